@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+
+namespace testsupport {
+
+// A fresh temporary folder, removed when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return mPath; }
+    std::string file(const std::string& name) const { return mPath + "/" + name; }
+private:
+    std::string mPath;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+
+// Folder of the built bundle and of the source tree (for fixtures).
+std::string bundleDir();
+std::string sourceDir();
+
+} // namespace testsupport

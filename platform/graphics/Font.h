@@ -1,0 +1,77 @@
+#pragma once
+// Fonts by family and point size, with the metrics and text measuring the screens use.
+// Cheap to copy: the resolved font and its metrics are shared.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Geometry.h"
+
+// The platform's line-break values (word wrapping is 0).
+enum class LineBreak { WordWrap = 0, CharWrap = 1, Clip = 2, TruncateHead = 3, TruncateTail = 4, TruncateMiddle = 5 };
+// The platform's alignment values (left is 0).
+enum class TextAlignment { Left = 0, Center = 1, Right = 2 };
+
+class Font {
+public:
+    struct Impl;
+
+    Font();  // the system font at 17 points
+    // A named family (bundle or installed). An unknown family falls back to the system font.
+    Font(const std::string& family, double pointSize, bool bold = false, bool italic = false);
+    static Font named(const std::string& family, double pointSize) { return Font(family, pointSize); }
+    static Font system(double pointSize);
+    static Font boldSystem(double pointSize);
+    static Font italicSystem(double pointSize);
+
+    // Make the fonts of a file (or every .ttf/.otf in a folder) resolvable by their family names.
+    // Returns the families added (empty on failure, with a log line).
+    static std::vector<std::string> registerFontFile(const std::string& path);
+    static std::vector<std::string> registerFontsIn(const std::string& folder);
+    // The family behind system(), boldSystem() and italicSystem() (default: the desktop's sans).
+    static void setSystemFamily(const std::string& family);
+    static std::string systemFamily();
+    // True only when `family` names a real installed or registered family (not a fallback).
+    static bool resolvesToFamily(const std::string& family);
+
+    const std::string& familyName() const;  // as asked for
+    double pointSize() const;
+    bool isBold() const;
+    bool isItalic() const;
+    Font withSize(double pointSize) const;
+
+    // Metrics in points. descender is negative (below the baseline).
+    double ascender() const;
+    double descender() const;
+    double lineHeight() const;  // ascender - descender + leading
+    double leading() const;
+    double capHeight() const;
+    double xHeight() const;
+
+    // One line: width of the advance (rounded up to whole points) x lineHeight (rounded up).
+    Size measure(const std::string& text) const;
+    // The exact advance of the text on one line.
+    double advance(const std::string& text) const;
+    // Wrapped within `width` (the lines' widest advance x lines * lineHeight, both rounded up).
+    // Newlines always break. WordWrap breaks at spaces, falling back to characters for a
+    // word wider than the width; CharWrap breaks anywhere; the others give one line, with
+    // the width at most `width`.
+    Size measure(const std::string& text, double width, LineBreak mode = LineBreak::WordWrap) const;
+    // The lines the text breaks into at that width (what drawing in a rect draws).
+    std::vector<std::string> wrapLines(const std::string& text, double width, LineBreak mode = LineBreak::WordWrap) const;
+    // The text cut to fit `width` on one line with an ellipsis per the mode (unchanged if it fits).
+    std::string truncate(const std::string& text, double width, LineBreak mode = LineBreak::TruncateTail) const;
+
+    // Per character (UTF-8 decoded to code points): each code point as its own string and its advance,
+    // for drawing glyph by glyph (text along an arc).
+    struct Glyph { std::string text; double advance = 0; };
+    std::vector<Glyph> glyphs(const std::string& text) const;
+
+    const Impl& impl() const { return *mImpl; }
+
+    bool operator==(const Font& o) const;
+    bool operator!=(const Font& o) const { return !(*this == o); }
+
+private:
+    std::shared_ptr<const Impl> mImpl;
+};

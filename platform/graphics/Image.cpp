@@ -1,0 +1,253 @@
+#include "platform/graphics/Image.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+#include <QSaveFile>
+#include <cmath>
+#include <cstring>
+
+#include "platform/foundation/Log.h"
+#include "platform/graphics/QtBridge.h"
+
+namespace {
+
+bool allOpaque(const QImage& img) {
+    if (!img.hasAlphaChannel()) return true;
+    for (int y = 0; y < img.height(); ++y) {
+        auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(row[x]) != 255) return false;
+    }
+    return true;
+}
+
+ImagePtr make(QImage image, double scale) {
+    if (image.isNull()) return nullptr;
+    if (scale <= 0) scale = 1;
+    auto impl = std::make_shared<Image::Impl>();
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    impl->opaque = allOpaque(image);
+    image.setDevicePixelRatio(scale);
+    impl->image = std::move(image);
+    impl->scale = scale;
+    return std::make_shared<Image>(std::move(impl));
+}
+
+QImage blank(int w, int h, double scale) {
+    QImage img(std::max(w, 1), std::max(h, 1), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    img.setDevicePixelRatio(scale);
+    return img;
+}
+
+std::vector<uint8_t> encode(const QImage& img, const char* format, int quality) {
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    QImage out = img;
+    out.setDevicePixelRatio(1);
+    if (std::string(format) == "JPEG") out = out.convertToFormat(QImage::Format_RGB32);
+    if (!out.save(&buf, format, quality)) return {};
+    return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace
+
+namespace qtbridge {
+ImagePtr imageFromQt(QImage image, double scale) { return make(std::move(image), scale); }
+
+QColor toQt(const Color& c) {
+    return QColor::fromRgbF(float(std::clamp(c.r, 0.0, 1.0)), float(std::clamp(c.g, 0.0, 1.0)),
+                            float(std::clamp(c.b, 0.0, 1.0)), float(std::clamp(c.a, 0.0, 1.0)));
+}
+Color fromQt(const QColor& c) { return {c.redF(), c.greenF(), c.blueF(), c.alphaF()}; }
+}  // namespace qtbridge
+
+Image::Image(std::shared_ptr<Impl> impl) : mImpl(std::move(impl)) {}
+Image::~Image() = default;
+
+ImagePtr Image::fromFile(const std::string& path, double scale) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) {
+        Log::printf("Image: cannot open %s", path.c_str());
+        return nullptr;
+    }
+    QByteArray bytes = f.readAll();
+    QImage img;
+    if (!img.loadFromData(bytes)) {
+        Log::printf("Image: cannot decode %s", path.c_str());
+        return nullptr;
+    }
+    return make(std::move(img), scale);
+}
+
+ImagePtr Image::fromData(const std::vector<uint8_t>& bytes, double scale) {
+    QImage img;
+    if (bytes.empty() || !img.loadFromData(bytes.data(), int(bytes.size()))) {
+        Log::printf("Image: cannot decode %zu bytes", bytes.size());
+        return nullptr;
+    }
+    return make(std::move(img), scale);
+}
+
+ImagePtr Image::fromData(const std::string& bytes, double scale) {
+    return fromData(std::vector<uint8_t>(bytes.begin(), bytes.end()), scale);
+}
+
+ImagePtr Image::fromRGBA(int w, int h, const uint8_t* rgba, double scale) {
+    if (w <= 0 || h <= 0 || !rgba) return nullptr;
+    QImage img(rgba, w, h, w * 4, QImage::Format_RGBA8888);
+    return make(img.convertToFormat(QImage::Format_ARGB32_Premultiplied), scale);
+}
+
+ImagePtr Image::solid(Size points, const Color& color, double scale) {
+    if (scale <= 0) scale = 1;
+    int w = int(std::lround(points.width * scale)), h = int(std::lround(points.height * scale));
+    if (w <= 0 || h <= 0) return nullptr;
+    QImage img = blank(w, h, scale);
+    if (color.pattern) {
+        QPainter p(&img);
+        QBrush brush(qtbridge::qImage(*color.pattern));
+        p.fillRect(QRectF(0, 0, points.width, points.height), brush);
+    } else {
+        img.fill(qtbridge::toQt(color));
+    }
+    return make(std::move(img), scale);
+}
+
+Size Image::size() const { return {mImpl->image.width() / mImpl->scale, mImpl->image.height() / mImpl->scale}; }
+double Image::scale() const { return mImpl->scale; }
+int Image::pixelWidth() const { return mImpl->image.width(); }
+int Image::pixelHeight() const { return mImpl->image.height(); }
+bool Image::isOpaque() const { return mImpl->opaque; }
+
+std::vector<uint8_t> Image::rgba() const {
+    QImage c = mImpl->image.convertToFormat(QImage::Format_RGBA8888);
+    std::vector<uint8_t> out(size_t(c.width()) * c.height() * 4);
+    for (int y = 0; y < c.height(); ++y)
+        std::memcpy(out.data() + size_t(y) * c.width() * 4, c.constScanLine(y), size_t(c.width()) * 4);
+    return out;
+}
+
+Image::Pixel Image::pixel(int x, int y) const {
+    const QImage& img = mImpl->image;
+    if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return {};
+    QRgb p = qUnpremultiply(reinterpret_cast<const QRgb*>(img.constScanLine(y))[x]);
+    return {uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p)), uint8_t(qAlpha(p))};
+}
+
+Color Image::colorAt(int x, int y) const {
+    Pixel p = pixel(x, y);
+    return Color::rgb255(p.r, p.g, p.b, p.a / 255.0);
+}
+
+ImagePtr Image::cropped(int x, int y, int w, int h) const {
+    QRect r = QRect(x, y, w, h).intersected(mImpl->image.rect());
+    if (r.isEmpty()) return nullptr;
+    return make(mImpl->image.copy(r), mImpl->scale);
+}
+
+ImagePtr Image::croppedPoints(const Rect& r) const {
+    double s = mImpl->scale;
+    int x0 = int(std::floor(r.minX() * s + 1e-9)), y0 = int(std::floor(r.minY() * s + 1e-9));
+    int x1 = int(std::ceil(r.maxX() * s - 1e-9)), y1 = int(std::ceil(r.maxY() * s - 1e-9));
+    return cropped(x0, y0, x1 - x0, y1 - y0);
+}
+
+ImagePtr Image::scaledTo(Size points, double scale) const {
+    if (scale <= 0) scale = mImpl->scale;
+    int w = int(std::lround(points.width * scale)), h = int(std::lround(points.height * scale));
+    if (w <= 0 || h <= 0) return nullptr;
+    QImage src = mImpl->image;
+    src.setDevicePixelRatio(1);
+    return make(src.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), scale);
+}
+
+ImagePtr Image::rotatedByDegrees(double degrees) const {
+    double s = mImpl->scale;
+    Size sz = size();
+    double rad = degrees * M_PI / 180.0;
+    Rect box = AffineTransform::rotation(rad).apply(Rect(0, 0, sz.width, sz.height));
+    // Quarter turns come out exact; other angles round the canvas up to whole pixels.
+    int w = int(std::ceil(box.width() * s - 1e-6)), h = int(std::ceil(box.height() * s - 1e-6));
+    QImage out = blank(w, h, 1);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(std::round(w / 2.0), std::round(h / 2.0));
+    p.rotate(degrees);
+    QImage src = mImpl->image;
+    src.setDevicePixelRatio(1);
+    p.drawImage(QPointF(-std::round(src.width() / 2.0), -std::round(src.height() / 2.0)), src);
+    p.end();
+    return make(std::move(out), s);
+}
+
+ImagePtr Image::flippedVertically() const {
+    return make(mImpl->image.mirrored(false, true), mImpl->scale);
+}
+
+ImagePtr Image::flippedHorizontally() const {
+    return make(mImpl->image.mirrored(true, false), mImpl->scale);
+}
+
+ImagePtr Image::withAlpha(double alpha) const {
+    QImage out = blank(pixelWidth(), pixelHeight(), 1);
+    QPainter p(&out);
+    p.setOpacity(std::clamp(alpha, 0.0, 1.0));
+    QImage src = mImpl->image;
+    src.setDevicePixelRatio(1);
+    p.drawImage(0, 0, src);
+    p.end();
+    return make(std::move(out), mImpl->scale);
+}
+
+ImagePtr Image::withScale(double scale) const {
+    if (scale <= 0) scale = 1;
+    auto impl = std::make_shared<Impl>(*mImpl);
+    impl->scale = scale;
+    impl->image.setDevicePixelRatio(scale);
+    auto out = std::make_shared<Image>(std::move(impl));
+    out->mName = mName;
+    return out;
+}
+
+ImagePtr Image::stretchable(const EdgeInsets& caps) const {
+    auto out = std::make_shared<Image>(mImpl);
+    out->mName = mName;
+    out->mCaps = caps;
+    out->mStretchable = true;
+    return out;
+}
+
+ImagePtr Image::stretchable(double leftCap, double topCap) const {
+    Size sz = size();
+    double px = 1.0;  // the stretched middle is one point
+    EdgeInsets caps(topCap, leftCap, topCap > 0 ? std::max(0.0, sz.height - topCap - px) : 0,
+                    leftCap > 0 ? std::max(0.0, sz.width - leftCap - px) : 0);
+    return stretchable(caps);
+}
+
+std::vector<uint8_t> Image::encodePNG() const { return encode(mImpl->image, "PNG", -1); }
+
+std::vector<uint8_t> Image::encodeJPEG(double quality) const {
+    return encode(mImpl->image, "JPEG", int(std::lround(std::clamp(quality, 0.0, 1.0) * 100)));
+}
+
+bool Image::writePNG(const std::string& path) const {
+    std::vector<uint8_t> bytes = encodePNG();
+    if (bytes.empty()) return false;
+    QSaveFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::WriteOnly)) {
+        Log::printf("Image: cannot write %s", path.c_str());
+        return false;
+    }
+    f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    if (!f.commit()) {
+        Log::printf("Image: cannot write %s", path.c_str());
+        return false;
+    }
+    return true;
+}

@@ -65,6 +65,7 @@ public:
 
 private:
     friend class RunLoop;
+    friend struct TimerAccess;
     double mInterval = 0;
     double mFireDate = 0;
     bool mRepeats = false;
@@ -72,6 +73,11 @@ private:
     RunLoopMode mMode = RunLoopMode::Default;
     unsigned long long mSeq = 0;
     Callback mFn;
+    // Nominal schedule: fire dates are mBase + mTick * mInterval, so repeats never drift.
+    double mBase = 0;
+    long long mTick = 0;
+    bool mFiring = false;
+    bool mScheduled = false;
 };
 
 class RunLoop {
@@ -111,9 +117,19 @@ public:
     double nextFireDate() const;
     // Called (on any thread) whenever work was added that may need the host to wake up.
     void setWakeHandler(std::function<void()> fn);
+    // Tells the host that timers changed (called by the loop itself when needed).
+    void wakeUp();
 
     // Drops every timer and pending perform (tests call this between cases).
     void reset();
+
+    // In a Qt program with the system clock: arms one single-shot Qt timer for nextFireDate()
+    // and runs performs and posts through queued calls, so the program never polls. Needs a
+    // QCoreApplication and the main thread; returns false (and logs) without one.
+    bool attachToQt();
+    void detachFromQt();
+    // Timers scheduled and still valid (for tests and diagnostics).
+    size_t timerCount() const;
 
     struct Impl;
 private:

@@ -73,6 +73,7 @@ public:
     // Arrays
     size_t count() const;              // elements of an array or entries of a dictionary
     const Value& operator[](size_t i) const;   // null Value when out of range
+    const Value& operator[](int i) const { return (*this)[i < 0 ? (size_t)-1 : (size_t)i]; }  // v[0] is not ambiguous
     Value& at(size_t i);                        // undefined when out of range
     void append(Value v);
     void insert(size_t index, Value v);

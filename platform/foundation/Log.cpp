@@ -1,0 +1,109 @@
+#include "platform/foundation/Log.h"
+
+#include "platform/foundation/RunLoop.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <locale.h>
+#include <mutex>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+struct LogState {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    bool quiet = false;
+    std::string file;
+};
+LogState& state() {
+    static LogState* s = new LogState();  // usable during static teardown
+    return *s;
+}
+// Keeps memory bounded in a long-running program.
+constexpr size_t kMaxLines = 10000;
+
+std::string stamp() {
+    double t = RunLoop::main().now();
+    time_t secs = (time_t)t;
+    struct tm tmv;
+    localtime_r(&secs, &tmv);
+    char buf[64];
+    strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tmv);
+    int ms = (int)((t - (double)secs) * 1000);
+    char out[80];
+    snprintf(out, sizeof out, "%s.%03d", buf, ms < 0 ? 0 : ms > 999 ? 999 : ms);
+    return out;
+}
+} // namespace
+
+namespace Log {
+
+void write(const std::string& line) {
+    LogState& s = state();
+    std::string file;
+    bool quiet;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.lines.size() >= kMaxLines) s.lines.erase(s.lines.begin(), s.lines.begin() + kMaxLines / 2);
+        s.lines.push_back(line);
+        file = s.file;
+        quiet = s.quiet;
+    }
+    if (!quiet) {
+        std::string out = "tallyrig: " + line + "\n";
+        fwrite(out.data(), 1, out.size(), stderr);
+    }
+    if (!file.empty()) {
+        std::string out = stamp() + " " + line + "\n";
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ssize_t n = ::write(fd, out.data(), out.size());
+            (void)n;
+            ::close(fd);
+        }
+    }
+}
+
+void printf(const char* fmt, ...) {
+    static locale_t c = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+    locale_t old = uselocale(c);
+    va_list ap;
+    va_start(ap, fmt);
+    char buf[1024];
+    va_list ap2;
+    va_copy(ap2, ap);
+    int n = vsnprintf(buf, sizeof buf, fmt, ap);
+    std::string line;
+    if (n >= 0 && (size_t)n < sizeof buf) {
+        line.assign(buf, (size_t)n);
+    } else if (n >= 0) {
+        line.resize((size_t)n + 1);
+        vsnprintf(line.data(), line.size(), fmt, ap2);
+        line.resize((size_t)n);
+    }
+    va_end(ap2);
+    va_end(ap);
+    uselocale(old);
+    write(line);
+}
+
+const std::vector<std::string>& lines() { return state().lines; }
+
+void clear() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().lines.clear();
+}
+
+void setQuiet(bool quiet) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().quiet = quiet;
+}
+
+void setFile(const std::string& path) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().file = path;
+}
+
+} // namespace Log

@@ -1,0 +1,250 @@
+#include "platform/foundation/Paths.h"
+
+#include "platform/foundation/Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string gHome;
+std::string gBundle;
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += (size_t)n;
+    }
+    return true;
+}
+} // namespace
+
+namespace Paths {
+
+bool setHome(const std::string& dir) {
+    if (dir.empty()) return false;
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(dir), ec);
+    if (ec) p = dir;
+    std::string home = p.lexically_normal().string();
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    bool ok = true;
+    for (const char* sub : {"", "/Documents", "/Library", "/Library/Preferences", "/Library/Logs", "/tmp", "/Outbox"})
+        ok = Files::makeDirectories(home + sub) && ok;
+    gHome = home;
+    Log::setFile(ok ? home + "/Library/Logs/tallyrig.log" : std::string());
+    if (!ok) Log::write("Couldn't create the home folders in " + home);
+    return ok;
+}
+
+const std::string& home() { return gHome; }
+std::string documents() { return gHome.empty() ? std::string() : gHome + "/Documents"; }
+std::string library() { return gHome.empty() ? std::string() : gHome + "/Library"; }
+std::string tmp() { return gHome.empty() ? std::string() : gHome + "/tmp"; }
+std::string outbox() { return gHome.empty() ? std::string() : gHome + "/Outbox"; }
+
+void setBundle(const std::string& dir) {
+    gBundle = dir;
+    while (gBundle.size() > 1 && gBundle.back() == '/') gBundle.pop_back();
+}
+const std::string& bundle() { return gBundle; }
+
+std::string bundleResource(const std::string& name, const std::string& ext) {
+    if (gBundle.empty() || name.empty()) return {};
+    std::string file = ext.empty() ? name : name + "." + ext;
+    std::string path = gBundle + "/" + file;
+    return Files::exists(path) && !Files::isDirectory(path) ? path : std::string();
+}
+
+} // namespace Paths
+
+namespace Files {
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool remove(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    auto n = fs::remove_all(fs::path(path), ec);
+    return !ec && n > 0;
+}
+
+bool makeDirectories(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(fs::path(path), ec);
+    return isDirectory(path);
+}
+
+std::optional<std::string> read(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string out;
+    if (st.st_size > 0) out.reserve((size_t)st.st_size);
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buf, (size_t)n);
+    }
+    ::close(fd);
+    return out;
+}
+
+bool writeAtomically(const std::string& path, const std::string& bytes) {
+    if (path.empty()) return false;
+    std::string dir = deletingLastPathComponent(path);
+    std::string name = lastPathComponent(path);
+    std::string tmpl = appendingPathComponent(dir.empty() ? "." : dir, "." + name + ".tmp-XXXXXX");
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+    if (fd < 0) {
+        Log::write("Couldn't write " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    std::string tmpPath(buf.data());
+    // Keep the mode of the file being replaced; new files get the usual rw-r--r--.
+    struct stat st;
+    mode_t mode = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0644;
+    ::fchmod(fd, mode);
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    int err = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(tmpPath.c_str(), path.c_str()) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(tmpPath.c_str());
+        Log::write("Couldn't write " + path + ": " + std::strerror(err));
+        return false;
+    }
+    // Make the rename itself durable.
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool append(const std::string& path, const std::string& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, bytes);
+    ok = (::close(fd) == 0) && ok;
+    return ok;
+}
+
+std::vector<std::string> listRecursive(const std::string& dir) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    fs::path root(dir);
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) out.push_back(it->path().lexically_relative(root).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> list(const std::string& dir) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    fs::directory_iterator it(fs::path(dir), ec), end;
+    for (; !ec && it != end; it.increment(ec)) out.push_back(it->path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::optional<double> modificationDate(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return (double)st.st_mtim.tv_sec + (double)st.st_mtim.tv_nsec / 1e9;
+}
+
+bool setModificationDate(const std::string& path, double secondsSince1970) {
+    struct timespec ts[2];
+    ts[0].tv_sec = 0;
+    ts[0].tv_nsec = UTIME_OMIT;
+    double whole = std::floor(secondsSince1970);
+    ts[1].tv_sec = (time_t)whole;
+    ts[1].tv_nsec = std::clamp((long)((secondsSince1970 - whole) * 1e9), 0L, 999999999L);
+    return ::utimensat(AT_FDCWD, path.c_str(), ts, 0) == 0;
+}
+
+long long size(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return -1;
+    return (long long)st.st_size;
+}
+
+// Path helpers with the platform's rules: trailing slashes are ignored, "/" stays "/".
+static std::string stripTrailingSlashes(const std::string& p) {
+    std::string s = p;
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+std::string lastPathComponent(const std::string& path) {
+    std::string s = stripTrailingSlashes(path);
+    if (s == "/") return s;
+    size_t slash = s.rfind('/');
+    return slash == std::string::npos ? s : s.substr(slash + 1);
+}
+
+std::string deletingLastPathComponent(const std::string& path) {
+    std::string s = stripTrailingSlashes(path);
+    if (s == "/") return s;
+    size_t slash = s.rfind('/');
+    if (slash == std::string::npos) return {};
+    if (slash == 0) return "/";
+    return stripTrailingSlashes(s.substr(0, slash));
+}
+
+std::string pathExtension(const std::string& path) {
+    std::string name = lastPathComponent(path);
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return {};
+    return name.substr(dot + 1);
+}
+
+std::string appendingPathComponent(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    std::string n = name;
+    while (!n.empty() && n.front() == '/') n.erase(n.begin());
+    std::string d = stripTrailingSlashes(dir);
+    if (n.empty()) return d;
+    return d == "/" ? "/" + n : d + "/" + n;
+}
+
+} // namespace Files

@@ -1,0 +1,390 @@
+#include "platform/foundation/RunLoop.h"
+
+#include "platform/foundation/Log.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+namespace {
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// The shortest repeat interval, so a zero-interval repeating timer cannot stall the loop.
+constexpr double kMinRepeatInterval = 0.0001;
+// A perform that keeps queueing performs must not hold the loop at one instant forever.
+constexpr int kMaxPerformRounds = 10000;
+} // namespace
+
+double SystemClock::now() const {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+struct RunLoop::Impl {
+    std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+    std::vector<std::shared_ptr<Timer>> timers;
+    std::deque<std::function<void()>> performs;
+    unsigned long long nextSeq = 0;
+
+    std::mutex postMutex;  // guards posts, wake and the condition below
+    std::deque<std::function<void()>> posts;
+    std::function<void()> wake;
+    std::condition_variable posted;
+
+    // Qt integration (main thread only).
+    QPointer<QObject> qtHost;
+    QPointer<QTimer> qtTimer;
+    std::atomic<bool> qtServiceQueued{false};
+    std::atomic<bool> qtAttached{false};
+};
+
+// ---- Timer ----
+
+std::shared_ptr<Timer> Timer::make(double interval, bool repeats, Callback fn) {
+    auto t = std::make_shared<Timer>();
+    if (!(interval >= 0)) interval = 0;  // also catches NaN
+    if (repeats) interval = std::max(interval, kMinRepeatInterval);
+    t->mInterval = interval;
+    t->mRepeats = repeats;
+    t->mFn = std::move(fn);
+    t->mBase = RunLoop::main().now() + interval;
+    t->mTick = 0;
+    t->mFireDate = t->mBase;
+    return t;
+}
+
+std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Callback fn, RunLoopMode mode) {
+    auto t = make(interval, repeats, std::move(fn));
+    RunLoop::main().addTimer(t, mode);
+    return t;
+}
+
+void Timer::invalidate() {
+    if (!mValid) return;
+    mValid = false;
+    // The callback (and its captured target) goes now, unless it is running: then after it returns.
+    if (!mFiring) mFn = nullptr;
+}
+
+void Timer::fire() {
+    if (!mValid || !mFn) return;
+    auto self = weak_from_this().lock();  // the callback may drop the last other reference
+    bool wasFiring = mFiring;
+    mFiring = true;
+    mFn(*this);
+    mFiring = wasFiring;
+    if (!mRepeats) mValid = false;
+    if (!mValid && !mFiring) mFn = nullptr;
+}
+
+void Timer::setFireDate(double date) {
+    if (!mValid) return;
+    mBase = date;
+    mTick = 0;
+    mFireDate = date;
+    if (mScheduled) RunLoop::main().wakeUp();
+}
+
+// ---- RunLoop ----
+
+RunLoop::RunLoop() : d(std::make_unique<Impl>()) {}
+
+RunLoop& RunLoop::main() {
+    static RunLoop* loop = new RunLoop();  // never destroyed: timers may outlive static teardown
+    return *loop;
+}
+
+Clock& RunLoop::clock() { return *d->clock; }
+
+void RunLoop::setClock(std::shared_ptr<Clock> clock) {
+    d->clock = clock ? std::move(clock) : std::make_shared<SystemClock>();
+}
+
+static void callWake(RunLoop::Impl& d);
+
+void RunLoop::addTimer(const std::shared_ptr<Timer>& t, RunLoopMode mode) {
+    if (!t || !t->mValid) return;
+    t->mMode = mode;
+    if (!t->mScheduled) {
+        t->mScheduled = true;
+        t->mSeq = ++d->nextSeq;
+        d->timers.push_back(t);
+    }
+    callWake(*d);
+}
+
+void RunLoop::performLater(std::function<void()> fn) {
+    if (!fn) return;
+    d->performs.push_back(std::move(fn));
+    callWake(*d);
+}
+
+std::shared_ptr<Timer> RunLoop::performAfter(double delay, std::function<void()> fn, RunLoopMode mode) {
+    auto f = std::make_shared<std::function<void()>>(std::move(fn));
+    return Timer::scheduled(delay, false, [f](Timer&) { if (*f) (*f)(); }, mode);
+}
+
+void RunLoop::post(std::function<void()> fn) {
+    if (!fn) return;
+    {
+        std::lock_guard<std::mutex> lock(d->postMutex);
+        d->posts.push_back(std::move(fn));
+    }
+    d->posted.notify_all();
+    callWake(*d);
+}
+
+void RunLoop::setCurrentMode(RunLoopMode m) {
+    if (m == RunLoopMode::Common) m = RunLoopMode::Default;  // the loop runs in a concrete mode
+    mMode = m;
+    callWake(*d);
+}
+
+void RunLoop::wakeUp() { callWake(*d); }
+
+void RunLoop::setWakeHandler(std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(d->postMutex);
+    d->wake = std::move(fn);
+}
+
+struct TimerAccess {
+static bool runnable(const Timer& t, RunLoopMode current) {
+    return t.mMode == RunLoopMode::Common || t.mMode == current;
+}
+
+// Index of the earliest timer due by `limit` runnable in `mode` (ties by scheduling order),
+// or -1. Drops invalidated timers on the way.
+static long findNext(std::vector<std::shared_ptr<Timer>>& timers, RunLoopMode mode, double limit) {
+    timers.erase(std::remove_if(timers.begin(), timers.end(),
+                                [](const std::shared_ptr<Timer>& t) {
+                                    if (t->isValid()) return false;
+                                    t->mScheduled = false;
+                                    return true;
+                                }),
+                 timers.end());
+    long best = -1;
+    for (size_t i = 0; i < timers.size(); ++i) {
+        const Timer& t = *timers[i];
+        if (!runnable(t, mode) || !(t.fireDate() <= limit)) continue;
+        if (best < 0) { best = (long)i; continue; }
+        const Timer& b = *timers[(size_t)best];
+        if (t.fireDate() < b.fireDate() || (t.fireDate() == b.fireDate() && t.mSeq < b.mSeq)) best = (long)i;
+    }
+    return best;
+}
+
+
+// Fires one timer at the clock's current time and moves a repeating one to its next
+// nominal date after `now` (missed dates are skipped).
+static void fireTimer(const std::shared_ptr<Timer>& t, double now) {
+    double base = t->mBase;
+    long long tick0 = t->mTick;
+    t->fire();
+    if (!t->isValid() || !t->repeats()) return;
+    if (t->mBase != base || t->mTick != tick0) return;  // the callback set a new fire date
+    long long tick = t->mTick + 1;
+    double next = t->mBase + (double)tick * t->mInterval;
+    if (next <= now) {
+        tick = (long long)std::floor((now - t->mBase) / t->mInterval) + 1;
+        next = t->mBase + (double)tick * t->mInterval;
+        while (next <= now) next = t->mBase + (double)(++tick) * t->mInterval;
+    }
+    t->mTick = tick;
+    t->mFireDate = next;
+}
+};
+static bool runnable(const Timer& t, RunLoopMode m) { return TimerAccess::runnable(t, m); }
+static long findNext(std::vector<std::shared_ptr<Timer>>& v, RunLoopMode m, double l) { return TimerAccess::findNext(v, m, l); }
+static void fireTimer(const std::shared_ptr<Timer>& t, double now) { TimerAccess::fireTimer(t, now); }
+
+
+double RunLoop::nextFireDate() const {
+    double best = kInfinity;
+    for (const auto& t : d->timers)
+        if (t->isValid() && runnable(*t, mMode)) best = std::min(best, t->fireDate());
+    return best;
+}
+
+size_t RunLoop::timerCount() const {
+    return (size_t)std::count_if(d->timers.begin(), d->timers.end(),
+                                 [](const std::shared_ptr<Timer>& t) { return t->isValid(); });
+}
+
+static void drainPerforms(RunLoop::Impl& d) {
+    for (int round = 0; round < kMaxPerformRounds; ++round) {
+        {
+            std::lock_guard<std::mutex> lock(d.postMutex);
+            while (!d.posts.empty()) {
+                d.performs.push_back(std::move(d.posts.front()));
+                d.posts.pop_front();
+            }
+        }
+        if (d.performs.empty()) return;
+        // Only what was queued before this round runs in it; what those queue runs next round.
+        std::deque<std::function<void()>> batch;
+        batch.swap(d.performs);
+        for (auto& fn : batch) fn();
+    }
+}
+
+
+void RunLoop::runPending() {
+    drainPerforms(*d);
+    double now = clock().now();
+    // Each timer fires at most once per pass; a repeating one's next date is always later.
+    for (;;) {
+        long i = findNext(d->timers, mMode, now);
+        if (i < 0) break;
+        auto t = d->timers[(size_t)i];
+        fireTimer(t, now);
+        drainPerforms(*d);
+        now = clock().now();
+    }
+}
+
+static ManualClock* manualClock(Clock& c) { return c.isManual() ? dynamic_cast<ManualClock*>(&c) : nullptr; }
+
+// Manual clock: jump from fire date to fire date up to `end`, stopping early when stop() holds.
+static bool runManual(RunLoop& loop, RunLoop::Impl& d, ManualClock* mc, double end,
+                      const std::function<bool()>& stop) {
+    for (;;) {
+        drainPerforms(d);
+        if (stop && stop()) return true;
+        long i = findNext(d.timers, loop.currentMode(), end);
+        if (i < 0) break;
+        auto t = d.timers[(size_t)i];
+        if (mc && t->fireDate() > mc->now()) mc->set(t->fireDate());
+        fireTimer(t, loop.now());
+    }
+    if (mc && end > mc->now()) mc->set(end);
+    drainPerforms(d);
+    return stop && stop();
+}
+
+// System clock: fire what is due, then wait for the next date, a post or the end, running
+// Qt's events meanwhile when there is an application on this thread.
+static bool runSystem(RunLoop& loop, RunLoop::Impl& d, double end, const std::function<bool()>& stop) {
+    QCoreApplication* app = QCoreApplication::instance();
+    bool qt = app && QThread::currentThread() == app->thread();
+    for (;;) {
+        loop.runPending();
+        if (stop && stop()) return true;
+        double now = loop.now();
+        if (now >= end) return false;
+        double until = std::min(end, loop.nextFireDate());
+        double wait = std::max(0.0, until - now);
+        if (qt) {
+            int ms = (int)std::min(std::ceil(wait * 1000.0), 1000.0 * 60);
+            QEventLoop ev;
+            QTimer::singleShot(std::max(ms, 0), Qt::PreciseTimer, &ev, &QEventLoop::quit);
+            ev.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        } else {
+            std::unique_lock<std::mutex> lock(d.postMutex);
+            d.posted.wait_for(lock, std::chrono::duration<double>(std::min(wait, 60.0)),
+                              [&] { return !d.posts.empty(); });
+        }
+    }
+}
+
+void RunLoop::runFor(double seconds) { runUntil(now() + std::max(0.0, seconds)); }
+
+void RunLoop::runUntil(double date) {
+    if (Clock& c = clock(); c.isManual())
+        runManual(*this, *d, manualClock(c), date, nullptr);
+    else
+        runSystem(*this, *d, date, nullptr);
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& pred, double timeout) {
+    double end = now() + std::max(0.0, timeout);
+    if (Clock& c = clock(); c.isManual()) return runManual(*this, *d, manualClock(c), end, pred);
+    return runSystem(*this, *d, end, pred);
+}
+
+void RunLoop::reset() {
+    auto timers = std::move(d->timers);
+    d->timers.clear();
+    for (auto& t : timers) {
+        t->mScheduled = false;
+        t->invalidate();
+    }
+    d->performs.clear();
+    {
+        std::lock_guard<std::mutex> lock(d->postMutex);
+        d->posts.clear();
+    }
+    mMode = RunLoopMode::Default;
+}
+
+// ---- Qt integration ----
+
+static void qtService(RunLoop& loop, RunLoop::Impl& d) {
+    d.qtServiceQueued = false;
+    if (!d.qtAttached) return;
+    loop.runPending();
+    if (!d.qtTimer) return;
+    double next = loop.nextFireDate();
+    if (loop.clock().isManual() || std::isinf(next)) {
+        d.qtTimer->stop();
+        return;
+    }
+    double wait = std::max(0.0, next - loop.now());
+    // Whole milliseconds, rounded up, so the timer never wakes before the date.
+    int ms = (int)std::min(std::ceil(wait * 1000.0), 24.0 * 3600 * 1000);
+    d.qtTimer->start(ms);
+}
+
+static void callWake(RunLoop::Impl& d) {
+    std::function<void()> wake;
+    {
+        std::lock_guard<std::mutex> lock(d.postMutex);
+        wake = d.wake;
+    }
+    if (d.qtAttached && !d.qtServiceQueued.exchange(true)) {
+        QObject* host = d.qtHost.data();
+        if (host)
+            QMetaObject::invokeMethod(host, [&d] { qtService(RunLoop::main(), d); }, Qt::QueuedConnection);
+        else
+            d.qtServiceQueued = false;
+    }
+    if (wake) wake();
+}
+
+bool RunLoop::attachToQt() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        Log::write("RunLoop: no Qt application on this thread; timers run only through runFor()");
+        return false;
+    }
+    if (d->qtAttached) return true;
+    auto* host = new QObject(app);
+    auto* timer = new QTimer(host);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    Impl* impl = d.get();
+    QObject::connect(timer, &QTimer::timeout, host, [this, impl] { qtService(*this, *impl); });
+    d->qtHost = host;
+    d->qtTimer = timer;
+    d->qtAttached = true;
+    callWake(*d);
+    return true;
+}
+
+void RunLoop::detachFromQt() {
+    d->qtAttached = false;
+    if (d->qtHost) delete d->qtHost.data();
+    d->qtHost = nullptr;
+    d->qtTimer = nullptr;
+}

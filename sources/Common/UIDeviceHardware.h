@@ -1,0 +1,37 @@
+#pragma once
+// The few device facts that change layout, asset choice and measurement. Every call asks the
+// device again (no state kept), so a test or the simulator can change the device between calls.
+#include <functional>
+#include <string>
+
+class UIDeviceHardware {
+public:
+    // Hardware model identifier, e.g. "iPhone7,2" ("x86_64" on the desktop simulator).
+    static std::string platform();
+    // Readable model name of platform(); an unknown identifier is returned unchanged.
+    static std::string platformString();
+    static std::string platformStringFor(const std::string& identifier);
+
+    static bool isIpad();          // the device's model string begins with "iPad"
+    static bool isIphone6x();      // 4.7-inch class
+    static bool isIphone6xPlus();  // 5.5-inch class
+    static bool isIphone3GS();
+    static bool isIphone4();
+    static bool isIpod4();
+    static bool isIpod3();
+    static bool isIpadMini();
+    static bool isIpadPro();
+    static bool isSmallScreen();   // 3.5-inch screen
+    // Screen points per inch.
+    static float getDeviceDPI();
+
+    // Where the facts come from. The default asks the platform's device; tests install their own.
+    struct Facts {
+        std::string identifier;   // hardware model identifier
+        std::string model;        // the device's model string ("iPhone", "iPad", ...)
+        double nativeScale = 2.0; // physical pixels per point
+    };
+    using FactsSource = std::function<Facts()>;
+    static void setFactsSource(FactsSource source);  // nullptr restores the default
+    static Facts facts();
+};

@@ -1,0 +1,197 @@
+#include "platform/host/HostOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <unistd.h>
+
+#include <climits>
+
+const std::vector<DeviceProfile>& deviceProfiles() {
+    static const std::vector<DeviceProfile> table = {
+        {"iphone", {320, 480}, 2, "iPhone4,1", "iPhone", "dimens-iPhone"},
+        {"iphone5", {320, 568}, 2, "iPhone6,1", "iPhone", "dimens-iPhone"},
+        {"iphone6", {375, 667}, 2, "iPhone7,2", "iPhone", "dimens-iPhone6"},
+        {"iphone6plus", {414, 736}, 3, "iPhone7,1", "iPhone", "dimens-iPhone6Plus"},
+        {"ipad", {768, 1024}, 2, "iPad4,1", "iPad", "dimens-iPad"},
+    };
+    return table;
+}
+
+const DeviceProfile* findDeviceProfile(const std::string& name) {
+    for (const auto& d : deviceProfiles())
+        if (d.name == name) return &d;
+    return nullptr;
+}
+
+const DeviceProfile& defaultDeviceProfile() { return *findDeviceProfile("iphone6"); }
+
+const DeviceProfile& HostConfig::deviceProfile() const {
+    const DeviceProfile* d = findDeviceProfile(device);
+    return d ? *d : defaultDeviceProfile();
+}
+
+namespace {
+
+bool parseNumber(const std::string& s, double* out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(s.c_str(), &end);
+    if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+
+std::string deviceNames() {
+    std::string s;
+    for (const auto& d : deviceProfiles()) s += (s.empty() ? "" : ", ") + d.name;
+    return s;
+}
+
+}  // namespace
+
+ParsedOptions parseHostOptions(const std::vector<std::string>& args) {
+    ParsedOptions r;
+    auto fail = [&](std::string msg) {
+        r.ok = false;
+        r.error = std::move(msg);
+        return r;
+    };
+    bool scriptGiven = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::string value;
+        bool hasInlineValue = false;
+        if (arg.rfind("--", 0) == 0) {
+            size_t eq = arg.find('=');
+            if (eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+                hasInlineValue = true;
+            }
+        }
+        auto takeValue = [&](std::string* out) -> bool {
+            if (hasInlineValue) { *out = value; return true; }
+            if (i + 1 >= args.size()) return false;
+            *out = args[++i];
+            return true;
+        };
+        auto flag = [&]() -> bool { return !hasInlineValue; };
+
+        if (arg == "--help" || arg == "-h") {
+            if (!flag()) return fail("option " + arg + " takes no value");
+            r.config.help = true;
+        } else if (arg == "--headless") {
+            if (!flag()) return fail("option --headless takes no value");
+            r.config.headless = true;
+        } else if (arg == "--ads") {
+            if (!flag()) return fail("option --ads takes no value");
+            r.config.ads = true;
+        } else if (arg == "--device") {
+            std::string v;
+            if (!takeValue(&v)) return fail("option --device needs a device class (" + deviceNames() + ")");
+            if (!findDeviceProfile(v)) return fail("unknown device \"" + v + "\" (choose " + deviceNames() + ")");
+            r.config.device = v;
+        } else if (arg == "--home") {
+            std::string v;
+            if (!takeValue(&v) || v.empty()) return fail("option --home needs a folder");
+            r.config.home = v;
+        } else if (arg == "--bundle") {
+            std::string v;
+            if (!takeValue(&v) || v.empty()) return fail("option --bundle needs a folder");
+            r.config.bundle = v;
+        } else if (arg == "--zoom") {
+            std::string v;
+            double z = 0;
+            if (!takeValue(&v)) return fail("option --zoom needs a number");
+            if (!parseNumber(v, &z) || z < 0.25 || z > 8)
+                return fail("bad zoom \"" + v + "\" (a number from 0.25 to 8)");
+            r.config.zoom = z;
+        } else if (arg == "--script") {
+            std::string v;
+            if (!takeValue(&v) || v.empty()) return fail("option --script needs a file or - for standard input");
+            r.config.script = v;
+            scriptGiven = true;
+        } else {
+            return fail("unknown option \"" + args[i] + "\"");
+        }
+    }
+    if (r.config.help) return r;
+    if (scriptGiven && !r.config.headless) return fail("--script works only with --headless");
+    if (r.config.headless && !scriptGiven) return fail("--headless needs --script FILE (or - for standard input)");
+    return r;
+}
+
+ParsedOptions parseHostOptions(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return parseHostOptions(args);
+}
+
+std::string defaultHomeDir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg) return std::string(xdg) + "/tallyrig";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.local/share/tallyrig";
+}
+
+std::string defaultBundleDir() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "bundle";
+    std::string exe(buf, static_cast<size_t>(n));
+    size_t slash = exe.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/bundle";
+}
+
+std::string hostHelpText() {
+    return R"(Usage: tallyrig [OPTIONS]
+
+A toolbox of fifteen drawn measuring instruments.
+
+Options:
+  --device CLASS   the device to be: iphone (320x480 points, scale 2), iphone5 (320x568, 2),
+                   iphone6 (375x667, 2; the default), iphone6plus (414x736, 3), ipad (768x1024, 2)
+  --home DIR       the data folder (Documents, Library, tmp, Outbox);
+                   default $XDG_DATA_HOME/tallyrig or ~/.local/share/tallyrig
+  --bundle DIR     the resource bundle; default the "bundle" folder next to the program
+  --zoom Z         window size factor, 0.25 to 8 (default 1: one screen point a pixel)
+  --ads            let ads load a local house banner (by default no ad ever loads)
+  --headless       run without a window on a manual clock; needs --script
+  --script FILE    the commands to run headless, one a line; - reads standard input
+  -h, --help       show this text
+
+In the window the mouse is the finger. Keys (also in the simulator panel):
+  arrow keys       tilt the device (gravity) by 5 degrees
+  F1 / F2 / F3     lie flat / stand upright / stand upside down
+  F5 .. F8         device orientation 1 (portrait) .. 4 (landscape right)
+  F9               go to the background; F10 come back to the foreground
+  F12              show or hide the simulator panel
+Other keys type text into the focused field.
+
+Script commands (headless; # starts a comment line):
+  wait S                     let S seconds pass on the clock
+  tap X Y                    touch down and up at window point X Y (0.05 s apart)
+  tap-view NAME              tap the centre of the first visible view whose class is NAME,
+                             whose tag is #N, whose image is img=NAME or whose text is "TEXT"
+  drag X1 Y1 X2 Y2 S         touch down, move in steps over S seconds, lift
+  type TEXT                  type text into the focused field
+  key NAME                   press a key (Return, Backspace, Tab, Escape, Delete, Left, Right, Up, Down)
+  orientation N              device orientation 1..4 (also 5 face up, 6 face down)
+  accel X Y Z                gravity in g (x right, y up, z out of the screen)
+  magnet X Y Z               magnetic field in microtesla
+  heading MAGNETIC TRUE      compass headings in degrees
+  pressure KPA               air pressure
+  location LAT LON ALT HACC VACC
+  mic DB                     sound level at the microphone
+  mic-wav FILE               the microphone hears this WAV file
+  volume V                   system output volume 0..1
+  background | foreground | terminate
+  dump                       the visible views, one a line
+  expect TEXT                fail unless a visible label, button or field shows TEXT
+  screenshot FILE.png        the screen at pixel size
+  log                        sounds, URLs, notifications and torch changes so far, with times
+An unknown or failed command stops the run with exit status 1.
+)";
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Command-line options of the program and the table of device classes it can pretend to be.
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+#include "platform/graphics/Geometry.h"
+
+struct DeviceProfile {
+    std::string name;             // the --device value
+    Size screenPoints;            // portrait screen in points
+    double scale = 2;             // pixels a point
+    std::string modelIdentifier;  // hardware model identifier
+    std::string model;            // the device's model string ("iPhone", "iPad")
+    std::string dimensFile;       // layout-constant file the shell loads
+};
+
+// Every device class, in the order --help lists them.
+const std::vector<DeviceProfile>& deviceProfiles();
+// nullptr when `name` is not a device class.
+const DeviceProfile* findDeviceProfile(const std::string& name);
+const DeviceProfile& defaultDeviceProfile();  // iphone6
+
+struct HostConfig {
+    std::string device = "iphone6";
+    std::string home;        // "" = the default home
+    std::string bundle;      // "" = "bundle" next to the executable
+    double zoom = 1.0;
+    bool ads = false;        // house ads load instead of failing
+    bool headless = false;
+    std::string script;      // FILE or "-" (standard input); headless only
+    bool help = false;
+    // The local notification the application is launched from (null: an ordinary launch).
+    Value launchNotification;
+
+    const DeviceProfile& deviceProfile() const;  // the default class when `device` is unknown
+};
+
+struct ParsedOptions {
+    HostConfig config;
+    bool ok = true;
+    std::string error;  // why parsing failed (for the message before exit status 2)
+};
+
+// Parses argv[1..]. Accepts "--opt value" and "--opt=value".
+ParsedOptions parseHostOptions(const std::vector<std::string>& args);
+ParsedOptions parseHostOptions(int argc, char** argv);
+
+// The --help text.
+std::string hostHelpText();
+
+// $XDG_DATA_HOME/tallyrig, else ~/.local/share/tallyrig.
+std::string defaultHomeDir();
+// The "bundle" folder next to the running executable.
+std::string defaultBundleDir();

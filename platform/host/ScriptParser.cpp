@@ -1,0 +1,124 @@
+#include "platform/host/ScriptParser.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// N: a number; W: one word; R: the rest of the line (required, a surrounding pair of double
+// quotes is removed so leading or trailing spaces can be given).
+struct CommandSpec {
+    const char* name;
+    const char* args;
+    const char* usage;
+};
+
+const CommandSpec kCommands[] = {
+    {"wait", "N", "wait S"},
+    {"tap", "NN", "tap X Y"},
+    {"tap-view", "R", "tap-view NAME"},
+    {"drag", "NNNNN", "drag X1 Y1 X2 Y2 S"},
+    {"type", "R", "type TEXT"},
+    {"key", "W", "key NAME"},
+    {"orientation", "N", "orientation N"},
+    {"accel", "NNN", "accel X Y Z"},
+    {"magnet", "NNN", "magnet X Y Z"},
+    {"heading", "NN", "heading MAGNETIC TRUE"},
+    {"pressure", "N", "pressure KPA"},
+    {"location", "NNNNN", "location LAT LON ALT HACC VACC"},
+    {"mic", "N", "mic DB"},
+    {"mic-wav", "R", "mic-wav FILE"},
+    {"volume", "N", "volume V"},
+    {"background", "", "background"},
+    {"foreground", "", "foreground"},
+    {"terminate", "", "terminate"},
+    {"dump", "", "dump"},
+    {"expect", "R", "expect TEXT"},
+    {"screenshot", "R", "screenshot FILE.png"},
+    {"log", "", "log"},
+};
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && isSpace(s[b])) ++b;
+    while (e > b && isSpace(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+std::vector<std::string> words(const std::string& s) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && isSpace(s[i])) ++i;
+        size_t b = i;
+        while (i < s.size() && !isSpace(s[i])) ++i;
+        if (i > b) out.push_back(s.substr(b, i - b));
+    }
+    return out;
+}
+
+bool toNumber(const std::string& s, double* out) {
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(s.c_str(), &end);
+    if (s.empty() || errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> scriptCommandNames() {
+    std::vector<std::string> names;
+    for (const auto& c : kCommands) names.emplace_back(c.name);
+    return names;
+}
+
+ScriptParse parseScriptLine(const std::string& rawLine, ScriptCommand* out, std::string* error) {
+    std::string line = trim(rawLine);
+    if (line.empty() || line[0] == '#') return ScriptParse::Empty;
+
+    size_t sp = 0;
+    while (sp < line.size() && !isSpace(line[sp])) ++sp;
+    std::string name = line.substr(0, sp);
+    std::string rest = trim(line.substr(sp));
+
+    const CommandSpec* spec = nullptr;
+    for (const auto& c : kCommands)
+        if (name == c.name) spec = &c;
+    if (!spec) {
+        *error = "unknown command \"" + name + "\"";
+        return ScriptParse::Error;
+    }
+    ScriptCommand cmd;
+    cmd.name = name;
+    std::string args = spec->args;
+    auto usage = [&](const std::string& why) {
+        *error = why + " (usage: " + spec->usage + ")";
+        return ScriptParse::Error;
+    };
+    if (args == "R") {
+        if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
+        if (rest.empty()) return usage(name + " needs an argument");
+        cmd.text = rest;
+    } else {
+        std::vector<std::string> w = words(rest);
+        if (w.size() != args.size())
+            return usage(name + " takes " + std::to_string(args.size()) + " argument" +
+                         (args.size() == 1 ? "" : "s") + ", not " + std::to_string(w.size()));
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == 'W') {
+                cmd.text = w[i];
+            } else {
+                double v = 0;
+                if (!toNumber(w[i], &v)) return usage("\"" + w[i] + "\" is not a number");
+                cmd.numbers.push_back(v);
+            }
+        }
+    }
+    *out = std::move(cmd);
+    return ScriptParse::Command;
+}

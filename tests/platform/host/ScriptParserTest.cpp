@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/host/ScriptParser.h"
+
+namespace {
+
+TEST(ScriptParser, SkipsBlankAndCommentLines) {
+    ScriptCommand c;
+    std::string err;
+    EXPECT_EQ(parseScriptLine("", &c, &err), ScriptParse::Empty);
+    EXPECT_EQ(parseScriptLine("   \t", &c, &err), ScriptParse::Empty);
+    EXPECT_EQ(parseScriptLine("# tap 1 2", &c, &err), ScriptParse::Empty);
+    EXPECT_EQ(parseScriptLine("  # indented comment", &c, &err), ScriptParse::Empty);
+}
+
+struct GoodCase {
+    const char* line;
+    const char* name;
+    std::vector<double> numbers;
+    const char* text;
+};
+
+void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.line; }
+
+class GoodLines : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(GoodLines, ParseIntoNameNumbersAndText) {
+    ScriptCommand c;
+    std::string err;
+    ASSERT_EQ(parseScriptLine(GetParam().line, &c, &err), ScriptParse::Command) << err;
+    EXPECT_EQ(c.name, GetParam().name);
+    EXPECT_EQ(c.numbers, GetParam().numbers);
+    EXPECT_EQ(c.text, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, GoodLines,
+    ::testing::Values(GoodCase{"wait 2.5", "wait", {2.5}, ""},
+                      GoodCase{"  tap   10 -20.5  ", "tap", {10, -20.5}, ""},
+                      GoodCase{"drag 1 2 3 4 0.5", "drag", {1, 2, 3, 4, 0.5}, ""},
+                      GoodCase{"tap-view Button", "tap-view", {}, "Button"},
+                      GoodCase{"tap-view #7282", "tap-view", {}, "#7282"},
+                      GoodCase{"tap-view \"Done it\"", "tap-view", {}, "Done it"},
+                      GoodCase{"type hello world", "type", {}, "hello world"},
+                      GoodCase{"type \" padded \"", "type", {}, " padded "},
+                      GoodCase{"key Return", "key", {}, "Return"},
+                      GoodCase{"accel 0 -1 0", "accel", {0, -1, 0}, ""},
+                      GoodCase{"location 48.1 11.5 520 5 10", "location", {48.1, 11.5, 520, 5, 10}, ""},
+                      GoodCase{"expect 12.5°", "expect", {}, "12.5°"},
+                      GoodCase{"screenshot out/a b.png", "screenshot", {}, "out/a b.png"},
+                      GoodCase{"dump", "dump", {}, ""},
+                      GoodCase{"terminate", "terminate", {}, ""}));
+
+struct BadCase {
+    const char* line;
+    const char* messagePart;
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.line; }
+
+class BadLines : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadLines, AreErrorsWithAReason) {
+    ScriptCommand c;
+    std::string err;
+    ASSERT_EQ(parseScriptLine(GetParam().line, &c, &err), ScriptParse::Error);
+    EXPECT_NE(err.find(GetParam().messagePart), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, BadLines,
+    ::testing::Values(BadCase{"frob 1", "unknown command \"frob\""},
+                      BadCase{"Tap 1 2", "unknown command \"Tap\""},
+                      BadCase{"tap 1", "takes 2 arguments, not 1"},
+                      BadCase{"tap 1 2 3", "takes 2 arguments, not 3"},
+                      BadCase{"wait soon", "\"soon\" is not a number"},
+                      BadCase{"wait nan", "is not a number"},
+                      BadCase{"dump everything", "takes 0 arguments"},
+                      BadCase{"tap-view", "needs an argument"},
+                      BadCase{"expect \"\"", "needs an argument"},
+                      BadCase{"key", "usage: key NAME"}));
+
+TEST(ScriptParser, KnowsEveryCommandOfTheLanguage) {
+    std::vector<std::string> names = scriptCommandNames();
+    for (const char* n : {"wait", "tap", "tap-view", "drag", "type", "key", "orientation", "accel", "magnet",
+                          "heading", "pressure", "location", "mic", "mic-wav", "volume", "background",
+                          "foreground", "terminate", "dump", "expect", "screenshot", "log"})
+        EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+}
+
+}  // namespace

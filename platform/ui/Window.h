@@ -1,0 +1,93 @@
+#pragma once
+// The screen (size in points and scale, set by the host from the device class) and the window:
+// the root of the view tree, the place input arrives and the composed frame comes from.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include "platform/ui/View.h"
+
+class ViewController;
+
+class Screen {
+public:
+    static Screen& main();
+    Rect bounds() const { return mBounds; }
+    double scale() const { return mScale; }
+    // Set by the host (device class) before the window is made.
+    void setBounds(Size points) { mBounds = Rect(0, 0, points.width, points.height); }
+    void setScale(double s) { mScale = s > 0 ? s : 1; }
+    // The bounds less the status bar (20 points at the top) unless the status bar is hidden.
+    Rect applicationFrame() const;
+    bool isStatusBarHidden() const { return mStatusBarHidden; }
+    void setStatusBarHidden(bool h) { mStatusBarHidden = h; }
+private:
+    Rect mBounds{0, 0, 375, 667};
+    double mScale = 2;
+    bool mStatusBarHidden = true;
+};
+
+class Window : public View {
+public:
+    Window();
+    ~Window() override;
+    bool initWithFrame(const Rect& frame) override;
+
+    void makeKeyAndVisible();
+    void makeKeyWindow();
+    bool isKeyWindow() const;
+    static Window* keyWindow();
+
+    ViewController* rootViewController() const { return mRoot.get(); }
+    // Its view fills the window and becomes the first subview.
+    void setRootViewController(std::shared_ptr<ViewController> vc);
+
+    // ---- Input from the host ----
+    // One touch (id tells fingers apart), location in window points. While any touch is down
+    // the main run loop runs in the tracking mode, in the default mode after.
+    void sendTouch(TouchPhase phase, Point location, double timestamp, int touchId = 0);
+    // Keyboard text and named keys ("Return", "Backspace", ...) for the first responder.
+    // Return false when no responder took them.
+    bool sendText(const std::string& utf8);
+    bool sendKey(const std::string& name);
+    Responder* firstResponder() const { return mFirstResponder; }
+    bool isTracking() const { return !mTouches.empty(); }
+
+    // ---- Views that stay above the others (system alerts) ----
+    void addOverlay(const ViewPtr& v);
+    void removeOverlay(const View* v);
+
+    // ---- Composition ----
+    // True when the next render() would differ from the last frame.
+    bool needsComposite() const;
+    // Lays out, redraws dirty views and composes the tree at the screen scale; the frame is
+    // an image of bounds x scale pixels. Returns the last frame when nothing changed.
+    ImagePtr render();
+    // Called (once per change, on the main thread) when a render is due.
+    void setNeedsRenderHandler(std::function<void()> fn) { mRenderHandler = std::move(fn); }
+    double scale() const;
+
+    // Internal.
+    void setFirstResponder(Responder* r) { mFirstResponder = r; }
+    void noteNeedsComposite();
+    void noteDisplayAdded();
+    void responderGone(Responder* r);
+    void didAddSubview(View* subview) override;
+    View* hitTest(Point p, const Event* event) override;
+    struct Compositor;
+
+private:
+    std::shared_ptr<ViewController> mRoot;
+    Responder* mFirstResponder = nullptr;
+    std::map<int, std::unique_ptr<Touch>> mTouches;
+    Event mEvent;
+    std::vector<std::weak_ptr<View>> mOverlays;
+    std::function<void()> mRenderHandler;
+    bool mCompositeDue = true;
+    bool mRenderNotified = false;
+    std::unique_ptr<Compositor> mCompositor;
+    ImagePtr mLastFrame;
+    double mLastTapTime = -1;
+    Point mLastTapPoint;
+    int mTapCount = 0;
+};

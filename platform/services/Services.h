@@ -1,0 +1,36 @@
+#pragma once
+// How the program reaches the desktop: URL opening, desktop notifications and the
+// screensaver inhibition. The host says whether a desktop is there (the window) or not
+// (headless: everything is only recorded in the EventLog). Main thread only.
+#include <string>
+
+namespace Services {
+
+// Window mode: URLs go to the desktop's opener, notifications to the notification daemon,
+// and a disabled idle timer inhibits the screensaver (each over D-Bus when a session bus is
+// there). Off by default (headless and tests).
+void setDesktopIntegration(bool on);
+bool desktopIntegration();
+
+// Installs the URL opener into Application::shared(); the host calls it once at start.
+void install();
+
+// Schemes the program hands on: http, https, mailto, sms, tel, maps. Others are refused.
+bool canOpenURL(const std::string& url);
+// Records "url <url>" and, with desktop integration, hands it to the desktop's opener
+// (never through a shell). False for an empty, malformed or refused URL.
+bool openURL(const std::string& url);
+
+// The host forwards Application's change handler here: "badge" records "badge N",
+// "idleTimer" records "idle-timer disabled|enabled" and updates the screensaver inhibition.
+void applicationChanged(const std::string& what);
+// The window is shown (or hidden/closed): the inhibition holds only while it is shown.
+void setWindowShown(bool shown);
+// Whether the screensaver is inhibited now (over D-Bus, or would be without a bus).
+bool isScreenSaverInhibited();
+
+// Shows a desktop notification (org.freedesktop.Notifications) when desktop integration is
+// on and a session bus is there; false otherwise.
+bool showDesktopNotification(const std::string& summary, const std::string& body);
+
+}

@@ -1,0 +1,223 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class RunLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock = std::make_shared<ManualClock>(1000.0);
+        RunLoop::main().reset();
+        RunLoop::main().setClock(clock);
+    }
+    void TearDown() override {
+        RunLoop::main().reset();
+        RunLoop::main().setClock(std::make_shared<ManualClock>());
+    }
+    double now() const { return clock->now(); }
+    std::shared_ptr<ManualClock> clock;
+};
+
+TEST_F(RunLoopTest, TimersFireInDateOrderWithTiesByScheduling) {
+    std::vector<std::string> log;
+    auto note = [&](const char* name) {
+        return [&log, name, this](Timer&) { log.push_back(std::string(name) + "@" + std::to_string(now() - 1000.0)); };
+    };
+    auto c = Timer::scheduled(0.3, false, note("c"));
+    auto a = Timer::scheduled(0.1, false, note("a"));
+    auto b1 = Timer::scheduled(0.2, false, note("b1"));
+    auto b2 = Timer::scheduled(0.2, false, note("b2"));
+    auto late = Timer::scheduled(5.0, false, note("late"));
+    RunLoop::main().runFor(1.0);
+    EXPECT_EQ(log, (std::vector<std::string>{"a@0.100000", "b1@0.200000", "b2@0.200000", "c@0.300000"}));
+    EXPECT_DOUBLE_EQ(now(), 1001.0);
+    EXPECT_FALSE(a->isValid());  // a one-shot timer ends after firing
+    EXPECT_TRUE(late->isValid());
+}
+
+TEST_F(RunLoopTest, RepeatingTimerKeepsNominalDatesOverALongRun) {
+    std::vector<double> fired;
+    auto t = Timer::scheduled(0.01, true, [&](Timer&) { fired.push_back(now()); });
+    // One hour of a 0.01 s poll, in uneven steps.
+    for (int i = 0; i < 3600; ++i) RunLoop::main().runFor(i % 2 ? 0.7 : 1.3);
+    ASSERT_EQ(fired.size(), 360000u);
+    for (size_t k : {size_t(0), size_t(1), size_t(99999), size_t(359999)})
+        EXPECT_NEAR(fired[k], 1000.0 + (double)(k + 1) * 0.01, 1e-9) << k;
+    EXPECT_TRUE(t->isValid());
+    t->invalidate();
+}
+
+TEST_F(RunLoopTest, LateRepeatingTimerSkipsMissedDatesWithoutDrifting) {
+    std::vector<double> fired;
+    auto t = Timer::scheduled(1.0, true, [&](Timer&) { fired.push_back(now()); });
+    clock->advance(3.5);  // the loop did not run for 3.5 s
+    RunLoop::main().runPending();
+    RunLoop::main().runFor(1.0);
+    EXPECT_EQ(fired, (std::vector<double>{1003.5, 1004.0}));
+    EXPECT_DOUBLE_EQ(t->fireDate(), 1005.0);
+}
+
+TEST_F(RunLoopTest, TrackingModeHoldsDefaultTimersButNotCommonOnes) {
+    std::vector<std::string> log;
+    auto def = Timer::scheduled(0.5, false, [&](Timer&) { log.push_back("default@" + std::to_string(now() - 1000)); });
+    auto common = Timer::scheduled(0.5, false, [&](Timer&) { log.push_back("common"); }, RunLoopMode::Common);
+    auto tracking = Timer::scheduled(0.6, false, [&](Timer&) { log.push_back("tracking"); }, RunLoopMode::Tracking);
+    RunLoop::main().setCurrentMode(RunLoopMode::Tracking);
+    RunLoop::main().runFor(2.0);
+    EXPECT_EQ(log, (std::vector<std::string>{"common", "tracking"}));
+    EXPECT_TRUE(def->isValid());
+    EXPECT_TRUE(std::isinf(RunLoop::main().nextFireDate()));
+    RunLoop::main().setCurrentMode(RunLoopMode::Default);
+    EXPECT_DOUBLE_EQ(RunLoop::main().nextFireDate(), 1000.5);
+    RunLoop::main().runFor(0.1);
+    EXPECT_EQ(log.back(), "default@2.000000");  // overdue: fires at once, at the current time
+}
+
+TEST_F(RunLoopTest, PerformLaterRunsAfterTheCurrentEventInOrder) {
+    std::vector<std::string> log;
+    auto t = Timer::scheduled(1.0, false, [&](Timer&) {
+        RunLoop::main().performLater([&] {
+            log.push_back("perform1");
+            RunLoop::main().performLater([&] { log.push_back("nested"); });
+        });
+        RunLoop::main().performLater([&] { log.push_back("perform2"); });
+        log.push_back("timer end");
+    });
+    auto t2 = Timer::scheduled(1.0, false, [&](Timer&) { log.push_back("second timer"); });
+    RunLoop::main().performLater([&] { log.push_back("before"); });
+    EXPECT_TRUE(log.empty());  // never inside the call
+    RunLoop::main().runFor(2.0);
+    EXPECT_EQ(log, (std::vector<std::string>{"before", "timer end", "perform1", "perform2", "nested", "second timer"}));
+}
+
+TEST_F(RunLoopTest, PostsFromOtherThreadsRunOnTheLoop) {
+    int wakes = 0;
+    RunLoop::main().setWakeHandler([&] { ++wakes; });
+    std::vector<int> got;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([i, &got] {
+            for (int k = 0; k < 100; ++k) RunLoop::main().post([i, k, &got] { got.push_back(i * 1000 + k); });
+        });
+    for (auto& th : threads) th.join();
+    RunLoop::main().setWakeHandler(nullptr);
+    EXPECT_TRUE(got.empty());
+    RunLoop::main().runPending();
+    EXPECT_EQ(got.size(), 400u);
+    EXPECT_GE(wakes, 400);
+    // Each thread's posts keep their order.
+    for (int i = 0; i < 4; ++i) {
+        int last = -1;
+        for (int v : got)
+            if (v / 1000 == i) {
+                EXPECT_GT(v % 1000, last);
+                last = v % 1000;
+            }
+    }
+}
+
+TEST_F(RunLoopTest, TimerKeepsItsTargetAliveUntilInvalidated) {
+    struct Target {
+        int polls = 0;
+    };
+    std::weak_ptr<Target> weak;
+    {
+        auto target = std::make_shared<Target>();
+        weak = target;
+        // Only the loop holds the timer, and only the timer holds the target.
+        Timer::scheduled(0.1, true, [target](Timer& self) {
+            if (++target->polls == 25) {
+                self.invalidate();
+                target->polls += 1000;  // still valid: released only after the callback returns
+            }
+        });
+    }
+    RunLoop::main().runFor(1.0);
+    ASSERT_FALSE(weak.expired());
+    EXPECT_EQ(weak.lock()->polls, 10);
+    RunLoop::main().runFor(1.0);
+    ASSERT_FALSE(weak.expired());
+    EXPECT_EQ(weak.lock()->polls, 20);
+    RunLoop::main().runFor(1.0);
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(RunLoop::main().timerCount(), 0u);
+}
+
+TEST_F(RunLoopTest, CallbacksMayScheduleAndInvalidateTimers) {
+    std::vector<std::string> log;
+    std::shared_ptr<Timer> victim, repeating;
+    victim = Timer::scheduled(0.2, false, [&](Timer&) { log.push_back("victim"); });
+    repeating = Timer::scheduled(0.1, true, [&](Timer& self) {
+        log.push_back("tick@" + std::to_string(now() - 1000));
+        if (log.size() == 1) {
+            victim->invalidate();
+            Timer::scheduled(0.05, false, [&](Timer&) { log.push_back("child@" + std::to_string(now() - 1000)); });
+        }
+        if (log.size() >= 4) self.invalidate();  // inside its own callback
+    });
+    RunLoop::main().runFor(1.0);
+    EXPECT_EQ(log, (std::vector<std::string>{"tick@0.100000", "child@0.150000", "tick@0.200000", "tick@0.300000"}));
+    EXPECT_FALSE(repeating->isValid());
+    EXPECT_EQ(RunLoop::main().timerCount(), 0u);
+}
+
+TEST_F(RunLoopTest, SetFireDateAndRunUntilPredicate) {
+    int fired = 0;
+    auto t = Timer::scheduled(10.0, true, [&](Timer&) { ++fired; });
+    t->setFireDate(now() + 1.0);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return fired == 2; }, 60.0));
+    EXPECT_DOUBLE_EQ(now(), 1011.0);  // moved date, then nominal repeats from it
+    EXPECT_FALSE(RunLoop::main().runUntil([&] { return fired == 10; }, 5.0));
+    EXPECT_DOUBLE_EQ(now(), 1016.0);
+
+    auto delayed = RunLoop::main().performAfter(0.25, [&] { fired = 100; });
+    RunLoop::main().runFor(0.2);
+    EXPECT_NE(fired, 100);
+    RunLoop::main().runFor(0.1);
+    EXPECT_EQ(fired, 100);
+}
+
+TEST_F(RunLoopTest, UnscheduledTimerWaitsForAddTimer) {
+    int fired = 0;
+    auto t = Timer::make(0.5, false, [&](Timer&) { ++fired; });
+    RunLoop::main().runFor(1.0);
+    EXPECT_EQ(fired, 0);
+    t->fire();  // manual firing ends a one-shot timer
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(t->isValid());
+
+    auto poll = Timer::make(0.5, true, [&](Timer&) { ++fired; });
+    RunLoop::main().addTimer(poll, RunLoopMode::Common);
+    RunLoop::main().setCurrentMode(RunLoopMode::Tracking);
+    RunLoop::main().runFor(1.0);
+    EXPECT_EQ(fired, 3);  // first date 0.5 s after it was made, then every 0.5 s, in any mode
+    RunLoop::main().runFor(1.0);
+    EXPECT_EQ(fired, 5);
+}
+
+} // namespace
+
+#include <QCoreApplication>
+
+namespace {
+
+TEST_F(RunLoopTest, AttachedToQtRunsPerformsAndPostsFromQtEvents) {
+    ASSERT_NE(QCoreApplication::instance(), nullptr);
+    ASSERT_TRUE(RunLoop::main().attachToQt());
+    std::vector<std::string> log;
+    RunLoop::main().performLater([&] { log.push_back("perform"); });
+    std::thread([&] { RunLoop::main().post([&] { log.push_back("post"); }); }).join();
+    auto t = Timer::scheduled(0, false, [&](Timer&) { log.push_back("due timer"); });
+    EXPECT_TRUE(log.empty());
+    QCoreApplication::processEvents();
+    RunLoop::main().detachFromQt();
+    EXPECT_EQ(log, (std::vector<std::string>{"perform", "post", "due timer"}));
+}
+
+} // namespace

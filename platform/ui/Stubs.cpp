@@ -285,3 +285,14 @@ std::vector<AlertView*> AlertView::visibleAlerts() { return {}; }
 void AlertView::layoutSubviews() {}
 void AlertView::drawRect(Canvas&, const Rect&) {}
 std::vector<View*> AlertView::buttonViews() const { return {}; }
+#include "platform/ui/GestureRecognizer.h"
+void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> g) { g->attach(this); mRecognizers.push_back(g); }
+void View::removeGestureRecognizer(const GestureRecognizer*) {}
+void GestureRecognizer::setEnabled(bool e) { mEnabled = e; }
+Point GestureRecognizer::locationInView(const View*) const { return {}; }
+void GestureRecognizer::touchesBegan(const std::vector<Touch*>&, Event*) {}
+void GestureRecognizer::touchesMoved(const std::vector<Touch*>&, Event*) {}
+void GestureRecognizer::touchesEnded(const std::vector<Touch*>&, Event*) {}
+void GestureRecognizer::touchesCancelled(const std::vector<Touch*>&, Event*) {}
+void GestureRecognizer::resetState() { mState = GestureState::Possible; }
+void GestureRecognizer::setState(GestureState s) { mState = s; }

@@ -17,6 +17,7 @@
 #include "platform/ui/Responder.h"
 
 class Canvas;
+class GestureRecognizer;
 class View;
 class Window;
 class ViewController;
@@ -149,6 +150,10 @@ public:
     // views, views with alpha < 0.01 and views with interaction off let touches through.
     virtual View* hitTest(Point p, const Event* event);
     Responder* nextResponder() const override;
+    // Recognisers see the touches of this view and its subviews first.
+    void addGestureRecognizer(std::shared_ptr<GestureRecognizer> g);
+    void removeGestureRecognizer(const GestureRecognizer* g);
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return mRecognizers; }
 
     // ---- Script-driver hooks ----
     virtual std::string debugText() const { return ""; }        // labels, buttons, fields
@@ -240,6 +245,7 @@ private:
     Window* mWindow = nullptr;
     ViewController* mController = nullptr;
     std::vector<ViewPtr> mSubviews;
+    std::vector<std::shared_ptr<GestureRecognizer>> mRecognizers;
     Layer mLayer{this};
     std::unique_ptr<Private> d;
 };

@@ -1,0 +1,79 @@
+#include "platform/devices/EventLog.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include "platform/foundation/RunLoop.h"
+
+EventLog& EventLog::shared() {
+    static EventLog log;
+    return log;
+}
+
+void EventLog::record(const std::string& text) {
+    Entry e{RunLoop::main().now(), text};
+    if (!mHasOrigin) {
+        mOrigin = e.time;
+        mHasOrigin = true;
+    }
+    if (mEntries.size() >= mCapacity) mEntries.erase(mEntries.begin(), mEntries.begin() + (mEntries.size() - mCapacity + 1));
+    mEntries.push_back(e);
+    if (mObserver) mObserver(mEntries.back());
+}
+
+void EventLog::record(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    va_list ap2;
+    va_copy(ap2, ap);
+    int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    std::string s(n > 0 ? size_t(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(s.data(), s.size() + 1, fmt, ap2);
+    va_end(ap2);
+    record(s);
+}
+
+std::vector<std::string> EventLog::texts() const {
+    std::vector<std::string> out;
+    out.reserve(mEntries.size());
+    for (auto& e : mEntries) out.push_back(e.text);
+    return out;
+}
+
+std::vector<std::string> EventLog::textsWithPrefix(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (auto& e : mEntries)
+        if (e.text.compare(0, prefix.size(), prefix) == 0) out.push_back(e.text);
+    return out;
+}
+
+void EventLog::clear() {
+    mEntries.clear();
+    mHasOrigin = false;
+    mOrigin = 0;
+}
+
+std::string EventLog::format(const Entry& e) const {
+    return stringWithFormat("%.3f %s", e.time - mOrigin, e.text.c_str());
+}
+
+std::vector<std::string> EventLog::formattedLines() const {
+    std::vector<std::string> out;
+    for (auto& e : mEntries) out.push_back(format(e));
+    return out;
+}
+
+std::string eventQuote(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+        }
+    }
+    return out + "\"";
+}

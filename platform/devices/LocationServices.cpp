@@ -1,0 +1,12 @@
+#include "platform/devices/LocationServices.h"
+
+#include "platform/devices/Simulator.h"
+
+namespace LocationServices {
+bool locationServicesEnabled() { return Simulator::shared().locationServicesEnabled; }
+int authorizationStatus() {
+    int s = Simulator::shared().locationAuthorizationStatus;
+    return (s >= 0 && s <= 4) ? s : LocationAuthorizationNotDetermined;
+}
+bool headingAvailable() { return Simulator::shared().headingAvailable; }
+}

@@ -7,7 +7,8 @@
 namespace {
 
 // N: a number; W: one word; R: the rest of the line (required, a surrounding pair of double
-// quotes is removed so leading or trailing spaces can be given).
+// quotes is removed so leading or trailing spaces can be given); Q: the rest of the line as
+// written, quotes kept (tap-view tells "text" from a class name by them).
 struct CommandSpec {
     const char* name;
     const char* args;
@@ -17,7 +18,7 @@ struct CommandSpec {
 const CommandSpec kCommands[] = {
     {"wait", "N", "wait S"},
     {"tap", "NN", "tap X Y"},
-    {"tap-view", "R", "tap-view NAME"},
+    {"tap-view", "Q", "tap-view NAME"},
     {"drag", "NNNNN", "drag X1 Y1 X2 Y2 S"},
     {"type", "R", "type TEXT"},
     {"key", "W", "key NAME"},
@@ -100,7 +101,10 @@ ScriptParse parseScriptLine(const std::string& rawLine, ScriptCommand* out, std:
         *error = why + " (usage: " + spec->usage + ")";
         return ScriptParse::Error;
     };
-    if (args == "R") {
+    if (args == "Q") {
+        if (rest.empty() || rest == "\"\"") return usage(name + " needs an argument");
+        cmd.text = rest;
+    } else if (args == "R") {
         if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
         if (rest.empty()) return usage(name + " needs an argument");
         cmd.text = rest;

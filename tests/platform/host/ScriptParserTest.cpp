@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodCase{"drag 1 2 3 4 0.5", "drag", {1, 2, 3, 4, 0.5}, ""},
                       GoodCase{"tap-view Button", "tap-view", {}, "Button"},
                       GoodCase{"tap-view #7282", "tap-view", {}, "#7282"},
-                      GoodCase{"tap-view \"Done it\"", "tap-view", {}, "Done it"},
+                      GoodCase{"tap-view \"Done it\"", "tap-view", {}, "\"Done it\""},
                       GoodCase{"type hello world", "type", {}, "hello world"},
                       GoodCase{"type \" padded \"", "type", {}, " padded "},
                       GoodCase{"key Return", "key", {}, "Return"},

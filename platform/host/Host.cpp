@@ -1,0 +1,159 @@
+#include "platform/host/Host.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sys/stat.h>
+
+#include "platform/devices/AudioSession.h"
+#include "platform/devices/Device.h"
+#include "platform/devices/EventLog.h"
+#include "platform/devices/Mixer.h"
+#include "platform/devices/MotionManager.h"
+#include "platform/devices/Simulator.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Font.h"
+#include "platform/services/Advertising.h"
+#include "platform/services/LocalNotifications.h"
+#include "platform/services/Services.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+const DeviceProfile* gProfile = nullptr;
+bool gSessionActive = false;
+
+}  // namespace
+
+const DeviceProfile& currentDeviceProfile() { return gProfile ? *gProfile : defaultDeviceProfile(); }
+
+Window* HostSession::window() const { return ScriptDriver::window(); }
+
+std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory factory, std::string* error) {
+    auto fail = [&](std::string why) -> std::unique_ptr<HostSession> {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    if (gSessionActive) return fail("a session is already running");
+
+    std::string home = config.home.empty() ? defaultHomeDir() : config.home;
+    if (!Paths::setHome(home)) return fail("cannot use the home folder " + home);
+    std::string bundle = config.bundle.empty() ? defaultBundleDir() : config.bundle;
+    if (!Files::isDirectory(bundle)) Log::write("Host: no bundle folder at " + bundle);
+    Paths::setBundle(bundle);
+    if (std::string fonts = Files::appendingPathComponent(bundle, "fonts"); Files::isDirectory(fonts))
+        Font::registerFontsIn(fonts);
+
+    // Time: a manual clock headless (scripts decide when time passes), else the system's.
+    if (config.headless)
+        RunLoop::main().setClock(std::make_shared<ManualClock>());
+    else
+        RunLoop::main().setClock(std::make_shared<SystemClock>());
+
+    const DeviceProfile& profile = config.deviceProfile();
+    gProfile = &profile;
+    Device::current().configure(profile.modelIdentifier);
+    Device::current().setScreenSize(profile.screenPoints.width, profile.screenPoints.height);
+    Device::current().setScreenScale(profile.scale);
+    Device::current().setModel(profile.model);
+    Screen::main().setBounds(profile.screenPoints);
+    Screen::main().setScale(profile.scale);
+
+    MotionManager::setBackendChoice(config.headless ? MotionBackendChoice::Simulated : MotionBackendChoice::Automatic);
+    Mixer::shared().start(!config.headless);
+    Advertising::setHouseAdsEnabled(config.ads);
+    Services::setDesktopIntegration(!config.headless);
+    Services::install();
+    Application::shared().setChangeHandler([](const std::string& what) { Services::applicationChanged(what); });
+    EventLog::shared().setOrigin(RunLoop::main().now());
+
+    std::unique_ptr<HostSession> session(new HostSession);
+    session->mConfig = config;
+    gSessionActive = true;
+
+    Application& app = Application::shared();
+    app.setDelegate(factory ? factory() : nullptr);
+    Value options;
+    if (!config.launchNotification.isNull())
+        options.set(kApplicationLaunchOptionsLocalNotificationKey, config.launchNotification);
+    session->mLaunchOk = app.launch(options);
+    RunLoop::main().runPending();
+    return session;
+}
+
+HostSession::~HostSession() {
+    Application& app = Application::shared();
+    app.terminate();
+    RunLoop::main().runPending();
+    app.reset();  // releases the delegate and with it the window and screens
+    LocalNotificationCenter::shared().reset();
+    Mixer::shared().stopOutput();
+    Mixer::shared().reset();
+    AudioSession::shared().reset();
+    Advertising::reset();
+    Services::setDesktopIntegration(false);
+    Simulator::shared().reset();
+    Device::current().reset();
+    RunLoop::main().reset();
+    EventLog::shared().clear();
+    gProfile = nullptr;
+    gSessionActive = false;
+}
+
+int runHeadless(const HostConfig& config, DelegateFactory factory, std::istream& in, std::ostream& out,
+                std::ostream& err) {
+    std::ifstream file;
+    std::istream* script = &in;
+    std::string name = "stdin";
+    if (config.script != "-") {
+        file.open(config.script);
+        if (!file) {
+            err << "tallyrig: cannot read the script " << config.script << "\n";
+            return 2;
+        }
+        script = &file;
+        name = config.script;
+    }
+    std::string error;
+    auto session = launch(config, std::move(factory), &error);
+    if (!session) {
+        err << "tallyrig: " << error << "\n";
+        return 2;
+    }
+    int status = session->driver().runScript(*script, out, err, name);
+    out.flush();
+    return status;
+}
+
+int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<ApplicationDelegate>()> makeDelegate) {
+    ParsedOptions parsed = parseHostOptions(argc, argv);
+    if (!parsed.ok) {
+        std::cerr << "tallyrig: " << parsed.error << "\nTry 'tallyrig --help'.\n";
+        return 2;
+    }
+    const HostConfig& config = parsed.config;
+    if (config.help) {
+        std::cout << hostHelpText();
+        return 0;
+    }
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        // Qt complains without one; a private folder is enough.
+        std::string dir = "/tmp/tallyrig-runtime-" + std::to_string(getuid());
+        mkdir(dir.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    }
+    if (config.headless) {
+        // No display: draw offscreen, and never load sensor plugins that fake readings.
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("QT_SENSORS_LOAD_PLUGINS", "0", 0);
+        QGuiApplication qapp(argc, argv);
+        Log::setQuiet(false);
+        return runHeadless(config, std::move(makeDelegate), std::cin, std::cout, std::cerr);
+    }
+    return runWindow(config, std::move(makeDelegate));
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The program's host: sets up the platform for a device class, a home and a bundle, launches
+// the application with its delegate, and runs it in a desktop window or headless from a script.
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "platform/host/HostOptions.h"
+#include "platform/host/ScriptDriver.h"
+
+class ApplicationDelegate;
+class Window;
+
+using DelegateFactory = std::function<std::shared_ptr<ApplicationDelegate>()>;
+
+// The device profile of the running host (the default profile before a launch). The shell reads
+// its layout-constant file name (dimensFile) from here.
+const DeviceProfile& currentDeviceProfile();
+
+// One launched application. Tests make one with a TempDir home and drive it in-process through
+// driver(); destroying it terminates the application (when not yet terminated) and resets the
+// platform's shared state, so the next session starts clean.
+class HostSession {
+public:
+    ~HostSession();
+    HostSession(const HostSession&) = delete;
+    HostSession& operator=(const HostSession&) = delete;
+
+    const HostConfig& config() const { return mConfig; }
+    const DeviceProfile& device() const { return mConfig.deviceProfile(); }
+    Window* window() const;  // the key window, nullptr before the delegate made one
+    ScriptDriver& driver() { return mDriver; }
+    // Runs one script line (see ScriptDriver::run).
+    bool run(const std::string& line, std::string* output = nullptr) { return mDriver.run(line, output); }
+    bool launchSucceeded() const { return mLaunchOk; }
+
+private:
+    friend std::unique_ptr<HostSession> launch(const HostConfig&, DelegateFactory, std::string*);
+    HostSession() = default;
+    HostConfig mConfig;
+    ScriptDriver mDriver;
+    bool mLaunchOk = false;
+};
+
+// Sets up the platform for `config` and launches the application: home (created), bundle and
+// its fonts, device class and screen, a manual clock when headless (the system clock in a
+// window), services, ads, and the delegate from `factory` (launched with the config's launch
+// notification, if any). Returns nullptr with *error when the home cannot be made.
+// Only one session may exist at a time.
+std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory factory, std::string* error = nullptr);
+
+// Headless: launches, runs the script (config.script: a file or "-" for `in`), terminates.
+// Returns the exit status (0 success, 1 a failed command, 2 setup failure).
+int runHeadless(const HostConfig& config, DelegateFactory factory, std::istream& in, std::ostream& out,
+                std::ostream& err);
+
+// The desktop window (needs a QApplication); returns the exit status.
+int runWindow(const HostConfig& config, DelegateFactory factory);
+
+// The delegate factory of the program: the application's, once it is linked in, else the demo.
+DelegateFactory programDelegateFactory();

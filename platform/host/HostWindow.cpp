@@ -1,0 +1,376 @@
+// The desktop window: the device screen at a zoom, mouse as touch, keys as text, and the
+// simulator panel. It repaints only when the ui Window says a render is due.
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+#include <iostream>
+
+#include "platform/devices/Simulator.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/QtBridge.h"
+#include "platform/host/Host.h"
+#include "platform/host/SimulatorControls.h"
+#include "platform/services/Services.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+// Keys that drive the simulator rather than the application.
+const char* simulatorAction(int key) {
+    switch (key) {
+        case Qt::Key_Left: return "tilt-left";
+        case Qt::Key_Right: return "tilt-right";
+        case Qt::Key_Up: return "tilt-up";
+        case Qt::Key_Down: return "tilt-down";
+        case Qt::Key_F1: return "flat";
+        case Qt::Key_F2: return "upright";
+        case Qt::Key_F3: return "upside-down";
+        case Qt::Key_F5: return "orientation-1";
+        case Qt::Key_F6: return "orientation-2";
+        case Qt::Key_F7: return "orientation-3";
+        case Qt::Key_F8: return "orientation-4";
+        case Qt::Key_F9: return "background";
+        case Qt::Key_F10: return "foreground";
+        default: return nullptr;
+    }
+}
+
+const char* namedKey(int key) {
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return "Return";
+        case Qt::Key_Backspace: return "Backspace";
+        case Qt::Key_Delete: return "Delete";
+        case Qt::Key_Escape: return "Escape";
+        case Qt::Key_Tab: return "Tab";
+        default: return nullptr;
+    }
+}
+
+class SimulatorPanel;
+
+class ScreenWindow : public QRasterWindow {
+public:
+    ScreenWindow(double zoom, Size points) : mZoom(zoom), mPoints(points) {
+        setTitle("Tallyrig");
+        QSize size(static_cast<int>(std::lround(points.width * zoom)), static_cast<int>(std::lround(points.height * zoom)));
+        resize(size);
+        setMinimumSize(size);
+        setMaximumSize(size);
+    }
+
+    std::function<void()> onTogglePanel;
+
+    // Makes sure the current key window tells us when it needs a render.
+    void hookWindow() {
+        ::Window* w = ScriptDriver::window();
+        if (w == mHooked) return;
+        mHooked = w;
+        if (w) w->setNeedsRenderHandler([this] { update(); });
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        hookWindow();
+        QPainter p(this);
+        ::Window* w = mHooked;
+        ImagePtr frame = w ? w->render() : nullptr;
+        if (!frame) {
+            p.fillRect(QRect(QPoint(0, 0), size()), Qt::black);
+            return;
+        }
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.drawImage(QRectF(0, 0, mPoints.width * mZoom, mPoints.height * mZoom), qtbridge::qImage(*frame));
+    }
+
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton) return;
+        mDown = true;
+        touch(TouchPhase::Began, e->position());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (mDown) touch(TouchPhase::Moved, e->position());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton || !mDown) return;
+        mDown = false;
+        touch(TouchPhase::Ended, e->position());
+        ++mTouchId;
+    }
+
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_F12) {
+            if (onTogglePanel) onTogglePanel();
+            return;
+        }
+        if (const char* action = simulatorAction(e->key())) {
+            SimulatorControls::shared().perform(action);
+            return;
+        }
+        ::Window* w = ScriptDriver::window();
+        if (!w) return;
+        if (const char* name = namedKey(e->key())) {
+            w->sendKey(name);
+        } else {
+            QString text = e->text();
+            if (!text.isEmpty() && text.at(0).isPrint()) w->sendText(text.toStdString());
+        }
+        RunLoop::main().runPending();
+    }
+
+    void exposeEvent(QExposeEvent* e) override {
+        Services::setWindowShown(isExposed());
+        QRasterWindow::exposeEvent(e);
+    }
+
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::Close) {
+            Application::shared().terminate();
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return QRasterWindow::event(e);
+    }
+
+private:
+    void touch(TouchPhase phase, QPointF pos) {
+        ::Window* w = ScriptDriver::window();
+        if (!w) return;
+        Point p(pos.x() / mZoom, pos.y() / mZoom);
+        p.x = std::clamp(p.x, 0.0, mPoints.width);
+        p.y = std::clamp(p.y, 0.0, mPoints.height);
+        w->sendTouch(phase, p, RunLoop::main().now(), mTouchId);
+        RunLoop::main().runPending();
+    }
+
+    double mZoom;
+    Size mPoints;
+    ::Window* mHooked = nullptr;
+    bool mDown = false;
+    int mTouchId = 1;
+};
+
+QDoubleSpinBox* spin(double lo, double hi, double value, double step, int decimals) {
+    auto* s = new QDoubleSpinBox;
+    s->setRange(lo, hi);
+    s->setDecimals(decimals);
+    s->setSingleStep(step);
+    s->setValue(value);
+    s->setKeyboardTracking(false);
+    return s;
+}
+
+// A small window of the simulated device's values.
+class SimulatorPanel : public QWidget {
+public:
+    SimulatorPanel() {
+        setWindowTitle("Tallyrig simulator");
+        Simulator& sim = Simulator::shared();
+        auto* top = new QVBoxLayout(this);
+
+        auto* motion = new QGroupBox("Position (arrow keys tilt)");
+        auto* mf = new QFormLayout(motion);
+        mPose = new QComboBox;
+        mPose->addItems({"Flat", "Upright", "Upside down"});
+        QObject::connect(mPose, &QComboBox::activated, this, [](int i) {
+            SimulatorControls::shared().setPose(static_cast<DevicePose>(i));
+        });
+        mf->addRow("Pose", mPose);
+        mRoll = spin(-90, 90, 0, 5, 0);
+        mPitch = spin(-90, 90, 0, 5, 0);
+        auto tiltChanged = [this](double) {
+            if (mUpdating) return;
+            SimulatorControls::shared().setTilt(mRoll->value(), mPitch->value());
+        };
+        QObject::connect(mRoll, &QDoubleSpinBox::valueChanged, this, tiltChanged);
+        QObject::connect(mPitch, &QDoubleSpinBox::valueChanged, this, tiltChanged);
+        mf->addRow("Roll (°)", mRoll);
+        mf->addRow("Pitch (°)", mPitch);
+        mGravity = new QLabel;
+        mf->addRow("Gravity (g)", mGravity);
+        auto* orient = new QComboBox;
+        orient->addItems({"1 portrait", "2 upside down", "3 landscape left", "4 landscape right", "5 face up",
+                          "6 face down"});
+        orient->setCurrentIndex(std::max(0, sim.deviceOrientation - 1));
+        QObject::connect(orient, &QComboBox::activated, this,
+                         [](int i) { Simulator::shared().setDeviceOrientation(i + 1); });
+        mOrientation = orient;
+        mf->addRow("Orientation", orient);
+        top->addWidget(motion);
+
+        auto* field = new QGroupBox("Field, heading, air, place");
+        auto* ff = new QFormLayout(field);
+        auto* mx = spin(-2000, 2000, sim.magneticField.x, 5, 1);
+        auto* my = spin(-2000, 2000, sim.magneticField.y, 5, 1);
+        auto* mz = spin(-2000, 2000, sim.magneticField.z, 5, 1);
+        auto magnet = [mx, my, mz](double) {
+            Simulator::shared().magneticField = {mx->value(), my->value(), mz->value()};
+            Simulator::shared().changed("magnet");
+        };
+        for (auto* s : {mx, my, mz}) QObject::connect(s, &QDoubleSpinBox::valueChanged, this, magnet);
+        auto* mrow = new QHBoxLayout;
+        mrow->addWidget(mx);
+        mrow->addWidget(my);
+        mrow->addWidget(mz);
+        ff->addRow("Field (µT)", mrow);
+        auto* hm = spin(0, 359.9, sim.magneticHeading, 5, 1);
+        auto* ht = spin(0, 359.9, sim.trueHeading, 5, 1);
+        auto heading = [hm, ht](double) {
+            Simulator::shared().magneticHeading = hm->value();
+            Simulator::shared().trueHeading = ht->value();
+            Simulator::shared().changed("heading");
+        };
+        QObject::connect(hm, &QDoubleSpinBox::valueChanged, this, heading);
+        QObject::connect(ht, &QDoubleSpinBox::valueChanged, this, heading);
+        auto* hrow = new QHBoxLayout;
+        hrow->addWidget(hm);
+        hrow->addWidget(ht);
+        ff->addRow("Heading mag/true (°)", hrow);
+        auto* pr = spin(30, 120, sim.pressureKPa, 0.1, 3);
+        QObject::connect(pr, &QDoubleSpinBox::valueChanged, this, [](double v) {
+            Simulator::shared().pressureKPa = v;
+            Simulator::shared().changed("pressure");
+        });
+        ff->addRow("Pressure (kPa)", pr);
+        auto* lat = spin(-90, 90, sim.latitude, 0.001, 5);
+        auto* lon = spin(-180, 180, sim.longitude, 0.001, 5);
+        auto* alt = spin(-500, 9000, sim.altitude, 1, 1);
+        auto location = [lat, lon, alt](double) {
+            Simulator& s = Simulator::shared();
+            s.latitude = lat->value();
+            s.longitude = lon->value();
+            s.altitude = alt->value();
+            if (s.horizontalAccuracy < 0) s.horizontalAccuracy = 5;
+            if (s.verticalAccuracy < 0) s.verticalAccuracy = 10;
+            s.hasLocation = true;
+            s.changed("location");
+        };
+        for (auto* s : {lat, lon, alt}) QObject::connect(s, &QDoubleSpinBox::valueChanged, this, location);
+        auto* lrow = new QHBoxLayout;
+        lrow->addWidget(lat);
+        lrow->addWidget(lon);
+        lrow->addWidget(alt);
+        ff->addRow("Lat/lon/alt", lrow);
+        top->addWidget(field);
+
+        auto* sound = new QGroupBox("Sound");
+        auto* sf = new QFormLayout(sound);
+        auto* mic = new QSlider(Qt::Horizontal);
+        mic->setRange(0, 120);
+        mic->setValue(static_cast<int>(sim.micDecibels));
+        auto* micLabel = new QLabel(QString::number(sim.micDecibels) + " dB");
+        QObject::connect(mic, &QSlider::valueChanged, this, [micLabel](int v) {
+            Simulator::shared().micDecibels = v;
+            Simulator::shared().micWavFile.clear();
+            Simulator::shared().changed("mic");
+            micLabel->setText(QString::number(v) + " dB");
+        });
+        auto* micRow = new QHBoxLayout;
+        micRow->addWidget(mic);
+        micRow->addWidget(micLabel);
+        sf->addRow("Microphone", micRow);
+        auto* vol = new QSlider(Qt::Horizontal);
+        vol->setRange(0, 100);
+        vol->setValue(static_cast<int>(std::lround(sim.outputVolume * 100)));
+        QObject::connect(vol, &QSlider::valueChanged, this,
+                         [](int v) { Simulator::shared().setOutputVolume(v / 100.0); });
+        sf->addRow("Volume", vol);
+        top->addWidget(sound);
+
+        auto* life = new QHBoxLayout;
+        auto* bg = new QPushButton("Background (F9)");
+        auto* fg = new QPushButton("Foreground (F10)");
+        QObject::connect(bg, &QPushButton::clicked, this, [] { SimulatorControls::shared().perform("background"); });
+        QObject::connect(fg, &QPushButton::clicked, this, [] { SimulatorControls::shared().perform("foreground"); });
+        life->addWidget(bg);
+        life->addWidget(fg);
+        top->addLayout(life);
+
+        mListener = Simulator::shared().addListener([this](const std::string&) { refresh(); });
+        refresh();
+    }
+
+    void refresh() {
+        mUpdating = true;
+        SimulatorControls& c = SimulatorControls::shared();
+        mPose->setCurrentIndex(static_cast<int>(c.pose()));
+        mRoll->setValue(c.roll());
+        mPitch->setValue(c.pitch());
+        const Vector3& g = Simulator::shared().gravity;
+        mGravity->setText(QString::asprintf("%.3f  %.3f  %.3f", g.x, g.y, g.z));
+        int o = Simulator::shared().deviceOrientation;
+        if (o >= 1 && o <= 6) mOrientation->setCurrentIndex(o - 1);
+        mUpdating = false;
+    }
+
+private:
+    QComboBox* mPose = nullptr;
+    QComboBox* mOrientation = nullptr;
+    QDoubleSpinBox* mRoll = nullptr;
+    QDoubleSpinBox* mPitch = nullptr;
+    QLabel* mGravity = nullptr;
+    bool mUpdating = false;
+    std::shared_ptr<void> mListener;
+};
+
+}  // namespace
+
+int runWindow(const HostConfig& config, DelegateFactory factory) {
+    int argc = 1;
+    char name[] = "tallyrig";
+    char* argv[] = {name, nullptr};
+    QApplication qapp(argc, argv);
+    qapp.setApplicationName("tallyrig");
+    qapp.setQuitOnLastWindowClosed(false);
+
+    std::string error;
+    auto session = launch(config, std::move(factory), &error);
+    if (!session) {
+        std::cerr << "tallyrig: " << error << "\n";
+        return 2;
+    }
+    RunLoop::main().attachToQt();
+    SimulatorControls::shared().reset();
+
+    ScreenWindow screen(config.zoom, config.deviceProfile().screenPoints);
+    SimulatorPanel panel;
+    screen.onTogglePanel = [&panel] { panel.setVisible(!panel.isVisible()); };
+    Application::shared().setChangeHandler([&screen](const std::string& what) {
+        Services::applicationChanged(what);
+        if (what == "keyWindow") screen.hookWindow();
+    });
+    screen.hookWindow();
+    screen.show();
+    // The panel to the right of the screen, where there is room.
+    panel.adjustSize();
+    QPoint at = screen.position() + QPoint(screen.width() + 16, 0);
+    if (QScreen* s = screen.screen(); s && at.x() + panel.width() > s->availableGeometry().right())
+        at = QPoint(std::max(0, screen.x() - panel.width() - 16), screen.y());
+    panel.move(at);
+    panel.show();
+    screen.requestActivate();
+
+    int status = qapp.exec();
+    Services::setWindowShown(false);
+    RunLoop::main().detachFromQt();
+    session.reset();
+    return status;
+}

@@ -1,0 +1,265 @@
+#include "platform/host/ScriptDriver.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <istream>
+#include <ostream>
+
+#include "platform/devices/Device.h"
+#include "platform/devices/EventLog.h"
+#include "platform/devices/Simulator.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
+#include "platform/host/ScriptParser.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+// Time between touch down and up of a tap, and between the moves of a drag.
+constexpr double kTapDuration = 0.05;
+constexpr double kDragStep = 1.0 / 60;
+
+std::string num(double v) {
+    double r = std::round(v * 10) / 10;
+    if (r == 0) r = 0;  // no "-0.0"
+    return stringWithFormat("%.1f", r);
+}
+
+bool shown(const View* v) { return v && !v->isHidden() && v->alpha() >= 0.01; }
+
+void dumpView(const View* v, int depth, std::vector<std::string>* lines) {
+    if (!shown(v)) return;
+    Rect f = v->convertRect(v->bounds(), nullptr);
+    std::string line(static_cast<size_t>(depth) * 2, ' ');
+    line += v->className() + " (" + num(f.x()) + ", " + num(f.y()) + ", " + num(f.width()) + ", " +
+            num(f.height()) + ")";
+    if (v->tag() != 0) line += " #" + std::to_string(v->tag());
+    std::string img = v->debugImageName();
+    if (!img.empty()) line += " img=" + img;
+    std::string text = v->debugText();
+    if (!text.empty()) line += " \"" + text + "\"";
+    lines->push_back(line);
+    for (const auto& s : v->subviews()) dumpView(s.get(), depth + 1, lines);
+}
+
+// Depth first, a view before its subviews, front-most subviews first.
+View* findIn(View* v, const std::function<bool(View*)>& match) {
+    if (!shown(v)) return nullptr;
+    if (match(v)) return v;
+    const auto& subs = v->subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+        if (View* found = findIn(it->get(), match)) return found;
+    return nullptr;
+}
+
+bool parseInt(const std::string& s, int* out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (end != s.c_str() + s.size()) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+bool isWhole(double v) { return std::floor(v) == v; }
+
+}  // namespace
+
+Window* ScriptDriver::window() {
+    if (Window* w = Window::keyWindow()) return w;
+    return Application::shared().keyWindow();
+}
+
+std::vector<std::string> ScriptDriver::dumpLines(Window* window) {
+    std::vector<std::string> lines;
+    if (window) {
+        window->layoutIfNeeded();
+        dumpView(window, 0, &lines);
+    }
+    return lines;
+}
+
+View* ScriptDriver::findView(Window* window, const std::string& name) {
+    if (!window || name.empty()) return nullptr;
+    window->layoutIfNeeded();
+    std::function<bool(View*)> match;
+    int tag = 0;
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+        std::string text = name.substr(1, name.size() - 2);
+        match = [text](View* v) { return v->debugText() == text; };
+    } else if (name[0] == '#' && parseInt(name.substr(1), &tag)) {
+        match = [tag](View* v) { return v->tag() == tag; };
+    } else if (name.rfind("img=", 0) == 0) {
+        std::string img = name.substr(4);
+        match = [img](View* v) { return v->debugImageName() == img; };
+    } else {
+        match = [name](View* v) { return v->className() == name; };
+    }
+    return findIn(window, match);
+}
+
+bool ScriptDriver::showsText(Window* window, const std::string& text) {
+    if (!window) return false;
+    window->layoutIfNeeded();
+    return findIn(window, [&](View* v) { return v->debugText() == text; }) != nullptr;
+}
+
+void ScriptDriver::touch(int phase, double x, double y) {
+    if (Window* w = window())
+        w->sendTouch(static_cast<TouchPhase>(phase), Point(x, y), RunLoop::main().now(), mTouchId);
+    RunLoop::main().runPending();
+}
+
+bool ScriptDriver::run(const std::string& line, std::string* output) {
+    ScriptCommand cmd;
+    std::string error;
+    ScriptParse p = parseScriptLine(line, &cmd, &error);
+    if (p == ScriptParse::Empty) return true;
+    std::string out;
+    bool ok = p == ScriptParse::Command;
+    if (ok) {
+        if (mTerminated) {
+            ok = false;
+            error = "the application has terminated";
+        } else {
+            ok = execute(cmd, &out, &error);
+        }
+    }
+    RunLoop::main().runPending();
+    if (output) *output += ok ? out : error;
+    return ok;
+}
+
+bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string* error) {
+    const std::string& n = c.name;
+    const auto& v = c.numbers;
+    auto fail = [&](std::string why) {
+        *error = n + ": " + std::move(why);
+        return false;
+    };
+    Simulator& sim = Simulator::shared();
+    RunLoop& loop = RunLoop::main();
+    Window* w = window();
+    auto needWindow = [&]() { return w != nullptr; };
+
+    if (n == "wait") {
+        if (v[0] < 0) return fail("cannot wait a negative time");
+        loop.runFor(v[0]);
+    } else if (n == "tap") {
+        if (!needWindow()) return fail("no window");
+        touch(static_cast<int>(TouchPhase::Began), v[0], v[1]);
+        loop.runFor(kTapDuration);
+        touch(static_cast<int>(TouchPhase::Ended), v[0], v[1]);
+        ++mTouchId;
+    } else if (n == "tap-view") {
+        if (!needWindow()) return fail("no window");
+        View* view = findView(w, c.text);
+        if (!view) return fail("no visible view matches " + c.text);
+        Rect b = view->bounds();
+        Point p = view->convertPoint(b.center(), nullptr);
+        touch(static_cast<int>(TouchPhase::Began), p.x, p.y);
+        loop.runFor(kTapDuration);
+        touch(static_cast<int>(TouchPhase::Ended), p.x, p.y);
+        ++mTouchId;
+    } else if (n == "drag") {
+        if (!needWindow()) return fail("no window");
+        double seconds = v[4];
+        if (seconds < 0) return fail("the duration cannot be negative");
+        int steps = std::max(1, static_cast<int>(std::ceil(seconds / kDragStep - 1e-9)));
+        touch(static_cast<int>(TouchPhase::Began), v[0], v[1]);
+        for (int i = 1; i <= steps; ++i) {
+            loop.runFor(seconds / steps);
+            double t = static_cast<double>(i) / steps;
+            touch(static_cast<int>(TouchPhase::Moved), v[0] + (v[2] - v[0]) * t, v[1] + (v[3] - v[1]) * t);
+        }
+        touch(static_cast<int>(TouchPhase::Ended), v[2], v[3]);
+        ++mTouchId;
+    } else if (n == "type") {
+        if (!needWindow()) return fail("no window");
+        if (!w->sendText(c.text)) return fail("no field took the text");
+    } else if (n == "key") {
+        if (!needWindow()) return fail("no window");
+        if (!w->sendKey(c.text)) return fail("no field took the key " + c.text);
+    } else if (n == "orientation") {
+        if (!isWhole(v[0]) || v[0] < 1 || v[0] > 6) return fail("the orientation is 1 to 6");
+        sim.setDeviceOrientation(static_cast<int>(v[0]));
+    } else if (n == "accel") {
+        sim.setGravity(v[0], v[1], v[2]);
+    } else if (n == "magnet") {
+        sim.magneticField = {v[0], v[1], v[2]};
+        sim.changed("magnet");
+    } else if (n == "heading") {
+        if (v[0] < 0 || v[0] >= 360 || v[1] < 0 || v[1] >= 360) return fail("headings are 0 to 360 degrees");
+        sim.magneticHeading = v[0];
+        sim.trueHeading = v[1];
+        sim.changed("heading");
+    } else if (n == "pressure") {
+        if (v[0] <= 0) return fail("the pressure must be positive");
+        sim.pressureKPa = v[0];
+        sim.changed("pressure");
+    } else if (n == "location") {
+        if (v[0] < -90 || v[0] > 90 || v[1] < -180 || v[1] > 180) return fail("latitude or longitude out of range");
+        sim.latitude = v[0];
+        sim.longitude = v[1];
+        sim.altitude = v[2];
+        sim.horizontalAccuracy = v[3];
+        sim.verticalAccuracy = v[4];
+        sim.hasLocation = true;
+        sim.changed("location");
+    } else if (n == "mic") {
+        sim.micDecibels = v[0];
+        sim.micWavFile.clear();
+        sim.changed("mic");
+    } else if (n == "mic-wav") {
+        if (!Files::exists(c.text)) return fail("no such file: " + c.text);
+        sim.micWavFile = c.text;
+        sim.changed("mic");
+    } else if (n == "volume") {
+        if (v[0] < 0 || v[0] > 1) return fail("the volume is 0 to 1");
+        sim.setOutputVolume(v[0]);
+    } else if (n == "background") {
+        Application::shared().enterBackground();
+    } else if (n == "foreground") {
+        Application::shared().enterForeground();
+    } else if (n == "terminate") {
+        Application::shared().terminate();
+        mTerminated = true;
+    } else if (n == "dump") {
+        if (!needWindow()) return fail("no window");
+        for (const auto& l : dumpLines(w)) *out += l + "\n";
+    } else if (n == "expect") {
+        if (!showsText(w, c.text)) return fail("no visible view shows \"" + c.text + "\"");
+    } else if (n == "screenshot") {
+        if (!needWindow()) return fail("no window");
+        ImagePtr frame = w->render();
+        if (!frame) return fail("nothing to capture");
+        if (!frame->writePNG(c.text)) return fail("cannot write " + c.text);
+    } else if (n == "log") {
+        for (const auto& l : EventLog::shared().formattedLines()) *out += l + "\n";
+    } else {
+        return fail("not handled");
+    }
+    return true;
+}
+
+int ScriptDriver::runScript(std::istream& in, std::ostream& out, std::ostream& err, const std::string& name) {
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::string output;
+        bool ok = run(line, &output);
+        if (!ok) {
+            err << name << ":" << number << ": " << output << "\n";
+            err.flush();
+            return 1;
+        }
+        out << output;
+        out.flush();
+        if (mTerminated) break;
+    }
+    return 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Runs script commands against the running program (the key window, the simulator, the
+// application's lifecycle) on the main run loop's clock. Used by the headless program and,
+// in-process, by screen tests.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+class View;
+class Window;
+
+class ScriptDriver {
+public:
+    ScriptDriver() = default;
+
+    // Runs one line. Output (dump, log) is appended to *output, one line each ending in "\n";
+    // on failure *output gets the reason instead and the result is false. Blank and comment
+    // lines succeed and do nothing. After the command the run loop runs its pending work.
+    bool run(const std::string& line, std::string* output = nullptr);
+
+    // Runs every line of `in`, writing command output to `out`. Stops at the first failure,
+    // writing "<name>:<line>: <reason>" to `err`, and returns 1; returns 0 when every line
+    // succeeded or `terminate` ended the run.
+    int runScript(std::istream& in, std::ostream& out, std::ostream& err, const std::string& name = "script");
+
+    // True once `terminate` ran: later commands fail.
+    bool terminated() const { return mTerminated; }
+
+    // The window the commands act on (the key window).
+    static Window* window();
+    // The `dump` lines of the window's visible views.
+    static std::vector<std::string> dumpLines(Window* window);
+    // The first visible view matching NAME (class name, #tag, img=NAME or "text"),
+    // depth first and front-most first; nullptr when none.
+    static View* findView(Window* window, const std::string& name);
+    // True when a visible view shows exactly `text`.
+    static bool showsText(Window* window, const std::string& text);
+
+private:
+    bool execute(const struct ScriptCommand& cmd, std::string* output, std::string* error);
+    void touch(int phase, double x, double y);
+    bool mTerminated = false;
+    int mTouchId = 1;
+};

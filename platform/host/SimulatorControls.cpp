@@ -1,0 +1,76 @@
+#include "platform/host/SimulatorControls.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/Application.h"
+
+namespace {
+constexpr double kTiltStep = 5;
+double rad(double deg) { return deg * M_PI / 180; }
+}  // namespace
+
+SimulatorControls& SimulatorControls::shared() {
+    static SimulatorControls c;
+    return c;
+}
+
+void SimulatorControls::setPose(DevicePose p) {
+    mPose = p;
+    mRoll = mPitch = 0;
+    apply();
+}
+
+void SimulatorControls::tilt(double roll, double pitch) { setTilt(mRoll + roll, mPitch + pitch); }
+
+void SimulatorControls::setTilt(double roll, double pitch) {
+    mRoll = std::clamp(roll, -90.0, 90.0);
+    mPitch = std::clamp(pitch, -90.0, 90.0);
+    apply();
+}
+
+Vector3 SimulatorControls::gravity() const {
+    Vector3 g;
+    switch (mPose) {
+        case DevicePose::Flat: g = {0, 0, -1}; break;
+        case DevicePose::Upright: g = {0, -1, 0}; break;
+        case DevicePose::UpsideDown: g = {0, 1, 0}; break;
+    }
+    // Pitch: about the x axis (the top edge comes towards the user for positive angles).
+    double cp = std::cos(rad(mPitch)), sp = std::sin(rad(mPitch));
+    Vector3 p{g.x, g.y * cp - g.z * sp, g.y * sp + g.z * cp};
+    // Roll: about the y axis (the right edge goes down for positive angles: gravity towards +x).
+    double cr = std::cos(rad(mRoll)), sr = std::sin(rad(mRoll));
+    Vector3 r{p.x * cr - p.z * sr, p.y, p.x * sr + p.z * cr};
+    auto clean = [](double v) { return std::fabs(v) < 1e-12 ? 0.0 : v; };
+    return {clean(r.x), clean(r.y), clean(r.z)};
+}
+
+void SimulatorControls::apply() {
+    Simulator& sim = Simulator::shared();
+    Vector3 g = gravity();
+    sim.setGravity(g.x, g.y, g.z);
+    int o = Simulator::orientationForGravity(g);
+    if (o != sim.deviceOrientation) sim.setDeviceOrientation(o);
+}
+
+bool SimulatorControls::perform(const std::string& a) {
+    if (a == "tilt-left") tilt(-kTiltStep, 0);
+    else if (a == "tilt-right") tilt(kTiltStep, 0);
+    else if (a == "tilt-up") tilt(0, kTiltStep);
+    else if (a == "tilt-down") tilt(0, -kTiltStep);
+    else if (a == "flat") setPose(DevicePose::Flat);
+    else if (a == "upright") setPose(DevicePose::Upright);
+    else if (a == "upside-down") setPose(DevicePose::UpsideDown);
+    else if (a.rfind("orientation-", 0) == 0 && a.size() == 13 && a[12] >= '1' && a[12] <= '4')
+        Simulator::shared().setDeviceOrientation(a[12] - '0');
+    else if (a == "background") Application::shared().enterBackground();
+    else if (a == "foreground") Application::shared().enterForeground();
+    else return false;
+    return true;
+}
+
+void SimulatorControls::reset() {
+    mPose = DevicePose::Flat;
+    mRoll = mPitch = 0;
+}

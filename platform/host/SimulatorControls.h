@@ -1,0 +1,36 @@
+#pragma once
+// What the simulator's keys and panel do to the simulated device: tilting the gravity vector
+// from a resting pose, orientation, going to the background and back. Shared by the window's
+// keys and the panel; no Qt here so it can be tested.
+#include <string>
+
+#include "platform/devices/Simulator.h"
+
+enum class DevicePose { Flat, Upright, UpsideDown };
+
+class SimulatorControls {
+public:
+    static SimulatorControls& shared();
+
+    DevicePose pose() const { return mPose; }
+    void setPose(DevicePose p);
+    // Tilt from the pose in degrees: roll turns about the device's long (y) axis, pitch about
+    // its short (x) axis. Each is kept within -90..90.
+    void tilt(double rollDegrees, double pitchDegrees);
+    void setTilt(double rollDegrees, double pitchDegrees);
+    double roll() const { return mRoll; }
+    double pitch() const { return mPitch; }
+    // The gravity the pose and tilt give (in g, phone axes).
+    Vector3 gravity() const;
+
+    // Named actions of the window's keys ("tilt-left", "flat", "orientation-3", "background", ...);
+    // false for an unknown action.
+    bool perform(const std::string& action);
+
+    void reset();
+
+private:
+    void apply();
+    DevicePose mPose = DevicePose::Flat;
+    double mRoll = 0, mPitch = 0;
+};

@@ -1,0 +1,456 @@
+#include "platform/foundation/PropertyList.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace PropertyList {
+namespace {
+
+// Limits for hostile files: nesting, and nodes after shared references are expanded
+// (a small binary file can reference one array from many places).
+constexpr int kMaxDepth = 512;
+constexpr uint64_t kMaxNodes = 1u << 21;
+constexpr size_t kMaxBytes = 256u << 20;
+
+struct PlistDeleter {
+    void operator()(void* p) const { plist_free((plist_t)p); }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+// ---- Checks a binary plist's structure before libplist parses it ----
+
+class BinaryCheck {
+public:
+    BinaryCheck(const uint8_t* p, size_t n) : p(p), n(n) {}
+
+    bool run(std::string& why) {
+        if (n < 8 + 32) return fail(why, "too short");
+        const uint8_t* t = p + n - 32;
+        offSize = t[6];
+        refSize = t[7];
+        numObjects = be(t + 8, 8);
+        top = be(t + 16, 8);
+        tableOff = be(t + 24, 8);
+        if (offSize < 1 || offSize > 8 || refSize < 1 || refSize > 8) return fail(why, "bad trailer sizes");
+        if (numObjects == 0 || numObjects > n || top >= numObjects) return fail(why, "bad object count");
+        if (tableOff < 8 || tableOff >= n - 32 || numObjects * offSize > n - 32 - tableOff)
+            return fail(why, "bad offset table");
+        offsets.resize(numObjects);
+        for (uint64_t i = 0; i < numObjects; ++i) {
+            offsets[i] = be(p + tableOff + i * offSize, offSize);
+            if (offsets[i] < 8 || offsets[i] >= tableOff) return fail(why, "object offset out of range");
+        }
+        return walk(why);
+    }
+
+private:
+    const uint8_t* p;
+    size_t n;
+    int offSize = 0, refSize = 0;
+    uint64_t numObjects = 0, top = 0, tableOff = 0;
+    std::vector<uint64_t> offsets;
+
+    static bool fail(std::string& why, const char* w) {
+        why = w;
+        return false;
+    }
+    static uint64_t be(const uint8_t* q, int size) {
+        uint64_t v = 0;
+        for (int i = 0; i < size; ++i) v = (v << 8) | q[i];
+        return v;
+    }
+
+    // Marker, element count and start of the payload of object `idx`; false when malformed.
+    bool header(uint64_t idx, uint8_t& type, uint64_t& count, uint64_t& start) {
+        uint64_t at = offsets[idx];
+        uint8_t m = p[at];
+        type = m >> 4;
+        count = m & 0x0F;
+        start = at + 1;
+        bool counted = type == 0x4 || type == 0x5 || type == 0x6 || type == 0xA || type == 0xB ||
+                       type == 0xC || type == 0xD;
+        if (counted && count == 0x0F) {
+            if (start >= tableOff) return false;
+            uint8_t im = p[start];
+            if ((im >> 4) != 0x1 || (im & 0x0F) > 3) return false;
+            int size = 1 << (im & 0x0F);
+            if (start + 1 + (uint64_t)size > tableOff) return false;
+            count = be(p + start + 1, size);
+            start += 1 + (uint64_t)size;
+            if (count > n) return false;
+        }
+        uint64_t need = 0;
+        switch (type) {
+        case 0x0: return count == 0 || count == 8 || count == 9 || count == 0x0F;
+        case 0x1: if (count > 4) return false; need = 1ull << count; break;
+        case 0x2: if (count != 2 && count != 3) return false; need = 1ull << count; break;
+        case 0x3: if (count != 3) return false; need = 8; break;
+        case 0x4:
+        case 0x5: need = count; break;
+        case 0x6: need = count * 2; break;
+        case 0x8: need = count + 1; break;
+        case 0xA:
+        case 0xB:
+        case 0xC: need = count * (uint64_t)refSize; break;
+        case 0xD: need = count * 2 * (uint64_t)refSize; break;
+        default: return false;
+        }
+        return start <= tableOff && need <= tableOff - start;
+    }
+
+    // Depth-first over the object graph from the top: no cycles, references in range,
+    // bounded depth and bounded expanded size.
+    bool walk(std::string& why) {
+        std::vector<uint8_t> state(numObjects, 0);  // 0 new, 1 on the path, 2 done
+        std::vector<uint64_t> weight(numObjects, 0);
+        struct Frame {
+            uint64_t idx, start, count, next;
+            uint64_t sum;
+        };
+        std::vector<Frame> stack;
+        auto enter = [&](uint64_t idx) -> int {  // 1 pushed, 0 leaf done, -1 error
+            uint8_t type;
+            uint64_t count, start;
+            if (!header(idx, type, count, start)) return -1;
+            if (type == 0xA || type == 0xB || type == 0xC || type == 0xD) {
+                if (type == 0xD) count *= 2;
+                state[idx] = 1;
+                stack.push_back({idx, start, count, 0, 1});
+                return 1;
+            }
+            state[idx] = 2;
+            weight[idx] = 1;
+            return 0;
+        };
+        int r = enter(top);
+        if (r < 0) return fail(why, "malformed object");
+        while (!stack.empty()) {
+            if ((int)stack.size() > kMaxDepth) return fail(why, "nested too deeply");
+            Frame& f = stack.back();
+            if (f.next == f.count) {
+                state[f.idx] = 2;
+                weight[f.idx] = f.sum;
+                uint64_t w = f.sum;
+                stack.pop_back();
+                if (!stack.empty()) {
+                    stack.back().sum += w;
+                    if (stack.back().sum > kMaxNodes) return fail(why, "too many objects");
+                }
+                continue;
+            }
+            uint64_t ref = be(p + f.start + f.next * (uint64_t)refSize, refSize);
+            ++f.next;
+            if (ref >= numObjects) return fail(why, "reference out of range");
+            if (state[ref] == 1) return fail(why, "reference cycle");
+            if (state[ref] == 2) {
+                f.sum += weight[ref];
+                if (f.sum > kMaxNodes) return fail(why, "too many objects");
+                continue;
+            }
+            uint64_t parent = stack.size() - 1;
+            r = enter(ref);
+            if (r < 0) return fail(why, "malformed object");
+            if (r == 0) {
+                stack[parent].sum += 1;
+                if (stack[parent].sum > kMaxNodes) return fail(why, "too many objects");
+            }
+        }
+        return true;
+    }
+};
+
+// A rough nesting check for XML, so a hostile file cannot exhaust the parser's stack.
+bool xmlDepthOk(const std::string& s) {
+    int depth = 0;
+    for (size_t i = 0; i + 1 < s.size(); ++i) {
+        if (s[i] != '<') continue;
+        bool closing = s[i + 1] == '/';
+        size_t nameStart = closing ? i + 2 : i + 1;
+        bool container = s.compare(nameStart, 5, "array") == 0 || s.compare(nameStart, 4, "dict") == 0;
+        if (!container) continue;
+        size_t gt = s.find('>', nameStart);
+        if (gt == std::string::npos) return true;  // the parser rejects it
+        bool empty = s[gt - 1] == '/';
+        if (closing) --depth;
+        else if (!empty) ++depth;
+        if (depth > kMaxDepth) return false;
+    }
+    return true;
+}
+
+double dateFromNode(plist_t node) {
+    int32_t sec = 0, usec = 0;
+    plist_get_date_val(node, &sec, &usec);
+    // libplist hands back the whole seconds truncated toward zero and the fraction unsigned.
+    double t = sec < 0 ? (double)sec - usec / 1e6 : (double)sec + usec / 1e6;
+    return t + kSecondsFrom1970To2001;
+}
+
+plist_t dateNode(double secondsSince1970) {
+    double t = secondsSince1970 - kSecondsFrom1970To2001;
+    if (!std::isfinite(t)) t = 0;
+    t = std::clamp(t, (double)std::numeric_limits<int32_t>::min() + 1, (double)std::numeric_limits<int32_t>::max() - 1);
+    double whole = std::floor(t);
+    double frac = std::round((t - whole) * 1e6);
+    if (frac >= 1e6) {
+        whole += 1;
+        frac = 0;
+    }
+    // libplist adds the parts as given; a negative whole with a positive fraction is exact.
+    return plist_new_date((int32_t)whole, (int32_t)frac);
+}
+
+bool toValue(plist_t node, Value& out, int depth, uint64_t& budget) {
+    if (!node || depth > kMaxDepth || budget == 0) return false;
+    --budget;
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        out = Value(b != 0);
+        return true;
+    }
+    case PLIST_UINT: {
+        uint64_t u = 0;
+        plist_get_uint_val(node, &u);
+        out = Value((long long)u);  // negatives come back as their two's complement
+        return true;
+    }
+    case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(node, &d);
+        out = Value(d);
+        return true;
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+        uint64_t len = 0;
+        const char* s = plist_get_node_type(node) == PLIST_STRING ? plist_get_string_ptr(node, &len) : nullptr;
+        if (s) {
+            out = Value(std::string(s, len));
+        } else {
+            char* k = nullptr;
+            plist_get_key_val(node, &k);
+            out = Value(std::string(k ? k : ""));
+            free(k);
+        }
+        return true;
+    }
+    case PLIST_DATA: {
+        uint64_t len = 0;
+        const char* d = plist_get_data_ptr(node, &len);
+        out = Value(Value::Bytes(d, d + (d ? len : 0)));
+        return true;
+    }
+    case PLIST_DATE: out = Value::date(dateFromNode(node)); return true;
+    case PLIST_UID: {
+        uint64_t u = 0;
+        plist_get_uid_val(node, &u);
+        out = makeUID(u);
+        return true;
+    }
+    case PLIST_ARRAY: {
+        Value::Array a;
+        uint32_t n = plist_array_get_size(node);
+        a.reserve(std::min<uint32_t>(n, 4096));
+        for (uint32_t i = 0; i < n; ++i) {
+            Value v;
+            if (!toValue(plist_array_get_item(node, i), v, depth + 1, budget)) return false;
+            a.push_back(std::move(v));
+        }
+        out = Value(std::move(a));
+        return true;
+    }
+    case PLIST_DICT: {
+        Value::Dictionary d;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        bool ok = true;
+        for (;;) {
+            char* key = nullptr;
+            plist_t val = nullptr;
+            plist_dict_next_item(node, it, &key, &val);
+            if (!val) {
+                free(key);
+                break;
+            }
+            Value v;
+            if (!toValue(val, v, depth + 1, budget)) {
+                free(key);
+                ok = false;
+                break;
+            }
+            d[key ? key : ""] = std::move(v);
+            free(key);
+        }
+        free(it);
+        if (!ok) return false;
+        out = Value(std::move(d));
+        return true;
+    }
+    default: return false;
+    }
+}
+
+plist_t toNode(const Value& v, bool uids, int depth) {
+    if (depth > kMaxDepth) return nullptr;
+    switch (v.type()) {
+    case Value::Type::Null: return nullptr;
+    case Value::Type::Bool: return plist_new_bool(v.boolValue() ? 1 : 0);
+    case Value::Type::Integer: return plist_new_uint((uint64_t)v.longLongValue());
+    case Value::Type::Real: return plist_new_real(v.doubleValue());
+    case Value::Type::String: return plist_new_string(v.stringValue().c_str());
+    case Value::Type::Data: {
+        const auto& b = v.dataValue();
+        return plist_new_data(reinterpret_cast<const char*>(b.data()), b.size());
+    }
+    case Value::Type::Date: return dateNode(v.dateValue());
+    case Value::Type::Array: {
+        plist_t a = plist_new_array();
+        for (const Value& e : v.arrayValue()) {
+            if (e.isNull()) continue;
+            plist_t n = toNode(e, uids, depth + 1);
+            if (!n) {
+                plist_free(a);
+                return nullptr;
+            }
+            plist_array_append_item(a, n);
+        }
+        return a;
+    }
+    case Value::Type::Dictionary: {
+        if (uids) {
+            long long u = uidOf(v);
+            if (u >= 0) return plist_new_uid((uint64_t)u);
+        }
+        plist_t d = plist_new_dict();
+        for (const auto& kv : v.dictionaryValue()) {
+            if (kv.second.isNull()) continue;
+            plist_t n = toNode(kv.second, uids, depth + 1);
+            if (!n) {
+                plist_free(d);
+                return nullptr;
+            }
+            plist_dict_set_item(d, kv.first.c_str(), n);
+        }
+        return d;
+    }
+    }
+    return nullptr;
+}
+
+std::string binaryOf(const Value& v, bool uids) {
+    PlistPtr node(toNode(v, uids, 0));
+    if (!node) return {};
+    char* out = nullptr;
+    uint32_t len = 0;
+    plist_to_bin((plist_t)node.get(), &out, &len);
+    std::string s = out ? std::string(out, len) : std::string();
+    if (out) plist_to_bin_free(out);
+    return s;
+}
+
+std::optional<Value> parse(const std::string& bytes, std::string& why) {
+    if (bytes.empty()) {
+        why = "empty";
+        return std::nullopt;
+    }
+    if (bytes.size() > kMaxBytes) {
+        why = "too large";
+        return std::nullopt;
+    }
+    bool binary = bytes.size() >= 8 && std::memcmp(bytes.data(), "bplist00", 8) == 0;
+    if (binary) {
+        if (!BinaryCheck(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).run(why)) return std::nullopt;
+    } else {
+        if (bytes.find("<plist") == std::string::npos) {
+            why = "not a property list";
+            return std::nullopt;
+        }
+        if (!xmlDepthOk(bytes)) {
+            why = "nested too deeply";
+            return std::nullopt;
+        }
+    }
+    plist_t raw = nullptr;
+    if (binary)
+        plist_from_bin(bytes.data(), (uint32_t)bytes.size(), &raw);
+    else
+        plist_from_xml(bytes.data(), (uint32_t)bytes.size(), &raw);
+    PlistPtr node(raw);
+    if (!node) {
+        why = "malformed";
+        return std::nullopt;
+    }
+    Value v;
+    uint64_t budget = kMaxNodes;
+    if (!toValue((plist_t)node.get(), v, 0, budget)) {
+        why = "unsupported content";
+        return std::nullopt;
+    }
+    return v;
+}
+
+} // namespace
+
+long long uidOf(const Value& v) {
+    if (!v.isDictionary() || v.count() != 1) return -1;
+    const Value& u = v["CF$UID"];
+    if (!u.isInteger() || u.longLongValue() < 0) return -1;
+    return u.longLongValue();
+}
+
+Value makeUID(unsigned long long n) { return Value{{"CF$UID", Value((long long)(n & 0x7FFFFFFFFFFFFFFFull))}}; }
+
+std::optional<Value> fromBytes(const std::string& bytes) {
+    std::string why;
+    auto v = parse(bytes, why);
+    if (!v) Log::write("Couldn't read a property list: " + why);
+    return v;
+}
+
+std::optional<Value> read(const std::string& path) {
+    auto bytes = Files::read(path);
+    if (!bytes) {
+        Log::write("Couldn't read property list " + path + (Files::exists(path) ? ": unreadable" : ": missing"));
+        return std::nullopt;
+    }
+    std::string why;
+    auto v = parse(*bytes, why);
+    if (!v) Log::write("Couldn't read property list " + path + ": " + why);
+    return v;
+}
+
+std::string toXml(const Value& v) {
+    PlistPtr node(toNode(v, false, 0));
+    if (!node) return {};
+    char* out = nullptr;
+    uint32_t len = 0;
+    plist_to_xml((plist_t)node.get(), &out, &len);
+    std::string s = out ? std::string(out, len) : std::string();
+    if (out) plist_to_xml_free(out);
+    return s;
+}
+
+std::string toBinary(const Value& v) { return binaryOf(v, false); }
+std::string toBinaryWithUIDs(const Value& v) { return binaryOf(v, true); }
+
+bool write(const std::string& path, const Value& v, Format fmt) {
+    std::string bytes = fmt == Format::Xml ? toXml(v) : toBinary(v);
+    if (bytes.empty()) {
+        Log::write("Couldn't write property list " + path + ": nothing to write");
+        return false;
+    }
+    return Files::writeAtomically(path, bytes);
+}
+
+} // namespace PropertyList

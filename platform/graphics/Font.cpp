@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -209,24 +210,53 @@ void wrapParagraph(const QString& para, double width, bool byWord, const QFontMe
 
 }  // namespace
 
-std::vector<std::string> Font::wrapLines(const std::string& text, double width, LineBreak mode) const {
+std::vector<std::string> Font::wrapLines(const std::string& text, double width, LineBreak mode,
+                                         int maxLines) const {
     std::vector<std::string> out;
     const QFontMetricsF& m = *mImpl->metrics;
-    if (mode != LineBreak::WordWrap && mode != LineBreak::CharWrap) {
-        // One line: everything up to the first newline, cut to fit.
-        std::string first = text.substr(0, text.find('\n'));
-        out.push_back(mode == LineBreak::Clip ? first : truncate(first, width, mode));
-        return out;
-    }
-    if (width <= 0) width = 1e9;
+    double w = width > 0 ? width : 1e9;
     const QStringList paras = qs(text).split(QLatin1Char('\n'));
-    for (const QString& para : paras) wrapParagraph(para, width, mode == LineBreak::WordWrap, m, out);
+    std::vector<size_t> paraStart;  // index in `out` where each paragraph begins
+    for (const QString& para : paras) {
+        paraStart.push_back(out.size());
+        wrapParagraph(para, w, mode != LineBreak::CharWrap, m, out);
+    }
+    if (maxLines <= 0 || int(out.size()) <= maxLines) return out;
+    const bool truncating =
+        mode == LineBreak::TruncateHead || mode == LineBreak::TruncateTail || mode == LineBreak::TruncateMiddle;
+    if (truncating) {
+        // The last kept line carries the rest of the text, truncated.
+        std::string rest;
+        for (size_t i = size_t(maxLines) - 1; i < out.size(); ++i) {
+            if (i > size_t(maxLines) - 1 && std::find(paraStart.begin(), paraStart.end(), i) != paraStart.end())
+                rest += ' ';
+            rest += out[i];
+        }
+        QString trimmed = qs(rest).trimmed();
+        std::string last = truncate(ss(trimmed), w, mode);
+        if (last == ss(trimmed)) {
+            // It fits once joined, yet text was cut: still show the ellipsis at the end.
+            QString cut = trimmed + QString(QChar(0x2026));
+            while (cut.size() > 1 && m.horizontalAdvance(cut) > w) cut.remove(cut.size() - 2, 1);
+            last = ss(cut);
+        }
+        out.resize(size_t(maxLines));
+        out.back() = last;
+    } else {
+        out.resize(size_t(maxLines));
+    }
     return out;
 }
 
-Size Font::measure(const std::string& text, double width, LineBreak mode) const {
+Size Font::measureLine(const std::string& text, double width) const {
+    double a = advance(text);
+    if (width > 0) a = std::min(a, width);
+    return {std::ceil(a - 1e-9), std::ceil(lineHeight() - 1e-9)};
+}
+
+Size Font::measure(const std::string& text, double width, LineBreak mode, int maxLines) const {
     if (text.empty()) return {0, 0};
-    std::vector<std::string> lines = wrapLines(text, width, mode);
+    std::vector<std::string> lines = wrapLines(text, width, mode, maxLines);
     double w = 0;
     for (const auto& l : lines) {
         QString q = qs(l);

@@ -52,13 +52,17 @@ public:
     Size measure(const std::string& text) const;
     // The exact advance of the text on one line.
     double advance(const std::string& text) const;
-    // Wrapped within `width` (the lines' widest advance x lines * lineHeight, both rounded up).
-    // Newlines always break. WordWrap breaks at spaces, falling back to characters for a
-    // word wider than the width; CharWrap breaks anywhere; the others give one line, with
-    // the width at most `width`.
-    Size measure(const std::string& text, double width, LineBreak mode = LineBreak::WordWrap) const;
-    // The lines the text breaks into at that width (what drawing in a rect draws).
-    std::vector<std::string> wrapLines(const std::string& text, double width, LineBreak mode = LineBreak::WordWrap) const;
+    // The single-line size for at most `width`: min(advance, width) x lineHeight, rounded up.
+    Size measureLine(const std::string& text, double width) const;
+    // Laid out within `width` as drawing in a rect lays it out (see wrapLines): the widest line's
+    // advance (at most `width`) x lines * lineHeight, both rounded up. Empty text is 0 x 0.
+    Size measure(const std::string& text, double width, LineBreak mode = LineBreak::WordWrap, int maxLines = 0) const;
+    // The lines the text takes at that width. Newlines always break. CharWrap breaks anywhere;
+    // the other modes break at blanks (a word wider than the line breaks by characters).
+    // maxLines > 0 keeps that many lines; with a truncating mode the last kept line is the rest
+    // of the text truncated to the width, with Clip it is simply cut. width <= 0 means unlimited.
+    std::vector<std::string> wrapLines(const std::string& text, double width, LineBreak mode = LineBreak::WordWrap,
+                                       int maxLines = 0) const;
     // The text cut to fit `width` on one line with an ellipsis per the mode (unchanged if it fits).
     std::string truncate(const std::string& text, double width, LineBreak mode = LineBreak::TruncateTail) const;
 

@@ -1,0 +1,374 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+
+#include "GraphicsTestUtil.h"
+#include "platform/graphics/Canvas.h"
+
+using gfxtest::makePng;
+using gfxtest::near;
+using gfxtest::px;
+using gfxtest::str;
+
+namespace {
+
+// A tile whose every pixel differs: red = 20 x, green = 20 y.
+QRgb tilePixel(int x, int y) { return qRgb(20 * x, 20 * y, 90); }
+
+TEST(Canvas, TiledImageStartsAtTheRectCornerAndCutsTheLastRowAndColumn) {
+    ImagePtr tile = Image::fromData(makePng(10, 10, tilePixel), 1);
+    ASSERT_TRUE(tile);
+    ImageContext ctx(Size(30, 20), 1);
+    const Rect area(2, 3, 25, 15);
+    ctx.canvas().drawTiledImage(tile, area);
+    ImagePtr out = ctx.image();
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) {
+            Image::Pixel got = out->pixel(x, y);
+            Image::Pixel want{};
+            if (area.contains(Point(x + 0.5, y + 0.5))) {
+                QRgb t = tilePixel((x - 2) % 10, (y - 3) % 10);
+                want = px(uint8_t(qRed(t)), uint8_t(qGreen(t)), uint8_t(qBlue(t)));
+            }
+            ASSERT_EQ(got, want) << "pixel " << x << "," << y << " got " << str(got) << " want " << str(want);
+        }
+}
+
+TEST(Canvas, TiledImageAtScaleTwoUsesDevicePixels) {
+    // A 4 x 4 pixel tile at scale 2 is 2 x 2 points; on a scale-2 context tiles repeat every 4 pixels.
+    ImagePtr tile = Image::fromData(makePng(4, 4, tilePixel), 2);
+    ImageContext ctx(Size(5, 3), 2);
+    ctx.canvas().drawTiledImage(tile, Rect(0, 0, 5, 3));
+    ImagePtr out = ctx.image();
+    ASSERT_EQ(out->pixelWidth(), 10);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 10; ++x) {
+            QRgb t = tilePixel(x % 4, y % 4);
+            ASSERT_EQ(out->pixel(x, y), px(uint8_t(qRed(t)), uint8_t(qGreen(t)), 90)) << x << "," << y;
+        }
+}
+
+TEST(Canvas, PatternColourFillTilesFromThePhase) {
+    ImagePtr tile = Image::fromData(makePng(3, 3, tilePixel), 1);
+    ImageContext ctx(Size(9, 9), 1);
+    Canvas& c = ctx.canvas();
+    c.setFillColor(Color::patternImage(tile));
+    c.setPatternPhase(Point(1, 2));
+    c.fillRect(Rect(0, 0, 9, 9));
+    ImagePtr out = ctx.image();
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x) {
+            QRgb t = tilePixel(((x - 1) % 3 + 3) % 3, ((y - 2) % 3 + 3) % 3);
+            ASSERT_EQ(out->pixel(x, y), px(uint8_t(qRed(t)), uint8_t(qGreen(t)), 90)) << x << "," << y;
+        }
+}
+
+TEST(Canvas, ImagesKeepTheTopLeftOriginInBitmapContexts) {
+    // Red top row, blue elsewhere.
+    ImagePtr img = Image::fromData(makePng(4, 4, [](int, int y) { return y == 0 ? qRgb(255, 0, 0) : qRgb(0, 0, 255); }), 2);
+    ImageContext ctx(Size(4, 4), 2);
+    ctx.canvas().drawImage(img, Point(1, 1));  // 2 x 2 points at (1, 1)
+    ImagePtr out = ctx.image();
+    EXPECT_EQ(out->pixel(2, 2), px(255, 0, 0));
+    EXPECT_EQ(out->pixel(5, 2), px(255, 0, 0));
+    EXPECT_EQ(out->pixel(2, 3), px(0, 0, 255));
+    EXPECT_EQ(out->pixel(5, 5), px(0, 0, 255));
+    EXPECT_EQ(out->pixel(1, 1).a, 0);
+    EXPECT_EQ(out->pixel(6, 6).a, 0);
+    EXPECT_DOUBLE_EQ(out->scale(), 2);
+    EXPECT_EQ(out->size(), Size(4, 4));
+}
+
+TEST(Canvas, ImagePartAndScaledDraw) {
+    ImagePtr img = Image::fromData(makePng(4, 4, tilePixel), 1);
+    ImageContext ctx(Size(4, 4), 1);
+    Canvas& c = ctx.canvas();
+    // The 2 x 2 part at (2, 2) drawn over the whole context, doubled (nearest pixel is exact
+    // at the part's centre pixels).
+    c.drawImagePart(img, Rect(2, 2, 1, 1), Rect(0, 0, 4, 4));
+    ImagePtr out = ctx.image();
+    EXPECT_EQ(out->pixel(0, 0), px(40, 40, 90));
+    EXPECT_EQ(out->pixel(3, 3), px(40, 40, 90));
+}
+
+TEST(Canvas, LinearGradientWithAndWithoutExtension) {
+    struct Case {
+        int options;
+        bool before, after;
+    } cases[] = {{GradientNoExtend, false, false},
+                 {GradientDrawsBeforeStart, true, false},
+                 {GradientDrawsAfterEnd, false, true},
+                 {GradientExtendBoth, true, true}};
+    for (const Case& k : cases) {
+        ImageContext ctx(Size(20, 2), 1);
+        Gradient g(Color::red(), Color::blue());
+        ctx.canvas().drawLinearGradient(g, Point(5, 0), Point(15, 0), k.options);
+        ImagePtr out = ctx.image();
+        for (int x = 0; x < 20; ++x) {
+            Image::Pixel got = out->pixel(x, 1);
+            Image::Pixel want{};
+            if (x < 5) {
+                if (k.before) want = px(255, 0, 0);
+            } else if (x >= 15) {
+                if (k.after) want = px(0, 0, 255);
+            } else {
+                double t = (x + 0.5 - 5) / 10;
+                want = px(uint8_t(std::lround(255 * (1 - t))), 0, uint8_t(std::lround(255 * t)));
+            }
+            EXPECT_TRUE(near(got, want, 3)) << "options " << k.options << " x " << x << " got " << str(got)
+                                            << " want " << str(want);
+        }
+    }
+}
+
+TEST(Canvas, MultiStopVerticalGradientFillsTheClipOnly) {
+    ImageContext ctx(Size(4, 30), 1);
+    Canvas& c = ctx.canvas();
+    c.clipToRect(Rect(1, 0, 2, 30));
+    Gradient g({{0, Color::red()}, {0.5, Color::green()}, {1, Color::blue()}});
+    c.drawLinearGradient(g, Point(0, 0), Point(0, 30));
+    ImagePtr out = ctx.image();
+    EXPECT_EQ(out->pixel(0, 15).a, 0);
+    EXPECT_EQ(out->pixel(3, 15).a, 0);
+    EXPECT_TRUE(near(out->pixel(1, 0), px(247, 8, 0), 4)) << str(out->pixel(1, 0));
+    EXPECT_TRUE(near(out->pixel(2, 14), px(8, 247, 0), 4)) << str(out->pixel(2, 14));
+    EXPECT_TRUE(near(out->pixel(1, 29), px(0, 8, 247), 4)) << str(out->pixel(1, 29));
+}
+
+TEST(Canvas, FillLinearGradientHorizontalStaysInItsRect) {
+    ImageContext ctx(Size(12, 4), 1);
+    ctx.canvas().fillLinearGradient(Rect(2, 1, 8, 2), Color::black(), Color::whiteColor(), true);
+    ImagePtr out = ctx.image();
+    EXPECT_EQ(out->pixel(1, 1).a, 0);
+    EXPECT_EQ(out->pixel(10, 1).a, 0);
+    EXPECT_EQ(out->pixel(5, 0).a, 0);
+    EXPECT_EQ(out->pixel(5, 3).a, 0);
+    EXPECT_TRUE(near(out->pixel(2, 1), px(16, 16, 16), 3)) << str(out->pixel(2, 1));
+    EXPECT_TRUE(near(out->pixel(9, 2), px(239, 239, 239), 3)) << str(out->pixel(9, 2));
+}
+
+TEST(Canvas, RadialGradientWithoutExtensionStopsAtTheEndCircle) {
+    ImageContext ctx(Size(21, 21), 1);
+    Gradient g(Color::whiteColor(), Color::black());
+    ctx.canvas().drawRadialGradient(g, Point(10.5, 10.5), 0, Point(10.5, 10.5), 8);
+    ImagePtr out = ctx.image();
+    EXPECT_TRUE(near(out->pixel(10, 10), px(255, 255, 255), 30)) << str(out->pixel(10, 10));
+    EXPECT_TRUE(near(out->pixel(14, 10), px(127, 127, 127), 12)) << str(out->pixel(14, 10));
+    EXPECT_EQ(out->pixel(0, 0).a, 0);
+    EXPECT_EQ(out->pixel(20, 10).a, 0);
+    ImageContext ext(Size(21, 21), 1);
+    ext.canvas().drawRadialGradient(g, Point(10.5, 10.5), 0, Point(10.5, 10.5), 8, GradientDrawsAfterEnd);
+    EXPECT_EQ(ext.image()->pixel(0, 0), px(0, 0, 0));
+}
+
+TEST(Canvas, MultiplyAlphaClearAndCopyBlendModes) {
+    ImageContext ctx(Size(4, 1), 1);
+    Canvas& c = ctx.canvas();
+    c.setAntialias(false);
+    c.fillRect(Rect(0, 0, 4, 1), Color(1, 0.5, 1, 1));
+    c.setBlendMode(BlendMode::Multiply);
+    c.fillRect(Rect(0, 0, 1, 1), Color(0.5, 1, 0, 1));
+    c.setBlendMode(BlendMode::Normal);
+    c.setAlpha(0.5);
+    c.fillRect(Rect(1, 0, 1, 1), Color::black());
+    c.setAlpha(1);
+    c.setBlendMode(BlendMode::Clear);
+    c.fillRect(Rect(2, 0, 1, 1), Color::black());
+    c.setBlendMode(BlendMode::Copy);
+    c.fillRect(Rect(3, 0, 1, 1), Color(0, 0, 1, 0.5));
+    ImagePtr out = ctx.image();
+    EXPECT_TRUE(near(out->pixel(0, 0), px(128, 128, 0), 1)) << str(out->pixel(0, 0));
+    EXPECT_TRUE(near(out->pixel(1, 0), px(128, 64, 128), 1)) << str(out->pixel(1, 0));
+    EXPECT_EQ(out->pixel(2, 0).a, 0);
+    EXPECT_TRUE(near(out->pixel(3, 0), px(0, 0, 255, 128), 1)) << str(out->pixel(3, 0));
+}
+
+TEST(Canvas, ScaleTwoContextFillsTwoPixelsAPoint) {
+    ImageContext ctx(Size(3, 3), 2);
+    ctx.canvas().fillRect(Rect(1, 1, 1, 1), Color::red());
+    ImagePtr out = ctx.image();
+    ASSERT_EQ(out->pixelWidth(), 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) {
+            bool in = x >= 2 && x < 4 && y >= 2 && y < 4;
+            EXPECT_EQ(out->pixel(x, y).a, in ? 255 : 0) << x << "," << y;
+        }
+}
+
+TEST(Canvas, SaveRestoreClipTransformAndColours) {
+    ImageContext ctx(Size(10, 10), 1);
+    Canvas& c = ctx.canvas();
+    c.setFillColor(Color::red());
+    c.save();
+    c.translate(5, 5);
+    c.clipToRect(Rect(0, 0, 2, 2));
+    c.setFillColor(Color::blue());
+    c.fillRect(Rect(-5, -5, 10, 10));
+    EXPECT_EQ(c.transform(), AffineTransform::translation(5, 5));
+    c.restore();
+    EXPECT_TRUE(c.transform().isIdentity());
+    EXPECT_EQ(c.fillColor(), Color::red());
+    c.fillRect(Rect(0, 0, 1, 1));
+    ImagePtr out = ctx.image();
+    EXPECT_EQ(out->pixel(5, 5), px(0, 0, 255));
+    EXPECT_EQ(out->pixel(6, 6), px(0, 0, 255));
+    EXPECT_EQ(out->pixel(7, 7).a, 0);
+    EXPECT_EQ(out->pixel(4, 4).a, 0);
+    EXPECT_EQ(out->pixel(0, 0), px(255, 0, 0));
+    // An unbalanced restore is ignored.
+    c.restore();
+    c.fillRect(Rect(9, 9, 1, 1));
+}
+
+TEST(Canvas, RotateTurnsClockwiseOnScreen) {
+    ImageContext ctx(Size(10, 10), 1);
+    Canvas& c = ctx.canvas();
+    c.setAntialias(false);
+    c.translate(5, 5);
+    c.rotate(M_PI / 2);
+    c.fillRect(Rect(1, -0.5, 3, 1), Color::red());  // to the right, turned to point down
+    ImagePtr out = ctx.image();
+    EXPECT_EQ(out->pixel(5, 7), px(255, 0, 0));
+    EXPECT_EQ(out->pixel(7, 5).a, 0);
+}
+
+TEST(Canvas, ArcFlagFollowsTheDrawingContext) {
+    // Flag off: increasing angles, which runs clockwise on the y-down screen.
+    struct Case {
+        bool clockwise;
+        bool lowerRightFilled;
+    } cases[] = {{false, true}, {true, false}};
+    for (const Case& k : cases) {
+        Path p;
+        p.moveTo(Point(10, 10));
+        p.addArc(Point(10, 10), 8, 0, M_PI / 2, k.clockwise);
+        p.close();
+        ImageContext ctx(Size(20, 20), 1);
+        ctx.canvas().setFillColor(Color::black());
+        ctx.canvas().fillPath(p);
+        ImagePtr out = ctx.image();
+        EXPECT_EQ(out->pixel(13, 13).a == 255, k.lowerRightFilled) << k.clockwise;
+        EXPECT_EQ(out->pixel(13, 6).a == 255, !k.lowerRightFilled) << k.clockwise;
+        EXPECT_EQ(out->pixel(6, 6).a == 255, !k.lowerRightFilled) << k.clockwise;
+    }
+    // A 240-degree arc from 150 to 30 degrees with the flag off runs over the top.
+    Path top;
+    top.addArc(Point(0, 0), 10, 150 * M_PI / 180, 30 * M_PI / 180, false);
+    Rect b = top.boundingRect();
+    EXPECT_NEAR(b.minY(), -10, 0.3);
+    EXPECT_NEAR(b.maxY(), 5, 0.3);
+}
+
+TEST(Canvas, DashesLineWidthAndAntialiasOff) {
+    ImageContext ctx(Size(12, 4), 1);
+    Canvas& c = ctx.canvas();
+    c.setAntialias(false);
+    c.setStrokeColor(Color::black());
+    c.setLineWidth(2);
+    c.setLineDash(0, {3, 1});
+    c.strokeLine(Point(0, 2), Point(12, 2));
+    ImagePtr out = ctx.image();
+    for (int x = 0; x < 12; ++x) {
+        bool on = x % 4 < 3;
+        EXPECT_EQ(out->pixel(x, 1).a == 255, on) << x;
+        EXPECT_EQ(out->pixel(x, 2).a == 255, on) << x;
+        EXPECT_EQ(out->pixel(x, 0).a, 0) << x;
+        EXPECT_EQ(out->pixel(x, 3).a, 0) << x;
+    }
+}
+
+TEST(Canvas, StrokeRectAndPolyline) {
+    ImageContext ctx(Size(10, 10), 1);
+    Canvas& c = ctx.canvas();
+    c.setAntialias(false);
+    c.setStrokeColor(Color::green());
+    c.strokeRect(Rect(1.5, 1.5, 6, 6));
+    c.strokePolyline({Point(0, 9.5), Point(5, 9.5), Point(5, 9.5)});
+    ImagePtr out = ctx.image();
+    EXPECT_EQ(out->pixel(1, 1), px(0, 255, 0));
+    EXPECT_EQ(out->pixel(7, 4), px(0, 255, 0));
+    EXPECT_EQ(out->pixel(4, 4).a, 0);
+    EXPECT_EQ(out->pixel(2, 9), px(0, 255, 0));
+    EXPECT_EQ(out->pixel(8, 9).a, 0);
+}
+
+TEST(Canvas, StretchableImageKeepsCornersAndStretchesTheMiddle) {
+    // 3 x 3 pixels, each a different colour; caps of one pixel; drawn into 7 x 5.
+    auto colour = [](int x, int y) { return qRgb(x * 100, y * 100, 50); };
+    ImagePtr img = Image::fromData(makePng(3, 3, colour), 1)->stretchable(EdgeInsets(1, 1, 1, 1));
+    ImageContext ctx(Size(7, 5), 1);
+    ctx.canvas().drawImage(img, Rect(0, 0, 7, 5));
+    ImagePtr out = ctx.image();
+    auto srcOf = [](int v, int n) { return v == 0 ? 0 : v == n - 1 ? 2 : 1; };
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) {
+            QRgb w = colour(srcOf(x, 7), srcOf(y, 5));
+            ASSERT_EQ(out->pixel(x, y), px(uint8_t(qRed(w)), uint8_t(qGreen(w)), 50)) << x << "," << y;
+        }
+}
+
+TEST(Canvas, ShadowFallsAtTheOffset) {
+    ImageContext ctx(Size(20, 10), 1);
+    Canvas& c = ctx.canvas();
+    c.setShadow(Point(6, 2), 0, Color(0, 0, 0, 1));
+    c.fillRect(Rect(2, 2, 4, 4), Color::red());
+    c.clearShadow();
+    c.fillRect(Rect(15, 0, 2, 2), Color::red());
+    ImagePtr out = ctx.image();
+    EXPECT_EQ(out->pixel(3, 3), px(255, 0, 0));
+    EXPECT_EQ(out->pixel(10, 6), px(0, 0, 0));  // shadow only
+    EXPECT_EQ(out->pixel(9, 3).a, 0);
+    EXPECT_EQ(out->pixel(15, 3).a, 0);  // no shadow after clearShadow
+    // A blurred shadow spreads softly past the shape.
+    ImageContext soft(Size(30, 30), 1);
+    soft.canvas().setShadow(Point(0, 0), 6, Color(0, 0, 0, 1));
+    soft.canvas().fillRect(Rect(10, 10, 10, 10), Color::whiteColor());
+    ImagePtr s = soft.image();
+    EXPECT_GT(s->pixel(8, 15).a, 20);
+    EXPECT_LT(s->pixel(8, 15).a, 240);
+    EXPECT_EQ(s->pixel(0, 0).a, 0);
+}
+
+TEST(Canvas, ClearRectMakesTransparentAndClipToPath) {
+    ImageContext ctx(Size(10, 10), 1, true);
+    Canvas& c = ctx.canvas();
+    EXPECT_EQ(ctx.image()->pixel(5, 5), px(0, 0, 0));  // opaque contexts start black
+    c.fillRect(Rect(0, 0, 10, 10), Color::whiteColor());
+    c.clearRect(Rect(0, 0, 2, 2));
+    c.save();
+    c.clipToPath(Path::ellipse(Rect(4, 4, 6, 6)));
+    c.fillRect(Rect(0, 0, 10, 10), Color::blue());
+    c.restore();
+    ImagePtr out = ctx.image();
+    EXPECT_EQ(out->pixel(1, 1).a, 0);
+    EXPECT_EQ(out->pixel(7, 7), px(0, 0, 255));
+    EXPECT_EQ(out->pixel(4, 4), px(255, 255, 255));
+    EXPECT_EQ(out->pixel(9, 0), px(255, 255, 255));
+}
+
+TEST(Canvas, ImageContextImageIsASnapshot) {
+    ImageContext ctx(Size(2, 1), 1);
+    ctx.canvas().fillRect(Rect(0, 0, 1, 1), Color::red());
+    ImagePtr first = ctx.image();
+    ctx.canvas().fillRect(Rect(1, 0, 1, 1), Color::red());
+    ImagePtr second = ctx.image();
+    EXPECT_EQ(first->pixel(1, 0).a, 0);
+    EXPECT_EQ(second->pixel(1, 0).a, 255);
+}
+
+TEST(Path, TransformContainsAndBounds) {
+    Path p = Path::rect(Rect(0, 0, 4, 2));
+    EXPECT_TRUE(p.contains(Point(1, 1)));
+    EXPECT_FALSE(p.contains(Point(5, 1)));
+    Path t = p.transformed(AffineTransform::translation(10, 0));
+    EXPECT_EQ(t.boundingRect(), Rect(10, 0, 4, 2));
+    Path q;
+    q.addLines({Point(0, 0), Point(3, 0), Point(3, 3)});
+    q.addQuadCurve(Point(0, 3), Point(0, 0));
+    EXPECT_EQ(q.currentPoint(), Point(0, 0));
+    Path moved = std::move(q);
+    EXPECT_FALSE(moved.isEmpty());
+}
+
+}  // namespace

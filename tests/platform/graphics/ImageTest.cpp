@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+
+#include "GraphicsTestUtil.h"
+#include "tests/support/TestSupport.h"
+#include "platform/foundation/Log.h"
+#include "platform/graphics/Image.h"
+
+using gfxtest::makePng;
+using gfxtest::px;
+
+namespace {
+
+// 4 x 3 pixels: pixel (x, y) has red 10 * x, green 10 * y, blue 200, alpha 255 except the
+// bottom-right pixel, which is half transparent.
+QRgb fixturePixel(int x, int y) { return qRgba(10 * x, 10 * y, 200, (x == 3 && y == 2) ? 128 : 255); }
+std::vector<uint8_t> fixture() { return makePng(4, 3, fixturePixel); }
+
+TEST(Image, DecodesPngWithScaleAndPointSize) {
+    ImagePtr img = Image::fromData(fixture(), 2.0);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->pixelWidth(), 4);
+    EXPECT_EQ(img->pixelHeight(), 3);
+    EXPECT_DOUBLE_EQ(img->scale(), 2.0);
+    EXPECT_EQ(img->size(), Size(2, 1.5));
+    EXPECT_FALSE(img->isOpaque());
+}
+
+TEST(Image, RgbaBytesAreStraightRowsOfWidthTimesFour) {
+    ImagePtr img = Image::fromData(fixture());
+    ASSERT_TRUE(img);
+    std::vector<uint8_t> rgba = img->rgba();
+    ASSERT_EQ(rgba.size(), 4u * 3u * 4u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const uint8_t* p = &rgba[size_t(y * 16 + x * 4)];
+            QRgb want = fixturePixel(x, y);
+            // Straight alpha: the half-transparent pixel keeps its colour (within rounding).
+            EXPECT_NEAR(p[0], qRed(want), 1) << x << "," << y;
+            EXPECT_NEAR(p[1], qGreen(want), 1) << x << "," << y;
+            EXPECT_NEAR(p[2], qBlue(want), 1) << x << "," << y;
+            EXPECT_EQ(p[3], qAlpha(want)) << x << "," << y;
+        }
+    EXPECT_EQ(img->pixel(1, 2), px(10, 20, 200));
+    EXPECT_EQ(img->pixel(4, 0), Image::Pixel{});  // outside
+    EXPECT_EQ(img->pixel(-1, 0), Image::Pixel{});
+}
+
+TEST(Image, FromRgbaRoundTripsThroughPng) {
+    const uint8_t bytes[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 0};
+    ImagePtr img = Image::fromRGBA(2, 2, bytes);
+    ASSERT_TRUE(img);
+    std::vector<uint8_t> png = img->encodePNG();
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png[1], 'P');
+    ImagePtr back = Image::fromData(png, 1.0);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixel(0, 0), px(255, 0, 0));
+    EXPECT_EQ(back->pixel(1, 0), px(0, 255, 0));
+    EXPECT_EQ(back->pixel(0, 1), px(0, 0, 255));
+    EXPECT_EQ(back->pixel(1, 1).a, 0);
+}
+
+TEST(Image, JpegRoundTripKeepsColoursApproximately) {
+    ImagePtr img = Image::solid(Size(8, 8), Color::rgb255(200, 100, 50), 1);
+    ASSERT_TRUE(img);
+    std::vector<uint8_t> jpg = img->encodeJPEG(0.9);
+    ASSERT_GT(jpg.size(), 2u);
+    EXPECT_EQ(jpg[0], 0xFF);
+    EXPECT_EQ(jpg[1], 0xD8);
+    ImagePtr back = Image::fromData(jpg, 1);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isOpaque());
+    EXPECT_TRUE(gfxtest::near(back->pixel(4, 4), px(200, 100, 50), 6)) << gfxtest::str(back->pixel(4, 4));
+    // Lower quality gives a smaller or equal file.
+    EXPECT_LE(img->encodeJPEG(0.1).size(), jpg.size());
+}
+
+TEST(Image, CorruptOrMissingInputGivesNullAndALogLine) {
+    Log::setQuiet(true);
+    Log::clear();
+    std::vector<uint8_t> png = fixture();
+    std::vector<uint8_t> truncated(png.begin(), png.begin() + long(png.size() / 2));
+    EXPECT_FALSE(Image::fromData(truncated));
+    EXPECT_FALSE(Image::fromData(std::string("not an image")));
+    EXPECT_FALSE(Image::fromData(std::vector<uint8_t>{}));
+    EXPECT_FALSE(Image::fromFile("/nonexistent/dir/none.png"));
+    EXPECT_GE(Log::lines().size(), 4u);
+}
+
+TEST(Image, FileRoundTripAndName) {
+    testsupport::TempDir dir;
+    ImagePtr img = Image::fromData(fixture(), 2);
+    ASSERT_TRUE(img);
+    ASSERT_TRUE(img->writePNG(dir.file("a.png")));
+    ImagePtr back = Image::fromFile(dir.file("a.png"), 2);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->rgba(), img->rgba());
+    EXPECT_EQ(back->name(), "");
+    back->setName("button_menu.png");
+    EXPECT_EQ(back->name(), "button_menu.png");
+}
+
+TEST(Image, CropInPixelsKeepsScaleAndClamps) {
+    ImagePtr img = Image::fromData(fixture(), 2);
+    ImagePtr c = img->cropped(1, 1, 2, 2);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->pixelWidth(), 2);
+    EXPECT_EQ(c->pixelHeight(), 2);
+    EXPECT_DOUBLE_EQ(c->scale(), 2);
+    EXPECT_EQ(c->pixel(0, 0), px(10, 10, 200));
+    EXPECT_EQ(c->pixel(1, 1), px(20, 20, 200));
+    ImagePtr edge = img->cropped(3, 2, 5, 5);  // clamped to the last pixel
+    ASSERT_TRUE(edge);
+    EXPECT_EQ(edge->pixelWidth(), 1);
+    EXPECT_EQ(edge->pixelHeight(), 1);
+    EXPECT_FALSE(img->cropped(10, 10, 2, 2));
+    EXPECT_FALSE(img->cropped(0, 0, 0, 3));
+    // In points: (0.5, 0.5, 1, 1) at scale 2 is the pixels (1, 1, 2, 2).
+    EXPECT_EQ(img->croppedPoints(Rect(0.5, 0.5, 1, 1))->rgba(), c->rgba());
+}
+
+struct FlipCase {
+    const char* name;
+    int outW, outH;
+    // Where the source pixel (x, y) of the 4 x 3 fixture ends up.
+    int (*mapX)(int x, int y);
+    int (*mapY)(int x, int y);
+};
+
+class ImageCopies : public ::testing::TestWithParam<FlipCase> {};
+
+ImagePtr transformed(const ImagePtr& img, const std::string& name) {
+    if (name == "vflip") return img->flippedVertically();
+    if (name == "hflip") return img->flippedHorizontally();
+    if (name == "rot90") return img->rotatedByDegrees(90);
+    if (name == "rot180") return img->rotatedByDegrees(180);
+    if (name == "rot-90") return img->rotatedByDegrees(-90);
+    return nullptr;
+}
+
+TEST_P(ImageCopies, MovesEveryPixelWhereExpected) {
+    const FlipCase& c = GetParam();
+    ImagePtr img = Image::fromData(fixture(), 2);
+    ImagePtr out = transformed(img, c.name);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->pixelWidth(), c.outW);
+    EXPECT_EQ(out->pixelHeight(), c.outH);
+    EXPECT_DOUBLE_EQ(out->scale(), 2);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            Image::Pixel got = out->pixel(c.mapX(x, y), c.mapY(x, y));
+            Image::Pixel want = img->pixel(x, y);
+            EXPECT_TRUE(gfxtest::near(got, want, 1))
+                << c.name << " " << x << "," << y << " got " << gfxtest::str(got) << " want " << gfxtest::str(want);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ImageCopies,
+    ::testing::Values(
+        FlipCase{"vflip", 4, 3, [](int x, int) { return x; }, [](int, int y) { return 2 - y; }},
+        FlipCase{"hflip", 4, 3, [](int x, int) { return 3 - x; }, [](int, int y) { return y; }},
+        // Clockwise on screen: the top-left pixel goes to the top-right.
+        FlipCase{"rot90", 3, 4, [](int, int y) { return 2 - y; }, [](int x, int) { return x; }},
+        FlipCase{"rot-90", 3, 4, [](int, int y) { return y; }, [](int x, int) { return 3 - x; }},
+        FlipCase{"rot180", 4, 3, [](int x, int) { return 3 - x; }, [](int, int y) { return 2 - y; }}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (auto& ch : n)
+            if (ch == '-') ch = 'm';
+        return n;
+    });
+
+TEST(Image, ScaledToStretches) {
+    ImagePtr img = Image::fromData(makePng(2, 1, [](int x, int) { return x == 0 ? qRgb(255, 0, 0) : qRgb(0, 0, 255); }), 1);
+    ImagePtr big = img->scaledTo(Size(4, 2), 2);
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->pixelWidth(), 8);
+    EXPECT_EQ(big->pixelHeight(), 4);
+    EXPECT_EQ(big->size(), Size(4, 2));
+    EXPECT_EQ(big->pixel(0, 0).r, 255);
+    EXPECT_EQ(big->pixel(7, 3).b, 255);
+    EXPECT_FALSE(img->scaledTo(Size(0, 3)));
+}
+
+TEST(Image, SolidAlphaAndScale) {
+    ImagePtr img = Image::solid(Size(3, 2), Color(1, 0, 0, 0.5), 2);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->pixelWidth(), 6);
+    EXPECT_EQ(img->pixelHeight(), 4);
+    EXPECT_TRUE(gfxtest::near(img->pixel(5, 3), px(255, 0, 0, 128), 1)) << gfxtest::str(img->pixel(5, 3));
+    ImagePtr faded = Image::solid(Size(1, 1), Color::blue(), 1)->withAlpha(0.25);
+    EXPECT_TRUE(gfxtest::near(faded->pixel(0, 0), px(0, 0, 255, 64), 1)) << gfxtest::str(faded->pixel(0, 0));
+    ImagePtr rescaled = img->withScale(3);
+    EXPECT_EQ(rescaled->size(), Size(2, 4.0 / 3));
+    EXPECT_EQ(rescaled->rgba(), img->rgba());
+}
+
+TEST(Image, StretchableCopyKeepsPixelsAndCaps) {
+    ImagePtr img = Image::fromData(fixture(), 1);
+    ImagePtr s = img->stretchable(EdgeInsets(1, 1, 1, 2));
+    EXPECT_TRUE(s->isStretchable());
+    EXPECT_FALSE(img->isStretchable());
+    EXPECT_EQ(s->capInsets(), EdgeInsets(1, 1, 1, 2));
+    EXPECT_EQ(s->rgba(), img->rgba());
+    // Left/top cap form: the middle stretch is one point.
+    ImagePtr s2 = img->stretchable(1, 1);
+    EXPECT_EQ(s2->capInsets(), EdgeInsets(1, 1, 1, 2));
+}
+
+}  // namespace

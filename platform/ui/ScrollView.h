@@ -1,0 +1,197 @@
+#pragma once
+// A view that shows a part of a larger content area (contentSize) and moves it with the
+// finger: drag, deceleration, paging and the rubber-band bounce at the edges. The content
+// offset is the bounds origin. Motion runs on the main run loop's clock (a 60 Hz timer in the
+// common modes, alive only while something moves), so tests step it with RunLoop::runFor.
+//
+// Touches reach the scroll view through the responder chain: a touch on a subview that does
+// not handle touches itself (plain views, cells, labels) drives the scroll view; a control
+// keeps its own touches. A drag starts after kDragThreshold points of movement; a touch that
+// never got that far is a tap (tapped()).
+#include <memory>
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/View.h"
+
+class ScrollView;
+
+// Every hook is optional. Not retained by the scroll view.
+class ScrollViewDelegate {
+public:
+    virtual ~ScrollViewDelegate() = default;
+    // Every change of the content offset (drag, motion, programmatic).
+    virtual void scrollViewDidScroll(ScrollView& scrollView) {}
+    virtual void scrollViewWillBeginDragging(ScrollView& scrollView) {}
+    // decelerate: the content goes on moving (deceleration, page snap or bounce back).
+    virtual void scrollViewDidEndDragging(ScrollView& scrollView, bool decelerate) {}
+    virtual void scrollViewWillBeginDecelerating(ScrollView& scrollView) {}
+    virtual void scrollViewDidEndDecelerating(ScrollView& scrollView) {}
+    // End of setContentOffset / scrollRectToVisible with animation.
+    virtual void scrollViewDidEndScrollingAnimation(ScrollView& scrollView) {}
+    // The view that zoomScale scales (none: no zooming).
+    virtual View* viewForZoomingInScrollView(ScrollView& scrollView) { return nullptr; }
+    virtual void scrollViewDidZoom(ScrollView& scrollView) {}
+    virtual void scrollViewDidEndZooming(ScrollView& scrollView, View* view, double scale) {}
+};
+
+enum class ScrollViewIndicatorStyle { Default = 0, Black = 1, White = 2 };
+
+class ScrollView : public View {
+public:
+    ~ScrollView() override;
+    bool initWithFrame(const Rect& frame) override;
+
+    static constexpr double kDragThreshold = 8;        // points before a touch becomes a drag
+    static constexpr double kDecelerationNormal = 0.998;  // velocity kept per millisecond
+    static constexpr double kDecelerationFast = 0.99;
+    static constexpr double kAnimationDuration = 0.3;  // setContentOffset animated, page snap
+
+    // ---- Content ----
+    Size contentSize() const { return mContentSize; }
+    // Does not move the content (as the platform does); the offset may lie outside afterwards.
+    void setContentSize(Size s);
+    Point contentOffset() const { return bounds().origin; }
+    void setContentOffset(Point p) { setContentOffset(p, false); }
+    // Animated: moves there in kAnimationDuration (ease out), then scrollViewDidEndScrollingAnimation.
+    // Stops any motion in progress. No clamping (the caller chooses the place).
+    virtual void setContentOffset(Point p, bool animated);
+    EdgeInsets contentInset() const { return mInset; }
+    void setContentInset(const EdgeInsets& e);
+    // Scrolls the least distance that shows `rect` (content coordinates), within the content.
+    void scrollRectToVisible(const Rect& rect, bool animated);
+    // The offsets the content can rest at (origin = smallest, origin + size = largest).
+    Rect offsetRange() const;
+
+    // ---- Behaviour ----
+    bool isScrollEnabled() const { return mScrollEnabled; }
+    void setScrollEnabled(bool e);
+    bool isPagingEnabled() const { return mPaging; }
+    void setPagingEnabled(bool p) { mPaging = p; }
+    bool bounces() const { return mBounces; }
+    void setBounces(bool b) { mBounces = b; }
+    bool alwaysBounceVertical() const { return mAlwaysBounceV; }
+    void setAlwaysBounceVertical(bool b) { mAlwaysBounceV = b; }
+    bool alwaysBounceHorizontal() const { return mAlwaysBounceH; }
+    void setAlwaysBounceHorizontal(bool b) { mAlwaysBounceH = b; }
+    bool isDirectionalLockEnabled() const { return mDirectionalLock; }
+    void setDirectionalLockEnabled(bool b) { mDirectionalLock = b; }
+    double decelerationRate() const { return mDecelerationRate; }
+    void setDecelerationRate(double r) { mDecelerationRate = r; }
+    bool showsHorizontalScrollIndicator() const { return mShowsH; }
+    void setShowsHorizontalScrollIndicator(bool s) { mShowsH = s; }
+    bool showsVerticalScrollIndicator() const { return mShowsV; }
+    void setShowsVerticalScrollIndicator(bool s) { mShowsV = s; }
+    ScrollViewIndicatorStyle indicatorStyle() const { return mIndicatorStyle; }
+    void setIndicatorStyle(ScrollViewIndicatorStyle s) { mIndicatorStyle = s; }
+    // Kept for completeness; touches are never delayed here.
+    bool delaysContentTouches() const { return mDelaysTouches; }
+    void setDelaysContentTouches(bool d) { mDelaysTouches = d; }
+    bool canCancelContentTouches() const { return mCanCancel; }
+    void setCanCancelContentTouches(bool c) { mCanCancel = c; }
+    bool scrollsToTop() const { return mScrollsToTop; }
+    void setScrollsToTop(bool s) { mScrollsToTop = s; }
+    // Shows the indicators for a moment.
+    void flashScrollIndicators();
+
+    // ---- State ----
+    bool isTracking() const { return mTracking; }      // a touch is down on the content
+    bool isDragging() const { return mDragging; }      // ... and has moved far enough
+    bool isDecelerating() const { return mMotion == Motion::Decelerating; }
+    bool isAnimatingScroll() const { return mMotion == Motion::Animating; }
+    bool isZooming() const { return false; }
+    // Stops deceleration, bounce or animation where the content is now.
+    void stopMotion();
+
+    // ---- Zoom (programmatic; the zoomed view comes from the delegate) ----
+    double minimumZoomScale() const { return mMinZoom; }
+    void setMinimumZoomScale(double s);
+    double maximumZoomScale() const { return mMaxZoom; }
+    void setMaximumZoomScale(double s);
+    double zoomScale() const { return mZoom; }
+    // Scales the zooming view about the content origin (clamped to the minimum and maximum);
+    // the content size follows the view's scaled size. Animation is not drawn (jumps).
+    void setZoomScale(double s, bool animated = false);
+    bool bouncesZoom() const { return mBouncesZoom; }
+    void setBouncesZoom(bool b) { mBouncesZoom = b; }
+
+    // ---- Delegate (not retained) ----
+    ScrollViewDelegate* delegate() const { return mDelegate; }
+    void setDelegate(ScrollViewDelegate* d) { mDelegate = d; }
+
+    // ---- Touches ----
+    void touchesBegan(const std::vector<Touch*>& touches, Event* event) override;
+    void touchesMoved(const std::vector<Touch*>& touches, Event* event) override;
+    void touchesEnded(const std::vector<Touch*>& touches, Event* event) override;
+    void touchesCancelled(const std::vector<Touch*>& touches, Event* event) override;
+
+    void layoutSubviews() override;
+
+protected:
+    // Hooks for subclasses (points in content coordinates).
+    // A touch went down on the content (not one that only stopped a motion).
+    virtual void trackingBegan(Point p, Touch* touch) {}
+    // The touch moved far enough to drag (the subclass drops highlights).
+    virtual void draggingBegan() {}
+    // The touch went up without dragging (and did not stop a motion).
+    virtual void tapped(Point p, Touch* touch) {}
+    // The touch was cancelled or ended otherwise than by a tap.
+    virtual void trackingEnded() {}
+    // Called after every content-offset change, before the delegate's scrollViewDidScroll.
+    virtual void contentOffsetChanged() {}
+    void notifyDidScroll();
+
+private:
+    enum class Motion { None, Decelerating, Animating };
+    struct Axis {
+        // Deceleration / bounce of one axis, as functions of the time since start.
+        bool active = false;
+        double start = 0, v0 = 0;   // offset and velocity (points/s) at t0
+        double target = 0;          // page snap / animation target
+        bool spring = false;        // critically damped spring towards `edge`
+        double edge = 0, d0 = 0;    // spring rest position and starting displacement
+        double t0 = 0;
+    };
+    void startTimer();
+    void stopTimer();
+    void tick();
+    void setOffsetInternal(Point p);
+    Point rubberBand(Point raw) const;
+    bool canScrollX() const;
+    bool canScrollY() const;
+    void releaseDrag(Point velocity);
+    void beginAxisDecel(Axis& a, double pos, double v, double lo, double hi, double now);
+    double axisValue(Axis& a, double now, double lo, double hi, bool& done);
+    void finishMotion();
+    Point currentVelocity() const;
+    void updateIndicators();
+
+    Size mContentSize;
+    EdgeInsets mInset;
+    bool mScrollEnabled = true, mPaging = false, mBounces = true;
+    bool mAlwaysBounceV = false, mAlwaysBounceH = false, mDirectionalLock = false;
+    double mDecelerationRate = kDecelerationNormal;
+    bool mShowsH = true, mShowsV = true, mDelaysTouches = true, mCanCancel = true, mScrollsToTop = true;
+    ScrollViewIndicatorStyle mIndicatorStyle = ScrollViewIndicatorStyle::Default;
+    double mMinZoom = 1, mMaxZoom = 1, mZoom = 1;
+    bool mBouncesZoom = true;
+    ScrollViewDelegate* mDelegate = nullptr;
+
+    // Touch tracking.
+    bool mTracking = false, mDragging = false, mStoppedMotion = false;
+    int mTouchId = -1;
+    Point mTouchStart;        // window points
+    Point mOffsetAtStart;     // offset when the drag began
+    Point mDragOrigin;        // window point where the drag began (after the threshold)
+    struct Sample { double t; Point p; };
+    std::vector<Sample> mSamples;
+
+    // Motion.
+    Motion mMotion = Motion::None;
+    Axis mAx, mAy;
+    Point mAnimFrom, mAnimTo;
+    double mAnimStart = 0, mAnimDuration = 0;
+    bool mSnapping = false;
+    std::shared_ptr<Timer> mTimer;
+
+    std::shared_ptr<View> mIndicatorH, mIndicatorV;
+    double mIndicatorsUntil = 0;
+};

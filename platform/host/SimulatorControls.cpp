@@ -39,9 +39,11 @@ Vector3 SimulatorControls::gravity() const {
     // Pitch: about the x axis (the top edge comes towards the user for positive angles).
     double cp = std::cos(rad(mPitch)), sp = std::sin(rad(mPitch));
     Vector3 p{g.x, g.y * cp - g.z * sp, g.y * sp + g.z * cp};
-    // Roll: about the y axis (the right edge goes down for positive angles: gravity towards +x).
+    // Roll: the right edge goes down for positive angles. Lying flat that turns about the long
+    // (y) axis; standing, about the axis out of the screen, like a steering wheel.
     double cr = std::cos(rad(mRoll)), sr = std::sin(rad(mRoll));
-    Vector3 r{p.x * cr - p.z * sr, p.y, p.x * sr + p.z * cr};
+    Vector3 r = mPose == DevicePose::Flat ? Vector3{p.x * cr - p.z * sr, p.y, p.x * sr + p.z * cr}
+                                          : Vector3{p.x * cr - p.y * sr, p.x * sr + p.y * cr, p.z};
     auto clean = [](double v) { return std::fabs(v) < 1e-12 ? 0.0 : v; };
     return {clean(r.x), clean(r.y), clean(r.z)};
 }

@@ -14,8 +14,9 @@ public:
 
     DevicePose pose() const { return mPose; }
     void setPose(DevicePose p);
-    // Tilt from the pose in degrees: roll turns about the device's long (y) axis, pitch about
-    // its short (x) axis. Each is kept within -90..90.
+    // Tilt from the pose in degrees, each kept within -90..90: roll lowers the right edge
+    // (about the long axis lying flat, about the screen's normal standing), pitch brings the
+    // top edge towards the user (about the short axis).
     void tilt(double rollDegrees, double pitchDegrees);
     void setTilt(double rollDegrees, double pitchDegrees);
     double roll() const { return mRoll; }

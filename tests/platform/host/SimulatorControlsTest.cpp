@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/devices/Simulator.h"
+#include "platform/host/SimulatorControls.h"
+
+namespace {
+
+class Controls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Simulator::shared().reset();
+        SimulatorControls::shared().reset();
+    }
+    void TearDown() override { Simulator::shared().reset(); }
+};
+
+void expectGravity(double x, double y, double z) {
+    const Vector3& g = Simulator::shared().gravity;
+    EXPECT_NEAR(g.x, x, 1e-9);
+    EXPECT_NEAR(g.y, y, 1e-9);
+    EXPECT_NEAR(g.z, z, 1e-9);
+}
+
+TEST_F(Controls, PosesSetGravityAndOrientation) {
+    SimulatorControls& c = SimulatorControls::shared();
+    ASSERT_TRUE(c.perform("upright"));
+    expectGravity(0, -1, 0);
+    EXPECT_EQ(Simulator::shared().deviceOrientation, 1);
+    ASSERT_TRUE(c.perform("upside-down"));
+    expectGravity(0, 1, 0);
+    EXPECT_EQ(Simulator::shared().deviceOrientation, 2);
+    ASSERT_TRUE(c.perform("flat"));
+    expectGravity(0, 0, -1);
+    EXPECT_EQ(Simulator::shared().deviceOrientation, 5);
+}
+
+TEST_F(Controls, ArrowStepsTiltFiveDegreesAndStopAtNinety) {
+    SimulatorControls& c = SimulatorControls::shared();
+    c.perform("flat");
+    c.perform("tilt-right");
+    double s = std::sin(5 * M_PI / 180), k = std::cos(5 * M_PI / 180);
+    expectGravity(s, 0, -k);
+    c.perform("tilt-left");
+    c.perform("tilt-left");
+    expectGravity(-s, 0, -k);
+    for (int i = 0; i < 40; ++i) c.perform("tilt-up");
+    EXPECT_EQ(c.pitch(), 90);
+    // Length stays one g whatever the tilt.
+    const Vector3& g = Simulator::shared().gravity;
+    EXPECT_NEAR(std::sqrt(g.x * g.x + g.y * g.y + g.z * g.z), 1, 1e-9);
+}
+
+TEST_F(Controls, TiltingAnUprightDeviceOnItsSideTurnsToLandscape) {
+    SimulatorControls& c = SimulatorControls::shared();
+    c.perform("upright");
+    c.setTilt(80, 0);  // turned like a steering wheel almost onto its right edge
+    EXPECT_GT(Simulator::shared().gravity.x, 0.9);
+    EXPECT_EQ(Simulator::shared().deviceOrientation, 3);
+}
+
+TEST_F(Controls, OrientationKeysAndUnknownActions) {
+    SimulatorControls& c = SimulatorControls::shared();
+    EXPECT_TRUE(c.perform("orientation-4"));
+    EXPECT_EQ(Simulator::shared().deviceOrientation, 4);
+    EXPECT_FALSE(c.perform("orientation-9"));
+    EXPECT_FALSE(c.perform("spin"));
+    EXPECT_EQ(Simulator::shared().deviceOrientation, 4);
+}
+
+}  // namespace

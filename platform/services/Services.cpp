@@ -1,0 +1,110 @@
+#include "platform/services/Services.h"
+
+#include "platform/devices/EventLog.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/Application.h"
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QVariantMap>
+
+namespace Services {
+namespace {
+
+struct State {
+    bool desktop = false;
+    bool windowShown = false;
+    bool inhibited = false;
+    uint cookie = 0;
+    bool haveCookie = false;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+bool sessionBus() { return QDBusConnection::sessionBus().isConnected(); }
+
+void updateInhibition() {
+    State& s = state();
+    const bool want = s.windowShown && Application::shared().isIdleTimerDisabled();
+    if (want == s.inhibited) return;
+    s.inhibited = want;
+    if (!s.desktop || !sessionBus()) return;
+    QDBusInterface saver("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                         "org.freedesktop.ScreenSaver");
+    if (!saver.isValid()) return;
+    if (want) {
+        QDBusReply<uint> r = saver.call("Inhibit", "tallyrig", "An instrument is running");
+        if (r.isValid()) {
+            s.cookie = r.value();
+            s.haveCookie = true;
+        }
+    } else if (s.haveCookie) {
+        saver.call("UnInhibit", s.cookie);
+        s.haveCookie = false;
+    }
+}
+
+}  // namespace
+
+void setDesktopIntegration(bool on) { state().desktop = on; }
+bool desktopIntegration() { return state().desktop; }
+
+void install() {
+    Application::shared().setURLOpener([](const std::string& url) { return openURL(url); });
+}
+
+bool canOpenURL(const std::string& url) {
+    const QUrl u(QString::fromStdString(url), QUrl::StrictMode);
+    if (url.empty() || !u.isValid()) return false;
+    const QString scheme = u.scheme().toLower();
+    static const QStringList allowed = {"http", "https", "mailto", "sms", "tel", "maps"};
+    return allowed.contains(scheme);
+}
+
+bool openURL(const std::string& url) {
+    if (!canOpenURL(url)) {
+        Log::printf("refused to open URL \"%s\"", url.c_str());
+        return false;
+    }
+    EventLog::shared().record("url " + url);
+    if (state().desktop) {
+        // Opened by the desktop's handler as one argument, never through a shell.
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+    }
+    return true;
+}
+
+void applicationChanged(const std::string& what) {
+    Application& app = Application::shared();
+    if (what == "badge") {
+        EventLog::shared().record("badge %ld", (long)app.applicationIconBadgeNumber());
+    } else if (what == "idleTimer") {
+        EventLog::shared().record(app.isIdleTimerDisabled() ? "idle-timer disabled" : "idle-timer enabled");
+        updateInhibition();
+    }
+}
+
+void setWindowShown(bool shown) {
+    state().windowShown = shown;
+    updateInhibition();
+}
+
+bool isScreenSaverInhibited() { return state().inhibited; }
+
+bool showDesktopNotification(const std::string& summary, const std::string& body) {
+    if (!state().desktop || !sessionBus()) return false;
+    QDBusInterface n("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                     "org.freedesktop.Notifications");
+    if (!n.isValid()) return false;
+    QDBusReply<uint> r = n.call("Notify", "Tallyrig", 0u, "", QString::fromStdString(summary),
+                                QString::fromStdString(body), QStringList(), QVariantMap(), -1);
+    return r.isValid();
+}
+
+}  // namespace Services

@@ -1,0 +1,342 @@
+// Renders the bundle's images from SVG layers at the scales the loader asks for.
+//
+// Input: a render list written by gen_images.py:
+//   image <name.png> <w> <h> <kind> [params]
+//   layer <file.svg> <blur-points> <opacity>
+//   end
+// kinds: plain; twostate (normal over pressed, pressed darker and one point lower);
+// ninepatch capL capT capR capB contL contT contR contB (1-pixel mark frame added);
+// bubble K E A E2 I (speech-bubble marks in the outer row of a one-point band).
+// Output: <base>_2x.png and <base>_4x.png, the second the same drawing at twice the resolution.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTextStream>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Layer {
+    QString file;
+    double blur = 0;
+    double opacity = 1;
+};
+
+struct Job {
+    QString name;
+    double w = 0, h = 0;
+    QString kind;
+    std::vector<double> params;
+    std::vector<Layer> layers;
+};
+
+// Three box blurs approximate a Gaussian; works on premultiplied pixels so edges stay clean.
+void boxBlurH(std::vector<float>& src, std::vector<float>& dst, int w, int h, int r)
+{
+    const float inv = 1.0f / float(2 * r + 1);
+    for (int y = 0; y < h; ++y) {
+        for (int c = 0; c < 4; ++c) {
+            float acc = 0;
+            for (int i = 0; i <= r && i < w; ++i)   // transparent beyond the edges
+                acc += src[(y * w + i) * 4 + c];
+            for (int x = 0; x < w; ++x) {
+                dst[(y * w + x) * 4 + c] = acc * inv;
+                int add = x + r + 1, sub = x - r;
+                if (add < w)
+                    acc += src[(y * w + add) * 4 + c];
+                if (sub >= 0)
+                    acc -= src[(y * w + sub) * 4 + c];
+            }
+        }
+    }
+}
+
+void transpose(const std::vector<float>& src, std::vector<float>& dst, int w, int h)
+{
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c)
+                dst[(x * h + y) * 4 + c] = src[(y * w + x) * 4 + c];
+}
+
+QImage blurred(const QImage& in, double radiusPx)
+{
+    int r = int(std::lround(radiusPx));
+    if (r <= 0)
+        return in;
+    QImage img = in.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = img.width(), h = img.height();
+    std::vector<float> a(size_t(w) * h * 4), b(a.size());
+    for (int y = 0; y < h; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            QRgb p = line[x];
+            float* d = &a[(y * w + x) * 4];
+            d[0] = qRed(p); d[1] = qGreen(p); d[2] = qBlue(p); d[3] = qAlpha(p);
+        }
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlurH(a, b, w, h, r);
+        a.swap(b);
+    }
+    transpose(a, b, w, h);
+    a.swap(b);
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlurH(a, b, h, w, r);
+        a.swap(b);
+    }
+    transpose(a, b, h, w);
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const float* s = &b[(y * w + x) * 4];
+            int al = std::clamp(int(std::lround(s[3])), 0, 255);
+            auto ch = [&](float v) { return std::clamp(int(std::lround(v)), 0, al); };
+            line[x] = qRgba(ch(s[0]), ch(s[1]), ch(s[2]), al);
+        }
+    }
+    return out;
+}
+
+// Draws one picture (all layers) at scale s into an image of (w*s) x (h*s) pixels.
+bool renderPicture(const Job& job, int s, QImage& out, QString& err)
+{
+    const int pw = int(std::lround(job.w * s)), ph = int(std::lround(job.h * s));
+    out = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    for (const Layer& layer : job.layers) {
+        QSvgRenderer svg(layer.file);
+        if (!svg.isValid()) {
+            err = "cannot read " + layer.file;
+            return false;
+        }
+        // Draw in points on an image whose device pixel ratio is the scale (plain render() would scale twice).
+        QImage li(pw, ph, QImage::Format_ARGB32_Premultiplied);
+        li.fill(Qt::transparent);
+        li.setDevicePixelRatio(s);
+        {
+            QPainter lp(&li);
+            lp.setRenderHint(QPainter::Antialiasing);
+            lp.setRenderHint(QPainter::SmoothPixmapTransform);
+            svg.render(&lp, QRectF(QPointF(0, 0), QSizeF(job.w, job.h)));
+        }
+        li.setDevicePixelRatio(1);
+        if (layer.blur > 0)
+            li = blurred(li, layer.blur * s * 0.75);
+        p.setOpacity(layer.opacity);
+        p.drawImage(0, 0, li);
+    }
+    return true;
+}
+
+QImage twoState(const QImage& face, int s)
+{
+    QImage pressed = face;
+    {
+        QPainter p(&pressed);
+        p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        p.fillRect(pressed.rect(), QColor(0, 0, 0, 80));
+    }
+    QImage out(face.width(), face.height() * 2, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.drawImage(0, 0, face);
+    // Pressed: one point lower, clipped to its own half.
+    p.setClipRect(0, face.height(), face.width(), face.height());
+    p.drawImage(0, face.height() + s, pressed);
+    return out;
+}
+
+void markRow(QImage& img, int y, int from, int to)   // inclusive pixel range
+{
+    for (int x = std::max(0, from); x <= std::min(img.width() - 1, to); ++x)
+        img.setPixel(x, y, qRgba(0, 0, 0, 255));
+}
+
+void markCol(QImage& img, int x, int from, int to)
+{
+    for (int y = std::max(0, from); y <= std::min(img.height() - 1, to); ++y)
+        img.setPixel(x, y, qRgba(0, 0, 0, 255));
+}
+
+QImage ninePatch(const QImage& pic, const std::vector<double>& q, int s)
+{
+    const int n = pic.width() + 2, m = pic.height() + 2;
+    QImage out(n, m, QImage::Format_ARGB32);
+    out.fill(Qt::transparent);
+    {
+        QPainter p(&out);
+        p.drawImage(1, 1, pic);
+    }
+    // The loader reads left = (first - 1) / scale and right = (n - 2 - last) / scale.
+    auto run = [&](double a, double b, int len) { return std::pair<int, int>(1 + int(std::lround(a * s)), len - 2 - int(std::lround(b * s))); };
+    auto [cl, cr] = run(q[0], q[2], n);
+    auto [ct, cb] = run(q[1], q[3], m);
+    auto [kl, kr] = run(q[4], q[6], n);
+    auto [kt, kb] = run(q[5], q[7], m);
+    markRow(out, 0, cl, cr);
+    markCol(out, 0, ct, cb);
+    markRow(out, m - 1, kl, kr);
+    markCol(out, n - 1, kt, kb);
+    return out;
+}
+
+QImage bubble(const QImage& pic, const std::vector<double>& q, int s)
+{
+    // A one-point transparent band holds the marks in its outermost pixel row;
+    // positions are read as (x - 1) / scale.
+    const double K = q[0], E = q[1], A = q[2], E2 = q[3], I = q[4];
+    QImage out(pic.width() + 2 * s, pic.height() + 2 * s, QImage::Format_ARGB32);
+    out.fill(Qt::transparent);
+    {
+        QPainter p(&out);
+        p.drawImage(s, s, pic);
+    }
+    auto px = [&](double pt) { return 1 + int(std::lround(pt * s)); };
+    markRow(out, 0, px(K), px(K + E) - 1);
+    markRow(out, 0, px(K + E + A), px(K + E + A + E2) - 1);
+    markRow(out, out.height() - 1, px(I), out.width() - 1 - px(I));
+    return out;
+}
+
+bool runJob(const Job& job, int scale, const QString& outDir, QString& err)
+{
+    QImage pic;
+    if (!renderPicture(job, scale, pic, err))
+        return false;
+    QImage out;
+    if (job.kind == "plain")
+        out = pic;
+    else if (job.kind == "twostate")
+        out = twoState(pic, scale);
+    else if (job.kind == "ninepatch" && job.params.size() == 8)
+        out = ninePatch(pic, job.params, scale);
+    else if (job.kind == "bubble" && job.params.size() == 5)
+        out = bubble(pic, job.params, scale);
+    else {
+        err = "unknown kind " + job.kind + " for " + job.name;
+        return false;
+    }
+    QFileInfo fi(job.name);
+    const QString file = QStringLiteral("%1/%2_%3x.%4").arg(outDir, fi.completeBaseName()).arg(scale).arg(fi.suffix());
+    const QString tmp = file + ".tmp";
+    if (!out.convertToFormat(QImage::Format_ARGB32).save(tmp, "PNG")) {
+        err = "cannot write " + file;
+        return false;
+    }
+    QFile::remove(file);
+    if (!QFile::rename(tmp, file)) {
+        err = "cannot move " + file;
+        return false;
+    }
+    return true;
+}
+
+std::vector<Job> readList(const QString& path, QString& err)
+{
+    std::vector<Job> jobs;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        err = "cannot open " + path;
+        return jobs;
+    }
+    const QDir base = QFileInfo(path).absoluteDir();
+    QTextStream in(&f);
+    Job cur;
+    bool open = false;
+    while (!in.atEnd()) {
+        const QStringList t = in.readLine().split('\t', Qt::SkipEmptyParts);
+        if (t.isEmpty() || t[0].startsWith('#'))
+            continue;
+        if (t[0] == "image" && t.size() >= 5) {
+            cur = Job{};
+            cur.name = t[1];
+            cur.w = t[2].toDouble();
+            cur.h = t[3].toDouble();
+            cur.kind = t[4];
+            for (int i = 5; i < t.size(); ++i)
+                cur.params.push_back(t[i].toDouble());
+            open = true;
+        } else if (t[0] == "layer" && open && t.size() >= 4) {
+            cur.layers.push_back({base.filePath(t[1]), t[2].toDouble(), t[3].toDouble()});
+        } else if (t[0] == "end" && open) {
+            jobs.push_back(cur);
+            open = false;
+        } else {
+            err = "bad line in " + path + ": " + t.join(' ');
+            return {};
+        }
+    }
+    return jobs;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);   // SVG text needs the font database
+    const QStringList args = app.arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: %s RENDERLIST OUTDIR [SCALES]\n", argv[0]);
+        return 2;
+    }
+    QString err;
+    const std::vector<Job> jobs = readList(args[1], err);
+    if (!err.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(err));
+        return 1;
+    }
+    QDir().mkpath(args[2]);
+    std::vector<int> scales{2, 4};
+    if (args.size() > 3) {
+        scales.clear();
+        for (const QString& s : args[3].split(','))
+            scales.push_back(s.toInt());
+    }
+    struct Task { const Job* job; int scale; };
+    std::vector<Task> tasks;
+    for (const Job& j : jobs)
+        for (int s : scales)
+            tasks.push_back({&j, s});
+    // Largest first so the pool finishes together.
+    std::sort(tasks.begin(), tasks.end(), [](const Task& a, const Task& b) {
+        return a.job->w * a.job->h * a.scale * a.scale * a.job->layers.size() >
+               b.job->w * b.job->h * b.scale * b.scale * b.job->layers.size();
+    });
+    std::atomic<size_t> next{0};
+    std::atomic<int> failures{0};
+    std::mutex logMutex;
+    unsigned n = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (unsigned i = 0; i < n; ++i)
+        pool.emplace_back([&] {
+            for (size_t k; (k = next++) < tasks.size();) {
+                QString e;
+                if (!runJob(*tasks[k].job, tasks[k].scale, args[2], e)) {
+                    std::lock_guard<std::mutex> lock(logMutex);
+                    std::fprintf(stderr, "render_images: %s\n", qPrintable(e));
+                    ++failures;
+                }
+            }
+        });
+    for (auto& t : pool)
+        t.join();
+    return failures ? 1 : 0;
+}

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/Value.h"
 
+class BannerView;
 class View;
 class ViewController;
 class Window;
@@ -20,9 +21,6 @@ inline constexpr int kHelpTooltipFirstTag = 9981;
 inline constexpr int kHelpTooltipLastTag = 9990;
 // Storage for the countdown-timer slots.
 inline constexpr int kMaxTimerSlots = 10;
-
-// The smart-banner sizes the instrument views ask the shared banner for.
-enum class SmartBannerSize { Portrait, Landscape };
 
 // What the screens ask of the application delegate. Every message has a harmless default,
 // so a screen can be built and tested without the shell.
@@ -43,8 +41,7 @@ public:
     virtual int currentToolOrientation() { return 0; }
 
     // Advertising: the one banner shared by all screens (nullptr when there is none).
-    virtual std::shared_ptr<View> mAdBannerView() { return nullptr; }
-    virtual void setAdBannerSize(SmartBannerSize size) {}
+    virtual std::shared_ptr<BannerView> mAdBannerView() { return nullptr; }
     virtual void bringAdViewToTop() {}
     virtual void showInterstialAdAfter3ToolSwitches() {}
     virtual void showInterstitialAd() {}

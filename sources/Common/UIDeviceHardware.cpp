@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "platform/devices/Device.h"
+
 namespace {
 
 UIDeviceHardware::FactsSource& factsSource() {
@@ -10,10 +12,11 @@ UIDeviceHardware::FactsSource& factsSource() {
 }
 
 UIDeviceHardware::Facts platformFacts() {
+    const Device& d = Device::current();
     UIDeviceHardware::Facts f;
-    f.identifier = "x86_64";
-    f.model = "iPhone";
-    f.nativeScale = 2.0;
+    f.identifier = d.platform();
+    f.model = d.model();
+    f.nativeScale = d.nativeScale();
     return f;
 }
 

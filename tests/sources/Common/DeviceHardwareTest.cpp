@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Common/UIDeviceHardware.h"
+#include "platform/devices/Device.h"
 
 namespace {
 
@@ -94,6 +95,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UIDeviceHardware, AZeroNativeScaleDoesNotDivideByZero) {
     FakeDevice d("iPhone7,2", "iPhone", 0.0);
     EXPECT_FLOAT_EQ(UIDeviceHardware::getDeviceDPI(), 326.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UIDeviceHardware, AsksThePlatformDeviceByDefault) {
+    Device::current().reset();
+    Device::current().configure("iPhone7,1");
+    Device::current().setNativeScale(2.608);
+    EXPECT_EQ(UIDeviceHardware::platform(), "iPhone7,1");
+    EXPECT_TRUE(UIDeviceHardware::isIphone6xPlus());
+    EXPECT_FLOAT_EQ(UIDeviceHardware::getDeviceDPI(), static_cast<float>(401 / 2.608));
+    Device::current().configure("x86_64");
+    EXPECT_EQ(UIDeviceHardware::platformString(), "Simulator");
+    Device::current().configure("iPad6,3");
+    EXPECT_TRUE(UIDeviceHardware::isIpad());
+    EXPECT_TRUE(UIDeviceHardware::isIpadPro());
+    Device::current().reset();
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <algorithm>
 #include <vector>
 
 namespace PropertyList {
@@ -26,13 +28,15 @@ struct PlistDeleter {
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
-// ---- Checks a binary plist's structure before libplist parses it ----
+// ---- Binary property lists, read by our own code ----
+// libplist loses the sign of a date between -1 and 0 s from its origin and trusts the
+// file's structure, so binary files are checked and decoded here.
 
-class BinaryCheck {
+class BinaryReader {
 public:
-    BinaryCheck(const uint8_t* p, size_t n) : p(p), n(n) {}
+    BinaryReader(const uint8_t* p, size_t n) : p(p), n(n) {}
 
-    bool run(std::string& why) {
+    bool run(Value& out, std::string& why) {
         if (n < 8 + 32) return fail(why, "too short");
         const uint8_t* t = p + n - 32;
         offSize = t[6];
@@ -49,7 +53,10 @@ public:
             offsets[i] = be(p + tableOff + i * offSize, offSize);
             if (offsets[i] < 8 || offsets[i] >= tableOff) return fail(why, "object offset out of range");
         }
-        return walk(why);
+        if (!walk(why)) return false;
+        memo.assign(numObjects, std::nullopt);
+        if (!build(top, out)) return fail(why, "malformed object");
+        return true;
     }
 
 private:
@@ -58,6 +65,7 @@ private:
     int offSize = 0, refSize = 0;
     uint64_t numObjects = 0, top = 0, tableOff = 0;
     std::vector<uint64_t> offsets;
+    std::vector<std::optional<Value>> memo;  // shared references share storage
 
     static bool fail(std::string& why, const char* w) {
         why = w;
@@ -68,9 +76,10 @@ private:
         for (int i = 0; i < size; ++i) v = (v << 8) | q[i];
         return v;
     }
+    uint64_t ref(uint64_t start, uint64_t i) const { return be(p + start + i * (uint64_t)refSize, refSize); }
 
     // Marker, element count and start of the payload of object `idx`; false when malformed.
-    bool header(uint64_t idx, uint8_t& type, uint64_t& count, uint64_t& start) {
+    bool header(uint64_t idx, uint8_t& type, uint64_t& count, uint64_t& start) const {
         uint64_t at = offsets[idx];
         uint8_t m = p[at];
         type = m >> 4;
@@ -90,7 +99,7 @@ private:
         }
         uint64_t need = 0;
         switch (type) {
-        case 0x0: return count == 0 || count == 8 || count == 9 || count == 0x0F;
+        case 0x0: return count == 8 || count == 9;  // false, true; null and fill are not supported
         case 0x1: if (count > 4) return false; need = 1ull << count; break;
         case 0x2: if (count != 2 && count != 3) return false; need = 1ull << count; break;
         case 0x3: if (count != 3) return false; need = 8; break;
@@ -99,10 +108,9 @@ private:
         case 0x6: need = count * 2; break;
         case 0x8: need = count + 1; break;
         case 0xA:
-        case 0xB:
         case 0xC: need = count * (uint64_t)refSize; break;
         case 0xD: need = count * 2 * (uint64_t)refSize; break;
-        default: return false;
+        default: return false;  // 0xB (ordered set) is not used by any writer
         }
         return start <= tableOff && need <= tableOff - start;
     }
@@ -121,7 +129,7 @@ private:
             uint8_t type;
             uint64_t count, start;
             if (!header(idx, type, count, start)) return -1;
-            if (type == 0xA || type == 0xB || type == 0xC || type == 0xD) {
+            if (type == 0xA || type == 0xC || type == 0xD) {
                 if (type == 0xD) count *= 2;
                 state[idx] = 1;
                 stack.push_back({idx, start, count, 0, 1});
@@ -147,23 +155,126 @@ private:
                 }
                 continue;
             }
-            uint64_t ref = be(p + f.start + f.next * (uint64_t)refSize, refSize);
+            uint64_t r2 = ref(f.start, f.next);
             ++f.next;
-            if (ref >= numObjects) return fail(why, "reference out of range");
-            if (state[ref] == 1) return fail(why, "reference cycle");
-            if (state[ref] == 2) {
-                f.sum += weight[ref];
+            if (r2 >= numObjects) return fail(why, "reference out of range");
+            if (state[r2] == 1) return fail(why, "reference cycle");
+            if (state[r2] == 2) {
+                f.sum += weight[r2];
                 if (f.sum > kMaxNodes) return fail(why, "too many objects");
                 continue;
             }
             uint64_t parent = stack.size() - 1;
-            r = enter(ref);
+            r = enter(r2);
             if (r < 0) return fail(why, "malformed object");
             if (r == 0) {
                 stack[parent].sum += 1;
                 if (stack[parent].sum > kMaxNodes) return fail(why, "too many objects");
             }
         }
+        return true;
+    }
+
+    static void putUtf8(std::string& s, uint32_t c) {
+        if (c < 0x80) {
+            s += (char)c;
+        } else if (c < 0x800) {
+            s += (char)(0xC0 | (c >> 6));
+            s += (char)(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            s += (char)(0xE0 | (c >> 12));
+            s += (char)(0x80 | ((c >> 6) & 0x3F));
+            s += (char)(0x80 | (c & 0x3F));
+        } else {
+            s += (char)(0xF0 | (c >> 18));
+            s += (char)(0x80 | ((c >> 12) & 0x3F));
+            s += (char)(0x80 | ((c >> 6) & 0x3F));
+            s += (char)(0x80 | (c & 0x3F));
+        }
+    }
+
+    // UTF-16 (big-endian) to UTF-8; a lone surrogate becomes U+FFFD.
+    std::string utf16(uint64_t start, uint64_t count) const {
+        std::string s;
+        s.reserve(count * 2);
+        for (uint64_t i = 0; i < count; ++i) {
+            uint32_t c = (uint32_t)be(p + start + 2 * i, 2);
+            if (c >= 0xD800 && c < 0xDC00 && i + 1 < count) {
+                uint32_t lo = (uint32_t)be(p + start + 2 * (i + 1), 2);
+                if (lo >= 0xDC00 && lo < 0xE000) {
+                    c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+                    ++i;
+                } else {
+                    c = 0xFFFD;
+                }
+            } else if (c >= 0xD800 && c < 0xE000) {
+                c = 0xFFFD;
+            }
+            putUtf8(s, c);
+        }
+        return s;
+    }
+
+    double real(uint64_t start, int size) const {
+        if (size == 4) {
+            uint32_t bits = (uint32_t)be(p + start, 4);
+            float f;
+            std::memcpy(&f, &bits, 4);
+            return f;
+        }
+        uint64_t bits = be(p + start, 8);
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return d;
+    }
+
+    // Builds the value of an object the walk has accepted (so recursion is bounded).
+    bool build(uint64_t idx, Value& out) {
+        if (memo[idx]) {
+            out = *memo[idx];
+            return true;
+        }
+        uint8_t type;
+        uint64_t count, start;
+        if (!header(idx, type, count, start)) return false;
+        switch (type) {
+        case 0x0: out = Value(count == 9); break;
+        case 0x1:
+            if (count == 4) start += 8;  // 128-bit: the low half carries every value a writer stores
+            out = Value((long long)be(p + start, count == 4 ? 8 : 1 << count));
+            break;
+        case 0x2: out = Value(real(start, 1 << count)); break;
+        case 0x3: out = Value::date(real(start, 8) + kSecondsFrom1970To2001); break;
+        case 0x4: out = Value(Value::Bytes(p + start, p + start + count)); break;
+        case 0x5: out = Value(std::string(reinterpret_cast<const char*>(p + start), count)); break;
+        case 0x6: out = Value(utf16(start, count)); break;
+        case 0x8: out = makeUID(be(p + start, (int)std::min<uint64_t>(count + 1, 8))); break;
+        case 0xA:
+        case 0xC: {
+            Value::Array a;
+            a.reserve(count);
+            for (uint64_t i = 0; i < count; ++i) {
+                Value v;
+                if (!build(ref(start, i), v)) return false;
+                a.push_back(std::move(v));
+            }
+            out = Value(std::move(a));
+            break;
+        }
+        case 0xD: {
+            Value::Dictionary d;
+            for (uint64_t i = 0; i < count; ++i) {
+                Value k, v;
+                if (!build(ref(start, i), k) || !k.isString()) return false;
+                if (!build(ref(start, count + i), v)) return false;
+                d[k.stringValue()] = std::move(v);
+            }
+            out = Value(std::move(d));
+            break;
+        }
+        default: return false;
+        }
+        memo[idx] = out;
         return true;
     }
 };
@@ -190,7 +301,8 @@ bool xmlDepthOk(const std::string& s) {
 double dateFromNode(plist_t node) {
     int32_t sec = 0, usec = 0;
     plist_get_date_val(node, &sec, &usec);
-    // libplist hands back the whole seconds truncated toward zero and the fraction unsigned.
+    // XML dates only (binary ones are read above). libplist hands back the whole seconds
+    // truncated toward zero and the fraction unsigned.
     double t = sec < 0 ? (double)sec - usec / 1e6 : (double)sec + usec / 1e6;
     return t + kSecondsFrom1970To2001;
 }
@@ -370,22 +482,20 @@ std::optional<Value> parse(const std::string& bytes, std::string& why) {
     }
     bool binary = bytes.size() >= 8 && std::memcmp(bytes.data(), "bplist00", 8) == 0;
     if (binary) {
-        if (!BinaryCheck(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).run(why)) return std::nullopt;
-    } else {
-        if (bytes.find("<plist") == std::string::npos) {
-            why = "not a property list";
-            return std::nullopt;
-        }
-        if (!xmlDepthOk(bytes)) {
-            why = "nested too deeply";
-            return std::nullopt;
-        }
+        Value v;
+        if (!BinaryReader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()).run(v, why)) return std::nullopt;
+        return v;
+    }
+    if (bytes.find("<plist") == std::string::npos) {
+        why = "not a property list";
+        return std::nullopt;
+    }
+    if (!xmlDepthOk(bytes)) {
+        why = "nested too deeply";
+        return std::nullopt;
     }
     plist_t raw = nullptr;
-    if (binary)
-        plist_from_bin(bytes.data(), (uint32_t)bytes.size(), &raw);
-    else
-        plist_from_xml(bytes.data(), (uint32_t)bytes.size(), &raw);
+    plist_from_xml(bytes.data(), (uint32_t)bytes.size(), &raw);
     PlistPtr node(raw);
     if (!node) {
         why = "malformed";

@@ -47,6 +47,10 @@ struct KeyedArchiver::Impl {
         return objects.size() - 1;
     }
 
+    // Takes the class's UID first: classUID may grow `objects`, and a reference taken into it
+    // before that call would dangle.
+    void setClass(size_t uid, size_t cls) { objects[uid].set("$class", makeUID(cls)); }
+
     size_t classUID(const std::string& name, const std::vector<std::string>& chain) {
         auto it = classes.find(name);
         if (it != classes.end()) return it->second;
@@ -68,7 +72,7 @@ struct KeyedArchiver::Impl {
         case Value::Type::Date: {
             size_t uid = push(Value::dictionary());
             objects[uid].set("NS.time", Value(v.dateValue() - PropertyList::kSecondsFrom1970To2001));
-            objects[uid].set("$class", makeUID(classUID("NSDate", {"NSDate", "NSObject"})));
+            setClass(uid, classUID("NSDate", {"NSDate", "NSObject"}));
             return uid;
         }
         case Value::Type::Array: {
@@ -76,7 +80,7 @@ struct KeyedArchiver::Impl {
             Value::Array refs;
             for (const Value& e : v.arrayValue()) refs.push_back(makeUID(encodeValue(e)));
             objects[uid].set("NS.objects", Value(std::move(refs)));
-            objects[uid].set("$class", makeUID(classUID("NSMutableArray", {"NSMutableArray", "NSArray", "NSObject"})));
+            setClass(uid, classUID("NSMutableArray", {"NSMutableArray", "NSArray", "NSObject"}));
             return uid;
         }
         case Value::Type::Dictionary: {
@@ -88,8 +92,7 @@ struct KeyedArchiver::Impl {
             }
             objects[uid].set("NS.keys", Value(std::move(keys)));
             objects[uid].set("NS.objects", Value(std::move(vals)));
-            objects[uid].set("$class",
-                             makeUID(classUID("NSMutableDictionary", {"NSMutableDictionary", "NSDictionary", "NSObject"})));
+            setClass(uid, classUID("NSMutableDictionary", {"NSMutableDictionary", "NSDictionary", "NSObject"}));
             return uid;
         }
         }
@@ -105,7 +108,7 @@ struct KeyedArchiver::Impl {
         current.push_back(uid);
         obj->encodeWithCoder(coder);
         current.pop_back();
-        objects[uid].set("$class", makeUID(classUID(obj->className(), obj->classHierarchy())));
+        setClass(uid, classUID(obj->className(), obj->classHierarchy()));
         return uid;
     }
 
@@ -138,7 +141,7 @@ void KeyedArchiver::encodeObjects(const std::vector<const Archivable*>& objs, co
     Value::Array refs;
     for (const Archivable* o : objs) refs.push_back(makeUID(d->encodeArchivable(*this, o)));
     d->objects[uid].set("NS.objects", Value(std::move(refs)));
-    d->objects[uid].set("$class", makeUID(d->classUID("NSMutableArray", {"NSMutableArray", "NSArray", "NSObject"})));
+    d->setClass(uid, d->classUID("NSMutableArray", {"NSMutableArray", "NSArray", "NSObject"}));
     d->setKey(key, makeUID(uid));
 }
 void KeyedArchiver::encodeInt(int v, const std::string& key) { d->setKey(key, Value(v)); }

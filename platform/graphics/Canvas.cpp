@@ -150,9 +150,11 @@ struct State {
 
 // A texture brush for a pattern image: tiles of the image's point size starting at `phase`.
 QBrush patternBrush(const Image& img, Point phase) {
-    const QImage& q = qtbridge::qImage(img);
+    // Qt would also honour the image's pixel ratio: drop it (a metadata-only copy) so the
+    // brush transform alone maps pixels to points, and the tiles are not shrunk twice.
+    QImage q = qtbridge::qImage(img);
+    q.setDevicePixelRatio(1);
     QBrush b(q);
-    // Texture images are used in device pixels: scale them back to points.
     QTransform t;
     t.translate(phase.x, phase.y);
     t.scale(1.0 / img.scale(), 1.0 / img.scale());
@@ -429,7 +431,10 @@ void Canvas::clearRect(const Rect& r) {
     QPainter* p = mImpl->p;
     auto mode = p->compositionMode();
     double op = p->opacity();
-    p->setCompositionMode(QPainter::CompositionMode_Clear);
+    // A device without alpha cannot be transparent: clearing leaves it black.
+    auto* img = dynamic_cast<QImage*>(p->device());
+    const bool opaque = img && !img->hasAlphaChannel();
+    p->setCompositionMode(opaque ? QPainter::CompositionMode_Source : QPainter::CompositionMode_Clear);
     p->setOpacity(1);
     p->fillRect(toQt(r.standardized()), Qt::black);
     p->setCompositionMode(mode);
@@ -797,6 +802,22 @@ void Canvas::drawTextOnArc(const std::string& text, const Font& font, Point cent
     }
 }
 
+double Canvas::textArcSpan(const std::string& text, const Font& font, double radius) {
+    if (radius <= 0) return 0;
+    float span = 0;  // summed in single precision, as the dial faces were laid out
+    for (const auto& g : font.glyphs(text)) span += float(2 * std::atan(g.advance * 0.5 / radius));
+    return span;
+}
+
+void Canvas::drawTextOnArc(const std::string& text, const Font& font, Point center, double radius,
+                           double beginAngle, double endAngle, bool clockwise, TextAlignment align) {
+    double t = textArcSpan(text, font, radius);
+    double start = beginAngle;
+    if (align == TextAlignment::Right) start = clockwise ? endAngle - t : endAngle + t;
+    else if (align == TextAlignment::Center) start = clockwise ? (beginAngle + endAngle - t) / 2 : (beginAngle + endAngle + t) / 2;
+    drawTextOnArc(text, font, center, radius, start, clockwise);
+}
+
 // ---------------------------------------------------------------- ImageContext
 
 struct ImageContext::Impl {
@@ -809,7 +830,7 @@ ImageContext::ImageContext(Size points, double scale, bool opaque)
     : mImpl(std::make_unique<Impl>()), mSize(points), mScale(scale > 0 ? scale : 1) {
     int w = std::max(1, int(std::ceil(points.width * mScale - 1e-6)));
     int h = std::max(1, int(std::ceil(points.height * mScale - 1e-6)));
-    mImpl->image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    mImpl->image = QImage(w, h, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     mImpl->image.fill(opaque ? QColor(Qt::black) : QColor(Qt::transparent));
     mImpl->image.setDevicePixelRatio(mScale);
 }

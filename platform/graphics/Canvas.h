@@ -133,7 +133,7 @@ public:
     void fillRect(const Rect& r);
     void fillRect(const Rect& r, const Color& c);
     void strokeRect(const Rect& r);
-    void clearRect(const Rect& r);  // makes the area transparent
+    void clearRect(const Rect& r);  // makes the area transparent (black in an opaque context)
     void fillEllipse(const Rect& r);
     void strokeEllipse(const Rect& r);
     void fillPath(const Path& p, bool evenOdd = false);
@@ -177,8 +177,17 @@ public:
     void drawGlyphAtBaseline(const std::string& glyph, Point baseline, const Font& font);
     // Text along a circle around `center`: glyph baselines on `radius`, starting at
     // `startAngle` (radians, 0 = +x, increasing clockwise), each glyph upright to the circle.
+    // Each glyph's baseline starts on the circle and runs along the tangent; the next glyph starts
+    // 2 atan(advance / 2 radius) further on. Clockwise text stands with its tops away from the
+    // centre, anticlockwise text with its tops towards it.
     void drawTextOnArc(const std::string& text, const Font& font, Point center, double radius,
                        double startAngle, bool clockwise = true);
+    // The same between two angles: Left starts at `beginAngle`, Right ends at `endAngle`, Center
+    // centres the text between them.
+    void drawTextOnArc(const std::string& text, const Font& font, Point center, double radius,
+                       double beginAngle, double endAngle, bool clockwise, TextAlignment align);
+    // The angle (radians) the text covers on a circle of `radius`, as drawTextOnArc steps it.
+    static double textArcSpan(const std::string& text, const Font& font, double radius);
 
     Impl& impl() { return *mImpl; }
 

@@ -13,6 +13,7 @@
 
 namespace {
 
+// `img` is either without alpha or premultiplied ARGB32.
 bool allOpaque(const QImage& img) {
     if (!img.hasAlphaChannel()) return true;
     for (int y = 0; y < img.height(); ++y) {
@@ -27,9 +28,12 @@ ImagePtr make(QImage image, double scale) {
     if (image.isNull()) return nullptr;
     if (scale <= 0) scale = 1;
     auto impl = std::make_shared<Image::Impl>();
-    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+    // Opaque pictures are kept without alpha: they draw as plain copies.
+    if (image.hasAlphaChannel() && image.format() != QImage::Format_ARGB32_Premultiplied)
         image = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     impl->opaque = allOpaque(image);
+    if (impl->opaque && image.format() != QImage::Format_RGB32)
+        image = std::move(image).convertToFormat(QImage::Format_RGB32);
     image.setDevicePixelRatio(scale);
     impl->image = std::move(image);
     impl->scale = scale;
@@ -135,7 +139,8 @@ std::vector<uint8_t> Image::rgba() const {
 Image::Pixel Image::pixel(int x, int y) const {
     const QImage& img = mImpl->image;
     if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return {};
-    QRgb p = qUnpremultiply(reinterpret_cast<const QRgb*>(img.constScanLine(y))[x]);
+    QRgb p = reinterpret_cast<const QRgb*>(img.constScanLine(y))[x];
+    p = mImpl->opaque ? (p | 0xff000000u) : qUnpremultiply(p);
     return {uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p)), uint8_t(qAlpha(p))};
 }
 
@@ -167,20 +172,41 @@ ImagePtr Image::scaledTo(Size points, double scale) const {
 }
 
 ImagePtr Image::rotatedByDegrees(double degrees) const {
-    double s = mImpl->scale;
+    const double s = mImpl->scale;
+    const QImage& src = mImpl->image;
+    // Quarter turns move whole pixels: copy them exactly (no resampling, no half-pixel shift
+    // on odd sizes).
+    double turns = degrees / 90.0;
+    if (std::fabs(turns - std::round(turns)) < 1e-9) {
+        int q = int(((long long)std::llround(turns) % 4 + 4) % 4);
+        if (q == 0) return make(src.copy(), s);
+        if (q == 2) return make(src.mirrored(true, true), s);
+        const int w = src.width(), h = src.height();
+        QImage out(h, w, src.format());  // both stored formats are 32-bit
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+            for (int x = 0; x < w; ++x) {
+                // Clockwise on screen: (x, y) -> (h - 1 - y, x); anticlockwise: (y, w - 1 - x).
+                if (q == 1) reinterpret_cast<QRgb*>(out.scanLine(x))[h - 1 - y] = row[x];
+                else reinterpret_cast<QRgb*>(out.scanLine(w - 1 - x))[y] = row[x];
+            }
+        }
+        return make(std::move(out), s);
+    }
     Size sz = size();
     double rad = degrees * M_PI / 180.0;
     Rect box = AffineTransform::rotation(rad).apply(Rect(0, 0, sz.width, sz.height));
-    // Quarter turns come out exact; other angles round the canvas up to whole pixels.
+    // Other angles round the canvas up to whole pixels and turn about its exact centre.
     int w = int(std::ceil(box.width() * s - 1e-6)), h = int(std::ceil(box.height() * s - 1e-6));
     QImage out = blank(w, h, 1);
     QPainter p(&out);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.translate(std::round(w / 2.0), std::round(h / 2.0));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(w / 2.0, h / 2.0);
     p.rotate(degrees);
-    QImage src = mImpl->image;
-    src.setDevicePixelRatio(1);
-    p.drawImage(QPointF(-std::round(src.width() / 2.0), -std::round(src.height() / 2.0)), src);
+    QImage px = src;
+    px.setDevicePixelRatio(1);
+    p.drawImage(QPointF(-px.width() / 2.0, -px.height() / 2.0), px);
     p.end();
     return make(std::move(out), s);
 }

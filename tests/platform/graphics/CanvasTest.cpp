@@ -331,9 +331,8 @@ TEST(Canvas, ShadowFallsAtTheOffset) {
 }
 
 TEST(Canvas, ClearRectMakesTransparentAndClipToPath) {
-    ImageContext ctx(Size(10, 10), 1, true);
+    ImageContext ctx(Size(10, 10), 1);
     Canvas& c = ctx.canvas();
-    EXPECT_EQ(ctx.image()->pixel(5, 5), px(0, 0, 0));  // opaque contexts start black
     c.fillRect(Rect(0, 0, 10, 10), Color::whiteColor());
     c.clearRect(Rect(0, 0, 2, 2));
     c.save();
@@ -342,9 +341,29 @@ TEST(Canvas, ClearRectMakesTransparentAndClipToPath) {
     c.restore();
     ImagePtr out = ctx.image();
     EXPECT_EQ(out->pixel(1, 1).a, 0);
+    EXPECT_EQ(out->pixel(2, 2), px(255, 255, 255));
     EXPECT_EQ(out->pixel(7, 7), px(0, 0, 255));
-    EXPECT_EQ(out->pixel(4, 4), px(255, 255, 255));
+    // The circle of radius 3 about (7, 7) misses the pixel above its top and the far corner ...
+    EXPECT_EQ(out->pixel(6, 3), px(255, 255, 255));
     EXPECT_EQ(out->pixel(9, 0), px(255, 255, 255));
+    // ... and cuts into the corner pixel of its box only partly (antialiased clip).
+    Image::Pixel corner = out->pixel(4, 4);
+    EXPECT_LT(corner.b - corner.r, 255) << str(corner);
+    EXPECT_GT(corner.b - corner.r, 0) << str(corner);
+    // The clip ended with restore().
+    c.fillRect(Rect(0, 9, 1, 1), Color::red());
+    EXPECT_EQ(ctx.image()->pixel(0, 9), px(255, 0, 0));
+}
+
+TEST(Canvas, OpaqueContextStartsBlackAndClearsToBlack) {
+    ImageContext ctx(Size(4, 4), 2, true);
+    EXPECT_EQ(ctx.image()->pixel(5, 5), px(0, 0, 0));
+    ctx.canvas().fillRect(Rect(0, 0, 4, 4), Color::whiteColor());
+    ctx.canvas().clearRect(Rect(0, 0, 1, 1));
+    ImagePtr out = ctx.image();
+    EXPECT_TRUE(out->isOpaque());
+    EXPECT_EQ(out->pixel(1, 1), px(0, 0, 0));
+    EXPECT_EQ(out->pixel(2, 2), px(255, 255, 255));
 }
 
 TEST(Canvas, ImageContextImageIsASnapshot) {

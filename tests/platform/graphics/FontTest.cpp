@@ -167,14 +167,47 @@ TEST(Font, GlyphAdvancesSumToTheLine) {
 
 TEST(Font, TextOnArcPlacesGlyphsAroundTheCentre) {
     Font f = Font::system(14);
-    ImageContext ctx(Size(100, 100), 1);
-    ctx.canvas().setFillColor(Color::black());
-    // Start straight up (-pi/2), going clockwise: ink sits above the centre, tops outward.
-    ctx.canvas().drawTextOnArc("MMM", f, Point(50, 50), 30, -M_PI / 2 - 0.3);
-    Rect ink = inkBounds(*ctx.image());
+    const std::string text = "MMM";
+    const double r = 30, span = Canvas::textArcSpan(text, f, r);
+    EXPECT_NEAR(span, 3 * 2 * std::atan(f.advance("M") / 2 / r), 1e-5);
+    ASSERT_LT(span, M_PI / 2);
+    // Each glyph's baseline runs along the tangent at its start, so its far end stands up to
+    // `out` points off the circle and the text leans back by up to half a glyph's angle.
+    const double out = r / std::cos(std::atan(f.advance("M") / r)) - r;
+    const double lean = r * std::sin(std::atan(f.advance("M") / 2 / r)) + 1;
+    // Centred on the top, clockwise: above the centre, tops outward.
+    ImageContext top(Size(100, 100), 2);
+    top.canvas().setFillColor(Color::black());
+    top.canvas().drawTextOnArc(text, f, Point(50, 50), r, -M_PI, 0, true, TextAlignment::Center);
+    Rect ink = inkBounds(*top.image());
     ASSERT_FALSE(ink.isEmpty());
-    EXPECT_LT(ink.maxY(), 50 - 30 + 3);
-    EXPECT_GT(ink.minY(), 50 - 30 - f.ascender() - 3);
+    EXPECT_NEAR(ink.midX(), 50, lean);
+    EXPECT_GT(ink.minY(), 50 - r - out - f.ascender() - 1);
+    EXPECT_LT(ink.minY(), 50 - r - f.capHeight() + 1.5);
+    EXPECT_LT(ink.maxY(), 50 - r * std::cos(span / 2) + 1);
+    EXPECT_GT(ink.maxY(), 50 - r * std::cos(span / 2) - out - 2);
+    // The same text started by hand at the computed angle draws the same pixels.
+    ImageContext byHand(Size(100, 100), 2);
+    byHand.canvas().setFillColor(Color::black());
+    byHand.canvas().drawTextOnArc(text, f, Point(50, 50), r, -M_PI / 2 - span / 2);
+    EXPECT_EQ(byHand.image()->rgba(), top.image()->rgba());
+    // Anticlockwise, ending at straight down: left of the bottom, upright, inside the circle.
+    ImageContext bottom(Size(100, 100), 2);
+    bottom.canvas().setFillColor(Color::black());
+    bottom.canvas().drawTextOnArc(text, f, Point(50, 50), r, M_PI, M_PI / 2, false, TextAlignment::Right);
+    Rect low = inkBounds(*bottom.image());
+    ASSERT_FALSE(low.isEmpty());
+    // (the last glyph's tops lean past the end angle by its turn)
+    EXPECT_LT(low.maxX(), 50 + f.ascender() * std::sin(span / 3) + 1);
+    EXPECT_GT(low.maxX(), 50 - 2);
+    EXPECT_GT(low.minX(), 50 - r - 1);
+    EXPECT_LT(low.maxY(), 50 + r + out + 1);
+    EXPECT_GT(low.maxY(), 50 + r - 1.5);
+    EXPECT_GT(low.minY(), 50 - f.ascender());
+    // Nothing to draw for a zero radius.
+    ImageContext none(Size(10, 10), 1);
+    none.canvas().drawTextOnArc(text, f, Point(5, 5), 0, 0);
+    EXPECT_TRUE(inkBounds(*none.image()).isEmpty());
 }
 
 TEST(Font, RegisteringAFontFileResolvesItsFamily) {

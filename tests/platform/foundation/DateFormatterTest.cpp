@@ -1,0 +1,105 @@
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/NumberFormat.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+// Sets TZ for one test (POSIX rules, so no time-zone database is needed).
+class ZoneGuard {
+public:
+    explicit ZoneGuard(const char* tz) {
+        const char* old = std::getenv("TZ");
+        mHad = old != nullptr;
+        if (old) mOld = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ZoneGuard() {
+        if (mHad)
+            setenv("TZ", mOld.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+private:
+    bool mHad = false;
+    std::string mOld;
+};
+
+// 2026-01-01 12:00:00 UTC, a Thursday.
+constexpr double kNoon = 1767268800.0;
+
+TEST(DateFormatter, PatternsTheApplicationUsesInLocalTime) {
+    ZoneGuard zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    struct Case {
+        double t;
+        const char* pattern;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kNoon + 0.123, "yyyy:MM:dd:HH:mm:ss.SSS", "2026:01:01:13:00:00.123"},
+        {kNoon + 0.3, "yyyy:MM:dd:HH:mm:ss.SSS", "2026:01:01:13:00:00.300"},  // no binary rounding
+        {kNoon + 0.9999, "yyyy:MM:dd:HH:mm:ss.SSS", "2026:01:01:13:00:00.999"},  // truncated
+        {kNoon + 5.678, "yyyy-MM-dd HH:mm:ss.SS", "2026-01-01 13:00:05.67"},
+        {kNoon + 11 * 3600 + 59 * 60 + 59, "HH:mm:ss", "00:59:59"},
+        {kNoon + 181 * 86400, "HH:mm:ss", "14:00:00"},  // summer time
+        {kNoon, "EEE, d MMM yy 'at' h:mm a Z", "Thu, 1 Jan 26 at 1:00 PM +0100"},
+        {kNoon, "EEEE MMMM D '''quoted''' ZZZZZ", "Thursday January 1 'quoted' +01:00"},
+        {-0.5, "yyyy-MM-dd HH:mm:ss.SSS", "1970-01-01 00:59:59.500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(DateFormatter(c.pattern).stringFromDate(c.t), c.text);
+    }
+    DateFormatter utc("HH:mm:ss");
+    utc.setUTC(true);
+    EXPECT_EQ(utc.stringFromDate(Value::date(kNoon)), "12:00:00");
+}
+
+TEST(DateFormatter, StylesAndTheClocksDate) {
+    ZoneGuard zone("UTC0");
+    auto clock = std::make_shared<ManualClock>(kNoon + 9 * 3600 + 5 * 60);
+    RunLoop::main().setClock(clock);
+    DateFormatter time;
+    time.setTimeStyle(DateFormatter::Style::Short);
+    DateFormatter date;
+    date.setDateStyle(DateFormatter::Style::Full);
+    EXPECT_EQ(time.stringFromNow(), "9:05 PM");
+    EXPECT_EQ(date.stringFromNow(), "Thursday, January 1, 2026");
+    clock->advance(3 * 3600);
+    EXPECT_EQ(time.stringFromNow(), "12:05 AM");
+    EXPECT_EQ(date.stringFromNow(), "Friday, January 2, 2026");
+    DateFormatter both;
+    both.setDateStyle(DateFormatter::Style::Medium);
+    both.setTimeStyle(DateFormatter::Style::Medium);
+    EXPECT_EQ(both.stringFromDate(kNoon), "Jan 1, 2026, 12:00:00 PM");
+    RunLoop::main().setClock(std::make_shared<SystemClock>());
+}
+
+TEST(NumberFormat, CLocaleWhateverTheProcessLocale) {
+    std::string old = std::setlocale(LC_ALL, nullptr);
+    bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    EXPECT_EQ(NumberFormat::decimal(3.14159, 2), "3.14");
+    EXPECT_EQ(NumberFormat::decimal(-0.5, 0), "-0");
+    EXPECT_EQ(NumberFormat::decimal(2, 3), "2.000");
+    EXPECT_EQ(NumberFormat::shortest(0.1), "0.1");
+    EXPECT_EQ(NumberFormat::shortest(2.0), "2");
+    EXPECT_EQ(NumberFormat::shortest(-0.0), "0");
+    EXPECT_EQ(NumberFormat::shortest(1e21), "1e+21");
+    EXPECT_EQ(NumberFormat::integer(-42), "-42");
+    EXPECT_EQ(NumberFormat::parse(" 2.5 "), 2.5);
+    EXPECT_EQ(NumberFormat::parse("+1e3"), 1000.0);
+    EXPECT_EQ(NumberFormat::parse("-.5"), -0.5);
+    for (const char* bad : {"", " ", "2,5", "2.5x", "nan", "inf", "1e999", "--1", "+"})
+        EXPECT_FALSE(NumberFormat::parse(bad)) << bad;
+    std::setlocale(LC_ALL, old.c_str());
+    if (!german) GTEST_LOG_(INFO) << "no German locale here; checked in the C locale only";
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+using testsupport::TempDir;
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::setQuiet(true);
+        Log::clear();
+    }
+    void TearDown() override { Log::setQuiet(false); }
+    TempDir dir;
+};
+
+// Writes that fail part-way: the process may not grow any file beyond `limit` bytes.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &mOld);
+        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);  // write() then fails with EFBIG
+        struct rlimit r = mOld;
+        r.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &mOld);
+        std::signal(SIGXFSZ, mOldHandler);
+    }
+private:
+    struct rlimit mOld {};
+    void (*mOldHandler)(int) = nullptr;
+};
+
+TEST_F(FilesTest, HomeFoldersAreCreated) {
+    ASSERT_TRUE(Paths::setHome(dir.file("home/")));
+    EXPECT_EQ(Paths::home(), dir.file("home"));
+    for (const std::string& sub : {Paths::documents(), Paths::library(), Paths::tmp(), Paths::outbox(),
+                                   Paths::library() + "/Preferences", Paths::library() + "/Logs"})
+        EXPECT_TRUE(Files::isDirectory(sub)) << sub;
+    EXPECT_EQ(Paths::documents(), dir.file("home/Documents"));
+}
+
+TEST_F(FilesTest, AtomicWriteReplacesWholeAndKeepsTheOldFileWhenTheWriteFails) {
+    std::string path = dir.file("data.txt");
+    ASSERT_TRUE(Files::writeAtomically(path, "first version\n"));
+    EXPECT_EQ(Files::read(path), "first version\n");
+    ASSERT_TRUE(Files::writeAtomically(path, "second"));
+    EXPECT_EQ(Files::read(path), "second");
+    {
+        FileSizeLimit limit(1024);
+        EXPECT_FALSE(Files::writeAtomically(path, std::string(4096, 'x')));
+        EXPECT_FALSE(PropertyList::write(path, Value(std::string(4096, 'y'))));
+    }
+    EXPECT_EQ(Files::read(path), "second");
+    EXPECT_EQ(Files::list(dir.path()), std::vector<std::string>{"data.txt"});  // no temporary left
+    EXPECT_FALSE(Log::lines().empty());
+    // A folder that does not exist: nothing written, nothing created.
+    EXPECT_FALSE(Files::writeAtomically(dir.file("no/such/file"), "x"));
+    EXPECT_FALSE(Files::exists(dir.file("no")));
+}
+
+TEST_F(FilesTest, PropertyListWriteFailureKeepsTheOldList) {
+    std::string path = dir.file("settings.plist");
+    Value old{{"a", 1}};
+    ASSERT_TRUE(PropertyList::write(path, old));
+    {
+        FileSizeLimit limit(100);
+        Value big{{"a", 2}, {"pad", std::string(4096, 'p')}};
+        EXPECT_FALSE(PropertyList::write(path, big, PropertyList::Format::Binary));
+    }
+    auto back = PropertyList::read(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, old);
+}
+
+TEST_F(FilesTest, AppendExistsRemoveAndSizes) {
+    std::string path = dir.file("log.csv");
+    EXPECT_FALSE(Files::exists(path));
+    EXPECT_EQ(Files::size(path), -1);
+    ASSERT_TRUE(Files::append(path, "Date,Time\n"));
+    ASSERT_TRUE(Files::append(path, "row\n"));
+    EXPECT_EQ(Files::read(path), "Date,Time\nrow\n");
+    EXPECT_EQ(Files::size(path), 14);
+    EXPECT_FALSE(Files::append(dir.file("missing/x"), "a"));
+
+    ASSERT_TRUE(Files::makeDirectories(dir.file("a/b/c")));
+    ASSERT_TRUE(Files::writeAtomically(dir.file("a/b/c/f"), "x"));
+    EXPECT_TRUE(Files::remove(dir.file("a")));  // recursively
+    EXPECT_FALSE(Files::exists(dir.file("a")));
+    EXPECT_FALSE(Files::remove(dir.file("a")));
+    EXPECT_TRUE(Files::remove(path));
+    EXPECT_FALSE(Files::exists(path));
+    EXPECT_FALSE(Files::read(dir.path()));  // a folder has no bytes
+}
+
+TEST_F(FilesTest, DeepListingGivesSortedRelativePaths) {
+    Files::makeDirectories(dir.file("Logs/2026"));
+    Files::writeAtomically(dir.file("b.txt"), "");
+    Files::writeAtomically(dir.file("Logs/2026/x.csv"), "1");
+    Files::writeAtomically(dir.file("Logs/a.csv"), "2");
+    EXPECT_EQ(Files::listRecursive(dir.path()),
+              (std::vector<std::string>{"Logs", "Logs/2026", "Logs/2026/x.csv", "Logs/a.csv", "b.txt"}));
+    EXPECT_EQ(Files::list(dir.path()), (std::vector<std::string>{"Logs", "b.txt"}));
+    EXPECT_TRUE(Files::listRecursive(dir.file("missing")).empty());
+}
+
+TEST_F(FilesTest, ModificationDates) {
+    std::string path = dir.file("f");
+    EXPECT_FALSE(Files::modificationDate(path));
+    Files::writeAtomically(path, "x");
+    ASSERT_TRUE(Files::setModificationDate(path, 1767268800.5));
+    auto t = Files::modificationDate(path);
+    ASSERT_TRUE(t);
+    EXPECT_NEAR(*t, 1767268800.5, 1e-6);
+}
+
+TEST_F(FilesTest, PathComponents) {
+    struct Case {
+        const char* path;
+        const char* last;
+        const char* parent;
+        const char* ext;
+    };
+    const Case cases[] = {
+        {"/a/b/c.txt", "c.txt", "/a/b", "txt"},
+        {"/a/b/", "b", "/a", ""},
+        {"c.tar.gz", "c.tar.gz", "", "gz"},
+        {"/", "/", "/", ""},
+        {"/x", "x", "/", ""},
+        {".hidden", ".hidden", "", ""},
+        {"dir/name.", "name.", "dir", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(Files::lastPathComponent(c.path), c.last);
+        EXPECT_EQ(Files::deletingLastPathComponent(c.path), c.parent);
+        EXPECT_EQ(Files::pathExtension(c.path), c.ext);
+    }
+    EXPECT_EQ(Files::appendingPathComponent("/a/", "/b"), "/a/b");
+    EXPECT_EQ(Files::appendingPathComponent("/", "b"), "/b");
+    EXPECT_EQ(Files::appendingPathComponent("", "b"), "b");
+}
+
+} // namespace

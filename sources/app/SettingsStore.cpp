@@ -1,0 +1,240 @@
+#include "app/SettingsStore.h"
+
+#include "Common/AngleMath.h"
+#include "Common/SettingsKeys.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
+
+namespace {
+
+using T = SettingType;
+
+std::vector<SettingDefault> buildDefaults() {
+    const float halfPi = degreesToRadians(90);
+    return {
+        // General, protractor and ruler.
+        {kGeneralLastUsedTool, T::Integer, getDefaultLastTool()},
+        {kGeneralSoundEnable, T::Boolean, true},
+        {kGeneralShowHelp, T::Boolean, false},
+        {kGeneralAutoLockScreenDisable, T::Boolean, true},
+        {kProtractorLastAngle, T::Float, halfPi},
+        {kSettingProtractorShowHandLine, T::Boolean, true},
+        {kSettingProtractorSnapEnable, T::Boolean, false},
+        {kSettingProtractorUnitToSnap, T::Integer, 0},
+        {kSettingProtractorDegreeSnap, T::Integer, 0},
+        {kSettingProtractorRadianSnap, T::Integer, 0},
+        {kSettingProtractorGradianSnap, T::Integer, 0},
+        {kSettingProtractorPrimaryUnit, T::Integer, 0},
+        {kSettingProtractorSecondaryUnit, T::Integer, 1},
+        {kRulerCurrentPage, T::Integer, 0},
+        {kRulerCurrentX, T::Float, 240.0f},
+        {kSettingVRulerFlipped, T::Boolean, false},
+        {kSettingRulerHFlipped, T::Boolean, false},
+        {kSettingRulerShowHandLine, T::Boolean, true},
+        {kSettingRulerSnapEnable, T::Boolean, false},
+        {kSettingRulerUnitToSnap, T::Integer, 0},
+        {kSettingRulerCentimeterSnap, T::Integer, 0},
+        {kSettingRulerInchSnap, T::Integer, 0},
+        {kSettingRulerPicaSnap, T::Integer, 0},
+        {kSettingRulerPixelSnap, T::Integer, 0},
+        {kSettingRulerPrimaryUnit, T::Integer, 0},
+        {kSettingRulerSecondaryUnit, T::Integer, 1},
+        {kSettingRulerLock, T::Boolean, false},
+        // Surface level and spirit level.
+        {kSettingSurfaceLevelLastOrientation, T::Long, 3},
+        {kSettingSurfaceLevelFilteringFactor, T::Float, 0.03f},
+        {kSettingSurfaceLevelSensitivityFactor, T::Float, halfPi},
+        {kSettingSurfaceLevelSnapEnable, T::Boolean, true},
+        {kSettingSurfaceLevelUnitToSnap, T::Integer, 0},
+        {kSettingSurfaceLevelDegreeSnap, T::Integer, 0},
+        {kSettingSurfaceLevelRadianSnap, T::Integer, 0},
+        {kSettingSurfaceLevelGradianSnap, T::Integer, 0},
+        {kSettingSurfaceLevelUnit, T::Integer, 0},
+        {kSurfaceLevelOffsetLeftX, T::Float, 0.0f},
+        {kSurfaceLevelOffsetLeftY, T::Float, 0.0f},
+        {kSurfaceLevelOffsetLeftZ, T::Float, 0.0f},
+        {kSurfaceLevelOffsetRightX, T::Float, 0.0f},
+        {kSurfaceLevelOffsetRightY, T::Float, 0.0f},
+        {kSurfaceLevelOffsetRightZ, T::Float, 0.0f},
+        {kSettingSurfaceLevelSkin, T::Integer, 1},
+        {kSettingSpiritLevelLastOrientation, T::Long, 3},
+        {kSettingSpiritLevelFilteringFactor, T::Float, 0.03f},
+        {kSettingSpiritLevelSensitivityFactor, T::Float, halfPi},
+        {kSettingSpiritLevelUnit, T::Integer, 0},
+        {kSpiritLevelCalibrationPortrait, T::Float, 0.0f},
+        {kSpiritLevelCalibrationPortraitDown, T::Float, 0.0f},
+        {kSpiritLevelCalibrationLandscapeLeft, T::Float, 0.0f},
+        {kSpiritLevelCalibrationLandscapeRight, T::Float, 0.0f},
+        {kSpiritLevelCalibrationVerticalLeft, T::Float, 0.0f},
+        {kSpiritLevelCalibrationVerticalRight, T::Float, 0.0f},
+        {kSpiritLevelCalibrationHorizontalUp, T::Float, 0.0f},
+        {kSpiritLevelCalibrationHorizontalDown, T::Float, 0.0f},
+        {kSettingSpiritLevelSkin, T::Integer, 1},
+        // Plumb bob, seismometer, stopwatch, timers and metronome.
+        {kSettingPlumbBobFilteringFactor, T::Float, 0.1f},
+        {kSettingPlumbBobSensitivityFactor, T::Float, 1.0f},
+        {kSettingPlumbBobUnit, T::Integer, 0},
+        {kSettingSeismometerFrequency, T::Float, 30.0f},
+        {kSettingSeismometerScaleType, T::Integer, 0},
+        {kSettingSeismometerTimelineEnable, T::Boolean, false},
+        {kSettingSeismometerAlarmEnable, T::Boolean, false},
+        {kSettingSeismometerAlarmLevel, T::Float, 0.0f},
+        {kSettingSeismometerAlarmSound, T::String, "alarm 3.mp3"},
+        {kSettingSeismometerAxisX, T::Boolean, true},
+        {kSettingSeismometerAxisY, T::Boolean, true},
+        {kSettingSeismometerAxisZ, T::Boolean, true},
+        {kSettingStopWatchRetainEnable, T::Boolean, true},
+        {kSettingStopWatchSplitMode, T::Boolean, true},
+        {kSettingTimerRetainEnable, T::Boolean, true},
+        {kSettingTimerModeCountdown, T::Boolean, true},
+        {kSettingMetronomeMeter, T::String, "3"},
+        {kSettingMetronomeSubBeat, T::String, "4"},
+        {kSettingMetronomeSubdivision, T::String, "1"},
+        {kSettingMetronomeBPM, T::Integer, 120},
+        {kSettingMetronomeVolume, T::Float, 1.0f},
+        {kSettingMetronomeSoundFirstBeat, T::String, "Wood 6.mp3"},
+        {kSettingMetronomeSoundMainBeat, T::String, "Wood 5.mp3"},
+        {kSettingMetronomeSoundSubBeat, T::String, "Wood 5.mp3"},
+        {kSettingMetronomeFlashEnable, T::Boolean, true},
+        {kSettingMetronomeFlashType, T::Integer, 1},
+        {kSettingMetronomeLastAngleOfWheel, T::Float, 63.0f},
+        // Teslameter, sound-level meter, compass, altimeter, barometer and flashlight.
+        {kSettingTeslameterUnit, T::Integer, 0},
+        {kSettingTeslameterSensitivity, T::Float, 0.2f},
+        {kSettingTeslameterAlertEnable, T::Boolean, true},
+        {kSettingTeslameterAlertThreshold, T::Float, 200.0f},
+        {kSettingTeslameterAlertSound, T::String, "Sound 4.mp3"},
+        {kSettingDecibelCalibration, T::Float, 0.0f},
+        {kSettingDecibelSensitivity, T::Float, 0.1f},
+        {kSettingDecibelCameraFlashMode, T::Integer, 0},
+        {kSettingDecibelCameraType, T::Integer, 0},
+        {kSettingCompassHeadingType, T::Integer, 0},
+        {kSettingAltimeterMeasurementSystem, T::Integer, 0},
+        {kSettingBarometerUnit, T::Integer, 1},
+        {kSettingFlashlightBrightness, T::Float, 1.0f},
+        {kSettingFlashlightMorseTransmissionSpeed, T::Integer, 8},
+        {kSettingFlashlightMorseTransmissionSound, T::Boolean, true},
+        {kSettingFlashlightMorseTransmissionLoop, T::Boolean, false},
+    };
+}
+
+// The default string table: without a translation the key itself is the text.
+std::string localizedString(const std::string& key) { return key; }
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Every ".wav" replaced by ".mp3", only when the name ends with ".wav".
+bool migrateSoundName(Value& dict, const char* key) {
+    const Value& v = dict[key];
+    if (!v.isString()) return false;
+    std::string name = v.stringValue();
+    if (!endsWith(name, ".wav")) return false;
+    for (size_t at = name.find(".wav"); at != std::string::npos; at = name.find(".wav", at + 4))
+        name.replace(at, 4, ".mp3");
+    dict.set(key, name);
+    return true;
+}
+
+// The value converted to `type`, or null when it is of another kind.
+Value coerce(const Value& v, SettingType type) {
+    switch (type) {
+    case T::Boolean:
+        if (v.isBool()) return v;
+        if (v.isInteger() || v.isReal()) return Value(v.boolValue());
+        return Value();
+    case T::Integer:
+    case T::Long:
+        if (v.isInteger()) return v;
+        if (v.isBool() || v.isReal()) return Value(v.longLongValue());
+        return Value();
+    case T::Float:
+        if (v.isReal()) return v;
+        if (v.isInteger() || v.isBool()) return Value(v.floatValue());
+        return Value();
+    case T::String:
+        return v.isString() ? v : Value();
+    }
+    return Value();
+}
+
+SettingType typeOf(const Value& v) {
+    if (v.isBool()) return T::Boolean;
+    if (v.isInteger()) return T::Integer;
+    if (v.isReal()) return T::Float;
+    return T::String;
+}
+
+std::vector<std::string> repairAgainst(Value& dict, const Value& defaults) {
+    std::vector<std::string> replaced;
+    for (const auto& [key, def] : defaults.dictionaryValue()) {
+        const Value& have = dict[key];
+        Value fixed = have.isNull() ? Value() : coerce(have, typeOf(def));
+        if (fixed.isNull()) {
+            dict.set(key, def);
+            replaced.push_back(key);
+        } else if (fixed != have) {
+            dict.set(key, fixed);
+        }
+    }
+    return replaced;
+}
+
+}  // namespace
+
+int getDefaultLastTool() { return 13; }
+
+const std::vector<SettingDefault>& settingsDefaults() {
+    static const std::vector<SettingDefault> table = buildDefaults();
+    return table;
+}
+
+Value makeDefaultSettings() {
+    Value d = Value::dictionary();
+    for (const SettingDefault& s : settingsDefaults()) d.set(s.key, s.value);
+    return d;
+}
+
+Value makeDefaultTimerSlot(int slot) {
+    Value d = Value::dictionary();
+    d.set(kSettingTimerName, stringWithFormat(localizedString("Timer %d").c_str(), slot + 1));
+    d.set(kSettingTimerRepeat, false);
+    d.set(kSettingTimerAlarmSound, stringWithFormat("Timer alarm %d.mp3", slot + 1));
+    d.set(kSettingTimerAlarmSoundRepeat, true);
+    d.set(kSettingTimerMessage, localizedString("Timer done!"));
+    d.set(kSettingTimerDefaultDuration, slot);
+    return d;
+}
+
+std::vector<std::string> migrateSettings(Value& settings) {
+    std::vector<std::string> changed;
+    if (settings[kSettingBarometerUnit].isNull()) {
+        settings.set(kSettingBarometerUnit, 1);
+        changed.push_back(kSettingBarometerUnit);
+    }
+    for (const char* key : {kSettingSeismometerAlarmSound, kSettingMetronomeSoundFirstBeat, kSettingMetronomeSoundMainBeat,
+                            kSettingMetronomeSoundSubBeat, kSettingTeslameterAlertSound}) {
+        if (migrateSoundName(settings, key)) changed.push_back(key);
+    }
+    return changed;
+}
+
+bool migrateTimerSlot(Value& slot) { return migrateSoundName(slot, kSettingTimerAlarmSound); }
+
+std::vector<std::string> repairSettings(Value& settings) { return repairAgainst(settings, makeDefaultSettings()); }
+
+std::vector<std::string> repairTimerSlot(Value& slot, int slotIndex) {
+    return repairAgainst(slot, makeDefaultTimerSlot(slotIndex));
+}
+
+Value readSettingsDictionary(const std::string& path, const std::string& what) {
+    if (!Files::exists(path)) return Value();
+    std::optional<Value> v = PropertyList::read(path);
+    if (!v || !v->isDictionary()) {
+        Log::printf("Unreadable %s %s: using the defaults", what.c_str(), path.c_str());
+        return Value();
+    }
+    return *v;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The settings store's contents: the default of every key with its type, the defaults of a
+// timer slot, the migration of a file from an earlier version, and reading the files
+// defensively. The application delegate's initGlobalInfo puts these together; the files are
+// written by saveSettingsAndTimerCells.
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+// The stored type of a settings key ("float" is single precision, widened when written;
+// "long" is stored as an integer).
+enum class SettingType { Boolean, Integer, Long, Float, String };
+
+struct SettingDefault {
+    const char* key;
+    SettingType type;
+    Value value;
+};
+
+// The default remembered instrument (the barometer).
+int getDefaultLastTool();
+
+// Every key of a settings store created afresh, in the order of the tables.
+const std::vector<SettingDefault>& settingsDefaults();
+// A dictionary of all the defaults.
+Value makeDefaultSettings();
+// The defaults of timer slot `slot` (counted from 0).
+Value makeDefaultTimerSlot(int slot);
+
+// The migration of a file written by an earlier version: a missing barometer unit becomes 1,
+// ".wav" sound names become ".mp3". Returns the keys it changed.
+std::vector<std::string> migrateSettings(Value& settings);
+// The same for one timer slot's alarm sound.
+bool migrateTimerSlot(Value& slot);
+
+// Puts the default in place of every known key that is missing or holds a value of another
+// kind (a string for a number, a number for a string, ...), converting numbers to the key's
+// own type. Other keys are kept as they are. Returns the keys it replaced.
+std::vector<std::string> repairSettings(Value& settings);
+// The same for a timer slot, against the defaults of `slot`.
+std::vector<std::string> repairTimerSlot(Value& slot, int slotIndex);
+
+// Reads a property-list file whose root must be a dictionary; null (with a log line naming
+// what) when it is missing, unreadable or holds something else.
+Value readSettingsDictionary(const std::string& path, const std::string& what);

@@ -1,0 +1,128 @@
+#pragma once
+// The instrument index and what stands behind each index: the names of its classes and the
+// factory of its controller. Instruments, the menu and the settings screen register their
+// factories here as they are built; an index (or screen) without one gets a plain stand-in,
+// so every instrument can be chosen from the start.
+//
+// Registering: a file of the instrument defines, at namespace scope,
+//     static ToolRegistrar gRegistrar(kToolCompass, {
+//         .makeController = [] { return make<CompassViewController>(); },
+//         .isToolView = [](View* v) { return dynamic_cast<CompassView*>(v) != nullptr; }});
+// (the program links every object of the application, so such registrars always run).
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/graphics/Geometry.h"
+
+class View;
+class ViewController;
+
+enum ToolIndex : int {
+    kToolProtractor = 0,
+    kToolRuler = 1,
+    kToolSpiritLevel = 2,
+    kToolSurfaceLevel = 3,
+    kToolPlumbBob = 4,
+    kToolSeismometer = 5,
+    kToolStopWatch = 6,
+    kToolTimers = 7,
+    kToolMetronome = 8,
+    kToolDecibel = 9,
+    kToolTeslameter = 10,
+    kToolCompass = 11,
+    kToolAltimeter = 12,
+    kToolBarometer = 13,
+    kToolFlashlight = 14,
+    kToolSettingsShown = 15,  // gCurrentTool while the settings screen is shown
+};
+inline constexpr int kToolCount = 15;
+
+inline bool isToolIndex(int index) { return index >= 0 && index < kToolCount; }
+
+struct ToolInfo {
+    int index;
+    const char* name;               // shown by the stand-in screen
+    const char* controllerClass;
+    const char* viewClass;
+    const char* settingsViewClass;  // the settings page, opened by class name
+};
+// The fifteen instruments in index order.
+const std::array<ToolInfo, kToolCount>& toolTable();
+// nullptr outside 0..14.
+const ToolInfo* toolInfo(int index);
+
+// ---- Messages the shell sends to instrument views beyond pause and resume ----
+// An instrument view implements the ones its index receives.
+class ToolTimerStopping {        // spirit level, surface level, plumb bob: before release
+public:
+    virtual ~ToolTimerStopping() = default;
+    virtual void stopTimer() = 0;
+};
+class ToolSessionSaving {        // stopwatch and timers
+public:
+    virtual ~ToolSessionSaving() = default;
+    virtual void saveSession() = 0;
+};
+class ToolSwitchToggling {       // flashlight
+public:
+    virtual ~ToolSwitchToggling() = default;
+    virtual void toggleSwitch(bool on) = 0;
+};
+
+// ---- Instruments ----
+struct ToolRegistration {
+    // A controller made with plain init; its view (tagged kToolViewTag) is made on first use.
+    std::function<std::shared_ptr<ViewController>()> makeController;
+    // Whether a view is of the instrument's view class or a subclass; without it, the view's
+    // class name must equal the table's.
+    std::function<bool(View*)> isToolView;
+    // Run before the controller is released (the sound-level meter's engine teardown).
+    std::function<void()> beforeRelease;
+};
+void registerTool(int index, ToolRegistration registration);
+void unregisterTool(int index);  // tests
+bool hasRegisteredTool(int index);
+// The registered controller, else the stand-in for the index; nullptr outside 0..14.
+std::shared_ptr<ViewController> makeToolController(int index);
+// True when `view` is the instrument's view (or the stand-in's for the index).
+bool isToolView(int index, View* view);
+// Runs the registered beforeRelease of the index, if any.
+void runBeforeRelease(int index);
+
+struct ToolRegistrar {
+    ToolRegistrar(int index, ToolRegistration registration) { registerTool(index, std::move(registration)); }
+};
+
+// ---- The menu screen ----
+// What the shell sends the menu view.
+class MenuScreen {
+public:
+    virtual ~MenuScreen() = default;
+    // Runs the opening animation; when the shutter has opened, the menu sends hideCurrentTool.
+    virtual void show() = 0;
+};
+// Makes the menu view (a MenuScreen) with its frame and second rectangle.
+using MenuViewFactory = std::function<std::shared_ptr<View>(const Rect& frame, const Rect& bounds)>;
+void registerMenuView(MenuViewFactory factory);  // an empty factory restores the stand-in
+std::shared_ptr<View> makeMenuView(const Rect& frame, const Rect& bounds);
+
+// ---- The settings screen ----
+class SettingsScreen {
+public:
+    virtual ~SettingsScreen() = default;
+    // The stage controller, from which the settings screen presents its own screens.
+    virtual void setRootViewController(ViewController* root) = 0;
+};
+// Makes the settings screen's controller (a SettingsScreen) with plain init.
+using SettingsControllerFactory = std::function<std::shared_ptr<ViewController>()>;
+void registerSettingsViewController(SettingsControllerFactory factory);  // empty: the stand-in
+std::shared_ptr<ViewController> makeSettingsViewController();
+
+struct MenuRegistrar {
+    explicit MenuRegistrar(MenuViewFactory f) { registerMenuView(std::move(f)); }
+};
+struct SettingsRegistrar {
+    explicit SettingsRegistrar(SettingsControllerFactory f) { registerSettingsViewController(std::move(f)); }
+};

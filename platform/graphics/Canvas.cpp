@@ -125,6 +125,12 @@ QPainter::CompositionMode toQt(BlendMode m) {
     return QPainter::CompositionMode_SourceOver;
 }
 
+// The device's size in logical units (an image counts its pixels, a window its points).
+QSizeF logicalSize(QPaintDevice* d) {
+    if (auto* img = dynamic_cast<QImage*>(d)) return img->deviceIndependentSize();
+    return QSizeF(d->width(), d->height());
+}
+
 struct Shadow {
     Point offset;
     double blur = 0;
@@ -265,7 +271,7 @@ struct Canvas::Impl {
         QPointF off = (base.map(QPointF(st.shadow.offset.x, st.shadow.offset.y)) - base.map(QPointF(0, 0))) * dpr;
         QRectF pxBounds = toPixels.mapRect(userBounds).adjusted(-spread, -spread, spread, spread);
         if (p->device()) {
-            QRectF deviceRect(0, 0, p->device()->width() * dpr, p->device()->height() * dpr);
+            QRectF deviceRect(QPointF(0, 0), logicalSize(p->device()) * dpr);
             pxBounds = pxBounds.translated(off).intersected(deviceRect).translated(-off);
         }
         QRect area = pxBounds.toAlignedRect();
@@ -348,14 +354,9 @@ void Canvas::clipToPath(const Path& path, bool evenOdd) {
 Rect Canvas::clipBounds() const {
     QPainter* p = mImpl->p;
     if (p->hasClipping()) return qtbridge::fromQt(p->clipBoundingRect());
-    QPaintDevice* d = p->device();
-    if (!d) return {};
-    const double dpr = d->devicePixelRatio();
-    QRectF devRect(0, 0, d->width(), d->height());
+    if (!p->device()) return {};
     // Device logical units -> user space.
-    QTransform toDevice = p->worldTransform();
-    (void)dpr;
-    return qtbridge::fromQt(toDevice.inverted().mapRect(devRect));
+    return qtbridge::fromQt(p->worldTransform().inverted().mapRect(QRectF(QPointF(0, 0), logicalSize(p->device()))));
 }
 
 void Canvas::setFillColor(const Color& c) { mImpl->st.fill = c; mImpl->brushDirty = true; }
@@ -675,6 +676,40 @@ void Canvas::drawTiledImage(const ImagePtr& img, const Rect& area, Point phase) 
 
 void Canvas::drawImageWithCaps(const ImagePtr& img, const EdgeInsets& caps, const Rect& r) {
     if (img) mImpl->drawCaps(*img, caps, r);
+}
+
+void Canvas::drawNinePatch(const ImagePtr& framed, const Rect& r) {
+    if (!framed) return;
+    drawNinePatch(framed->trimmingFrame(), framed->ninePatchCaps(), r);
+}
+
+void Canvas::drawNinePatch(const ImagePtr& pic, const EdgeInsets& capsIn, const Rect& r) {
+    if (!pic) return;
+    auto whole = [](double v) { return std::max(0.0, std::trunc(v)); };
+    const double l = whole(capsIn.left), t = whole(capsIn.top), rt = whole(capsIn.right), b = whole(capsIn.bottom);
+    const double W = whole(r.width()), H = whole(r.height());
+    const Size is = pic->size();
+    const double w = is.width, h = is.height, x0 = r.x(), y0 = r.y();
+    auto piece = [&](double x, double y, double pw, double ph) -> ImagePtr {
+        if (pw <= 0 || ph <= 0) return nullptr;
+        return pic->croppedPoints(Rect(x, y, pw, ph));
+    };
+    auto corner = [&](double sx, double sy, double pw, double ph, double dx, double dy) {
+        if (ImagePtr p = piece(sx, sy, pw, ph)) drawImage(p, Rect(x0 + dx, y0 + dy, pw, ph));
+    };
+    auto tile = [&](double sx, double sy, double pw, double ph, const Rect& dst) {
+        if (dst.width() <= 0 || dst.height() <= 0) return;
+        if (ImagePtr p = piece(sx, sy, pw, ph)) drawTiledImage(p, dst.offsetBy(x0, y0));
+    };
+    corner(0, 0, l, t, 0, 0);
+    corner(w - rt, 0, rt, t, W - rt, 0);
+    corner(0, h - b, l, b, 0, H - b);
+    corner(w - rt, h - b, rt, b, W - rt, H - b);
+    tile(l, 0, w - l - rt, t, Rect(l, 0, W - l - rt, t));
+    tile(l, h - b, w - l - rt, b, Rect(l, H - b, W - l - rt, b));
+    tile(0, t, l, h - t - b, Rect(0, t, l, H - t - b));
+    tile(w - rt, t, rt, h - t - b, Rect(W - rt, t, rt, H - t - b));
+    tile(l, t, w - l - rt, h - t - b, Rect(l, t, W - l - rt, H - t - b));
 }
 
 void Canvas::Impl::drawCaps(const Image& image, const EdgeInsets& capsIn, const Rect& r) {

@@ -163,6 +163,12 @@ public:
     void drawTiledImage(const ImagePtr& img, const Rect& area) { drawTiledImage(img, area, area.origin); }
     // The image stretched to `r` with caps (points): corners unscaled, edges and centre stretched.
     void drawImageWithCaps(const ImagePtr& img, const EdgeInsets& caps, const Rect& r);
+    // A nine-patch picture with its 1-pixel frame of marks (see Image::ninePatchCaps) laid out over
+    // `r`: caps and the rect's size cut to whole points, corners unscaled, edges and centre
+    // repeated (never stretched) from their top-left corners.
+    void drawNinePatch(const ImagePtr& framed, const Rect& r);
+    // The same for a picture without its frame and the caps given.
+    void drawNinePatch(const ImagePtr& picture, const EdgeInsets& caps, const Rect& r);
 
     // Text in the fill colour (or the colour given). Returns the drawn size.
     Size drawText(const std::string& text, Point topLeft, const Font& font);

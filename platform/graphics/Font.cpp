@@ -7,10 +7,13 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QRawFont>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
-#include <mutex>
+#include <map>
+#include <set>
+#include <tuple>
 
 #include "platform/foundation/Log.h"
 #include "platform/graphics/FontImpl.h"
@@ -31,20 +34,134 @@ QImage& referenceDevice() {
     return img;
 }
 
+QString qs(const std::string& s);
+std::string ss(const QString& s);
+
+// A face of a registered font file, found by its PostScript name ("OstrichSans-Bold").
+struct Face {
+    QString family, style;
+};
+std::map<QString, Face>& postScriptFaces() {
+    static std::map<QString, Face> faces;
+    return faces;
+}
+
+// The PostScript name (name id 6) from a font's 'name' table; empty when absent.
+QString postScriptName(const QByteArray& table) {
+    auto u16 = [&](int at) -> int {
+        if (at < 0 || at + 2 > table.size()) return -1;
+        return (uchar(table[at]) << 8) | uchar(table[at + 1]);
+    };
+    const int count = u16(2), strings = u16(4);
+    if (count < 0 || strings < 0) return {};
+    QString fallback;
+    for (int i = 0; i < count; ++i) {
+        const int rec = 6 + 12 * i;
+        const int platform = u16(rec), nameId = u16(rec + 6), length = u16(rec + 8), offset = u16(rec + 10);
+        if (nameId != 6 || length <= 0 || offset < 0) continue;
+        const int at = strings + offset;
+        if (at + length > table.size()) continue;
+        if (platform == 3 || platform == 0) {  // UTF-16BE
+            QString out;
+            for (int k = 0; k + 1 < length; k += 2) out.append(QChar(ushort(u16(at + k))));
+            return out;
+        }
+        if (platform == 1) fallback = QString::fromLatin1(table.constData() + at, length);
+    }
+    return fallback;
+}
+
+// What a requested name means: a family, or a PostScript face, or "Family-Style" of an
+// installed family; else the system family (logged once).
+struct Resolved {
+    QString family, style;
+    bool bold = false, italic = false;
+};
+
+std::map<QString, QString>& installedCache() {
+    static std::map<QString, QString> known;
+    return known;
+}
+
+// The installed family `name` stands for (case and blanks ignored: "DejaVuSans" is
+// "DejaVu Sans"); empty when none.
+QString installedFamily(const QString& name) {
+    auto& known = installedCache();
+    if (auto it = known.find(name); it != known.end()) return it->second;
+    auto squash = [](QString s) { return s.remove(QLatin1Char(' ')).toLower(); };
+    const QString want = squash(name);
+    QString found;
+    const QStringList families = QFontDatabase::families();
+    for (const QString& fam : families)
+        if (fam.compare(name, Qt::CaseInsensitive) == 0) { found = fam; break; }
+    if (found.isEmpty() && !want.isEmpty())
+        for (const QString& fam : families)
+            if (squash(fam) == want) { found = fam; break; }
+    return known[name] = found;
+}
+bool familyInstalled(const QString& name) { return !installedFamily(name).isEmpty(); }
+
+void forgetInstalledFamilies();
+
+Resolved resolve(const std::string& name) {
+    const QString q = qs(name);
+    Resolved r;
+    if (QString fam = installedFamily(q); !fam.isEmpty()) {
+        r.family = fam;
+        return r;
+    }
+    auto& faces = postScriptFaces();
+    if (auto it = faces.find(q); it != faces.end()) {
+        r.family = it->second.family;
+        r.style = it->second.style;
+        return r;
+    }
+    const qsizetype dash = q.lastIndexOf(QLatin1Char('-'));
+    if (QString fam = dash > 0 ? installedFamily(q.left(dash)) : QString(); !fam.isEmpty()) {
+        const QString style = q.mid(dash + 1);
+        r.family = fam;
+        r.bold = style.contains(QLatin1String("Bold"), Qt::CaseInsensitive) ||
+                 style.contains(QLatin1String("Black"), Qt::CaseInsensitive) ||
+                 style.contains(QLatin1String("Heavy"), Qt::CaseInsensitive);
+        r.italic = style.contains(QLatin1String("Italic"), Qt::CaseInsensitive) ||
+                   style.contains(QLatin1String("Oblique"), Qt::CaseInsensitive);
+        return r;
+    }
+    static std::set<std::string> reported;
+    if (reported.insert(name).second) Log::printf("Font: no font named %s, using the system font", name.c_str());
+    r.family = qs(Font::systemFamily());
+    return r;
+}
+
+using ImplKey = std::tuple<std::string, double, bool, bool>;
+std::map<ImplKey, std::shared_ptr<const Font::Impl>>& implCache() {
+    static std::map<ImplKey, std::shared_ptr<const Font::Impl>> cache;
+    return cache;
+}
+
 std::shared_ptr<const Font::Impl> makeImpl(const std::string& family, double size, bool bold, bool italic) {
+    if (!(size > 0)) size = 17;
+    // Fonts are made in every drawRect: share the resolved font and its metrics.
+    ImplKey key{family, size, bold, italic};
+    auto& cache = implCache();
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
     auto impl = std::make_shared<Font::Impl>();
     impl->family = family;
-    impl->size = size > 0 ? size : 17;
+    impl->size = size;
     impl->bold = bold;
     impl->italic = italic;
-    QFont f(QString::fromStdString(family));
+    Resolved r = resolve(family);
+    QFont f(r.family);
+    if (!r.style.isEmpty()) f.setStyleName(r.style);
     f.setPointSizeF(impl->size);
-    f.setBold(bold);
-    f.setItalic(italic);
+    if (bold || r.bold) f.setBold(true);
+    if (italic || r.italic) f.setItalic(true);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(true);
     impl->font = f;
     impl->metrics = std::make_unique<QFontMetricsF>(f, &referenceDevice());
+    if (cache.size() >= 512) cache.clear();
+    cache.emplace(std::move(key), impl);
     return impl;
 }
 
@@ -53,11 +170,14 @@ std::string ss(const QString& s) { return s.toStdString(); }
 
 }  // namespace
 
-QFont Font::Impl::fontForDpi(double dpi) const {
+const QFont& Font::Impl::fontForDpi(double dpi) const {
     if (dpi <= 0 || std::fabs(dpi - 72) < 1e-6) return font;
-    QFont f = font;
-    f.setPointSizeF(size * 72.0 / dpi);
-    return f;
+    if (dpi != drawDpi) {
+        drawFont = font;
+        drawFont.setPointSizeF(size * 72.0 / dpi);
+        drawDpi = dpi;
+    }
+    return drawFont;
 }
 
 namespace qtbridge {
@@ -88,6 +208,13 @@ std::vector<std::string> Font::registerFontFile(const std::string& path) {
     }
     std::vector<std::string> out;
     for (const QString& fam : QFontDatabase::applicationFontFamilies(id)) out.push_back(ss(fam));
+    // Code names faces by their PostScript names as often as by family.
+    QRawFont raw(qs(path), 12);
+    if (raw.isValid()) {
+        QString ps = postScriptName(raw.fontTable("name"));
+        if (!ps.isEmpty()) postScriptFaces()[ps] = Face{raw.familyName(), raw.styleName()};
+    }
+    forgetInstalledFamilies();
     return out;
 }
 
@@ -106,12 +233,19 @@ std::vector<std::string> Font::registerFontsIn(const std::string& folder) {
     return out;
 }
 
-bool Font::resolvesToFamily(const std::string& family) {
-    QString want = qs(family);
-    for (const QString& fam : QFontDatabase::families())
-        if (fam.compare(want, Qt::CaseInsensitive) == 0) return true;
-    return false;
+bool Font::resolvesToFamily(const std::string& family) { return familyInstalled(qs(family)); }
+
+bool Font::resolvesToFace(const std::string& name) {
+    return familyInstalled(qs(name)) || postScriptFaces().count(qs(name)) > 0;
 }
+
+namespace {
+void forgetInstalledFamilies() {
+    // A name that fell back before may resolve now.
+    implCache().clear();
+    installedCache().clear();
+}
+}  // namespace
 
 const std::string& Font::familyName() const { return mImpl->family; }
 double Font::pointSize() const { return mImpl->size; }

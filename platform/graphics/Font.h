@@ -17,7 +17,10 @@ public:
     struct Impl;
 
     Font();  // the system font at 17 points
-    // A named family (bundle or installed). An unknown family falls back to the system font.
+    // A named family or face (bundle or installed): a family name ("Ostrich Sans"), the PostScript
+    // name of a registered face ("OstrichSans-Bold"), or "Family-Style" of an installed family
+    // ("DejaVuSans-BoldOblique" style words Bold/Black/Heavy and Italic/Oblique). An unknown name
+    // falls back to the system font, with one log line.
     Font(const std::string& family, double pointSize, bool bold = false, bool italic = false);
     static Font named(const std::string& family, double pointSize) { return Font(family, pointSize); }
     static Font system(double pointSize);
@@ -33,6 +36,8 @@ public:
     static std::string systemFamily();
     // True only when `family` names a real installed or registered family (not a fallback).
     static bool resolvesToFamily(const std::string& family);
+    // True when `name` is a family or the PostScript name of a registered face.
+    static bool resolvesToFace(const std::string& name);
 
     const std::string& familyName() const;  // as asked for
     double pointSize() const;

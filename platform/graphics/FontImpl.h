@@ -14,5 +14,7 @@ struct Font::Impl {
     QFont font;  // pointSizeF = size, for a 72-dpi device
     std::unique_ptr<QFontMetricsF> metrics;
     // The font to draw with on a device of `dpi` logical dots an inch, `size` units tall.
-    QFont fontForDpi(double dpi) const;
+    const QFont& fontForDpi(double dpi) const;
+    mutable QFont drawFont;  // the last fontForDpi result
+    mutable double drawDpi = 0;
 };

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 #include "platform/graphics/QtBridge.h"
 
 namespace {
@@ -86,6 +87,17 @@ ImagePtr Image::fromFile(const std::string& path, double scale) {
         return nullptr;
     }
     return make(std::move(img), scale);
+}
+
+ImagePtr Image::fromBundle(const std::string& fileName, double scale) {
+    const std::string path = Paths::bundleResource(fileName);
+    if (path.empty()) {
+        Log::printf("Image: no bundle file %s", fileName.c_str());
+        return nullptr;
+    }
+    ImagePtr img = fromFile(path, scale);
+    if (img) img->setName(fileName);
+    return img;
 }
 
 ImagePtr Image::fromData(const std::vector<uint8_t>& bytes, double scale) {
@@ -254,6 +266,49 @@ ImagePtr Image::stretchable(double leftCap, double topCap) const {
     EdgeInsets caps(topCap, leftCap, topCap > 0 ? std::max(0.0, sz.height - topCap - px) : 0,
                     leftCap > 0 ? std::max(0.0, sz.width - leftCap - px) : 0);
     return stretchable(caps);
+}
+
+namespace {
+// First and last marked pixel of a frame line; (-1, -1) when it has none.
+std::pair<int, int> marks(const QImage& img, bool row, int fixed) {
+    const int n = row ? img.width() : img.height();
+    const bool opaque = !img.hasAlphaChannel();
+    auto marked = [&](int i) {
+        if (opaque) return true;
+        int x = row ? i : fixed, y = row ? fixed : i;
+        return qAlpha(reinterpret_cast<const QRgb*>(img.constScanLine(y))[x]) != 0;
+    };
+    int first = -1, last = -1;
+    for (int i = 0; i < n; ++i)
+        if (marked(i)) { first = i; break; }
+    for (int i = n - 1; i >= 0; --i)
+        if (marked(i)) { last = i; break; }
+    return {first, last};
+}
+
+EdgeInsets ninePatchInsets(const QImage& img, double scale, bool content) {
+    EdgeInsets e;
+    if (img.width() < 1 || img.height() < 1) return e;
+    auto [l, r] = marks(img, true, content ? img.height() - 1 : 0);
+    auto [t, b] = marks(img, false, content ? img.width() - 1 : 0);
+    if (l >= 0) {
+        e.left = (l - 1) / scale;
+        e.right = (img.width() - 2 - r) / scale;
+    }
+    if (t >= 0) {
+        e.top = (t - 1) / scale;
+        e.bottom = (img.height() - 2 - b) / scale;
+    }
+    return e;
+}
+}  // namespace
+
+EdgeInsets Image::ninePatchCaps() const { return ninePatchInsets(mImpl->image, mImpl->scale, false); }
+EdgeInsets Image::ninePatchContentInsets() const { return ninePatchInsets(mImpl->image, mImpl->scale, true); }
+
+ImagePtr Image::trimmingFrame() const {
+    if (pixelWidth() < 3 || pixelHeight() < 3) return nullptr;
+    return cropped(1, 1, pixelWidth() - 2, pixelHeight() - 2);
 }
 
 std::vector<uint8_t> Image::encodePNG() const { return encode(mImpl->image, "PNG", -1); }

@@ -22,6 +22,9 @@ public:
     static ImagePtr fromFile(const std::string& path, double scale = 1.0);
     static ImagePtr fromData(const std::vector<uint8_t>& bytes, double scale = 1.0);
     static ImagePtr fromData(const std::string& bytes, double scale = 1.0);
+    // The bundle file `fileName` ("button_menu_2x.png", or "folder/name.png") decoded at `scale`,
+    // named after the file. A missing file gives nullptr and a log line.
+    static ImagePtr fromBundle(const std::string& fileName, double scale = 1.0);
     // From straight (non-premultiplied) RGBA bytes, rows of width * 4 bytes.
     static ImagePtr fromRGBA(int pixelWidth, int pixelHeight, const uint8_t* rgba, double scale = 1.0);
     // An image of `points` at `scale` filled with the colour (a pattern colour tiles its image).
@@ -64,6 +67,15 @@ public:
     ImagePtr stretchable(double leftCap, double topCap) const;  // right = width - left - 1, likewise bottom
     bool isStretchable() const { return mStretchable; }
     const EdgeInsets& capInsets() const { return mCaps; }
+
+    // Nine-patch pictures: a 1-pixel frame of marks (any alpha above 0) around the picture. The top
+    // row and left column mark the stretchable columns and rows, the bottom row and right column
+    // the content area. Results in points; only the first and last mark of a line count; a line
+    // without marks gives 0 for both its sides; a mark in the frame's own corner gives -1/scale.
+    EdgeInsets ninePatchCaps() const;
+    EdgeInsets ninePatchContentInsets() const;
+    // The picture inside the 1-pixel frame (same scale); nullptr when nothing is left.
+    ImagePtr trimmingFrame() const;
 
     // Encoding; empty on failure. Quality 0..1.
     std::vector<uint8_t> encodePNG() const;

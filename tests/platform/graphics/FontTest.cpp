@@ -225,8 +225,55 @@ TEST(Font, RegisteringAFontFileResolvesItsFamily) {
     // DSEG digits are 0.816 em wide.
     EXPECT_NEAR(seg.advance("8"), 0.816 * 20, 0.3);
     EXPECT_FALSE(Font::resolvesToFamily("No Such Family Anywhere"));
+    // The face is also found by its PostScript name.
+    EXPECT_TRUE(Font::resolvesToFace("DSEG7Classic-Regular"));
+    EXPECT_NEAR(Font("DSEG7Classic-Regular", 20).advance("8"), 0.816 * 20, 0.3);
     EXPECT_TRUE(Font::registerFontFile(dir.file("missing.ttf")).empty());
     EXPECT_TRUE(Font::registerFontsIn(dir.file("nofolder")).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Font, UnknownNamesFallBackToTheSystemFontWithOneLogLine) {
+    Log::setQuiet(true);
+    Log::clear();
+    Font a("No Such Face-Bold", 15), b("No Such Face-Bold", 30);
+    EXPECT_EQ(a.familyName(), "No Such Face-Bold");
+    EXPECT_NEAR(a.advance("Hello"), Font::system(15).advance("Hello"), 0.01);
+    EXPECT_EQ(Log::lines().size(), 1u);
+    EXPECT_FALSE(Font::resolvesToFace("No Such Face-Bold"));
+}
+
+TEST(Font, StyleWordsOfAFamilyNameSelectTheFace) {
+    if (!Font::resolvesToFamily("DejaVu Sans")) GTEST_SKIP() << "no DejaVu Sans";
+    Font plain("DejaVu Sans", 20), bold("DejaVuSans-Bold", 20), italic("DejaVuSans-Oblique", 20);
+    EXPECT_NEAR(Font("DejaVuSans", 20).advance("Wide words"), plain.advance("Wide words"), 0.01);
+    EXPECT_GT(bold.advance("Wide words"), plain.advance("Wide words") + 0.5);
+    EXPECT_FALSE(italic.isItalic());  // asked for by name, not by flag ...
+    // ... yet drawn slanted: the top of an "l" lies right of its foot.
+    ImageContext ctx(Size(20, 30), 2);
+    ctx.canvas().setFillColor(Color::black());
+    ctx.canvas().drawText("l", Point(5, 2), italic);
+    ImagePtr img = ctx.image();
+    auto meanX = [&](int row) {
+        double sum = 0, n = 0;
+        for (int x = 0; x < img->pixelWidth(); ++x)
+            if (img->pixel(x, row).a > 128) { sum += x; ++n; }
+        return n ? sum / n : -1;
+    };
+    int top = int((2 + italic.ascender() - italic.capHeight() + 2) * 2), foot = int((2 + italic.ascender() - 1) * 2);
+    ASSERT_GT(meanX(top), 0);
+    ASSERT_GT(meanX(foot), 0);
+    EXPECT_GT(meanX(top), meanX(foot) + 1);
+}
+
+TEST(Font, SameFontsShareTheirResolvedFace) {
+    Font a("DejaVu Sans", 13), b("DejaVu Sans", 13);
+    EXPECT_EQ(&a.impl(), &b.impl());
+    EXPECT_EQ(a, b);
+    EXPECT_NE(&a.impl(), &a.withSize(14).impl());
 }
 
 }  // namespace

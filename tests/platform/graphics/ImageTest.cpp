@@ -6,6 +6,7 @@
 #include "GraphicsTestUtil.h"
 #include "tests/support/TestSupport.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 #include "platform/graphics/Image.h"
 
 using gfxtest::makePng;
@@ -103,6 +104,32 @@ TEST(Image, FileRoundTripAndName) {
     EXPECT_EQ(back->name(), "button_menu.png");
 }
 
+TEST(Image, LoadsBundleFilesByNameAndLogsMissingOnes) {
+    testsupport::TempDir dir;
+    const std::string oldBundle = Paths::bundle();
+    Paths::setBundle(dir.path());
+    std::vector<uint8_t> png = fixture();
+    testsupport::writeFile(dir.file("button_menu_2x.png"), std::string(png.begin(), png.end()));
+    testsupport::writeFile(dir.file("broken_2x.png"), "\x89PNG but not really");
+    ImagePtr img = Image::fromBundle("button_menu_2x.png", 2);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->name(), "button_menu_2x.png");
+    EXPECT_EQ(img->size(), Size(2, 1.5));
+    EXPECT_EQ(img->pixel(1, 2), px(10, 20, 200));
+    Log::setQuiet(true);
+    Log::clear();
+    EXPECT_FALSE(Image::fromBundle("missing_2x.png", 2));
+    EXPECT_FALSE(Image::fromBundle("broken_2x.png", 2));
+    EXPECT_EQ(Log::lines().size(), 2u);
+    Paths::setBundle(oldBundle);
+}
+
+TEST(Image, OpaquePicturesAreMarkedOpaque) {
+    EXPECT_TRUE(Image::fromData(makePng(2, 2, [](int, int) { return qRgb(1, 2, 3); }))->isOpaque());
+    EXPECT_FALSE(Image::fromData(fixture())->isOpaque());
+    EXPECT_EQ(Image::fromData(makePng(2, 2, [](int, int) { return qRgb(1, 2, 3); }))->pixel(1, 1), px(1, 2, 3));
+}
+
 TEST(Image, CropInPixelsKeepsScaleAndClamps) {
     ImagePtr img = Image::fromData(fixture(), 2);
     ImagePtr c = img->cropped(1, 1, 2, 2);
@@ -138,6 +165,9 @@ ImagePtr transformed(const ImagePtr& img, const std::string& name) {
     if (name == "rot90") return img->rotatedByDegrees(90);
     if (name == "rot180") return img->rotatedByDegrees(180);
     if (name == "rot-90") return img->rotatedByDegrees(-90);
+    if (name == "rot270") return img->rotatedByDegrees(270);
+    if (name == "rot450") return img->rotatedByDegrees(450);
+    if (name == "rot0") return img->rotatedByDegrees(0);
     return nullptr;
 }
 
@@ -166,13 +196,33 @@ INSTANTIATE_TEST_SUITE_P(
         // Clockwise on screen: the top-left pixel goes to the top-right.
         FlipCase{"rot90", 3, 4, [](int, int y) { return 2 - y; }, [](int x, int) { return x; }},
         FlipCase{"rot-90", 3, 4, [](int, int y) { return y; }, [](int x, int) { return 3 - x; }},
-        FlipCase{"rot180", 4, 3, [](int x, int) { return 3 - x; }, [](int, int y) { return 2 - y; }}),
+        FlipCase{"rot180", 4, 3, [](int x, int) { return 3 - x; }, [](int, int y) { return 2 - y; }},
+        FlipCase{"rot270", 3, 4, [](int, int y) { return y; }, [](int x, int) { return 3 - x; }},
+        FlipCase{"rot450", 3, 4, [](int, int y) { return 2 - y; }, [](int x, int) { return x; }},
+        FlipCase{"rot0", 4, 3, [](int x, int) { return x; }, [](int, int y) { return y; }}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (auto& ch : n)
             if (ch == '-') ch = 'm';
         return n;
     });
+
+TEST(Image, RotationByOtherAnglesHoldsThePictureWhole) {
+    // A 20 x 10 point bar at 45 degrees needs a canvas of (20 + 10) / sqrt(2) points each way.
+    ImagePtr bar = Image::solid(Size(20, 10), Color::red(), 2);
+    ImagePtr out = bar->rotatedByDegrees(45);
+    ASSERT_TRUE(out);
+    EXPECT_DOUBLE_EQ(out->scale(), 2);
+    const int side = int(std::ceil(30 / std::sqrt(2.0) * 2 - 1e-6));
+    EXPECT_EQ(out->pixelWidth(), side);
+    EXPECT_EQ(out->pixelHeight(), side);
+    EXPECT_EQ(out->pixel(side / 2, side / 2), px(255, 0, 0));  // the centre stays on the bar
+    EXPECT_EQ(out->pixel(0, 0).a, 0);                          // corners of the canvas are empty
+    EXPECT_EQ(out->pixel(side - 1, 0).a, 0);
+    // Clockwise on screen: the bar runs from top-left to bottom-right.
+    EXPECT_EQ(out->pixel(side / 4 + 2, side / 4 + 2), px(255, 0, 0));
+    EXPECT_EQ(out->pixel(side - side / 4 - 2, side / 4 + 2).a, 0);
+}
 
 TEST(Image, ScaledToStretches) {
     ImagePtr img = Image::fromData(makePng(2, 1, [](int x, int) { return x == 0 ? qRgb(255, 0, 0) : qRgb(0, 0, 255); }), 1);

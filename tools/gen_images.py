@@ -30,6 +30,8 @@ def parse_manifest(path):
 
 
 def load_modules(folder):
+    if folder not in sys.path:
+        sys.path.insert(0, folder)   # shared drawing helpers beside the manifest
     for fn in sorted(os.listdir(folder)):
         if fn.endswith('.py'):
             spec = importlib.util.spec_from_file_location('img_' + fn[:-3], os.path.join(folder, fn))
@@ -62,6 +64,8 @@ def main():
             raise SystemExit('%s: %s listed twice' % (e['where'], name))
         seen.add(name)
         base = os.path.splitext(name)[0]
+        if kind == 'states':
+            h = h * int(o.get('states', '1'))   # the bands stack downwards
         static = os.path.join(e['dir'], base + '.svg')
         layers = []
         if os.path.exists(static):
@@ -86,7 +90,7 @@ def main():
                         fh.write(data)
                 layers.append((rel, layer.blur, layer.opacity))
         params = []
-        rk = {'plain': 'plain', 'twostate': 'twostate', 'strip': 'plain', 'tile': 'plain',
+        rk = {'plain': 'plain', 'states': 'plain', 'twostate': 'twostate', 'strip': 'plain', 'tile': 'plain',
               'ninepatch': 'ninepatch', 'bubble': 'bubble'}.get(kind)
         if rk is None:
             raise SystemExit('%s: unknown kind %s' % (e['where'], kind))

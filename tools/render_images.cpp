@@ -285,6 +285,63 @@ std::vector<Job> readList(const QString& path, QString& err)
     return jobs;
 }
 
+// A labelled contact sheet of every <name>_<k>x.png in a folder, over a checkerboard so that
+// transparency shows, for looking at the bundle as a whole.
+int contactSheet(const QString& dir, const QString& out, int k, const QString& filter)
+{
+    QDir d(dir);
+    const QStringList files = d.entryList({QStringLiteral("*%1_%2x.png").arg(filter).arg(k)}, QDir::Files, QDir::Name);
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "no images in %s\n", qPrintable(dir));
+        return 1;
+    }
+    const int pad = 8, label = 14, cols = 6, cell = 300;
+    struct Item { QString name; QImage img; };
+    std::vector<Item> items;
+    for (const QString& f : files) {
+        QImage img(d.filePath(f));
+        if (img.isNull())
+            continue;
+        if (img.width() > cell || img.height() > cell)
+            img = img.scaled(cell, cell, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        items.push_back({f, img});
+    }
+    std::vector<int> rowH;
+    for (size_t i = 0; i < items.size(); i += cols) {
+        int h = 0;
+        for (size_t j = i; j < std::min(items.size(), i + cols); ++j)
+            h = std::max(h, items[j].img.height());
+        rowH.push_back(h + label + 2 * pad);
+    }
+    int total = 0;
+    for (int h : rowH)
+        total += h;
+    QImage sheet(cols * (cell + 2 * pad), total, QImage::Format_ARGB32);
+    sheet.fill(QColor(90, 93, 99));
+    QPainter p(&sheet);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    p.setFont(font);
+    int y = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const int col = int(i % cols), row = int(i / cols);
+        if (col == 0 && row > 0)
+            y += rowH[row - 1];
+        const int x = col * (cell + 2 * pad) + pad;
+        const QImage& img = items[i].img;
+        for (int cy = 0; cy < img.height(); cy += 8)
+            for (int cx = 0; cx < img.width(); cx += 8)
+                p.fillRect(x + cx, y + pad + cy, std::min(8, img.width() - cx), std::min(8, img.height() - cy),
+                           ((cx + cy) / 8) % 2 ? QColor(120, 123, 128) : QColor(140, 143, 148));
+        p.drawImage(x, y + pad, img);
+        p.setPen(Qt::white);
+        p.drawText(QRect(x, y + pad + img.height() + 1, cell, label), Qt::AlignLeft | Qt::AlignTop,
+                   QStringLiteral("%1 %2x%3").arg(items[i].name).arg(img.width()).arg(img.height()));
+    }
+    p.end();
+    return sheet.save(out) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -293,6 +350,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);   // SVG text needs the font database
     const QStringList args = app.arguments();
+    if (args.size() >= 4 && args[1] == QLatin1String("--sheet"))
+        return contactSheet(args[2], args[3], args.size() > 4 ? args[4].toInt() : 2, args.size() > 5 ? args[5] : QString());
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: %s RENDERLIST OUTDIR [SCALES]\n", argv[0]);
         return 2;

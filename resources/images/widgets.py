@@ -22,8 +22,8 @@ def menu_tile(c):
     grain_tile(s, c.w, c.h, c.seed, density=1.0, light=0.05, dark=0.12)
     # perforated grille, staggered so the tile repeats
     step = 8
-    for j in range(c.h // step):
-        for i in range(c.w // step):
+    for j in range(int(c.h // step)):
+        for i in range(int(c.w // step)):
             x = i * step + (step / 2 if j % 2 else 0) + step / 4
             y = j * step + step / 2
             s.circle(x, y + 0.35, 1.55, fill='#ffffff', op=0.07)

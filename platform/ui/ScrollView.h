@@ -141,14 +141,14 @@ protected:
 
 private:
     enum class Motion { None, Decelerating, Animating };
+    // One axis of a motion, as a function of the time since it started (so the result does
+    // not depend on how often the timer fires).
     struct Axis {
-        // Deceleration / bounce of one axis, as functions of the time since start.
-        bool active = false;
-        double start = 0, v0 = 0;   // offset and velocity (points/s) at t0
-        double target = 0;          // page snap / animation target
-        bool spring = false;        // critically damped spring towards `edge`
-        double edge = 0, d0 = 0;    // spring rest position and starting displacement
+        enum Mode { Idle, Decel, Spring, Tween } mode = Idle;
         double t0 = 0;
+        double start = 0, v0 = 0;   // offset and velocity (points/s) at t0
+        double edge = 0;            // Spring: rest position; Tween: target
+        double lo = 0, hi = 0;      // Decel: the range it may rest in
     };
     void startTimer();
     void stopTimer();
@@ -158,10 +158,11 @@ private:
     bool canScrollX() const;
     bool canScrollY() const;
     void releaseDrag(Point velocity);
-    void beginAxisDecel(Axis& a, double pos, double v, double lo, double hi, double now);
-    double axisValue(Axis& a, double now, double lo, double hi, bool& done);
+    void startAxis(Axis& a, double pos, double v, double lo, double hi, double now, double pageSize);
+    double stepAxis(Axis& a, double now);
     void finishMotion();
     Point currentVelocity() const;
+    void showIndicators(bool show);
     void updateIndicators();
 
     Size mContentSize;
@@ -181,17 +182,16 @@ private:
     Point mTouchStart;        // window points
     Point mOffsetAtStart;     // offset when the drag began
     Point mDragOrigin;        // window point where the drag began (after the threshold)
+    bool mLockX = false, mLockY = false;  // directional lock
     struct Sample { double t; Point p; };
     std::vector<Sample> mSamples;
 
     // Motion.
     Motion mMotion = Motion::None;
     Axis mAx, mAy;
-    Point mAnimFrom, mAnimTo;
-    double mAnimStart = 0, mAnimDuration = 0;
-    bool mSnapping = false;
+    bool mSnapping = false;   // a paging snap or bounce: ends like a deceleration
     std::shared_ptr<Timer> mTimer;
 
     std::shared_ptr<View> mIndicatorH, mIndicatorV;
-    double mIndicatorsUntil = 0;
+    std::shared_ptr<Timer> mIndicatorTimer;
 };

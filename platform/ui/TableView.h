@@ -188,6 +188,7 @@ private:
     void configureGroupedBackground(TableViewCell& cell, const IndexPath& ip);
     void updateSeparators(TableViewCell& cell, const IndexPath& ip);
     ViewPtr sectionView(int section, bool header);
+    bool headerViewAsked(int section, bool header) const;
     void placeSupplementary();
     void selectInternal(const IndexPath& ip, bool animated);
     void deselectInternal(const IndexPath& ip, bool animated);
@@ -211,7 +212,7 @@ private:
 
     std::map<IndexPath, std::shared_ptr<TableViewCell>> mVisible;
     std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> mReuse;
-    struct Supplementary { ViewPtr view; bool asked = false; };
+    struct Supplementary { ViewPtr view; bool asked = false; bool isTitle = false; };
     std::map<int, Supplementary> mHeaders, mFooters;
     std::vector<IndexPath> mSelected;
     std::optional<IndexPath> mHighlighted;

@@ -76,6 +76,8 @@ public:
     bool hasOwnBackground() const { return mBackgroundView && !mBackgroundIsTable; }
     bool hasOwnSelectedBackground() const { return mSelectedBackgroundView && !mSelectedIsTable; }
     void setSeparator(bool show, const Color& color, double inset);
+    // The accessory shown (the app's view or the drawn one), null when none.
+    View* accessoryFrameView() const;
     // Left / right content margins inside the cell (the grouped style uses 10 / 10).
     static constexpr double kMargin = 10;
 
@@ -98,6 +100,7 @@ private:
     bool mBackgroundIsTable = false, mSelectedIsTable = false;
     ViewPtr mDefaultSelected;     // made for the selection style when none is set
     ViewPtr mSeparator;
+    double mSeparatorInset = 0;
     TableViewCellSelectionStyle mSelectionStyle = TableViewCellSelectionStyle::Blue;
     bool mSelected = false, mHighlighted = false;
     double mIndentLevel = 0, mIndentWidth = 10;

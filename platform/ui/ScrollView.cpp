@@ -1,0 +1,493 @@
+#include "platform/ui/ScrollView.h"
+
+#include <cmath>
+#include "platform/foundation/Log.h"
+#include "platform/ui/Layer.h"
+
+namespace {
+
+constexpr double kTick = 1.0 / 60;
+constexpr double kSpring = 12;           // rad/s of the critically damped edge spring
+constexpr double kMinVelocity = 20;      // points/s below which a release does not coast
+constexpr double kPageFlickVelocity = 200;
+constexpr double kVelocityWindow = 0.1;  // seconds of finger samples the release velocity uses
+constexpr double kIndicatorWidth = 2.5;
+constexpr double kIndicatorMargin = 3;
+
+double easeOut(double p) {
+    p = std::clamp(p, 0.0, 1.0);
+    return 1 - (1 - p) * (1 - p) * (1 - p);
+}
+
+// How far the content follows a finger pulling it `x` points past an edge of a `dim` wide view.
+double rubber(double x, double dim) {
+    if (dim <= 0) return 0;
+    return (1 - 1 / (x * 0.55 / dim + 1)) * dim;
+}
+
+double rubberAxis(double raw, double lo, double hi, double dim, bool bounces) {
+    if (raw < lo) return bounces ? lo - rubber(lo - raw, dim) : lo;
+    if (raw > hi) return bounces ? hi + rubber(raw - hi, dim) : hi;
+    return raw;
+}
+
+}  // namespace
+
+ScrollView::~ScrollView() {
+    if (mTimer) mTimer->invalidate();
+    if (mIndicatorTimer) mIndicatorTimer->invalidate();
+}
+
+bool ScrollView::initWithFrame(const Rect& frame) {
+    if (!View::initWithFrame(frame)) return false;
+    setClipsToBounds(true);
+    setMultipleTouchEnabled(true);
+    return true;
+}
+
+// ---------------------------------------------------------------- content
+
+void ScrollView::setContentSize(Size s) {
+    s.width = std::max(0.0, s.width);
+    s.height = std::max(0.0, s.height);
+    if (s == mContentSize) return;
+    mContentSize = s;
+    updateIndicators();
+}
+
+void ScrollView::setContentInset(const EdgeInsets& e) {
+    if (e == mInset) return;
+    // The platform moves the content by the change of the top/left inset when it rests at the top.
+    Point off = contentOffset();
+    Rect before = offsetRange();
+    mInset = e;
+    Rect after = offsetRange();
+    if (off.y == before.y()) off.y = after.y();
+    if (off.x == before.x()) off.x = after.x();
+    setOffsetInternal(off);
+}
+
+Rect ScrollView::offsetRange() const {
+    Size b = bounds().size;
+    double w = std::max(0.0, mContentSize.width + mInset.left + mInset.right - b.width);
+    double h = std::max(0.0, mContentSize.height + mInset.top + mInset.bottom - b.height);
+    return Rect(-mInset.left, -mInset.top, w, h);
+}
+
+void ScrollView::setContentOffset(Point p, bool animated) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+        Log::write("ScrollView: ignored a content offset that is not a number");
+        return;
+    }
+    stopMotion();
+    if (!animated || p == contentOffset()) {
+        setOffsetInternal(p);
+        return;
+    }
+    double now = RunLoop::main().now();
+    Point from = contentOffset();
+    mAx = Axis{Axis::Tween, now, from.x, 0, p.x, 0, 0};
+    mAy = Axis{Axis::Tween, now, from.y, 0, p.y, 0, 0};
+    mMotion = Motion::Animating;
+    mSnapping = false;
+    startTimer();
+}
+
+void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
+    Rect vis = bounds();
+    Rect range = offsetRange();
+    Point off = vis.origin;
+    auto axis = [](double rmin, double rmax, double vmin, double vsize, double cur) {
+        if (rmax - rmin > vsize) return rmin;  // too big: show its start
+        if (rmin < vmin) return rmin;
+        if (rmax > vmin + vsize) return rmax - vsize;
+        return cur;
+    };
+    off.x = axis(rect.minX(), rect.maxX(), vis.minX(), vis.width(), off.x);
+    off.y = axis(rect.minY(), rect.maxY(), vis.minY(), vis.height(), off.y);
+    off.x = std::clamp(off.x, range.minX(), range.maxX());
+    off.y = std::clamp(off.y, range.minY(), range.maxY());
+    if (off != contentOffset()) setContentOffset(off, animated);
+}
+
+void ScrollView::setOffsetInternal(Point p) {
+    Rect b = bounds();
+    if (b.origin == p) return;
+    setBounds(Rect(p, b.size));
+    updateIndicators();
+    contentOffsetChanged();
+    notifyDidScroll();
+}
+
+void ScrollView::notifyDidScroll() {
+    if (mDelegate) mDelegate->scrollViewDidScroll(*this);
+}
+
+// ---------------------------------------------------------------- behaviour
+
+void ScrollView::setScrollEnabled(bool e) {
+    mScrollEnabled = e;
+    if (!e && mDragging) {
+        mDragging = false;
+        mTracking = false;
+    }
+}
+
+bool ScrollView::canScrollX() const {
+    return mScrollEnabled && !mLockX && (offsetRange().width() > 0 || mAlwaysBounceH);
+}
+
+bool ScrollView::canScrollY() const {
+    return mScrollEnabled && !mLockY && (offsetRange().height() > 0 || mAlwaysBounceV);
+}
+
+void ScrollView::setMinimumZoomScale(double s) {
+    if (s > 0) mMinZoom = s;
+}
+
+void ScrollView::setMaximumZoomScale(double s) {
+    if (s > 0) mMaxZoom = s;
+}
+
+void ScrollView::setZoomScale(double s, bool animated) {
+    View* v = mDelegate ? mDelegate->viewForZoomingInScrollView(*this) : nullptr;
+    if (!v || !(s > 0)) return;
+    s = std::clamp(s, std::min(mMinZoom, mMaxZoom), std::max(mMinZoom, mMaxZoom));
+    if (s == mZoom) return;
+    mZoom = s;
+    v->setTransform(AffineTransform::scale(s, s));
+    Rect f = v->frame();
+    v->setFrame(Rect(0, 0, f.width(), f.height()));
+    setContentSize(f.size);
+    if (mDelegate) {
+        mDelegate->scrollViewDidZoom(*this);
+        mDelegate->scrollViewDidEndZooming(*this, v, s);
+    }
+}
+
+// ---------------------------------------------------------------- touches
+
+void ScrollView::touchesBegan(const std::vector<Touch*>& touches, Event* event) {
+    if (mTracking || touches.empty()) return;  // one finger drives the content
+    Touch* t = touches.front();
+    mTouchId = t->mId;
+    mTracking = true;
+    mDragging = false;
+    mLockX = mLockY = false;
+    mStoppedMotion = mMotion != Motion::None;
+    if (mStoppedMotion) stopMotion();
+    mTouchStart = t->locationInView(nullptr);
+    mSamples.clear();
+    mSamples.push_back({RunLoop::main().now(), mTouchStart});
+    if (!mStoppedMotion) trackingBegan(t->locationInView(this), t);
+}
+
+void ScrollView::touchesMoved(const std::vector<Touch*>& touches, Event* event) {
+    if (!mTracking) return;
+    Touch* t = nullptr;
+    for (Touch* x : touches)
+        if (x->mId == mTouchId) t = x;
+    if (!t) return;
+    Point loc = t->locationInView(nullptr);
+    double now = RunLoop::main().now();
+    mSamples.push_back({now, loc});
+    while (mSamples.size() > 2 && mSamples.front().t < now - 1) mSamples.erase(mSamples.begin());
+
+    if (!mDragging) {
+        if (!mScrollEnabled) return;
+        double dx = loc.x - mTouchStart.x, dy = loc.y - mTouchStart.y;
+        bool sx = canScrollX(), sy = canScrollY();
+        double moved = std::hypot(sx ? dx : 0, sy ? dy : 0);
+        if (moved < kDragThreshold) return;
+        if (mDirectionalLock && sx && sy) {
+            if (std::fabs(dx) > 2 * std::fabs(dy)) mLockY = true;
+            else if (std::fabs(dy) > 2 * std::fabs(dx)) mLockX = true;
+        }
+        mDragging = true;
+        mDragOrigin = loc;
+        mOffsetAtStart = contentOffset();
+        if (mDelegate) mDelegate->scrollViewWillBeginDragging(*this);
+        draggingBegan();
+        showIndicators(true);
+    }
+    if (!mDragging) return;
+    Rect range = offsetRange();
+    Size b = bounds().size;
+    Point raw = mOffsetAtStart;
+    if (canScrollX()) raw.x = rubberAxis(mOffsetAtStart.x - (loc.x - mDragOrigin.x), range.minX(), range.maxX(), b.width, mBounces);
+    if (canScrollY()) raw.y = rubberAxis(mOffsetAtStart.y - (loc.y - mDragOrigin.y), range.minY(), range.maxY(), b.height, mBounces);
+    setOffsetInternal(raw);
+}
+
+void ScrollView::touchesEnded(const std::vector<Touch*>& touches, Event* event) {
+    if (!mTracking) return;
+    Touch* t = nullptr;
+    for (Touch* x : touches)
+        if (x->mId == mTouchId) t = x;
+    if (!t) return;
+    mTracking = false;
+    mTouchId = -1;
+    if (mDragging) {
+        mSamples.push_back({RunLoop::main().now(), t->locationInView(nullptr)});
+        Point v = currentVelocity();
+        releaseDrag(Point(canScrollX() ? -v.x : 0, canScrollY() ? -v.y : 0));
+        trackingEnded();
+    } else if (!mStoppedMotion) {
+        tapped(t->locationInView(this), t);
+    } else {
+        // The touch only stopped a motion: settle inside the content if it stopped outside.
+        releaseDrag(Point());
+        trackingEnded();
+    }
+    mSamples.clear();
+}
+
+void ScrollView::touchesCancelled(const std::vector<Touch*>& touches, Event* event) {
+    if (!mTracking) return;
+    mTracking = false;
+    mTouchId = -1;
+    bool wasDragging = mDragging;
+    if (wasDragging) releaseDrag(Point());
+    mDragging = false;
+    mSamples.clear();
+    trackingEnded();
+}
+
+Point ScrollView::currentVelocity() const {
+    if (mSamples.size() < 2) return {};
+    const Sample& last = mSamples.back();
+    const Sample* first = nullptr;
+    for (const Sample& s : mSamples) {
+        if (s.t >= last.t - kVelocityWindow - 1e-9) {
+            first = &s;
+            break;
+        }
+    }
+    if (!first || first == &last || last.t - first->t <= 1e-6) return {};
+    double dt = last.t - first->t;
+    return Point((last.p.x - first->p.x) / dt, (last.p.y - first->p.y) / dt);
+}
+
+// ---------------------------------------------------------------- motion
+
+void ScrollView::releaseDrag(Point velocity) {
+    bool wasDragging = mDragging;
+    mDragging = false;
+    double now = RunLoop::main().now();
+    Rect range = offsetRange();
+    Point off = contentOffset();
+    Size b = bounds().size;
+    startAxis(mAx, off.x, velocity.x, range.minX(), range.maxX(), now, mPaging ? b.width : 0);
+    startAxis(mAy, off.y, velocity.y, range.minY(), range.maxY(), now, mPaging ? b.height : 0);
+    bool moving = mAx.mode != Axis::Idle || mAy.mode != Axis::Idle;
+    if (wasDragging && mDelegate) mDelegate->scrollViewDidEndDragging(*this, moving);
+    if (!moving) {
+        showIndicators(false);
+        return;
+    }
+    mMotion = Motion::Decelerating;
+    mSnapping = true;
+    if (mDelegate) mDelegate->scrollViewWillBeginDecelerating(*this);
+    startTimer();
+}
+
+void ScrollView::startAxis(Axis& a, double pos, double v, double lo, double hi, double now, double pageSize) {
+    a = Axis{};
+    a.t0 = now;
+    a.start = pos;
+    a.lo = lo;
+    a.hi = hi;
+    if (pageSize > 0) {
+        double page = (pos - lo) / pageSize;
+        double target;
+        if (v > kPageFlickVelocity) target = std::ceil(page - 1e-9);
+        else if (v < -kPageFlickVelocity) target = std::floor(page + 1e-9);
+        else target = std::round(page);
+        double t = std::clamp(lo + target * pageSize, lo, hi);
+        if (std::fabs(t - pos) < 1e-9) return;
+        a.mode = Axis::Tween;
+        a.edge = t;
+        return;
+    }
+    if (pos < lo || pos > hi) {
+        a.mode = Axis::Spring;
+        a.edge = pos < lo ? lo : hi;
+        a.v0 = v;
+        return;
+    }
+    if (std::fabs(v) < kMinVelocity) return;
+    a.mode = Axis::Decel;
+    a.v0 = v;
+}
+
+double ScrollView::stepAxis(Axis& a, double now) {
+    double t = std::max(0.0, now - a.t0);
+    switch (a.mode) {
+    case Axis::Idle:
+        return a.start;
+    case Axis::Tween: {
+        double p = t / kAnimationDuration;
+        if (p >= 1) {
+            a.mode = Axis::Idle;
+            a.start = a.edge;
+            return a.edge;
+        }
+        return a.start + (a.edge - a.start) * easeOut(p);
+    }
+    case Axis::Decel: {
+        double k = 1000 * std::log(std::clamp(mDecelerationRate, 0.5, 0.99999));  // < 0
+        double decay = std::exp(k * t);
+        double v = a.v0 * decay;
+        double x = a.start + a.v0 * (decay - 1) / k;
+        if (x < a.lo || x > a.hi) {
+            double edge = x < a.lo ? a.lo : a.hi;
+            if (!mBounces) {
+                a.mode = Axis::Idle;
+                a.start = edge;
+                return edge;
+            }
+            a.mode = Axis::Spring;
+            a.t0 = now;
+            a.start = x;
+            a.v0 = v;
+            a.edge = edge;
+            return x;
+        }
+        if (std::fabs(v / k) < 0.5) {  // less than half a point still to go
+            double end = a.start - a.v0 / k;
+            a.mode = Axis::Idle;
+            a.start = std::clamp(end, a.lo, a.hi);
+            return a.start;
+        }
+        return x;
+    }
+    case Axis::Spring: {
+        double d0 = a.start - a.edge;
+        double e = std::exp(-kSpring * t);
+        double d = (d0 + (a.v0 + kSpring * d0) * t) * e;
+        double dv = (a.v0 - kSpring * (a.v0 + kSpring * d0) * t) * e;
+        if ((std::fabs(d) < 0.5 && std::fabs(dv) < 20) || t > 3) {
+            a.mode = Axis::Idle;
+            a.start = a.edge;
+            return a.edge;
+        }
+        return a.edge + d;
+    }
+    }
+    return a.start;
+}
+
+void ScrollView::tick() {
+    if (mMotion == Motion::None) {
+        stopTimer();
+        return;
+    }
+    double now = RunLoop::main().now();
+    Point p(stepAxis(mAx, now), stepAxis(mAy, now));
+    setOffsetInternal(p);
+    if (mAx.mode == Axis::Idle && mAy.mode == Axis::Idle && mMotion != Motion::None) finishMotion();
+}
+
+void ScrollView::finishMotion() {
+    Motion m = mMotion;
+    bool snapping = mSnapping;
+    mMotion = Motion::None;
+    mSnapping = false;
+    stopTimer();
+    showIndicators(false);
+    if (!mDelegate) return;
+    if (m == Motion::Animating && !snapping) mDelegate->scrollViewDidEndScrollingAnimation(*this);
+    else mDelegate->scrollViewDidEndDecelerating(*this);
+}
+
+void ScrollView::stopMotion() {
+    if (mMotion == Motion::None) return;
+    mMotion = Motion::None;
+    mSnapping = false;
+    mAx.mode = mAy.mode = Axis::Idle;
+    stopTimer();
+}
+
+void ScrollView::startTimer() {
+    if (mTimer && mTimer->isValid()) return;
+    std::weak_ptr<View> weak = weak_from_this();
+    // Common modes: the content goes on moving while another finger is down.
+    mTimer = Timer::scheduled(kTick, true, [weak](Timer& t) {
+        auto self = weak.lock();
+        if (!self) {
+            t.invalidate();
+            return;
+        }
+        static_cast<ScrollView*>(self.get())->tick();
+    }, RunLoopMode::Common);
+}
+
+void ScrollView::stopTimer() {
+    if (mTimer) mTimer->invalidate();
+    mTimer.reset();
+}
+
+// ---------------------------------------------------------------- indicators
+
+void ScrollView::flashScrollIndicators() {
+    showIndicators(true);
+    showIndicators(false);
+}
+
+void ScrollView::showIndicators(bool show) {
+    if (show) {
+        if (mIndicatorTimer) mIndicatorTimer->invalidate();
+        mIndicatorTimer.reset();
+        Color c = mIndicatorStyle == ScrollViewIndicatorStyle::White ? Color(1, 1, 1, 0.5) : Color(0, 0, 0, 0.5);
+        auto makeBar = [&](std::shared_ptr<View>& bar) {
+            if (!bar) {
+                bar = make<View>(Rect());
+                bar->setUserInteractionEnabled(false);
+                bar->layer().setCornerRadius(kIndicatorWidth / 2);
+            }
+            bar->setBackgroundColor(c);
+            if (bar->superview() != this) addSubview(bar);
+        };
+        if (mShowsV && offsetRange().height() > 0) makeBar(mIndicatorV);
+        if (mShowsH && offsetRange().width() > 0) makeBar(mIndicatorH);
+        updateIndicators();
+        return;
+    }
+    if (!mIndicatorH && !mIndicatorV) return;
+    // They stay a moment after the content stops, then go.
+    if (mIndicatorTimer) mIndicatorTimer->invalidate();
+    std::weak_ptr<View> weak = weak_from_this();
+    mIndicatorTimer = RunLoop::main().performAfter(0.5, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto* sv = static_cast<ScrollView*>(self.get());
+        if (sv->mTracking || sv->mMotion != Motion::None) return;
+        if (sv->mIndicatorH) sv->mIndicatorH->removeFromSuperview();
+        if (sv->mIndicatorV) sv->mIndicatorV->removeFromSuperview();
+    }, RunLoopMode::Common);
+}
+
+void ScrollView::updateIndicators() {
+    Rect b = bounds();
+    Rect range = offsetRange();
+    if (mIndicatorV && mIndicatorV->superview() == this) {
+        double track = b.height() - 2 * kIndicatorMargin;
+        double content = mContentSize.height + mInset.top + mInset.bottom;
+        double len = content > 0 ? std::max(7.0, track * b.height() / content) : track;
+        double f = range.height() > 0 ? (b.y() - range.y()) / range.height() : 0;
+        double y = b.y() + kIndicatorMargin + std::clamp(f, 0.0, 1.0) * (track - len);
+        mIndicatorV->setFrame(Rect(b.maxX() - kIndicatorMargin - kIndicatorWidth, y, kIndicatorWidth, std::max(0.0, len)));
+        bringSubviewToFront(mIndicatorV.get());
+    }
+    if (mIndicatorH && mIndicatorH->superview() == this) {
+        double track = b.width() - 2 * kIndicatorMargin;
+        double content = mContentSize.width + mInset.left + mInset.right;
+        double len = content > 0 ? std::max(7.0, track * b.width() / content) : track;
+        double f = range.width() > 0 ? (b.x() - range.x()) / range.width() : 0;
+        double x = b.x() + kIndicatorMargin + std::clamp(f, 0.0, 1.0) * (track - len);
+        mIndicatorH->setFrame(Rect(x, b.maxY() - kIndicatorMargin - kIndicatorWidth, std::max(0.0, len), kIndicatorWidth));
+        bringSubviewToFront(mIndicatorH.get());
+    }
+}
+
+void ScrollView::layoutSubviews() { updateIndicators(); }

@@ -1,10 +1,15 @@
 #pragma once
 // Local notifications: scheduled for a date on the clock, delivered while the program runs
-// to the delivery handler (by default Application::deliverLocalNotification, which reaches the
-// application delegate). Recorded in the EventLog:
+// to the delivery handler (by default: in the foreground Application::deliverLocalNotification,
+// which reaches the application delegate; in the background the badge is set and the sound
+// played, as the system would). The schedule is kept in Library/LocalNotifications.plist, so
+// it survives a restart; notifications that fell due while the program was not running are
+// dropped then (a repeating one moves on to its next date). Recorded in the EventLog:
 //   "notify 12.00 \"Timer done!\""   scheduled to fire 12 s from now
 //   "notify fire \"Timer done!\""    delivered
+//   "notify cancel \"Timer done!\""  one pending notification dropped
 //   "notify cancel-all 2"            two pending notifications dropped
+//   "notify expired \"Timer done!\"" fell due while the program was not running
 // With desktop integration they are also shown as desktop notifications. Main thread only.
 #include <functional>
 #include <memory>
@@ -19,9 +24,11 @@ struct LocalNotification {
     std::string soundName;        // bundle-relative, e.g. "/timer_alarm/Bell.mp3"
     int applicationIconBadgeNumber = 0;
     Value userInfo;
+    double repeatInterval = 0;    // seconds between repeats; 0 fires once
+
 
     // As a dictionary: "fireDate" (date), "alertBody", "alertAction", "soundName",
-    // "applicationIconBadgeNumber", "userInfo".
+    // "applicationIconBadgeNumber", "userInfo", "repeatInterval" (only when repeating).
     Value toValue() const;
     static LocalNotification fromValue(const Value& v);
 };
@@ -38,6 +45,9 @@ public:
     // Delivers at once (on the next run-loop pass).
     void presentLocalNotificationNow(const LocalNotification& n);
     void cancelAllLocalNotifications();
+    // Drops the pending notifications equal to `n` (the fire date is not compared for a
+    // repeating one, which moves on as it fires). Returns how many were dropped.
+    int cancelLocalNotification(const LocalNotification& n);
     // Pending notifications, in order of fire date.
     std::vector<LocalNotification> scheduledLocalNotifications() const;
 
@@ -53,12 +63,22 @@ public:
     static void setApplicationIconBadgeNumber(int n);
     static int applicationIconBadgeNumber();
 
-    // Drops everything pending and the handler (tests).
+    // Reads the saved schedule of the current home and arms it (Services::install does this
+    // at start-up). A corrupt file is logged and set aside.
+    void restoreSchedule();
+    // Library/LocalNotifications.plist ("" without a home).
+    static std::string schedulePath();
+
+    // Drops everything pending and the handler, in memory only: the saved schedule stays for
+    // the next start (tests, host teardown).
     void reset();
 
 private:
     struct Pending;
+    void arm(const std::shared_ptr<Pending>& p);
     void deliver(unsigned long long id);
+    void save() const;
+    void deliverNow(const LocalNotification& n);
     std::vector<std::shared_ptr<Pending>> mPending;
     DeliveryHandler mHandler;
     int mGranted = 0;

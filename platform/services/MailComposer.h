@@ -48,10 +48,19 @@ protected:
     virtual void finish(bool sent, bool failed, const std::string& error) = 0;
     MailMessage mMessage;
 
+    // The Outbox file name for a message sent at `date`: "20260101-120000-1.eml", the
+    // number being the first one free.
+    static std::string outboxFileName(double date);
+
 private:
+    void report(bool sent, bool failed, const std::string& error);
+    MailMessage preparedMessage() const;
     bool mFinished = false;
     bool mOverWindow = false;
     std::string mWritten;
+    double mDate = 0;
+    // Held while shown over the window, whose view tree does not own controllers.
+    std::shared_ptr<ViewController> mKeepAlive;
 };
 
 class MailComposeViewController;

@@ -2,6 +2,7 @@
 
 #include "platform/devices/EventLog.h"
 #include "platform/foundation/Log.h"
+#include "platform/services/LocalNotifications.h"
 #include "platform/ui/Application.h"
 
 #include <QDBusConnection>
@@ -57,6 +58,8 @@ bool desktopIntegration() { return state().desktop; }
 
 void install() {
     Application::shared().setURLOpener([](const std::string& url) { return openURL(url); });
+    // The home and the clock are set by now: pick up the notifications of the last run.
+    LocalNotificationCenter::shared().restoreSchedule();
 }
 
 bool canOpenURL(const std::string& url) {

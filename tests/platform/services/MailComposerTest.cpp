@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+#include "platform/devices/EventLog.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/MailComposer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Window.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+class Recorder : public MailComposeDelegate {
+public:
+    void mailComposeControllerDidFinish(MailComposeViewController* c, MailComposeResult r,
+                                        const std::string& error) override {
+        results.push_back(r);
+        errors.push_back(error);
+    }
+    std::vector<MailComposeResult> results;
+    std::vector<std::string> errors;
+};
+
+// A small reader of what the composer writes: headers of the top part and the parts of a
+// multipart body, with base64 decoded.
+struct Part {
+    std::map<std::string, std::string> headers;
+    std::string body;
+};
+
+std::string unbase64(const std::string& s) {
+    static const std::string tbl = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    int bits = 0;
+    unsigned v = 0;
+    for (char c : s) {
+        size_t p = tbl.find(c);
+        if (p == std::string::npos) continue;
+        v = (v << 6) | unsigned(p);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += char((v >> bits) & 0xff);
+        }
+    }
+    return out;
+}
+
+Part parsePart(const std::string& text) {
+    Part p;
+    size_t end = text.find("\r\n\r\n");
+    std::string head = text.substr(0, end);
+    p.body = end == std::string::npos ? "" : text.substr(end + 4);
+    size_t i = 0;
+    std::string last;
+    while (i <= head.size()) {
+        size_t j = head.find("\r\n", i);
+        if (j == std::string::npos) j = head.size();
+        std::string line = head.substr(i, j - i);
+        if (!line.empty() && line[0] == ' ') {
+            p.headers[last] += line;
+        } else if (size_t colon = line.find(": "); colon != std::string::npos) {
+            last = line.substr(0, colon);
+            p.headers[last] = line.substr(colon + 2);
+        }
+        i = j + 2;
+    }
+    return p;
+}
+
+std::vector<Part> parseMultipart(const Part& top) {
+    const std::string& type = top.headers.at("Content-Type");
+    size_t b = type.find("boundary=\"");
+    std::string boundary = "--" + type.substr(b + 10, type.find('"', b + 10) - b - 10);
+    std::vector<Part> parts;
+    size_t pos = top.body.find(boundary);
+    while (pos != std::string::npos) {
+        size_t start = pos + boundary.size();
+        if (top.body.compare(start, 2, "--") == 0) break;
+        start += 2;
+        size_t next = top.body.find("\r\n" + boundary, start);
+        parts.push_back(parsePart(top.body.substr(start, next - start)));
+        pos = next == std::string::npos ? next : next + 2;
+    }
+    return parts;
+}
+
+class MailComposerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RunLoop::main().reset();
+        RunLoop::main().setClock(std::make_shared<ManualClock>());  // 2026-01-01 12:00:00
+        ASSERT_TRUE(Paths::setHome(home.path()));
+        EventLog::shared().clear();
+        Log::setQuiet(true);
+    }
+    void TearDown() override { RunLoop::main().reset(); }
+
+    std::shared_ptr<MailComposeViewController> composer() {
+        auto c = std::make_shared<MailComposeViewController>();
+        c->setSubject("Seismometer data");
+        c->setMessageBody("Thanks for using Tallyrig.\n");
+        c->setToRecipients({"ann@example.com"});
+        c->setMailComposeDelegate(&delegate);
+        return c;
+    }
+
+    static Button* findButton(View* v, const std::string& title) {
+        if (auto b = dynamic_cast<Button*>(v); b && b->titleForState(ControlState::Normal) == title) return b;
+        for (auto& s : v->subviews())
+            if (auto b = findButton(s.get(), title)) return b;
+        return nullptr;
+    }
+
+    TempDir home;
+    Recorder delegate;
+};
+
+}  // namespace
+
+TEST_F(MailComposerTest, SendWritesAnEmlThatParsesBack) {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes += char(i);
+    auto c = composer();
+    c->addAttachmentData(bytes, "application/zip", "SeismometerData.zip");
+    ASSERT_TRUE(MailComposeViewController::canSendMail());
+    c->send();
+
+    ASSERT_EQ(delegate.results, std::vector<MailComposeResult>{MailComposeResult::Sent});
+    EXPECT_EQ(c->writtenPath(), Paths::outbox() + "/20260101-120000-1.eml");
+    EXPECT_EQ(EventLog::shared().texts(), std::vector<std::string>{"mail sent Outbox/20260101-120000-1.eml"});
+    // Only the message is left: no temporary file beside it.
+    EXPECT_EQ(Files::list(Paths::outbox()), std::vector<std::string>{"20260101-120000-1.eml"});
+
+    Part top = parsePart(testsupport::readFile(c->writtenPath()));
+    EXPECT_EQ(top.headers["To"], "ann@example.com");
+    EXPECT_EQ(top.headers["Subject"], "Seismometer data");
+    EXPECT_EQ(top.headers["Date"], "Thu, 01 Jan 2026 12:00:00 +0000");
+    EXPECT_EQ(top.headers["MIME-Version"], "1.0");
+    auto parts = parseMultipart(top);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].headers["Content-Type"], "text/plain; charset=utf-8");
+    EXPECT_EQ(parts[0].body, "Thanks for using Tallyrig.\r\n");
+    EXPECT_EQ(parts[1].headers["Content-Type"], "application/zip; name=\"SeismometerData.zip\"");
+    EXPECT_EQ(parts[1].headers["Content-Disposition"], "attachment; filename=\"SeismometerData.zip\"");
+    EXPECT_EQ(unbase64(parts[1].body), bytes);
+
+    // Sending twice is refused; a second composer in the same second gets the next number.
+    c->send();
+    c->cancel();
+    EXPECT_EQ(delegate.results.size(), 1u);
+    composer()->send();
+    EXPECT_TRUE(Files::exists(Paths::outbox() + "/20260101-120000-2.eml"));
+}
+
+TEST_F(MailComposerTest, CancelWritesNothing) {
+    auto c = composer();
+    int completions = 0;
+    c->setCompletionHandler([&](MailComposeViewController&, MailComposeResult r, const std::string&) {
+        EXPECT_EQ(r, MailComposeResult::Cancelled);
+        ++completions;
+    });
+    c->cancel();
+    EXPECT_EQ(delegate.results, std::vector<MailComposeResult>{MailComposeResult::Cancelled});
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(c->writtenPath().empty());
+    EXPECT_TRUE(Files::list(Paths::outbox()).empty());
+    EXPECT_EQ(EventLog::shared().texts(), std::vector<std::string>{"mail cancelled"});
+}
+
+TEST_F(MailComposerTest, UnusableOutboxFailsInsteadOfReportingSent) {
+    ASSERT_TRUE(Files::remove(Paths::outbox()));
+    testsupport::writeFile(Paths::outbox(), "a file where the folder should be");
+    EXPECT_FALSE(MailComposeViewController::canSendMail());
+    auto c = composer();
+    c->send();
+    ASSERT_EQ(delegate.results, std::vector<MailComposeResult>{MailComposeResult::Failed});
+    EXPECT_FALSE(delegate.errors[0].empty());
+    EXPECT_TRUE(c->writtenPath().empty());
+}
+
+TEST_F(MailComposerTest, SheetButtonsSendAndCancel) {
+    auto c = composer();
+    View* sheet = c->view();
+    ASSERT_NE(sheet, nullptr);
+    Button* send = findButton(sheet, "Send");
+    ASSERT_NE(send, nullptr);
+    ASSERT_NE(findButton(sheet, "Cancel"), nullptr);
+    send->sendActionsForControlEvents(ControlEvent::TouchUpInside);
+    EXPECT_EQ(delegate.results, std::vector<MailComposeResult>{MailComposeResult::Sent});
+
+    auto d = composer();
+    findButton(d->view(), "Cancel")->sendActionsForControlEvents(ControlEvent::TouchUpInside);
+    EXPECT_EQ(delegate.results.back(), MailComposeResult::Cancelled);
+}
+
+TEST_F(MailComposerTest, TextMessagesKeepPhoneNumbersOutOfTheAddressHeaders) {
+    auto m = std::make_shared<MessageComposeViewController>();
+    std::vector<MessageComposeResult> results;
+    m->setCompletionHandler([&](MessageComposeViewController&, MessageComposeResult r) { results.push_back(r); });
+    m->setRecipients({"+1 555 0100", "ann@example.com"});
+    m->setBody("62 dB at noon");
+    m->send();
+    ASSERT_EQ(results, std::vector<MessageComposeResult>{MessageComposeResult::Sent});
+    Part top = parsePart(testsupport::readFile(m->writtenPath()));
+    EXPECT_EQ(top.headers["To"], "ann@example.com");
+    EXPECT_EQ(top.headers["X-Tallyrig-Kind"], "message");
+    EXPECT_EQ(top.headers["X-Tallyrig-Recipients"], "+1 555 0100");
+    EXPECT_EQ(top.body, "62 dB at noon\r\n");
+    EXPECT_EQ(EventLog::shared().texts(), std::vector<std::string>{"message sent Outbox/20260101-120000-1.eml"});
+}
+
+TEST_F(MailComposerTest, OverTheKeyWindowTheSheetRemovesItself) {
+    auto window = make<Window>(Rect(0, 0, 375, 667));
+    window->makeKeyAndVisible();
+    if (Window::keyWindow() != window.get()) GTEST_SKIP() << "no key window in this build of the views";
+    std::weak_ptr<MailComposeViewController> weak;
+    {
+        auto c = composer();
+        weak = c;
+        ASSERT_TRUE(c->presentOverKeyWindow());
+    }
+    ASSERT_FALSE(weak.expired());  // the window shows it, so it stays
+    View* sheet = weak.lock()->view();
+    EXPECT_EQ(sheet->superview(), window.get());
+    findButton(sheet, "Send")->sendActionsForControlEvents(ControlEvent::TouchUpInside);
+    EXPECT_EQ(delegate.results, std::vector<MailComposeResult>{MailComposeResult::Sent});
+    RunLoop::main().runPending();
+    EXPECT_TRUE(weak.expired());
+}

@@ -126,3 +126,451 @@ AnimValue KeyframeAnimation::interpolate(double p, const AnimValue& model) const
     }
     return values.back();
 }
+
+// ====================================================================== view animation engine
+#include <set>
+#include "platform/foundation/Log.h"
+#include "platform/ui/ViewPrivate.h"
+#include "platform/ui/Window.h"
+
+using namespace uiinternal;
+
+namespace {
+
+struct Engine {
+    std::vector<std::shared_ptr<AnimGroup>> open;  // begun, not yet committed (innermost last)
+    std::set<View*> animating;                     // views with property animations or transitions
+    std::set<View*> layerAnimated;                 // views with layer animations
+    std::shared_ptr<Timer> ticker;
+    bool enabled = true;
+    int withoutAnimation = 0;
+};
+
+Engine& engine() {
+    static Engine e;
+    return e;
+}
+
+double now() { return RunLoop::main().now(); }
+
+template <class T> T lerp(const T& a, const T& b, double p) { return a + (b - a) * p; }
+
+Rect lerpRect(const Rect& a, const Rect& b, double p) {
+    return Rect(lerp(a.x(), b.x(), p), lerp(a.y(), b.y(), p), lerp(a.width(), b.width(), p),
+                lerp(a.height(), b.height(), p));
+}
+
+PropValue lerpValue(Prop prop, const PropValue& a, const PropValue& b, double p) {
+    PropValue r = b;
+    switch (prop) {
+    case PCenter: r.p = Point(lerp(a.p.x, b.p.x, p), lerp(a.p.y, b.p.y, p)); break;
+    case PBounds: r.r = lerpRect(a.r, b.r, p); break;
+    case PTransform: r.t = interpolate(a.t, b.t, p); break;
+    case PAlpha: r.d = lerp(a.d, b.d, p); break;
+    case PBackground: r.c = interpolate(a.c, b.c, p); break;
+    default: break;
+    }
+    return r;
+}
+
+void endGroup(const std::shared_ptr<AnimGroup>& g, bool finished);
+
+void groupLostAnimation(const std::shared_ptr<AnimGroup>& g) {
+    if (!g) return;
+    g->interrupted = true;
+    if (--g->live > 0 || g->ended || !g->committed) return;
+    // Every change it animated was taken over: it stops now, unfinished.
+    if (g->endTimer) g->endTimer->invalidate();
+    std::weak_ptr<AnimGroup> weak = g;
+    RunLoop::main().performLater([weak] {
+        if (auto s = weak.lock(); s && !s->ended) endGroup(s, false);
+    });
+}
+
+void refreshAnimatingFlag(View* v) {
+    auto& d = v->priv();
+    bool any = d.transition.active;
+    for (auto& a : d.anims) any = any || a.active;
+    d.animating = any;
+    if (!any) engine().animating.erase(v);
+}
+
+void endGroup(const std::shared_ptr<AnimGroup>& g, bool finished) {
+    if (g->ended) return;
+    g->ended = true;
+    if (g->startTimer) g->startTimer->invalidate();
+    if (g->endTimer) g->endTimer->invalidate();
+    std::vector<View*> views = g->views;
+    g->views.clear();
+    for (View* v : views) {
+        auto& d = v->priv();
+        for (auto& a : d.anims)
+            if (a.active && a.group == g) a = PropAnim();
+        if (d.transition.active && d.transition.group == g) d.transition = TransitionState();
+        refreshAnimatingFlag(v);
+        v->markNeedsComposite();
+    }
+    g->live = 0;
+    if (g->didStop) g->didStop(g->id, finished, g->context);
+    if (g->completion) g->completion(finished);
+    g->didStop = nullptr;
+    g->completion = nullptr;
+    g->willStart = nullptr;
+    g->delegate.reset();
+}
+
+void tick() {
+    Engine& e = engine();
+    for (View* v : std::vector<View*>(e.animating.begin(), e.animating.end())) v->markNeedsComposite();
+    double t = now();
+    for (View* v : std::vector<View*>(e.layerAnimated.begin(), e.layerAnimated.end())) {
+        bool running = false;
+        for (auto& r : v->layer().runningAnimations()) {
+            double end = r.start + r.anim->activeDuration();
+            if (!r.finished || t < end || r.anim->fillMode == FillMode::Forwards || r.anim->fillMode == FillMode::Both)
+                running = running || !r.finished || !r.anim->removedOnCompletion;
+        }
+        v->markNeedsComposite();
+        if (!running || v->layer().runningAnimations().empty()) e.layerAnimated.erase(v);
+    }
+    if (e.animating.empty() && e.layerAnimated.empty() && e.ticker) {
+        e.ticker->invalidate();
+        e.ticker.reset();
+    }
+}
+
+}  // namespace
+
+namespace uiinternal {
+
+double AnimGroup::totalDuration() const {
+    double n = repeatCount > 0 ? repeatCount : 1;
+    if (std::isinf(n)) return std::numeric_limits<double>::infinity();
+    return std::max(0.0, duration) * n * (autoreverses ? 2 : 1);
+}
+
+Transform3D interpolate(const Transform3D& a, const Transform3D& b, double p) {
+    if (p <= 0) return a;
+    if (p >= 1) return b;
+    if (a.isAffine() && b.isAffine()) {
+        // Decompose into translation, rotation, scale and shear; turn the short way.
+        struct D { double tx, ty, sx, sy, angle, shear; };
+        auto dec = [](const Transform3D& t) {
+            D d{t.m41, t.m42, 0, 0, 0, 0};
+            double a = t.m11, b = t.m12, c = t.m21, dd = t.m22;
+            d.sx = std::sqrt(a * a + b * b);
+            if (d.sx > 0) { a /= d.sx; b /= d.sx; }
+            d.shear = a * c + b * dd;
+            c -= a * d.shear;
+            dd -= b * d.shear;
+            d.sy = std::sqrt(c * c + dd * dd);
+            if (d.sy > 0) { c /= d.sy; dd /= d.sy; d.shear /= d.sy; }
+            if (a * dd - b * c < 0) { d.sx = -d.sx; a = -a; b = -b; }
+            d.angle = std::atan2(b, a);
+            return d;
+        };
+        D x = dec(a), y = dec(b);
+        double da = y.angle - x.angle;
+        while (da > M_PI) da -= 2 * M_PI;
+        while (da < -M_PI) da += 2 * M_PI;
+        double ang = x.angle + da * p;
+        double sx = lerp(x.sx, y.sx, p), sy = lerp(x.sy, y.sy, p), sh = lerp(x.shear, y.shear, p);
+        double cs = std::cos(ang), sn = std::sin(ang);
+        // [sx 0; sh*sy sy] then rotation, as rows.
+        Transform3D r;
+        r.m11 = sx * cs;
+        r.m12 = sx * sn;
+        r.m21 = sh * sy * cs - sy * sn;
+        r.m22 = sh * sy * sn + sy * cs;
+        r.m41 = lerp(x.tx, y.tx, p);
+        r.m42 = lerp(x.ty, y.ty, p);
+        return r;
+    }
+    Transform3D r;
+    const double* pa = &a.m11;
+    const double* pb = &b.m11;
+    double* pr = &r.m11;
+    for (int i = 0; i < 16; ++i) pr[i] = lerp(pa[i], pb[i], p);
+    return r;
+}
+
+Color interpolate(const Color& a, const Color& b, double p) {
+    if (p >= 1 || a.pattern || b.pattern) return p >= 0.5 ? b : a;
+    return Color(lerp(a.r, b.r, p), lerp(a.g, b.g, p), lerp(a.b, b.b, p), lerp(a.a, b.a, p));
+}
+
+namespace anim {
+
+bool recording() {
+    Engine& e = engine();
+    return !e.open.empty() && e.enabled && e.withoutAnimation == 0 && e.open.back()->enabled;
+}
+
+bool progress(const AnimGroup& g, double t, double& p) {
+    if (!g.committed || t < g.start) {
+        p = 0;
+        return !g.ended;
+    }
+    double total = g.totalDuration();
+    double d = g.duration;
+    if (d <= 0 || t - g.start >= total) {
+        p = (g.autoreverses) ? 0 : 1;
+        if (!g.autoreverses && g.repeatCount > 0) {
+            double frac = g.repeatCount - std::floor(g.repeatCount);
+            if (frac > 0) p = g.timing.evaluate(frac);
+        }
+        return false;
+    }
+    double local = t - g.start;
+    double cycle = g.autoreverses ? 2 * d : d;
+    double phase = std::fmod(local, cycle);
+    double f = (g.autoreverses && phase >= d) ? 1 - (phase - d) / d : phase / d;
+    p = g.timing.evaluate(std::clamp(f, 0.0, 1.0));
+    return true;
+}
+
+PropValue presentation(const View* v, Prop prop, const PropValue& model) {
+    const PropAnim& a = v->priv().anims[prop];
+    if (!a.active || !a.group) return model;
+    double p = 0;
+    if (!progress(*a.group, now(), p) && a.group->committed && now() >= a.group->start + a.group->totalDuration())
+        return model;  // over; the end timer has not run yet
+    return lerpValue(prop, a.from, a.to, p);
+}
+
+void record(View* v, Prop prop, const PropValue& oldModel, const PropValue& newModel) {
+    if (!v) return;
+    PropAnim& a = v->priv().anims[prop];
+    if (!recording()) {
+        // A change outside a block shows at once; a running animation of it stops.
+        if (a.active) {
+            auto g = a.group;
+            a = PropAnim();
+            refreshAnimatingFlag(v);
+            if (g) {
+                g->live--;
+                if (g->live <= 0 && g->committed && !g->ended) {
+                    // Nothing left to move; it still ends at its time.
+                }
+            }
+        }
+        return;
+    }
+    auto g = engine().open.back();
+    if (a.active && a.group == g) {
+        a.to = newModel;
+        return;
+    }
+    PropValue from = oldModel;
+    if (a.active) {
+        if (g->fromCurrent) from = presentation(v, prop, oldModel);
+        auto old = a.group;
+        a = PropAnim();
+        groupLostAnimation(old);
+    }
+    a.active = true;
+    a.from = from;
+    a.to = newModel;
+    a.group = g;
+    g->live++;
+    if (std::find(g->views.begin(), g->views.end(), v) == g->views.end()) g->views.push_back(v);
+    v->priv().animating = true;
+    engine().animating.insert(v);
+}
+
+void viewGone(View* v) {
+    Engine& e = engine();
+    e.animating.erase(v);
+    e.layerAnimated.erase(v);
+    for (auto& a : v->priv().anims) {
+        if (a.active && a.group) {
+            auto& vs = a.group->views;
+            vs.erase(std::remove(vs.begin(), vs.end(), v), vs.end());
+            a.group->live--;
+        }
+        a = PropAnim();
+    }
+    auto& tr = v->priv().transition;
+    if (tr.active && tr.group) {
+        auto& vs = tr.group->views;
+        vs.erase(std::remove(vs.begin(), vs.end(), v), vs.end());
+    }
+    tr = TransitionState();
+    for (auto& r : v->layer().runningAnimations())
+        if (r.endTimer) r.endTimer->invalidate();
+    for (auto& g : e.open) {
+        auto& vs = g->views;
+        vs.erase(std::remove(vs.begin(), vs.end(), v), vs.end());
+    }
+}
+
+void watch(View* v) {
+    engine().layerAnimated.insert(v);
+    ensureTicking();
+}
+
+void ensureTicking() {
+    Engine& e = engine();
+    if (e.ticker || (e.animating.empty() && e.layerAnimated.empty())) return;
+    e.ticker = Timer::scheduled(1.0 / 60, true, [](Timer&) { tick(); }, RunLoopMode::Common);
+}
+
+void removeViewAnimations(View* v, int prop) {
+    for (int i = 0; i < PCount; ++i) {
+        if (prop >= 0 && i != prop) continue;
+        PropAnim& a = v->priv().anims[i];
+        if (!a.active) continue;
+        auto g = a.group;
+        a = PropAnim();
+        groupLostAnimation(g);
+    }
+    refreshAnimatingFlag(v);
+    v->markNeedsComposite();
+}
+
+bool viewHasAnimations(const View* v) {
+    for (auto& a : v->priv().anims)
+        if (a.active) return true;
+    return false;
+}
+
+bool anyRunning() {
+    Engine& e = engine();
+    return !e.animating.empty() || !e.layerAnimated.empty();
+}
+
+}  // namespace anim
+}  // namespace uiinternal
+
+// ---------------------------------------------------------------- the view's block API
+
+namespace {
+AnimGroup* current() {
+    Engine& e = engine();
+    return e.open.empty() ? nullptr : e.open.back().get();
+}
+
+void commitGroup(const std::shared_ptr<AnimGroup>& g) {
+    Engine& e = engine();
+    g->committed = true;
+    bool animated = g->enabled && e.enabled && e.withoutAnimation == 0;
+    if (!animated) g->duration = 0;
+    g->start = now() + (animated ? std::max(0.0, g->delay) : 0);
+    double total = g->totalDuration();
+    std::weak_ptr<AnimGroup> weak = g;
+    if (g->willStart) {
+        g->startTimer = RunLoop::main().performAfter(g->start - now(), [weak] {
+            auto s = weak.lock();
+            if (!s || s->ended || !s->willStart) return;
+            auto fn = s->willStart;
+            fn(s->id, s->context);
+        }, RunLoopMode::Common);
+    }
+    if (std::isinf(total)) {
+        // Repeats for ever: it stays until something takes its changes over.
+        anim::ensureTicking();
+        return;
+    }
+    double end = g->start + total;
+    // Keep the group alive through its timer (handlers run even when no view holds it).
+    g->endTimer = RunLoop::main().performAfter(end - now(), [g] {
+        if (!g->ended) endGroup(g, !g->interrupted);
+    }, RunLoopMode::Common);
+    anim::ensureTicking();
+}
+}  // namespace
+
+void View::beginAnimations(const std::string& animationId, void* context) {
+    auto g = std::make_shared<AnimGroup>();
+    g->id = animationId;
+    g->context = context;
+    g->enabled = engine().enabled;
+    engine().open.push_back(g);
+}
+
+void View::commitAnimations() {
+    Engine& e = engine();
+    if (e.open.empty()) {
+        TR_LOG("View: commitAnimations without beginAnimations");
+        return;
+    }
+    auto g = e.open.back();
+    e.open.pop_back();
+    commitGroup(g);
+}
+
+void View::setAnimationDuration(double s) { if (auto g = current()) g->duration = std::max(0.0, s); }
+void View::setAnimationDelay(double s) { if (auto g = current()) g->delay = std::max(0.0, s); }
+void View::setAnimationCurve(AnimationCurve c) { if (auto g = current()) g->timing = TimingFunction::forCurve(c); }
+void View::setAnimationBeginsFromCurrentState(bool b) { if (auto g = current()) g->fromCurrent = b; }
+void View::setAnimationRepeatCount(double n) { if (auto g = current()) g->repeatCount = n; }
+void View::setAnimationRepeatAutoreverses(bool b) { if (auto g = current()) g->autoreverses = b; }
+void View::setAnimationDelegate(std::shared_ptr<void> keepAlive) { if (auto g = current()) g->delegate = std::move(keepAlive); }
+void View::setAnimationWillStartHandler(std::function<void(const std::string&, void*)> fn) {
+    if (auto g = current()) g->willStart = std::move(fn);
+}
+void View::setAnimationDidStopHandler(std::function<void(const std::string&, bool, void*)> fn) {
+    if (auto g = current()) g->didStop = std::move(fn);
+}
+
+void View::setAnimationTransition(AnimationTransition t, View* container, bool) {
+    Engine& e = engine();
+    if (e.open.empty() || !container || t == AnimationTransition::None || !anim::recording()) return;
+    auto g = e.open.back();
+    auto& tr = container->priv().transition;
+    if (tr.active && tr.group && tr.group != g) {
+        auto old = tr.group;
+        tr = TransitionState();
+        groupLostAnimation(old);
+    }
+    tr.active = true;
+    // Curls are not drawn: they show as a flip from the right.
+    tr.type = (t == AnimationTransition::FlipFromLeft) ? t : AnimationTransition::FlipFromRight;
+    tr.snapshot = renderSubtree(container, Screen::main().scale());
+    tr.snapshotBounds = container->bounds();
+    tr.group = g;
+    g->live++;
+    if (std::find(g->views.begin(), g->views.end(), container) == g->views.end()) g->views.push_back(container);
+    container->priv().animating = true;
+    e.animating.insert(container);
+    container->markNeedsComposite();
+}
+
+void View::setAnimationsEnabled(bool enabled) { engine().enabled = enabled; }
+bool View::areAnimationsEnabled() { return engine().enabled && engine().withoutAnimation == 0; }
+
+void View::animate(double duration, double delay, unsigned options, std::function<void()> changes,
+                   std::function<void(bool)> completion) {
+    beginAnimations();
+    setAnimationDuration(duration);
+    setAnimationDelay(delay);
+    setAnimationCurve(static_cast<AnimationCurve>((options >> 16) & 3));
+    setAnimationBeginsFromCurrentState(options & AnimationOption::BeginFromCurrentState);
+    if (options & AnimationOption::Repeat) setAnimationRepeatCount(HUGE_VAL);
+    setAnimationRepeatAutoreverses(options & AnimationOption::Autoreverse);
+    if (auto g = current()) g->completion = std::move(completion);
+    if (changes) changes();
+    commitAnimations();
+}
+
+void View::animate(double duration, std::function<void()> changes, std::function<void(bool)> completion) {
+    animate(duration, 0, 0, std::move(changes), std::move(completion));
+}
+
+void View::transition(View* container, AnimationTransition t, double duration, std::function<void()> changes,
+                      std::function<void(bool)> completion) {
+    beginAnimations();
+    setAnimationDuration(duration);
+    if (auto g = current()) g->completion = std::move(completion);
+    setAnimationTransition(t, container, true);
+    if (changes) changes();
+    commitAnimations();
+}
+
+void View::performWithoutAnimation(const std::function<void()>& changes) {
+    engine().withoutAnimation++;
+    if (changes) changes();
+    engine().withoutAnimation--;
+}
+
+bool View::anyAnimationRunning() { return anim::anyRunning(); }

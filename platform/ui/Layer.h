@@ -12,6 +12,7 @@
 #include "platform/ui/Animation.h"
 
 class View;
+class Timer;
 
 class Layer {
 public:
@@ -94,6 +95,7 @@ public:
         double start = 0;  // clock time of local time 0 (after beginTime)
         bool started = false;
         bool finished = false;
+        std::shared_ptr<Timer> startTimer, endTimer;
     };
     std::vector<Running>& runningAnimations() { return mAnims; }
     const std::vector<Running>& runningAnimations() const { return mAnims; }

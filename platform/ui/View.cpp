@@ -262,18 +262,31 @@ bool View::isDescendantOfView(const View* v) const {
 
 void View::setWindowRecursive(Window* w) {
     if (mWindow == w) return;
-    willMoveToWindow(w);
-    if (mWindow && mWindow != this) {
-        if (mWindow->firstResponder() == this) resignFirstResponder();
-        if (mWindow->firstResponder() == this) mWindow->setFirstResponder(nullptr);
+    // Every view hears willMoveToWindow first, then didMoveToWindow, each parent before its subviews.
+    std::vector<View*> all;
+    std::function<void(View*)> collect = [&](View* v) {
+        all.push_back(v);
+        for (auto& s : v->mSubviews) collect(s.get());
+    };
+    collect(this);
+    std::vector<ViewPtr> keep;
+    for (View* v : all) {
+        if (v != this) keep.push_back(v->shared_from_this());
+        v->willMoveToWindow(w);
     }
-    mWindow = w;
-    for (auto& s : std::vector<ViewPtr>(mSubviews)) s->setWindowRecursive(w);
-    if (w) {
-        d->stamp = ++gStamp;
-        if (mNeedsDisplay) w->noteDisplayAdded();
+    for (View* v : all) {
+        Window* old = v->mWindow;
+        if (old && old != v) {
+            if (old->firstResponder() == v) v->resignFirstResponder();
+            if (old->firstResponder() == v) old->setFirstResponder(nullptr);
+        }
+        v->mWindow = w;
+        if (w) {
+            v->d->stamp = ++gStamp;
+            if (v->mNeedsDisplay) w->noteDisplayAdded();
+        }
     }
-    didMoveToWindow();
+    for (View* v : all) v->didMoveToWindow();
 }
 
 void View::detachFromSuperview(bool notify) {
@@ -552,4 +565,34 @@ bool View::isVisibleInWindow() const {
         if (v->mHidden || v->mAlpha < 0.01) return false;
     }
     return rootOf(this) == mWindow;
+}
+
+void View::drawRect(Canvas&, const Rect&) { d->baseDrawCalled = true; }
+
+// ---------------------------------------------------------------- presentation values
+
+Rect View::presentationBounds() const {
+    PropValue m;
+    m.r = mBounds;
+    return anim::presentation(this, PBounds, m).r;
+}
+
+Point View::presentationCenter() const { return mLayer.presentationPosition(); }
+double View::presentationAlpha() const { return mLayer.presentationOpacity(); }
+Transform3D View::presentationTransform() const { return mLayer.presentationTransform(); }
+
+Color View::presentationBackgroundColor() const {
+    PropValue m;
+    m.c = mBackground;
+    return anim::presentation(this, PBackground, m).c;
+}
+
+Rect View::presentationFrame() const {
+    Rect b = presentationBounds();
+    Point c = presentationCenter();
+    Transform3D t = presentationTransform();
+    const Point a = mLayer.anchorPoint();
+    Rect local(-a.x * b.width(), -a.y * b.height(), b.width(), b.height());
+    Rect r = t.isIdentity() ? local : t.apply(local);
+    return r.offsetBy(c.x, c.y);
 }

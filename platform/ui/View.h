@@ -131,7 +131,7 @@ public:
 
     // ---- Drawing ----
     // Draws the view's own content in bounds coordinates; the background colour is already filled.
-    virtual void drawRect(Canvas& canvas, const Rect& rect) {}
+    virtual void drawRect(Canvas& canvas, const Rect& rect);
     void setNeedsDisplay();
     void setNeedsDisplayInRect(const Rect& r);
     // True when drawRect is overridden or contents are set (the compositor asks).

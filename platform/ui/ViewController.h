@@ -110,6 +110,9 @@ private:
     void rebuild();
     std::vector<std::shared_ptr<NavigationItem>> mItems;
     std::vector<ViewPtr> mShown;  // the views the bar placed for the top item
+    View* mLeft = nullptr;
+    View* mRight = nullptr;
+    View* mTitle = nullptr;
     Color mTint{0.2, 0.2, 0.2, 1};
     std::function<void()> mBack;
 };

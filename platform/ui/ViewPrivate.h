@@ -4,10 +4,13 @@
 #include <QImage>
 #include <QRect>
 #include <QTransform>
+#include <functional>
 #include <memory>
-#include <set>
+#include <string>
+#include <vector>
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 namespace uiinternal {
 
@@ -21,7 +24,28 @@ struct PropValue {
     Color c;
 };
 
-struct AnimGroup;
+// One begin/commit block (or block-style animation).
+struct AnimGroup {
+    std::string id;
+    void* context = nullptr;
+    double duration = 0.2;
+    double delay = 0;
+    TimingFunction timing = TimingFunction::easeInEaseOut();
+    bool fromCurrent = false;
+    double repeatCount = 0;
+    bool autoreverses = false;
+    std::shared_ptr<void> delegate;
+    std::function<void(const std::string&, void*)> willStart;
+    std::function<void(const std::string&, bool, void*)> didStop;
+    std::function<void(bool)> completion;
+    bool enabled = true;      // animations were enabled when the block began
+    double start = 0;         // clock time the movement begins (commit + delay)
+    bool committed = false, ended = false, interrupted = false;
+    int live = 0;             // property animations (and transitions) it still owns
+    std::vector<View*> views; // views it animates (raw; cleared when a view goes)
+    std::shared_ptr<Timer> startTimer, endTimer;
+    double totalDuration() const;
+};
 
 struct PropAnim {
     bool active = false;
@@ -43,18 +67,25 @@ QTransform localToSuper(const Rect& bounds, Point center, Point anchor, const Tr
 Transform3D interpolate(const Transform3D& a, const Transform3D& b, double p);
 Color interpolate(const Color& a, const Color& b, double p);
 
+// The subtree of `v` (its bounds, its own transform left out) drawn at `scale` with the
+// presentation values of now.
+QImage renderSubtree(View* v, double scale);
+
 // The animation engine.
 namespace anim {
 bool recording();
 void record(View* v, Prop p, const PropValue& oldModel, const PropValue& newModel);
 // Progress 0..1 of a committed group's animation at `now` (1 when over), and whether it runs.
 bool progress(const AnimGroup& g, double now, double& p);
+// The presentation value of a property (the model value when it is not animated).
+PropValue presentation(const View* v, Prop p, const PropValue& model);
 void viewGone(View* v);
 void watch(View* v);  // has a layer animation: tick while it runs
 void ensureTicking();
 // Removes the view's property animations (their groups end unfinished), e.g. removeAllAnimations.
 void removeViewAnimations(View* v, int prop = -1);
 bool viewHasAnimations(const View* v);
+bool anyRunning();
 }  // namespace anim
 
 }  // namespace uiinternal
@@ -67,12 +98,17 @@ struct View::Private {
     // Compositor caches.
     QImage content;           // drawRect output over the bounds, device pixels
     bool contentValid = false;
-    bool drawsNothing = false;  // drawRect is the base one and there are no contents
+    Size contentSize;         // bounds size the content was drawn for
+    Point contentOrigin;
+    bool drawsNothing = false;  // drawRect is the base one and drew nothing
     unsigned long long stamp = 1;  // bumped when this view or a descendant changed
-    QImage shadow;             // blurred, coloured shadow of the subtree
-    QImage group;              // the subtree composed offscreen (for shadow/mask/group alpha)
-    QRect groupRect;
-    QTransform groupXf;
-    unsigned long long groupStamp = 0;
+    QImage shadow;             // blurred, coloured shadow of the view
+    unsigned long long shadowStamp = 0;
+    QPoint shadowOffsetPx;
     bool baseDrawCalled = false;
+    unsigned long drawCount = 0;  // drawRect calls (tests)
+};
+
+struct Window::Compositor {
+    QImage buffer;  // the frame, reused while nobody else holds the last one
 };

@@ -5,8 +5,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 #include "platform/ui/View.h"
 
+class GestureRecognizer;
 class ViewController;
 
 class Screen {
@@ -77,7 +79,11 @@ public:
     struct Compositor;
 
 private:
+    void deliver(Touch* t, TouchPhase phase);
     std::shared_ptr<ViewController> mRoot;
+    bool mVisible = false;
+    std::map<int, std::vector<std::shared_ptr<GestureRecognizer>>> mTouchRecognizers;  // per touch
+    std::map<int, bool> mViewCancelled;  // a recogniser took the touch from its view
     Responder* mFirstResponder = nullptr;
     std::map<int, std::unique_ptr<Touch>> mTouches;
     Event mEvent;

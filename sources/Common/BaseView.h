@@ -1,0 +1,132 @@
+#pragma once
+// The base of every instrument view, of the menu views, the about page, the popup panels and
+// the keypad. One initialisation order for all: make<T>(frame) runs initWithFrame, which clears
+// the state and runs the subclass's initImages at once (before the subclass's own initialiser
+// body); the subclass then sends initInfo and initSubviews itself.
+//
+// It also carries the instrument pattern every instrument view follows: the standard
+// observers, the menu and settings buttons, touch routing to onTouchDown/Move/Up, the help
+// tooltips (tags 9981 to 9990), the banner hooks and relayoutSubviews.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/View.h"
+
+class LedScreenView;
+class NinePatchImageView;
+class ViewController;
+
+class BaseView : public View {
+public:
+    bool initWithFrame(const Rect& frame) override;
+
+    // Template operations, empty here.
+    virtual void initImages() {}
+    virtual void initNotifications() {}
+    virtual void initInfo() {}
+    virtual void initSubviews() {}
+    virtual void onTouchDown(Point location) {}
+    virtual void onTouchMove(Point location) {}
+    virtual void onTouchUp(Point location) {}
+    // Sent by the shell before the menu or the settings screen covers the view, and after.
+    virtual void pause() {}
+    virtual void resume() {}
+
+    // Accessors.
+    int orientation() const { return mViewOrientation; }
+    bool getTile() const { return mTile; }
+    void setTile(bool tile) { mTile = tile; }
+    // "" stands for no file: the default background ("tile_canvas" tiled, else "background").
+    std::string getBackgroundFile() const { return mBackgroundFile; }
+    void setBackgroundFile(const std::string& file) { mBackgroundFile = file; }
+    ViewController* getController() const { return mController; }
+    void setController(ViewController* controller) { mController = controller; }
+    bool isLocked() const { return mIsLocked; }
+    void setLock(bool locked) { mIsLocked = locked; }
+    View* layoutView() const { return mLayoutView.get(); }
+
+    // The background: the bundle image, tiled over the redrawn rectangle or drawn once at (0, 0).
+    void drawRect(Canvas& canvas, const Rect& rect) override;
+    bool hasCustomDrawing() const override { return true; }
+    // The background image name in use now.
+    std::string backgroundImageName() const;
+
+    // ---- Instrument pattern ----
+
+    // The observers of an instrument view: help shown and hidden, the option picker closed,
+    // the device orientation changed and a banner received. Removed with the view.
+    void registerInstrumentObservers();
+    // Adds an observer that lives as long as the view.
+    void observe(const std::string& name, NotificationCenter::Handler handler, const void* sender = nullptr);
+
+    // The menu button ("button_menu.png", onMenu) and the settings button ("button_info.png",
+    // tag 1357, onInfo), sized to their images; the instrument places them.
+    std::shared_ptr<Button> makeMenuButton();
+    std::shared_ptr<Button> makeSettingsButton();
+    static constexpr int kSettingsButtonTag = 1357;
+    // Menu button: the shell shows the menu.
+    virtual void onMenu();
+    // Settings button: a click (sound on, volume above 0), then the shell switches to the
+    // settings screen with this view's controller, after the current event.
+    virtual void onInfo();
+
+    // Re-reads the instrument's settings when the option picker closes.
+    virtual void updateSettingsChanged() {}
+    // Turns the content to the device's orientation (animated).
+    virtual void onOrientationChanged(const Notification& notification);
+    // Each instrument decides which orientations it follows and stores mViewOrientation.
+    virtual void rotateViewToOrientation(int orientation, bool animated) {}
+
+    // Help tooltips: one per help tip (at most ten), tagged 9981, 9982, ...
+    struct HelpTip {
+        std::string message;
+        int anchorType = 0;     // side of the bubble with the arrow
+        float anchorPos = 0.5f; // where along that side
+        Point position;         // the arrow's tip, in the layout view
+    };
+    virtual std::vector<HelpTip> helpTips() { return {}; }
+    virtual void showHelp();
+    virtual void hideHelp();
+    // The view that holds the tooltips: the layout view, else the view itself.
+    View* helpContainer();
+
+    // Banner hooks.
+    virtual bool usesLandscapeBanner() const { return false; }
+    virtual void prepareBannerAd();
+    virtual void didReceiveAd();
+    // The layout view below the banner, the controls placed, then the help when it is on.
+    virtual void relayoutSubviews();
+    // Places the instrument's controls for the layout view's present size.
+    virtual void layoutControls() {}
+
+    // Touch routing: a touch on the touch target goes to onTouchDown/Move/Up with its location
+    // in the target; touches on other views are ignored. Without a target (the default) the
+    // touches go on along the responder chain.
+    virtual View* touchTarget() const { return nullptr; }
+    void touchesBegan(const std::vector<Touch*>& touches, Event* event) override;
+    void touchesMoved(const std::vector<Touch*>& touches, Event* event) override;
+    void touchesEnded(const std::vector<Touch*>& touches, Event* event) override;
+
+protected:
+    // Creates mLayoutView: clear, clipping, over the whole bounds, added as a subview.
+    void createLayoutView();
+
+    ViewPtr mLayoutView;
+    std::shared_ptr<NinePatchImageView> mFrameView;
+    bool mIsLocked = false;
+    uint8_t mIsMoved = 0;
+    int mViewOrientation = 0;
+    uint8_t mTile = 0;
+    std::string mBackgroundFile;
+    ViewController* mController = nullptr;  // not retained: the controller owns the view
+    std::shared_ptr<LedScreenView> mNativeAdFrame;
+    ViewPtr mNativeAdContainer;
+
+private:
+    Touch* routedTouch(const std::vector<Touch*>& touches, Point& location) const;
+    ObserverBag mObservers;
+};

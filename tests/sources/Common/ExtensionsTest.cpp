@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "Common/ExtentionClasses/StringExtensions.h"
+#include "Common/ExtentionClasses/UILabel_VerticalAlignmentSupported.h"
+#include "Common/ExtentionClasses/ViewExtensions.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/ui/ImageView.h"
+
+namespace {
+
+struct CompareCase {
+    const char* a;
+    const char* b;
+    int expected;
+};
+
+void PrintTo(const CompareCase& c, std::ostream* os) { *os << '"' << c.a << "\" vs \"" << c.b << '"'; }
+
+class CompareByName : public ::testing::TestWithParam<CompareCase> {};
+
+TEST_P(CompareByName, Orders) {
+    const CompareCase& c = GetParam();
+    EXPECT_EQ(compareByName(c.a, c.b), c.expected);
+    EXPECT_EQ(compareByName(c.b, c.a), -c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StringExtensions, CompareByName,
+    ::testing::Values(CompareCase{"Sound 4", "Sound 10", -1},       // same stem: by number
+                      CompareCase{"a 10.mp3", "a 9.mp3", -1},       // stems differ: plain
+                      CompareCase{"10.mp3", "9.mp3", 1},            // both trim to ".mp": 103 against 93
+                      CompareCase{"Sound 4.mp3", "Sound 10.mp3", 1},  // the number is inside the stem
+                      CompareCase{"4 Bell", "12 Bell", -1},         // leading numbers count too
+                      CompareCase{"Bell", "Bell", 0},
+                      CompareCase{"10", "9", 1},                    // empty stems: the whole text is the number
+                      CompareCase{"", "", 0},
+                      CompareCase{"", "3", -1},
+                      CompareCase{"99999999999999999999999", "1", 1}));  // saturates, no exception
+
+TEST(StringExtensions, LenientIntegerValue) {
+    EXPECT_EQ(lenientIntegerValue("  42abc"), 42);
+    EXPECT_EQ(lenientIntegerValue("-7"), -7);
+    EXPECT_EQ(lenientIntegerValue("abc"), 0);
+    EXPECT_EQ(lenientIntegerValue(""), 0);
+    EXPECT_EQ(lenientIntegerValue("99999999999999999999"), LLONG_MAX);
+    EXPECT_EQ(lenientIntegerValue("-99999999999999999999"), LLONG_MIN);
+}
+
+TEST(StringExtensions, ReplaceIgnoresCaseAndEmptyTargets) {
+    std::string s = "AbA";
+    replaceString(s, "a", "");
+    EXPECT_EQ(s, "b");
+    s = "sos SOS";
+    replaceString(s, "SoS", "x");
+    EXPECT_EQ(s, "x x");
+    s = "abc";
+    replaceString(s, "", "zz");  // would never end
+    EXPECT_EQ(s, "abc");
+    s = "aaa";
+    replaceString(s, "a", "aa");  // replacements are not searched again
+    EXPECT_EQ(s, "aaaaaa");
+}
+
+TEST(StringExtensions, TrimLeftCharacter) {
+    std::string s = "  hi  ";
+    trimLeftCharacter(s, U' ');
+    EXPECT_EQ(s, "hi  ");
+    s = "eEeasy";
+    trimLeftCharacter(s, U'E');
+    EXPECT_EQ(s, "asy");
+    s = "\xc3\xa9\xc3\x89x";  // é É x
+    trimLeftCharacter(s, U'\u00e9');
+    EXPECT_EQ(s, "x");
+    s = "";
+    trimLeftCharacter(s, U' ');
+    EXPECT_EQ(s, "");
+}
+
+TEST(StringExtensions, LineCountCountsWrappedLines) {
+    const Font font = Font::system(14);
+    const std::string one = "word";
+    EXPECT_EQ(lineCountForString(one, 1000, font), 1);
+    const std::string text = "alpha beta gamma delta epsilon zeta eta theta iota kappa";
+    const int narrow = lineCountForString(text, font.advance("alpha beta") + 1, font);
+    EXPECT_GT(narrow, 3);
+    EXPECT_EQ(narrow, static_cast<int>(font.wrapLines(text, font.advance("alpha beta") + 1).size()));
+    EXPECT_EQ(lineCountForString("", 100, font), 0);
+}
+
+TEST(StringExtensions, SizesAreTheFontsMeasures) {
+    const Font font = Font::system(14);
+    EXPECT_EQ(sizeWithFont("Hello", font), font.measure("Hello"));
+    EXPECT_LE(sizeWithFont("Hello there", font, 20, LineBreak::WordWrap).width, 20);
+}
+
+TEST(ViewExtensions, GeometryShortcuts) {
+    auto v = make<View>(Rect(10, 20, 30, 40));
+    setX(*v, 5);
+    EXPECT_EQ(v->frame(), Rect(5, 20, 30, 40));
+    setY(*v, 6);
+    setWidth(*v, 50);
+    setHeight(*v, 60);
+    EXPECT_EQ(v->frame(), Rect(5, 6, 50, 60));
+    setRight(*v, 100);
+    EXPECT_EQ(v->frame().x(), 50);
+    setSize(*v, Size(10, 10));
+    setPos(*v, Point(1, 2));
+    EXPECT_EQ(v->frame(), Rect(1, 2, 10, 10));
+    setCenterX(*v, 50);
+    setCenterY(*v, 60);
+    EXPECT_EQ(v->frame(), Rect(45, 55, 10, 10));
+    setMidX(*v, 20);
+    EXPECT_EQ(v->center(), Point(20, 60));
+    EXPECT_EQ(getY(*v), 55);
+    EXPECT_EQ(getWidth(*v), 10);
+    EXPECT_EQ(getHeight(*v), 10);
+    EXPECT_EQ(getMaxY(*v), 65);
+}
+
+TEST(ViewExtensions, Stacking) {
+    auto parent = make<View>(Rect(0, 0, 10, 10));
+    auto a = make<View>(Rect()), b = make<View>(Rect());
+    parent->addSubview(a);
+    parent->addSubview(b);
+    bringToFront(*a);
+    EXPECT_EQ(parent->subviews().back(), a);
+    sendToBack(*a);
+    EXPECT_EQ(parent->subviews().front(), a);
+    auto lone = make<View>(Rect());
+    bringToFront(*lone);  // no superview: nothing happens
+    sendToBack(*lone);
+}
+
+TEST(ViewExtensions, AlertAnimations) {
+    auto v = make<View>(Rect(0, 0, 10, 10));
+    doPopInAnimationWithDelegate(*v, nullptr);
+    auto* pop = dynamic_cast<KeyframeAnimation*>(v->layer().animationForKey("transform.scale"));
+    ASSERT_TRUE(pop);
+    EXPECT_EQ(pop->duration, 0.2555);
+    ASSERT_EQ(pop->values.size(), 4u);
+    EXPECT_EQ(pop->values[1].x, 1.1);
+    EXPECT_EQ(pop->keyTimes, (std::vector<double>{0, 0.6, 0.8, 1.0}));
+    doFadeInAnimation(*v);
+    auto* fade = dynamic_cast<BasicAnimation*>(v->layer().animationForKey("opacity"));
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->fromValue.x, 0.0);
+    EXPECT_EQ(fade->toValue.x, 1.0);
+}
+
+TEST(ViewExtensions, DrawInsideWithoutABlockDoesNothing) {
+    auto v = make<View>(Rect(0, 0, 20, 10));
+    bool called = false;
+    drawInside(*v, nullptr, [&](ImageView*) { called = true; });
+    EXPECT_TRUE(v->subviews().empty());
+    EXPECT_FALSE(called);
+}
+
+TEST(ViewExtensions, DrawInsideDrawsOnceIntoAPinnedImageView) {
+    auto v = make<View>(Rect(5, 5, 20, 10));
+    Rect drawn;
+    ImageView* result = nullptr;
+    drawInside(*v, [&](Canvas& c, const Rect& r) {
+        drawn = r;
+        c.fillRect(r, Color::red());
+    }, [&](ImageView* iv) { result = iv; });
+    ASSERT_EQ(v->subviews().size(), 1u);
+    EXPECT_EQ(result, v->subviews().front().get());
+    EXPECT_EQ(drawn, Rect(0, 0, 20, 10));
+    ASSERT_TRUE(result->image());
+    EXPECT_EQ(result->image()->size(), Size(20, 10));
+    EXPECT_FALSE(result->isUserInteractionEnabled());
+    EXPECT_EQ(result->frame(), Rect(0, 0, 20, 10));
+}
+
+TEST(VerticalAlignmentLabel, PlacesTextPerAlignment) {
+    auto label = make<UILabel_VerticalAlignmentSupported>(Rect(0, 0, 100, 40));
+    EXPECT_EQ(label->verticalAlignment(), 0);
+    EXPECT_EQ(label->bottomMargin(), 0);
+    EXPECT_EQ(label->leftMargin(), 0);
+    label->setText("Hi");
+    label->setFont(Font::system(12));
+    const Rect bounds(0, 0, 100, 40);
+    const Rect base = label->Label::textRectForBounds(bounds, 1);
+    const double tw = base.width(), th = base.height();
+
+    label->setLeftMargin(7);
+    label->setTextAlignment(TextAlignment::Left);
+    EXPECT_EQ(label->textRectForBounds(bounds, 1), Rect(7, 0, tw, th));
+    label->setVerticalAlignment(1);
+    EXPECT_EQ(label->textRectForBounds(bounds, 1), Rect(7, (40 - th) / 2, tw, th));
+    label->setVerticalAlignment(2);
+    label->setBottomMargin(3);
+    EXPECT_EQ(label->textRectForBounds(bounds, 1), Rect(7, 40 - th - 3, tw, th));
+    // Centred text sits against the right edge.
+    label->setTextAlignment(TextAlignment::Center);
+    EXPECT_EQ(label->textRectForBounds(bounds, 1).x(), std::trunc(100 - tw));
+    label->setVerticalAlignment(5);
+    EXPECT_EQ(label->textRectForBounds(bounds, 1), bounds);
+}
+
+}  // namespace

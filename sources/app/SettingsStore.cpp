@@ -175,7 +175,7 @@ std::vector<std::string> repairAgainst(Value& dict, const Value& defaults) {
         if (fixed.isNull()) {
             dict.set(key, def);
             replaced.push_back(key);
-        } else if (fixed != have) {
+        } else if (fixed.type() != have.type() || fixed != have) {
             dict.set(key, fixed);
         }
     }

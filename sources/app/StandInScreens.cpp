@@ -72,15 +72,17 @@ void StandInToolView::layoutControls() {
     if (mName) mName->setFrame(Rect(0, area.height() / 2 - 20, area.width(), 40));
 }
 
-void StandInToolViewController::loadView() {
-    // The ruler and the protractor are laid out in landscape.
-    Rect frame = (mIndex == kToolProtractor || mIndex == kToolRuler) ? Rect(0, 0, gScreenHeight, gScreenWidth)
-                                                                     : Screen::main().bounds();
+std::shared_ptr<BaseView> StandInToolViewController::createToolView(const Rect& frame) {
     auto view = make<StandInToolView>(frame);
     view->setToolIndex(mIndex);
-    view->setController(this);
     view->build();
-    setView(view);
+    return view;
+}
+
+ToolViewFrame StandInToolViewController::toolViewFrame() const {
+    // The ruler and the protractor are laid out in landscape.
+    return (mIndex == kToolProtractor || mIndex == kToolRuler) ? ToolViewFrame::ScreenHeightByWidth
+                                                               : ToolViewFrame::MainScreenBounds;
 }
 
 // ---- Menu ----

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Common/BaseView.h"
+#include "Common/ToolViewController.h"
 #include "app/ToolRegistry.h"
 #include "platform/ui/ViewController.h"
 
@@ -30,11 +31,14 @@ private:
     std::shared_ptr<Button> mMenuButton, mSettingsButton;
 };
 
-class StandInToolViewController : public ViewController {
+class StandInToolViewController : public ToolViewController {
 public:
     explicit StandInToolViewController(int index = 0) : mIndex(index) {}
-    void loadView() override;
     int toolIndex() const { return mIndex; }
+
+protected:
+    std::shared_ptr<BaseView> createToolView(const Rect& frame) override;
+    ToolViewFrame toolViewFrame() const override;
 
 private:
     int mIndex;

@@ -22,6 +22,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/LocalNotifications.h"
+#include "platform/services/ProgressHUD.h"
 #include "platform/services/RatingPrompt.h"
 #include "platform/ui/Window.h"
 
@@ -43,12 +44,19 @@ void markExcludedFromBackup(const std::string& path, const std::string& shown) {
 }
 
 // A progress overlay among the window's direct subviews holds back the interstitial.
-bool isProgressOverlay(const View* v) {
-    std::string name = v->className();
-    auto endsWith = [&](const std::string& tail) {
-        return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
-    };
-    return endsWith("ProgressOverlay") || endsWith("ProgressHUD");
+bool isProgressOverlay(const View* v) { return dynamic_cast<const ProgressHUD*>(v) != nullptr; }
+
+// The stage is the container of the instrument and settings controllers: it tells them when
+// their views come and go, so their appearance hooks (the banner set-up) run.
+void appear(ViewController* c) {
+    if (!c || c->isAppeared()) return;
+    c->beginAppearance(true, false);
+    c->endAppearance(false);
+}
+void disappear(ViewController* c) {
+    if (!c || !c->isAppeared()) return;
+    c->beginAppearance(false, false);
+    c->endAppearance(false);
 }
 
 void clearBadgeCount() { LocalNotificationCenter::setApplicationIconBadgeNumber(0); }
@@ -297,6 +305,7 @@ void TallyrigAppDelegate::precreateTool(const Value& value) {
                     stage->insertSubviewBelow(v, mMenuView.get());
                 else
                     stage->addSubview(v);
+                appear(mTools[index].get());
             }
         }
         if (index >= kToolSpiritLevel && index <= kToolSeismometer)
@@ -328,7 +337,10 @@ void TallyrigAppDelegate::releaseAllToolsExcept(int keep) {
             if (auto* t = dynamic_cast<ToolTimerStopping*>(toolView(index))) t->stopTimer();
         runBeforeRelease(index);
         if (!mTools[index]) continue;
-        if (View* v = toolView(index)) v->removeFromSuperview();
+        if (View* v = toolView(index)) {
+            disappear(mTools[index].get());
+            v->removeFromSuperview();
+        }
         mTools[index].reset();
     }
 }
@@ -400,9 +412,13 @@ void TallyrigAppDelegate::switchToSettingsFromTool(ViewController* controller) {
     View::beginAnimations("", nullptr);
     View::setAnimationDuration(kFlipDuration);
     View::setAnimationTransition(AnimationTransition::FlipFromLeft, stage, true);
-    if (controller && controller->isViewLoaded()) controller->view()->removeFromSuperview();
+    if (controller && controller->isViewLoaded()) {
+        disappear(controller);
+        controller->view()->removeFromSuperview();
+    }
     if (stage) stage->addSubview(settingsView);
     View::commitAnimations();
+    appear(mSettingsViewController.get());
 
     sendScreenView(mSettingsViewController->className());
 }
@@ -417,7 +433,10 @@ void TallyrigAppDelegate::switchFromSettingsToTool() {
         if (!(mTools[index] && isToolView(index, mTools[index]->view()))) {
             if (mTools[index] && mTools[index]->isViewLoaded()) mTools[index]->view()->removeFromSuperview();
             mTools[index] = makeToolController(index);
-            if (stage && mTools[index]) stage->addSubview(mTools[index]->viewPtr());
+            if (stage && mTools[index]) {
+                stage->addSubview(mTools[index]->viewPtr());
+                appear(mTools[index].get());
+            }
         }
         if (mTools[index]) toolViewPtr = mTools[index]->viewPtr();
     }
@@ -435,6 +454,7 @@ void TallyrigAppDelegate::switchFromSettingsToTool() {
         if (!hasTool) stage->addSubview(toolViewPtr);
     }
     View::commitAnimations();
+    if (isToolIndex(gCurrentTool)) appear(mTools[gCurrentTool].get());
 
     if (toolViewPtr) sendScreenView(toolViewPtr->className());
 }
@@ -443,6 +463,7 @@ void TallyrigAppDelegate::animationStopped(const std::string&, bool, void*) {
     if (gCurrentTool == kToolSettingsShown) return;
     // The settings view leaves the stage on every device class, so none of its observers stays.
     if (mSettingsViewController) {
+        disappear(mSettingsViewController.get());
         if (mSettingsViewController->isViewLoaded()) mSettingsViewController->view()->removeFromSuperview();
         mSettingsViewController.reset();
     }

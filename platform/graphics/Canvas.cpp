@@ -179,28 +179,33 @@ QGradientStops toStops(const Gradient& g) {
 void boxBlur(QImage& img, int radius) {
     if (radius < 1) return;
     const int w = img.width(), h = img.height();
-    std::vector<uint32_t> tmp(size_t(std::max(w, h)));
+    // Raw rows: scanLine() per pixel would check for sharing every time.
+    QRgb* bits = reinterpret_cast<QRgb*>(img.bits());
+    const qsizetype stride = img.bytesPerLine() / qsizetype(sizeof(QRgb));
+    // The line padded with `radius` transparent pixels each side, so the running sum needs no
+    // bounds checks; division by the window is a fixed-point multiply.
+    radius = std::min(radius, 127);  // keeps the rounded-up reciprocal from overflowing 255
+    std::vector<uint32_t> tmp(size_t(std::max(w, h) + 2 * radius + 1), 0);
+    const uint32_t div = uint32_t(2 * radius + 1), inv = ((1u << 16) + div - 1) / div;
     auto pass = [&](bool horizontal) {
         const int n = horizontal ? w : h, lines = horizontal ? h : w;
+        const qsizetype step = horizontal ? 1 : stride;
         for (int l = 0; l < lines; ++l) {
-            auto at = [&](int i) -> QRgb& {
-                return horizontal ? reinterpret_cast<QRgb*>(img.scanLine(l))[i]
-                                  : reinterpret_cast<QRgb*>(img.scanLine(i))[l];
-            };
-            for (int i = 0; i < n; ++i) tmp[size_t(i)] = at(i);
-            int sum[4] = {0, 0, 0, 0};
-            auto add = [&](int i, int sign) {
-                if (i < 0 || i >= n) return;
-                uint32_t p = tmp[size_t(i)];
-                sum[0] += sign * int(qAlpha(p)); sum[1] += sign * int(qRed(p));
-                sum[2] += sign * int(qGreen(p)); sum[3] += sign * int(qBlue(p));
-            };
-            for (int i = -radius; i <= radius; ++i) add(i, 1);
-            const int div = 2 * radius + 1;
+            QRgb* line = horizontal ? bits + l * stride : bits + l;
+            uint32_t* t = tmp.data() + radius;
+            for (int i = 0; i < n; ++i) t[i] = line[i * step];
+            std::fill(t + n, t + n + radius + 1, 0u);  // a longer line may have left pixels here
+            uint32_t a = 0, r = 0, g = 0, b = 0;
+            for (int i = -radius; i <= radius; ++i) {
+                const uint32_t p = t[i];
+                a += qAlpha(p); r += qRed(p); g += qGreen(p); b += qBlue(p);
+            }
             for (int i = 0; i < n; ++i) {
-                at(i) = qRgba(sum[1] / div, sum[2] / div, sum[3] / div, sum[0] / div);
-                add(i - radius, -1);
-                add(i + radius + 1, 1);
+                line[i * step] = qRgba(int((r * inv) >> 16), int((g * inv) >> 16), int((b * inv) >> 16),
+                                       int((a * inv) >> 16));
+                const uint32_t out = t[i - radius], in = t[i + radius + 1];
+                a += qAlpha(in) - qAlpha(out); r += qRed(in) - qRed(out);
+                g += qGreen(in) - qGreen(out); b += qBlue(in) - qBlue(out);
             }
         }
     };
@@ -783,6 +788,7 @@ Size Canvas::drawText(const std::string& text, const Rect& r, const Font& font, 
     mImpl->penDirty = true;
     double widest = 0;
     std::vector<std::pair<QPointF, QString>> runs;
+    QRectF ink;
     for (size_t i = 0; i < lines.size(); ++i) {
         QString q = qs(lines[i]);
         int n = int(q.size());
@@ -794,10 +800,12 @@ Size Canvas::drawText(const std::string& text, const Rect& r, const Font& font, 
         if (align == TextAlignment::Center) x += (r.width() - w) / 2;
         else if (align == TextAlignment::Right) x += r.width() - w;
         runs.emplace_back(QPointF(x, r.y() + i * lh + font.ascender()), q);
+        // What the lines cover (a shadow layer needs no more), with room for side bearings.
+        ink |= QRectF(x - lh / 2, r.y() + i * lh, w + lh, lh);
     }
     QRectF box = toQt(r);
     const bool clip = mode == LineBreak::Clip || mode == LineBreak::WordWrap || mode == LineBreak::CharWrap;
-    mImpl->paint(box, [&](QPainter& pp) {
+    mImpl->paint(ink.intersected(box.adjusted(-lh, 0, lh, lh)), [&](QPainter& pp) {
         if (clip) {
             pp.save();
             pp.setClipRect(box.adjusted(0, 0, 0, lh), Qt::IntersectClip);

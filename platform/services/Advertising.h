@@ -23,6 +23,12 @@ struct AdSize {
 AdSize adSizeSmartBannerPortrait();
 AdSize adSizeSmartBannerLandscape();
 AdSize adSizeFromSize(Size s);   // a fixed size
+// The standard fixed sizes: 320 x 50, 320 x 100, 300 x 250, 468 x 60, 728 x 90.
+AdSize adSizeBanner();
+AdSize adSizeLargeBanner();
+AdSize adSizeMediumRectangle();
+AdSize adSizeFullBanner();
+AdSize adSizeLeaderboard();
 
 struct AdRequest {
     std::vector<std::string> testDevices;

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+#include "platform/devices/EventLog.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/RatingPrompt.h"
+#include "platform/services/Services.h"
+#include "platform/ui/Application.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+class ServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RunLoop::main().reset();
+        clock = std::make_shared<ManualClock>();
+        RunLoop::main().setClock(clock);
+        ASSERT_TRUE(Paths::setHome(home.path()));
+        EventLog::shared().clear();
+        Log::setQuiet(true);
+        Application::shared().reset();
+        Services::setDesktopIntegration(false);
+        Services::install();
+        Analytics::shared().reset();
+        RatingPrompt::reset();
+    }
+    void TearDown() override {
+        Analytics::shared().reset();
+        RatingPrompt::reset();
+        Application::shared().reset();
+        RunLoop::main().reset();
+    }
+    TempDir home;
+    std::shared_ptr<ManualClock> clock;
+};
+
+}  // namespace
+
+TEST_F(ServicesTest, UrlSchemesAllowedAndRefused) {
+    const std::pair<const char*, bool> cases[] = {
+        {"mailto:", true},
+        {"mailto:ann@example.com?subject=Hi", true},
+        {"sms:+15550100", true},
+        {"tel:+15550100", true},
+        {"https://maps.example.com/?q=48.1,11.5", true},
+        {"http://example.com/app", true},
+        {"HTTPS://EXAMPLE.COM", true},
+        {"maps:?q=48.1,11.5", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"x-unknown://thing", false},
+        {"ftp://example.com", false},
+        {"", false},
+        {"not a url", false},
+        {"https://example.com/\nurl mailto:forged", false},
+        {"https://exa mple.com", false},
+    };
+    for (auto& [url, ok] : cases) {
+        EventLog::shared().clear();
+        EXPECT_EQ(Services::canOpenURL(url), ok) << url;
+        EXPECT_EQ(Application::shared().openURL(url), ok) << url;
+        EXPECT_EQ(EventLog::shared().texts().size(), ok ? 1u : 0u) << url;
+    }
+    EventLog::shared().clear();
+    Application::shared().openURL("mailto:");
+    EXPECT_EQ(EventLog::shared().texts(), std::vector<std::string>{"url mailto:"});
+}
+
+TEST_F(ServicesTest, BadgeAndDesktopNotificationsWithoutADesktop) {
+    Application::shared().setChangeHandler([](const std::string& what) { Services::applicationChanged(what); });
+    Application::shared().setApplicationIconBadgeNumber(4);
+    EXPECT_EQ(EventLog::shared().texts(), std::vector<std::string>{"badge 4"});
+    EXPECT_FALSE(Services::showDesktopNotification("Tallyrig", "Timer done!"));
+}
+
+TEST_F(ServicesTest, AnalyticsHitsAreLoggedAndWrittenOnDispatch) {
+    Analytics& a = Analytics::shared();
+    a.setDispatchInterval(20);
+    auto tracker = a.trackerWithTrackingId("UA-TEST-1");
+    EXPECT_EQ(a.defaultTracker(), tracker);
+    EXPECT_NE(a.trackerWithTrackingId("UA-OTHER"), a.defaultTracker());
+
+    tracker->set(kAnalyticsScreenName, "AboutView");
+    tracker->send(AnalyticsBuilder::screenView());
+    tracker->set(kAnalyticsScreenName, "");
+    clock->advance(1);
+    tracker->send(AnalyticsBuilder::event("Ads Click Statistics", "Banner Clicks", "Main Banner Clicks"));
+    tracker->send(AnalyticsBuilder::event("Cat\n", "Act \"x\"", "Lbl", 5));
+    EXPECT_EQ(a.pendingCount(), 3u);
+    EXPECT_FALSE(Files::exists(a.logPath()));
+
+    RunLoop::main().runFor(20);  // the periodic dispatch
+    EXPECT_EQ(a.pendingCount(), 0u);
+    EXPECT_EQ(testsupport::readFile(a.logPath()),
+              "2026-01-01T12:00:00Z UA-TEST-1 screenview AboutView\n"
+              "2026-01-01T12:00:01Z UA-TEST-1 event \"Ads Click Statistics\" \"Banner Clicks\" \"Main Banner Clicks\" -\n"
+              "2026-01-01T12:00:01Z UA-TEST-1 event \"Cat\\n\" \"Act \\\"x\\\"\" \"Lbl\" 5\n");
+    EXPECT_EQ(EventLog::shared().textsWithPrefix("analytics"),
+              (std::vector<std::string>{"analytics tracker \"UA-TEST-1\"", "analytics tracker \"UA-OTHER\"",
+                                        "analytics screenview AboutView",
+                                        "analytics event \"Ads Click Statistics\" \"Banner Clicks\" \"Main Banner Clicks\" -",
+                                        "analytics event \"Cat\\n\" \"Act \\\"x\\\"\" \"Lbl\" 5",
+                                        "analytics dispatch 3"}));
+    // Empty periodic dispatches record nothing; one on request does.
+    RunLoop::main().runFor(60);
+    a.dispatch();
+    EXPECT_EQ(EventLog::shared().textsWithPrefix("analytics dispatch"),
+              (std::vector<std::string>{"analytics dispatch 3", "analytics dispatch 0"}));
+}
+
+TEST_F(ServicesTest, RatingPromptCountsUsesAndAsksOnce) {
+    RatingPrompt::Configuration c;
+    c.appId = "123456";
+    c.daysUntilPrompt = 0;
+    c.usesUntilPrompt = 3;
+    c.significantEventsUntilPrompt = -1;
+    c.timeBeforeReminding = 1;
+    RatingPrompt::configure(c);
+    RatingPrompt::appLaunched(true);
+    RatingPrompt::appEnteredForeground(true);
+    EXPECT_TRUE(EventLog::shared().textsWithPrefix("rating prompt").empty());
+    RatingPrompt::appEnteredForeground(true);
+    EXPECT_EQ(RatingPrompt::uses(), 3);
+    EXPECT_EQ(EventLog::shared().textsWithPrefix("rating prompt").size(), 1u);
+    // Headless the prompt counts as "remind me later": not again within a day...
+    RatingPrompt::appEnteredForeground(true);
+    EXPECT_EQ(EventLog::shared().textsWithPrefix("rating prompt").size(), 1u);
+    // ...and the counts survive a restart.
+    RatingPrompt::reset();
+    clock->advance(86401);
+    RatingPrompt::configure(c);
+    RatingPrompt::appLaunched(false);
+    EXPECT_EQ(EventLog::shared().textsWithPrefix("rating prompt").size(), 1u);
+    RatingPrompt::appEnteredForeground(true);
+    EXPECT_EQ(RatingPrompt::uses(), 6);
+    EXPECT_EQ(EventLog::shared().textsWithPrefix("rating prompt").size(), 2u);
+    RatingPrompt::rateApp();
+    clock->advance(86401 * 5);
+    RatingPrompt::appEnteredForeground(true);
+    EXPECT_EQ(EventLog::shared().textsWithPrefix("rating prompt").size(), 2u);
+    EXPECT_EQ(EventLog::shared().texts().front(), "rating configure 123456 days 0 uses 3 events -1 remind 1 debug 0");
+}

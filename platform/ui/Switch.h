@@ -25,7 +25,6 @@ public:
     Size sizeThatFits(Size size) const override { return {kWidth, kHeight}; }
     void drawRect(Canvas& canvas, const Rect& rect) override;
     bool hasCustomDrawing() const override { return true; }
-    std::string debugText() const override { return mOn ? "on" : "off"; }
     void layoutSubviews() override;
 
 private:

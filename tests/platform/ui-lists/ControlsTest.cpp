@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 #include <vector>
 #include "ListsTestSupport.h"
@@ -184,6 +185,47 @@ TEST_F(ControlsTest, PanTranslationInAScaledView) {
     drag(Point(160, 240), Point(200, 260), 0.2, 4);
     EXPECT_NEAR(t.x, 20, 1e-9);  // half the window distance in the doubled view
     EXPECT_NEAR(t.y, 10, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// Reads the frame's pixel at a window point (scale from the frame).
+std::array<int, 4> pixelAt(const ImagePtr& img, Point p) {
+    auto px = img->rgba();
+    double s = img->pixelWidth() / img->size().width;
+    size_t i = (size_t(p.y * s) * img->pixelWidth() + size_t(p.x * s)) * 4;
+    return {px[i], px[i + 1], px[i + 2], px[i + 3]};
+}
+
+class DrawingTest : public UiFixture {};
+
+TEST_F(DrawingTest, ControlsAndListsDrawInTheWindow) {
+    window->setBackgroundColor(Color::whiteColor());
+    auto sw = make<Switch>(Rect(10, 10, 0, 0));
+    sw->setOn(true);
+    window->addSubview(sw);
+    auto slider = make<Slider>(Rect(10, 60, 200, 30));
+    slider->setValue(0.5f);
+    window->addSubview(slider);
+    auto pc = make<PageControl>(Rect(0, 100, 320, 36));
+    pc->setNumberOfPages(3);
+    pc->setBackgroundColor(Color::black());
+    window->addSubview(pc);
+    ImagePtr frame = window->render();
+    ASSERT_NE(frame, nullptr);
+    // The switch's body is green when on; the current dot is white on black.
+    auto green = pixelAt(frame, Point(20, 25));
+    EXPECT_GT(green[1], 150);
+    EXPECT_LT(green[0], 150);
+    auto dot = pixelAt(frame, Point(160 - (3 * 7 + 2 * 9) / 2.0 + 3.5, 118));
+    EXPECT_GT(dot[0], 200);
+    // Left of the thumb the track is the filled colour, right of it the empty one.
+    auto filled = pixelAt(frame, Point(30, 75));
+    auto empty = pixelAt(frame, Point(190, 75));
+    EXPECT_GT(filled[2], filled[0] + 80);
+    EXPECT_LT(std::abs(empty[2] - empty[0]), 20);
 }
 
 }  // namespace

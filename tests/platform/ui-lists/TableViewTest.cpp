@@ -1,3 +1,4 @@
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -251,6 +252,33 @@ TEST(TableViewCellTest, AccessoriesAndStyles) {
     v1->setSelectionStyle(TableViewCellSelectionStyle::None);
     v1->setSelected(true);
     for (auto& s : v1->subviews()) EXPECT_TRUE(s.get() == v1->contentView() || s->isHidden() || s->frame() != v1->bounds());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableViewTest, GroupedTableDrawsRowsOverItsBackdrop) {
+    src.rows = {2, 1};
+    src.headers[0] = "General";
+    auto t = table(TableViewStyle::Grouped, Rect(0, 0, 320, 480));
+    t->cellForRowAtIndexPath(IndexPath(0, 0))->setAccessoryType(TableViewCellAccessoryType::Checkmark);
+    t->selectRowAtIndexPath(IndexPath(1, 0), false, TableViewScrollPosition::None);
+    ImagePtr frame = window->render();
+    ASSERT_NE(frame, nullptr);
+    auto px = frame->rgba();
+    double s = frame->pixelWidth() / frame->size().width;
+    auto at = [&](double x, double y) {
+        size_t i = (size_t(y * s) * frame->pixelWidth() + size_t(x * s)) * 4;
+        return std::array<int, 4>{px[i], px[i + 1], px[i + 2], px[i + 3]};
+    };
+    auto backdrop = at(5, 60);   // left of the rows
+    auto row = at(160, 40);      // inside the first row, away from the text
+    auto selected = at(300, t->rectForRowAtIndexPath(IndexPath(1, 0)).midY());
+    EXPECT_EQ(backdrop[3], 255);
+    EXPECT_LT(backdrop[0], 230);        // the gray-blue stripes
+    EXPECT_GT(row[0] + row[1] + row[2], 3 * 245);  // a white row
+    EXPECT_GT(selected[2], selected[0] + 100);     // the blue selection
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/Log.h"
 #include "platform/graphics/FontImpl.h"
 #include "platform/graphics/QtBridge.h"
 
@@ -870,9 +871,18 @@ struct ImageContext::Impl {
 };
 
 ImageContext::ImageContext(Size points, double scale, bool opaque)
-    : mImpl(std::make_unique<Impl>()), mSize(points), mScale(scale > 0 ? scale : 1) {
-    int w = std::max(1, int(std::ceil(points.width * mScale - 1e-6)));
-    int h = std::max(1, int(std::ceil(points.height * mScale - 1e-6)));
+    : mImpl(std::make_unique<Impl>()), mSize(points), mScale(scale > 0 && std::isfinite(scale) ? scale : 1) {
+    // A broken layout can ask for absurd sizes: keep the bitmap within reason, and say so.
+    constexpr int kMaxSide = 16384;
+    auto pixels = [&](double pt) {
+        double d = std::ceil(pt * mScale - 1e-6);
+        if (!std::isfinite(d) || d > kMaxSide) {
+            Log::printf("ImageContext: %g points at scale %g is too large; using %d pixels", pt, mScale, kMaxSide);
+            return std::isnan(d) ? 1 : kMaxSide;
+        }
+        return std::max(1, int(d));
+    };
+    int w = pixels(points.width), h = pixels(points.height);
     mImpl->image = QImage(w, h, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     mImpl->image.fill(opaque ? QColor(Qt::black) : QColor(Qt::transparent));
     mImpl->image.setDevicePixelRatio(mScale);

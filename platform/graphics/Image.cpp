@@ -27,7 +27,7 @@ bool allOpaque(const QImage& img) {
 
 ImagePtr make(QImage image, double scale) {
     if (image.isNull()) return nullptr;
-    if (scale <= 0) scale = 1;
+    if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
     auto impl = std::make_shared<Image::Impl>();
     // Opaque pictures are kept without alpha: they draw as plain copies.
     if (image.hasAlphaChannel() && image.format() != QImage::Format_ARGB32_Premultiplied)
@@ -39,6 +39,17 @@ ImagePtr make(QImage image, double scale) {
     impl->image = std::move(image);
     impl->scale = scale;
     return std::make_shared<Image>(std::move(impl));
+}
+
+// Whole pixels for `pt` points at `scale`; 0 for nothing drawable, too large or not a number.
+int pixelCount(double pt, double scale) {
+    double d = std::round(pt * scale);
+    if (!(d >= 1)) return 0;
+    if (d > 32768) {
+        Log::printf("Image: %g points at scale %g is too large", pt, scale);
+        return 0;
+    }
+    return int(d);
 }
 
 QImage blank(int w, int h, double scale) {
@@ -115,13 +126,17 @@ ImagePtr Image::fromData(const std::string& bytes, double scale) {
 
 ImagePtr Image::fromRGBA(int w, int h, const uint8_t* rgba, double scale) {
     if (w <= 0 || h <= 0 || !rgba) return nullptr;
+    if (w > 32768 || h > 32768) {
+        Log::printf("Image: %d x %d pixels is too large", w, h);
+        return nullptr;
+    }
     QImage img(rgba, w, h, w * 4, QImage::Format_RGBA8888);
     return make(img.convertToFormat(QImage::Format_ARGB32_Premultiplied), scale);
 }
 
 ImagePtr Image::solid(Size points, const Color& color, double scale) {
-    if (scale <= 0) scale = 1;
-    int w = int(std::lround(points.width * scale)), h = int(std::lround(points.height * scale));
+    if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
+    int w = pixelCount(points.width, scale), h = pixelCount(points.height, scale);
     if (w <= 0 || h <= 0) return nullptr;
     QImage img = blank(w, h, scale);
     if (color.pattern) {
@@ -175,8 +190,8 @@ ImagePtr Image::croppedPoints(const Rect& r) const {
 }
 
 ImagePtr Image::scaledTo(Size points, double scale) const {
-    if (scale <= 0) scale = mImpl->scale;
-    int w = int(std::lround(points.width * scale)), h = int(std::lround(points.height * scale));
+    if (!(scale > 0) || !std::isfinite(scale)) scale = mImpl->scale;
+    int w = pixelCount(points.width, scale), h = pixelCount(points.height, scale);
     if (w <= 0 || h <= 0) return nullptr;
     QImage src = mImpl->image;
     src.setDevicePixelRatio(1);
@@ -243,7 +258,7 @@ ImagePtr Image::withAlpha(double alpha) const {
 }
 
 ImagePtr Image::withScale(double scale) const {
-    if (scale <= 0) scale = 1;
+    if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
     auto impl = std::make_shared<Impl>(*mImpl);
     impl->scale = scale;
     impl->image.setDevicePixelRatio(scale);

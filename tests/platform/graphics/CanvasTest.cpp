@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "GraphicsTestUtil.h"
+#include "platform/foundation/Log.h"
 #include "platform/graphics/Canvas.h"
 
 using gfxtest::makePng;
@@ -364,6 +365,17 @@ TEST(Canvas, OpaqueContextStartsBlackAndClearsToBlack) {
     EXPECT_TRUE(out->isOpaque());
     EXPECT_EQ(out->pixel(1, 1), px(0, 0, 0));
     EXPECT_EQ(out->pixel(2, 2), px(255, 255, 255));
+}
+
+TEST(Canvas, AbsurdImageContextSizesStayDrawable) {
+    Log::setQuiet(true);
+    ImageContext nan(Size(NAN, 2), 1);
+    nan.canvas().fillRect(Rect(0, 0, 1, 1), Color::red());
+    ASSERT_TRUE(nan.image());
+    EXPECT_EQ(nan.image()->pixelWidth(), 1);
+    ImageContext empty(Size(0, -3), 2);
+    ASSERT_TRUE(empty.image());
+    EXPECT_EQ(empty.image()->pixelHeight(), 1);
 }
 
 TEST(Canvas, ImageContextImageIsASnapshot) {

@@ -224,6 +224,19 @@ TEST(Image, RotationByOtherAnglesHoldsThePictureWhole) {
     EXPECT_EQ(out->pixel(side - side / 4 - 2, side / 4 + 2).a, 0);
 }
 
+TEST(Image, AbsurdSizesGiveNullNotACrash) {
+    Log::setQuiet(true);
+    ImagePtr img = Image::solid(Size(2, 2), Color::red(), 1);
+    EXPECT_FALSE(img->scaledTo(Size(NAN, 3)));
+    EXPECT_FALSE(img->scaledTo(Size(1e12, 3)));
+    EXPECT_FALSE(Image::solid(Size(INFINITY, 1), Color::red(), 1));
+    ImagePtr odd = Image::solid(Size(2, 2), Color::red(), NAN);
+    ASSERT_TRUE(odd);
+    EXPECT_DOUBLE_EQ(odd->scale(), 1);
+    const uint8_t byte[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(Image::fromRGBA(1 << 20, 1 << 20, byte));
+}
+
 TEST(Image, ScaledToStretches) {
     ImagePtr img = Image::fromData(makePng(2, 1, [](int x, int) { return x == 0 ? qRgb(255, 0, 0) : qRgb(0, 0, 255); }), 1);
     ImagePtr big = img->scaledTo(Size(4, 2), 2);

@@ -88,6 +88,7 @@ ToolViewFrame StandInToolViewController::toolViewFrame() const {
 // ---- Menu ----
 
 void StandInMenuView::build() {
+    setTile(true);
     setBackgroundColor(Color::fromHex("15171a"));
     createLayoutView();
     Rect area = bounds();
@@ -101,6 +102,7 @@ void StandInMenuView::build() {
         auto button = make<Button>(Rect(16 + column * (w + 16), 80 + row * (h + 12), w, h));
         button->setTitle(info.name);
         button->setTitleColor(Color::whiteColor());
+        if (Label* t = button->titleLabel()) t->setFont(Font::boldSystem(13));
         button->setBackgroundColor(Color::fromHex("3a4250"));
         button->setTag(100 + info.index);
         int index = info.index;

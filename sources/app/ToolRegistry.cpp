@@ -68,8 +68,9 @@ std::shared_ptr<ViewController> makeToolController(int index) {
 
 bool isToolView(int index, View* view) {
     if (!isToolIndex(index) || !view) return false;
-    if (auto* standIn = dynamic_cast<StandInToolView*>(view)) return standIn->toolIndex() == index;
     const ToolRegistration& r = registry().tools[index];
+    // The stand-in counts only while the instrument has no class of its own.
+    if (auto* standIn = dynamic_cast<StandInToolView*>(view)) return !r.makeController && standIn->toolIndex() == index;
     if (r.isToolView) return r.isToolView(view);
     return view->className() == kTools[index].viewClass;
 }

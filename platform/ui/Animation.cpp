@@ -181,9 +181,8 @@ void groupLostAnimation(const std::shared_ptr<AnimGroup>& g) {
     if (--g->live > 0 || g->ended || !g->committed) return;
     // Every change it animated was taken over: it stops now, unfinished.
     if (g->endTimer) g->endTimer->invalidate();
-    std::weak_ptr<AnimGroup> weak = g;
-    RunLoop::main().performLater([weak] {
-        if (auto s = weak.lock(); s && !s->ended) endGroup(s, false);
+    RunLoop::main().performLater([g] {
+        if (!g->ended) endGroup(g, false);
     });
 }
 
@@ -341,7 +340,9 @@ PropValue presentation(const View* v, Prop prop, const PropValue& model) {
 void record(View* v, Prop prop, const PropValue& oldModel, const PropValue& newModel) {
     if (!v) return;
     PropAnim& a = v->priv().anims[prop];
-    if (!recording()) {
+    const AnimGroup* top = engine().open.empty() ? nullptr : engine().open.back().get();
+    bool inFlip = top && top->transitionView && v->isDescendantOfView(top->transitionView);
+    if (!recording() || inFlip) {
         // A change outside a block shows at once; a running animation of it stops.
         if (a.active) {
             auto g = a.group;
@@ -411,7 +412,7 @@ void watch(View* v) {
 
 void ensureTicking() {
     Engine& e = engine();
-    if (e.ticker || (e.animating.empty() && e.layerAnimated.empty())) return;
+    if ((e.ticker && e.ticker->isValid()) || (e.animating.empty() && e.layerAnimated.empty())) return;
     e.ticker = Timer::scheduled(1.0 / 60, true, [](Timer&) { tick(); }, RunLoopMode::Common);
 }
 
@@ -529,6 +530,7 @@ void View::setAnimationTransition(AnimationTransition t, View* container, bool) 
     tr.snapshot = renderSubtree(container, Screen::main().scale());
     tr.snapshotBounds = container->bounds();
     tr.group = g;
+    g->transitionView = container;
     g->live++;
     if (std::find(g->views.begin(), g->views.end(), container) == g->views.end()) g->views.push_back(container);
     container->priv().animating = true;

@@ -95,10 +95,8 @@ void fillBackground(Ctx& c, View* v, const Rect& b) {
     QBrush brush;
     if (bg.pattern) {
         brush = QBrush(qtbridge::qImage(*bg.pattern));
-        // Tiles start at the bounds' origin and keep the image's point size.
-        QTransform bt = QTransform::fromScale(1 / bg.pattern->scale(), 1 / bg.pattern->scale());
-        bt *= QTransform::fromTranslate(b.x(), b.y());
-        brush.setTransform(bt);
+        // Tiles start at the bounds' origin (the image's pixel ratio gives their point size).
+        brush.setTransform(QTransform::fromTranslate(b.x(), b.y()));
     } else {
         brush = QBrush(qtbridge::toQt(bg));
     }
@@ -309,7 +307,7 @@ QImage renderSubtree(View* v, double scale) {
 
 // ---------------------------------------------------------------- Window
 
-bool Window::needsComposite() const { return mCompositeDue || !mLastFrame; }
+bool Window::needsComposite() const { return mCompositeDue || !mLastFrame || anim::anyRunning(); }
 
 void Window::noteNeedsComposite() {
     mCompositeDue = true;
@@ -323,7 +321,7 @@ void Window::noteDisplayAdded() { noteNeedsComposite(); }
 
 ImagePtr Window::render() {
     layoutIfNeeded();
-    if (!mCompositeDue && mLastFrame) return mLastFrame;
+    if (!mCompositeDue && mLastFrame && !anim::anyRunning()) return mLastFrame;
     mCompositeDue = false;
     mRenderNotified = false;
     double scale = this->scale();

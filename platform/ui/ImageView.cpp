@@ -85,11 +85,11 @@ void ImageView::tick() {
     double n = double(mFrames.size());
     double cycle = mFrameDuration > 0 ? mFrameDuration : n / 30;
     double elapsed = RunLoop::main().now() - mAnimStart;
-    if (mRepeatCount > 0 && elapsed >= cycle * mRepeatCount - 1e-9) {
+    if (mRepeatCount > 0 && elapsed >= cycle * mRepeatCount - 1e-4) {
         stopAnimating();
         return;
     }
-    long idx = long(std::floor(std::fmod(elapsed, cycle) / cycle * n + 1e-9));
+    long idx = long(std::floor(std::fmod(elapsed, cycle) / cycle * n + 1e-4));
     idx = std::clamp(idx, 0L, long(mFrames.size()) - 1);
     if (idx != mFrameIndex) {
         mFrameIndex = idx;

@@ -42,6 +42,7 @@ struct AnimGroup {
     double start = 0;         // clock time the movement begins (commit + delay)
     bool committed = false, ended = false, interrupted = false;
     int live = 0;             // property animations (and transitions) it still owns
+    View* transitionView = nullptr;  // changes inside it are part of the flip, not animated
     std::vector<View*> views; // views it animates (raw; cleared when a view goes)
     std::shared_ptr<Timer> startTimer, endTimer;
     double totalDuration() const;

@@ -64,10 +64,16 @@ struct KeyedArchiver::Impl {
     size_t encodeValue(const Value& v) {
         switch (v.type()) {
         case Value::Type::Null: return 0;
+        case Value::Type::String:
+            if (v.stringValue() == "$null") {  // inline it would read back as null
+                size_t uid = push(Value{{"NS.string", v}});
+                setClass(uid, classUID("NSString", {"NSString", "NSObject"}));
+                return uid;
+            }
+            return push(v);
         case Value::Type::Bool:
         case Value::Type::Integer:
         case Value::Type::Real:
-        case Value::Type::String:
         case Value::Type::Data: return push(v);
         case Value::Type::Date: {
             size_t uid = push(Value::dictionary());
@@ -87,7 +93,7 @@ struct KeyedArchiver::Impl {
             size_t uid = push(Value::dictionary());
             Value::Array keys, vals;
             for (const auto& kv : v.dictionaryValue()) {
-                keys.push_back(makeUID(push(Value(kv.first))));
+                keys.push_back(makeUID(encodeValue(Value(kv.first))));
                 vals.push_back(makeUID(encodeValue(kv.second)));
             }
             objects[uid].set("NS.keys", Value(std::move(keys)));

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <algorithm>
@@ -27,6 +28,67 @@ struct PlistDeleter {
     void operator()(void* p) const { plist_free((plist_t)p); }
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+// ---- UTF-8 ----
+
+void putUtf8(std::string& s, uint32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = 0xFFFD;
+    if (c < 0x80) {
+        s += (char)c;
+    } else if (c < 0x800) {
+        s += (char)(0xC0 | (c >> 6));
+        s += (char)(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += (char)(0xE0 | (c >> 12));
+        s += (char)(0x80 | ((c >> 6) & 0x3F));
+        s += (char)(0x80 | (c & 0x3F));
+    } else {
+        s += (char)(0xF0 | (c >> 18));
+        s += (char)(0x80 | ((c >> 12) & 0x3F));
+        s += (char)(0x80 | ((c >> 6) & 0x3F));
+        s += (char)(0x80 | (c & 0x3F));
+    }
+}
+
+// Code points of UTF-8 text; a malformed sequence gives U+FFFD for its first byte.
+std::vector<uint32_t> codePoints(const std::string& s) {
+    std::vector<uint32_t> out;
+    out.reserve(s.size());
+    size_t i = 0, n = s.size();
+    while (i < n) {
+        uint8_t b = (uint8_t)s[i];
+        int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        uint32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        bool ok = len > 0 && i + (size_t)len <= n;
+        for (int k = 1; ok && k < len; ++k) {
+            uint8_t cb = (uint8_t)s[i + (size_t)k];
+            if ((cb & 0xC0) != 0x80) ok = false;
+            c = (c << 6) | (cb & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are malformed too.
+        static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (ok && (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))) ok = false;
+        if (!ok) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(c);
+        i += (size_t)len;
+    }
+    return out;
+}
+
+// Strings read from files are always valid UTF-8 (bad bytes become U+FFFD).
+std::string validUtf8(const std::string& s) {
+    bool ascii = true;
+    for (char c : s)
+        if ((uint8_t)c >= 0x80) ascii = false;
+    if (ascii) return s;
+    std::string out;
+    for (uint32_t c : codePoints(s)) putUtf8(out, c);
+    return out;
+}
 
 // ---- Binary property lists, read by our own code ----
 // libplist loses the sign of a date between -1 and 0 s from its origin and trusts the
@@ -175,24 +237,6 @@ private:
         return true;
     }
 
-    static void putUtf8(std::string& s, uint32_t c) {
-        if (c < 0x80) {
-            s += (char)c;
-        } else if (c < 0x800) {
-            s += (char)(0xC0 | (c >> 6));
-            s += (char)(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            s += (char)(0xE0 | (c >> 12));
-            s += (char)(0x80 | ((c >> 6) & 0x3F));
-            s += (char)(0x80 | (c & 0x3F));
-        } else {
-            s += (char)(0xF0 | (c >> 18));
-            s += (char)(0x80 | ((c >> 12) & 0x3F));
-            s += (char)(0x80 | ((c >> 6) & 0x3F));
-            s += (char)(0x80 | (c & 0x3F));
-        }
-    }
-
     // UTF-16 (big-endian) to UTF-8; a lone surrogate becomes U+FFFD.
     std::string utf16(uint64_t start, uint64_t count) const {
         std::string s;
@@ -246,7 +290,13 @@ private:
         case 0x2: out = Value(real(start, 1 << count)); break;
         case 0x3: out = Value::date(real(start, 8) + kSecondsFrom1970To2001); break;
         case 0x4: out = Value(Value::Bytes(p + start, p + start + count)); break;
-        case 0x5: out = Value(std::string(reinterpret_cast<const char*>(p + start), count)); break;
+        case 0x5: {  // ASCII; stray high bytes are taken as Latin-1
+            std::string a;
+            a.reserve(count);
+            for (uint64_t i = 0; i < count; ++i) putUtf8(a, p[start + i]);
+            out = Value(std::move(a));
+            break;
+        }
         case 0x6: out = Value(utf16(start, count)); break;
         case 0x8: out = makeUID(be(p + start, (int)std::min<uint64_t>(count + 1, 8))); break;
         case 0xA:
@@ -348,11 +398,11 @@ bool toValue(plist_t node, Value& out, int depth, uint64_t& budget) {
         uint64_t len = 0;
         const char* s = plist_get_node_type(node) == PLIST_STRING ? plist_get_string_ptr(node, &len) : nullptr;
         if (s) {
-            out = Value(std::string(s, len));
+            out = Value(validUtf8(std::string(s, len)));
         } else {
             char* k = nullptr;
             plist_get_key_val(node, &k);
-            out = Value(std::string(k ? k : ""));
+            out = Value(validUtf8(k ? k : ""));
             free(k);
         }
         return true;
@@ -401,7 +451,7 @@ bool toValue(plist_t node, Value& out, int depth, uint64_t& budget) {
                 ok = false;
                 break;
             }
-            d[key ? key : ""] = std::move(v);
+            d[validUtf8(key ? key : "")] = std::move(v);
             free(key);
         }
         free(it);
@@ -460,16 +510,185 @@ plist_t toNode(const Value& v, bool uids, int depth) {
     return nullptr;
 }
 
-std::string binaryOf(const Value& v, bool uids) {
-    PlistPtr node(toNode(v, uids, 0));
-    if (!node) return {};
-    char* out = nullptr;
-    uint32_t len = 0;
-    plist_to_bin((plist_t)node.get(), &out, &len);
-    std::string s = out ? std::string(out, len) : std::string();
-    if (out) plist_to_bin_free(out);
-    return s;
-}
+// ---- Binary property lists, written by our own code ----
+// libplist stores dates as 32-bit seconds and drops keys that are not valid UTF-8; this
+// writer keeps every double date and writes text as ASCII or UTF-16.
+
+class BinaryWriter {
+public:
+    explicit BinaryWriter(bool uids) : uids(uids) {}
+
+    std::string run(const Value& v) {
+        long long top = collect(v, 0);
+        if (top < 0) return {};
+        refSize = bytesFor(objects.size());
+        std::string out = "bplist00";
+        std::vector<uint64_t> offsets;
+        offsets.reserve(objects.size());
+        for (const Object& o : objects) {
+            offsets.push_back(out.size());
+            emit(out, o);
+        }
+        uint64_t table = out.size();
+        int offSize = bytesFor(table);
+        for (uint64_t off : offsets) putBE(out, off, offSize);
+        std::string trailer(6, '\0');
+        trailer += (char)offSize;
+        trailer += (char)refSize;
+        putBE(trailer, objects.size(), 8);
+        putBE(trailer, (uint64_t)top, 8);
+        putBE(trailer, table, 8);
+        return out + trailer;
+    }
+
+private:
+    struct Object {
+        const Value* value = nullptr;  // null for text (strings and dictionary keys)
+        std::string text;
+        long long uid = -1;            // >= 0 for a UID
+        std::vector<uint64_t> refs;    // arrays: elements; dictionaries: keys then values
+    };
+    bool uids;
+    int refSize = 1;
+    std::vector<Object> objects;
+    std::map<std::string, uint64_t> strings;  // each distinct string written once
+
+    static int bytesFor(uint64_t n) { return n < 0x100 ? 1 : n < 0x10000 ? 2 : n < 0x100000000ull ? 4 : 8; }
+    static void putBE(std::string& out, uint64_t v, int size) {
+        for (int i = size - 1; i >= 0; --i) out += (char)((v >> (8 * i)) & 0xFF);
+    }
+
+    uint64_t stringObject(const std::string& text) {
+        auto it = strings.find(text);
+        if (it != strings.end()) return it->second;
+        objects.push_back({nullptr, text, -1, {}});
+        strings[text] = objects.size() - 1;
+        return objects.size() - 1;
+    }
+
+    // Index of the object for v, or -1 when it cannot be written.
+    long long collect(const Value& v, int depth) {
+        if (depth > kMaxDepth || v.isNull()) return -1;
+        if (v.isString()) return (long long)stringObject(v.stringValue());
+        if (uids && v.isDictionary()) {
+            long long u = uidOf(v);
+            if (u >= 0) {
+                objects.push_back({&v, {}, u, {}});
+                return (long long)objects.size() - 1;
+            }
+        }
+        size_t self = objects.size();
+        objects.push_back({&v, {}, -1, {}});
+        if (v.isArray()) {
+            std::vector<uint64_t> refs;
+            for (const Value& e : v.arrayValue()) {
+                if (e.isNull()) continue;
+                long long r = collect(e, depth + 1);
+                if (r < 0) return -1;
+                refs.push_back((uint64_t)r);
+            }
+            objects[self].refs = std::move(refs);
+        } else if (v.isDictionary()) {
+            std::vector<uint64_t> ks, vs;
+            for (const auto& kv : v.dictionaryValue()) {
+                if (kv.second.isNull()) continue;
+                ks.push_back(stringObject(kv.first));
+                long long r = collect(kv.second, depth + 1);
+                if (r < 0) return -1;
+                vs.push_back((uint64_t)r);
+            }
+            ks.insert(ks.end(), vs.begin(), vs.end());
+            objects[self].refs = std::move(ks);
+        }
+        return (long long)self;
+    }
+
+    static void header(std::string& out, int type, uint64_t count) {
+        if (count < 15) {
+            out += (char)((type << 4) | (int)count);
+            return;
+        }
+        out += (char)((type << 4) | 0x0F);
+        int size = bytesFor(count);
+        out += (char)(0x10 | (size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3));
+        putBE(out, count, size);
+    }
+
+    static void putDouble(std::string& out, int marker, double d) {
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        out += (char)marker;
+        putBE(out, bits, 8);
+    }
+
+    static void putString(std::string& out, const std::string& text) {
+        bool ascii = true;
+        for (char c : text)
+            if ((uint8_t)c >= 0x80) ascii = false;
+        if (ascii) {
+            header(out, 0x5, text.size());
+            out += text;
+            return;
+        }
+        std::vector<uint16_t> units;
+        for (uint32_t c : codePoints(text)) {
+            if (c >= 0x10000) {
+                c -= 0x10000;
+                units.push_back((uint16_t)(0xD800 + (c >> 10)));
+                units.push_back((uint16_t)(0xDC00 + (c & 0x3FF)));
+            } else {
+                units.push_back((uint16_t)c);
+            }
+        }
+        header(out, 0x6, units.size());
+        for (uint16_t u : units) putBE(out, u, 2);
+    }
+
+    void emit(std::string& out, const Object& o) {
+        if (!o.value) return putString(out, o.text);
+        const Value& v = *o.value;
+        if (o.uid >= 0) {
+            int size = bytesFor((uint64_t)o.uid);
+            out += (char)(0x80 | (size - 1));
+            putBE(out, (uint64_t)o.uid, size);
+            return;
+        }
+        switch (v.type()) {
+        case Value::Type::Null: break;  // never collected
+        case Value::Type::Bool: out += (char)(v.boolValue() ? 0x09 : 0x08); break;
+        case Value::Type::Integer: {
+            long long i = v.longLongValue();
+            if (i < 0 || i > 0xFFFFFFFFll) {
+                out += (char)0x13;  // negatives as 8-byte two's complement
+                putBE(out, (uint64_t)i, 8);
+            } else {
+                int size = bytesFor((uint64_t)i);
+                out += (char)(0x10 | (size == 1 ? 0 : size == 2 ? 1 : 2));
+                putBE(out, (uint64_t)i, size);
+            }
+            break;
+        }
+        case Value::Type::Real: putDouble(out, 0x23, v.doubleValue()); break;
+        case Value::Type::Date: putDouble(out, 0x33, v.dateValue() - kSecondsFrom1970To2001); break;
+        case Value::Type::Data: {
+            const auto& b = v.dataValue();
+            header(out, 0x4, b.size());
+            out.append(reinterpret_cast<const char*>(b.data()), b.size());
+            break;
+        }
+        case Value::Type::String: break;  // written as text
+        case Value::Type::Array:
+        case Value::Type::Dictionary: {
+            bool dict = v.isDictionary();
+            header(out, dict ? 0xD : 0xA, dict ? o.refs.size() / 2 : o.refs.size());
+            for (uint64_t r : o.refs) putBE(out, r, refSize);
+            break;
+        }
+        }
+    }
+};
+
+std::string binaryOf(const Value& v, bool uids) { return BinaryWriter(uids).run(v); }
 
 std::optional<Value> parse(const std::string& bytes, std::string& why) {
     if (bytes.empty()) {

@@ -120,6 +120,8 @@ TEST_F(KeyedArchiveTest, ValuesRoundTrip) {
         Value(Value::Array{1, 2.5, "x", Value::date(0), Value::Array{}}),
         Value{{"a", 1}, {"nested", Value{{"list", Value(Value::Array{Value::date(1e9)})}}}},
         Value(),
+        Value("$null"),  // text that looks like the null marker stays text
+        Value{{"$null", "$null"}, {"CF$UID", 3}},
     };
     for (const Value& v : cases) {
         SCOPED_TRACE(v.description());

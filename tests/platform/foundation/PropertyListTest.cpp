@@ -94,6 +94,42 @@ TEST_F(PropertyListTest, BinaryKeepsFractionalDates) {
     }
 }
 
+TEST_F(PropertyListTest, BinaryKeepsWhatThirtyTwoBitSecondsAndCStringsWouldLose) {
+    Value::Array many;
+    for (int i = 0; i < 300; ++i) many.push_back(Value("item " + std::to_string(i)));  // 2-byte references
+    Value v{
+        {"1800", Value::date(-5364662400.0)},
+        {"2200", Value::date(7258118400.5)},
+        {"with nul", Value(std::string("a\0b", 3))},
+        {"clé ✓", "non-ASCII key"},
+        {"many", Value(many)},
+        {"long", Value(std::string(70000, 'x'))},
+        {"uint32", Value(4294967295LL)},
+    };
+    auto back = PropertyList::fromBytes(PropertyList::toBinary(v));
+    ASSERT_TRUE(back);
+    expectSameKinds(v, *back);
+    // Text that is not UTF-8 is written with U+FFFD in place of the bad bytes, never dropped.
+    Value bad{{std::string("k\xFF"), std::string("v\xC3")}};
+    back = PropertyList::fromBytes(PropertyList::toBinary(bad));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, (Value{{"k\xEF\xBF\xBD", "v\xEF\xBF\xBD"}}));
+}
+
+TEST_F(PropertyListTest, StrayHighBytesInAsciiStringsReadAsLatin1) {
+    // Top object: an ASCII string of three bytes with 0xE9 in the middle.
+    std::string bytes = "bplist00" + std::string("\x53" "a\xE9z", 4);
+    bytes += (char)8;  // offset table
+    std::string trailer(32, '\0');
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = 1;
+    trailer[31] = 12;
+    auto v = PropertyList::fromBytes(bytes + trailer);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(*v, Value("aéz"));
+}
+
 TEST_F(PropertyListTest, NullsAreLeftOutAndTopLevelNullIsNotWritten) {
     Value v{{"keep", 1}, {"drop", Value()}};
     v.set("list", Value(Value::Array{1, Value(), 2}));

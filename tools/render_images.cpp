@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QPainterPath>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -342,6 +344,142 @@ int contactSheet(const QString& dir, const QString& out, int k, const QString& f
     return sheet.save(out) ? 0 : 1;
 }
 
+// A scene drawn from bundle images, to look at a screen's images together before the code that
+// lays them out exists. Script lines (points; '#' comments):
+//   size W H                       canvas size
+//   img NAME X Y [W H]             image at its own size or stretched
+//   rot NAME CX CY DEG [AX AY]     image turned by DEG about its anchor (fractions, default centre) placed at CX CY
+//   half NAME X Y top|bottom       one half of a two-state image
+//   tile NAME X Y W H              repeated pattern from X Y
+//   nine NAME X Y W H              nine-patch stretched by its marks (corners kept, the rest stretched)
+//   cell NAME COL ROW COLS ROWS CX CY DEG AX AY   one cell of a strip, turned like rot
+//   fill X Y W H R G B A           plain rectangle
+//   font FILE                      make a font file's families available
+//   text FAMILY SIZE X Y R G B TEXT...   text with an LED glow at baseline X Y
+int composeScene(const QString& bundle, const QString& script, const QString& out, int k)
+{
+    QFile f(script);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 1;
+    QImage canvas;
+    QPainter p;
+    auto load = [&](const QString& name) {
+        QString base = name.section('.', 0, 0);
+        QImage img(QStringLiteral("%1/%2_%3x.png").arg(bundle, base).arg(k));
+        img.setDevicePixelRatio(k);
+        return img;
+    };
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        QStringList t = in.readLine().section('#', 0, 0).split(' ', Qt::SkipEmptyParts);
+        if (t.isEmpty())
+            continue;
+        auto n = [&](int i) { return i < t.size() ? t[i].toDouble() : 0.0; };
+        if (t[0] == "size") {
+            canvas = QImage(int(n(1) * k), int(n(2) * k), QImage::Format_ARGB32_Premultiplied);
+            canvas.setDevicePixelRatio(k);
+            canvas.fill(Qt::black);
+            p.begin(&canvas);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.setRenderHint(QPainter::Antialiasing);
+            continue;
+        }
+        if (!p.isActive())
+            return 1;
+        if (t[0] == "fill") {
+            p.fillRect(QRectF(n(1), n(2), n(3), n(4)), QColor(int(n(5)), int(n(6)), int(n(7)), int(n(8))));
+            continue;
+        }
+        if (t[0] == "font") {
+            QFontDatabase::addApplicationFont(t.value(1));
+            continue;
+        }
+        if (t[0] == "text") {
+            QFont font(t.value(1));
+            font.setPixelSize(int(n(2)));
+            const QString text = t.mid(8).join(' ');
+            QPainterPath path;
+            path.addText(QPointF(n(3), n(4)), font, text);
+            const QColor c(int(n(5)), int(n(6)), int(n(7)));
+            for (int i = 3; i >= 1; --i) {
+                QColor g = c;
+                g.setAlpha(40);
+                p.strokePath(path, QPen(g, i * 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            }
+            p.fillPath(path, c);
+            continue;
+        }
+        QImage img = load(t[1]);
+        if (img.isNull()) {
+            std::fprintf(stderr, "preview: no image %s\n", qPrintable(t[1]));
+            continue;
+        }
+        const double iw = img.width() / double(k), ih = img.height() / double(k);
+        if (t[0] == "img") {
+            QRectF r(n(2), n(3), t.size() > 5 ? n(4) : iw, t.size() > 5 ? n(5) : ih);
+            p.drawImage(r, img);
+        } else if (t[0] == "rot") {
+            const double ax = t.size() > 6 ? n(5) : 0.5, ay = t.size() > 6 ? n(6) : 0.5;
+            p.save();
+            p.translate(n(2), n(3));
+            p.rotate(n(4));
+            p.drawImage(QPointF(-ax * iw, -ay * ih), img);
+            p.restore();
+        } else if (t[0] == "cell") {
+            const int cols = int(n(4)), rows = int(n(5));
+            const int cw = img.width() / cols, ch = img.height() / rows;
+            QImage part = img.copy(int(n(2)) * cw, int(n(3)) * ch, cw, ch);
+            part.setDevicePixelRatio(k);
+            const double pw = cw / double(k), ph = ch / double(k);
+            p.save();
+            p.translate(n(6), n(7));
+            p.rotate(n(8));
+            p.drawImage(QPointF(-n(9) * pw, -n(10) * ph), part);
+            p.restore();
+        } else if (t[0] == "half") {
+            const int hh = img.height() / 2;
+            QImage part = img.copy(0, t.value(4) == "bottom" ? hh : 0, img.width(), hh);
+            part.setDevicePixelRatio(k);
+            p.drawImage(QPointF(n(2), n(3)), part);
+        } else if (t[0] == "tile") {
+            p.save();
+            p.setClipRect(QRectF(n(2), n(3), n(4), n(5)));
+            for (double y = n(3); y < n(3) + n(5); y += ih)
+                for (double x = n(2); x < n(2) + n(4); x += iw)
+                    p.drawImage(QPointF(x, y), img);
+            p.restore();
+        } else if (t[0] == "nine") {
+            // marks: first and last marked pixel of the top row and left column
+            auto span = [&](bool row) {
+                int first = -1, last = -1, len = row ? img.width() : img.height();
+                for (int i = 1; i < len - 1; ++i)
+                    if (qAlpha(row ? img.pixel(i, 0) : img.pixel(0, i)) > 0) {
+                        if (first < 0) first = i;
+                        last = i;
+                    }
+                return std::pair<int, int>(first < 0 ? 1 : first, last < 0 ? len - 2 : last);
+            };
+            auto [x0, x1] = span(true);
+            auto [y0, y1] = span(false);
+            const int W = img.width(), H = img.height();
+            const int xs[4] = {1, x0, x1 + 1, W - 1}, ys[4] = {1, y0, y1 + 1, H - 1};
+            const double dx = n(2), dy = n(3), dw = n(4), dh = n(5);
+            const double l = (x0 - 1) / double(k), r = (W - 2 - x1) / double(k), tp = (y0 - 1) / double(k), b = (H - 2 - y1) / double(k);
+            const double DX[4] = {dx, dx + l, dx + dw - r, dx + dw}, DY[4] = {dy, dy + tp, dy + dh - b, dy + dh};
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i) {
+                    QImage piece = img.copy(xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]);
+                    if (piece.isNull() || DX[i + 1] <= DX[i] || DY[j + 1] <= DY[j])
+                        continue;
+                    piece.setDevicePixelRatio(k);
+                    p.drawImage(QRectF(DX[i], DY[j], DX[i + 1] - DX[i], DY[j + 1] - DY[j]), piece);
+                }
+        }
+    }
+    p.end();
+    return canvas.save(out) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -350,6 +488,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);   // SVG text needs the font database
     const QStringList args = app.arguments();
+    if (args.size() >= 5 && args[1] == QLatin1String("--scene"))
+        return composeScene(args[2], args[3], args[4], args.size() > 5 ? args[5].toInt() : 2);
     if (args.size() >= 4 && args[1] == QLatin1String("--sheet"))
         return contactSheet(args[2], args[3], args.size() > 4 ? args[4].toInt() : 2, args.size() > 5 ? args[5] : QString());
     if (args.size() < 3) {

@@ -196,27 +196,34 @@ def spirit_tube(c):
         s.line(x, cy + SLOT_H / 2 - hh, x, cy + SLOT_H / 2, (30, 40, 20), sw=0.7, op=0.6)
 
 
+MARK = (36, 40, 46)
+
+
+def mark_line(s, x1, y1, x2, y2, sw):
+    """A centre mark that reads on the light liquid and on the dark one: dark core, light rim."""
+    s.line(x1, y1, x2, y2, '#ffffff', sw=sw + 1.4, op=0.35)
+    s.line(x1, y1, x2, y2, MARK, sw=sw)
+
+
 @image('spirit_level_indicator.png')
 def spirit_indicator(c):
     cx = c.w / 2
     s = c.layer()
     for x in (cx - 22, cx + 22):
-        s.line(x + 0.6, 3, x + 0.6, c.h - 3, '#ffffff', sw=0.8, op=0.35)
-        s.line(x, 3, x, c.h - 3, (22, 24, 28), sw=1.8)
+        mark_line(s, x, 3, x, c.h - 3, 1.8)
 
 
 @image('surface_level_indicator.png')
 def surface_indicator(c):
     cx, cy = c.w / 2, c.h / 2
     s = c.layer()
-    s.circle(cx, cy + 0.6, 22, stroke='#ffffff', sw=0.8, op=0.3)
-    s.circle(cx, cy, 22, stroke=(22, 24, 28), sw=1.8)
+    s.circle(cx, cy, 22, stroke='#ffffff', sw=3.2, op=0.35)
+    s.circle(cx, cy, 22, stroke=MARK, sw=1.8)
     for a in range(4):
         ang = math.radians(a * 90)
-        x1, y1 = cx + math.cos(ang) * 24, cy + math.sin(ang) * 24
-        x2, y2 = cx + math.cos(ang) * 31, cy + math.sin(ang) * 31
-        s.line(x1, y1, x2, y2, (22, 24, 28), sw=1.6)
-    s.circle(cx, cy, 1.6, fill=(22, 24, 28))
+        mark_line(s, cx + math.cos(ang) * 24, cy + math.sin(ang) * 24, cx + math.cos(ang) * 31, cy + math.sin(ang) * 31, 1.6)
+    s.circle(cx, cy, 2.2, fill='#ffffff', op=0.35)
+    s.circle(cx, cy, 1.6, fill=MARK)
 
 
 # --- bubbles --------------------------------------------------------------------------------------

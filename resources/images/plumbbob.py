@@ -45,7 +45,7 @@ def board(c):
     s.path(rrect_path(px, py, pw, ph, 4), fill=(16, 18, 22))
     s.path(rrect_path(px, py, pw, ph, 4), stroke=s.lin(0, py, 0, py + ph, [(0, '#000000', 0.9), (1, '#ffffff', 0.25)]), sw=1)
     cx = w / 2
-    for i in range(-16, 17):
+    for i in range(-10, 11):
         x = cx + i * 5
         major = i % 5 == 0
         s.line(x, py + 3, x, py + (14 if major else 8), (220, 224, 230), sw=1.0 if major else 0.5)
@@ -75,13 +75,14 @@ def lamp(c):
 
 @image('plumb_bob_lamp_light.png')
 def lamp_light(c):
-    """The lamp's beam rising to the top right, where the wall target sits."""
+    """The lamp's beam rising from the lamp (bottom left) to the wall target (top right corner)."""
     w, h = c.w, c.h
+    tx, ty = w - 28, 28          # centre of the wall target
     s = c.layer(blur=1.5)
-    d = poly([(18, h - 26), (30, h - 18), (w, 58), (w - 60, 0)])
-    s.path(d, fill=s.lin(22, h - 22, w - 28, 26, [(0, (255, 244, 200), 0.55), (1, (255, 244, 200), 0.12)]))
-    g = c.layer(blur=5)
-    g.circle(w - 28, 28, 30, fill=(255, 244, 210), op=0.35)
+    d = poly([(14, h - 30), (30, h - 22), (w - 2, ty + 10), (w - 40, 2)])
+    s.path(d, fill=s.lin(22, h - 26, tx, ty, [(0, (255, 244, 200), 0.5), (1, (255, 244, 200), 0.1)]))
+    g = c.layer(blur=4)
+    g.circle(tx, ty, 27, fill=(255, 244, 210), op=0.4)
 
 
 @image('plumb_bob_wall_indicator.png')

@@ -78,14 +78,16 @@ def lamp(c):
 
 @image('seismometer_lamp_light.png')
 def beam(c):
-    """The pen beam falling onto the chart; it ends in a bright spot where the trace is written."""
+    """The pen beam leaving the lamp's lens (the lamp covers the top) and ending in a bright
+    spot where the trace is written, a few points above the bottom."""
     w, h = c.w, c.h
     cx = w / 2
+    top = 36
     g = c.layer(blur=1.5)
-    g.rect(cx - 3, 0, 6, h - 6, fill=g.lin(0, 0, 0, h, [(0, LED, 0.15), (1, LED, 0.65)]))
+    g.rect(cx - 3, top, 6, h - 6 - top, fill=g.lin(0, top, 0, h, [(0, LED, 0.2), (1, LED, 0.65)]))
     g.circle(cx, h - 6, 6, fill=LED, op=0.8)
     s = c.layer()
-    s.rect(cx - 0.8, 0, 1.6, h - 6, fill=s.lin(0, 0, 0, h, [(0, (200, 226, 255), 0.25), (1, (220, 236, 255), 0.95)]))
+    s.rect(cx - 0.8, top, 1.6, h - 6 - top, fill=s.lin(0, top, 0, h, [(0, (200, 226, 255), 0.35), (1, (220, 236, 255), 0.95)]))
     s.circle(cx, h - 6, 2.2, fill=(236, 246, 255))
 
 

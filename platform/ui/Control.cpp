@@ -33,7 +33,7 @@ unsigned Control::state() const {
 
 int Control::addTarget(unsigned events, Action action) {
     if (!action) return 0;
-    mTargets.push_back({mNextId, events, std::move(action)});
+    mTargets.push_back({mNextId, events, std::make_shared<Action>(std::move(action))});
     return mNextId++;
 }
 
@@ -58,7 +58,7 @@ void Control::sendActionsForControlEvents(unsigned events) {
     auto keep = sharedFromThis();  // an action may remove the control
     std::vector<Target> targets = mTargets;
     for (auto& t : targets)
-        if (t.events & events) t.action(this);
+        if (t.events & events) (*t.action)(this);
 }
 
 void Control::touchesBegan(const std::vector<Touch*>& touches, Event* event) {

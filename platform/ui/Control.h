@@ -79,7 +79,8 @@ protected:
     virtual void stateChanged() { setNeedsDisplay(); }
 
 private:
-    struct Target { int id; unsigned events; Action action; };
+    // Shared so an action that removes itself keeps running, and keeps its own state between calls.
+    struct Target { int id; unsigned events; std::shared_ptr<Action> action; };
     std::vector<Target> mTargets;
     int mNextId = 1;
     bool mEnabled = true, mSelected = false, mHighlighted = false;

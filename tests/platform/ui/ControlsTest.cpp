@@ -247,3 +247,21 @@ TEST_F(ControlsTest, NavigationPushesAndPops) {
     nav->setNavigationBarHidden(true, false);
     EXPECT_EQ(first->view()->frame().height(), nav->view()->bounds().height());
 }
+
+TEST_F(ControlsTest, ActionsKeepTheirStateAndMayRemoveThemselves) {
+    auto b = make<Button>(Rect(10, 10, 40, 20));
+    window->addSubview(b);
+    std::vector<int> counts;
+    b->addTarget(ControlEvent::TouchUpInside, [&counts, n = 0](Control*) mutable { counts.push_back(++n); });
+    int once = 0;
+    int id = 0;
+    id = b->addTarget(ControlEvent::TouchUpInside, [&](Control* c) {
+        ++once;
+        c->removeTarget(id);
+    });
+    tap(Point(20, 20));
+    wait(1);
+    tap(Point(20, 20));
+    EXPECT_EQ(counts, (std::vector<int>{1, 2}));
+    EXPECT_EQ(once, 1);
+}

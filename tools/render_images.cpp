@@ -43,7 +43,34 @@ struct Job {
     QString kind;
     std::vector<double> params;
     std::vector<Layer> layers;
+    QString signature;   // the job's lines in the render list
 };
+
+QString outputFile(const Job& job, int scale, const QString& outDir)
+{
+    QFileInfo fi(job.name);
+    return QStringLiteral("%1/%2_%3x.%4").arg(outDir, fi.completeBaseName()).arg(scale).arg(fi.suffix());
+}
+
+// An image is up to date when it was last rendered from the same render-list lines and no
+// layer file changed since: the generator rewrites a layer only when its drawing changed.
+QString signatureFile(const Job& job, const QString& listDir) { return listDir + "/done/" + job.name + ".sig"; }
+
+bool upToDate(const Job& job, const std::vector<int>& scales, const QString& outDir, const QString& listDir)
+{
+    QFile sig(signatureFile(job, listDir));
+    if (!sig.open(QIODevice::ReadOnly) || QString::fromUtf8(sig.readAll()) != job.signature)
+        return false;
+    for (int s : scales) {
+        QFileInfo out(outputFile(job, s, outDir));
+        if (!out.exists())
+            return false;
+        for (const Layer& l : job.layers)
+            if (QFileInfo(l.file).lastModified() > out.lastModified())
+                return false;
+    }
+    return true;
+}
 
 // Three box blurs approximate a Gaussian; works on premultiplied pixels so edges stay clean.
 void boxBlurH(std::vector<float>& src, std::vector<float>& dst, int w, int h, int r)
@@ -234,8 +261,7 @@ bool runJob(const Job& job, int scale, const QString& outDir, QString& err)
         err = "unknown kind " + job.kind + " for " + job.name;
         return false;
     }
-    QFileInfo fi(job.name);
-    const QString file = QStringLiteral("%1/%2_%3x.%4").arg(outDir, fi.completeBaseName()).arg(scale).arg(fi.suffix());
+    const QString file = outputFile(job, scale, outDir);
     const QString tmp = file + ".tmp";
     if (!out.convertToFormat(QImage::Format_ARGB32).save(tmp, "PNG")) {
         err = "cannot write " + file;
@@ -267,6 +293,7 @@ std::vector<Job> readList(const QString& path, QString& err)
             continue;
         if (t[0] == "image" && t.size() >= 5) {
             cur = Job{};
+            cur.signature = t.join('\t') + '\n';
             cur.name = t[1];
             cur.w = t[2].toDouble();
             cur.h = t[3].toDouble();
@@ -276,6 +303,7 @@ std::vector<Job> readList(const QString& path, QString& err)
             open = true;
         } else if (t[0] == "layer" && open && t.size() >= 4) {
             cur.layers.push_back({base.filePath(t[1]), t[2].toDouble(), t[3].toDouble()});
+            cur.signature += t.join('\t') + '\n';
         } else if (t[0] == "end" && open) {
             jobs.push_back(cur);
             open = false;
@@ -511,9 +539,15 @@ int main(int argc, char** argv)
     }
     struct Task { const Job* job; int scale; };
     std::vector<Task> tasks;
+    const QString listDir = QFileInfo(args[1]).absolutePath();
+    std::vector<const Job*> todo;
     for (const Job& j : jobs)
-        for (int s : scales)
-            tasks.push_back({&j, s});
+        if (!upToDate(j, scales, args[2], listDir)) {
+            todo.push_back(&j);
+            QFile::remove(signatureFile(j, listDir));   // stale until rendered again
+            for (int s : scales)
+                tasks.push_back({&j, s});
+        }
     // Largest first so the pool finishes together.
     std::sort(tasks.begin(), tasks.end(), [](const Task& a, const Task& b) {
         return a.job->w * a.job->h * a.scale * a.scale * a.job->layers.size() >
@@ -537,5 +571,13 @@ int main(int argc, char** argv)
         });
     for (auto& t : pool)
         t.join();
-    return failures ? 1 : 0;
+    if (failures)
+        return 1;
+    QDir().mkpath(listDir + "/done");
+    for (const Job* j : todo) {
+        QFile sig(signatureFile(*j, listDir));
+        if (sig.open(QIODevice::WriteOnly))
+            sig.write(j->signature.toUtf8());
+    }
+    return 0;
 }

@@ -160,5 +160,5 @@ def bob(c):
 def string(c):
     s = c.layer()
     cx = c.w / 2
-    s.rect(cx - 0.9, 0, 1.8, c.h, fill=(230, 226, 210))
+    s.rect(cx - 0.9, 0, 1.8, c.h, fill=(232, 228, 212))
     s.rect(cx + 0.3, 0, 0.6, c.h, fill='#000000', fop=0.35)

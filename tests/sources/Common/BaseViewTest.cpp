@@ -375,6 +375,21 @@ TEST_F(BaseViewTest, BannerMovesTheLayoutViewDown) {
     EXPECT_EQ(v->layoutView()->frame(), Rect(0, 0, 320, 480));
 }
 
+TEST_F(BaseViewTest, ControllerSetsUpTheBannerAfterItsAppearanceCall) {
+    shell->banner = make<BannerView>(Rect(0, 0, 320, 50));
+    gBannerAdLoaded = true;
+    auto controller = make<ProbeController>();
+    View* v = controller->view();
+    shell->banner->removeFromSuperview();
+    controller->viewWillAppear(false);
+    RunLoop::main().runPending();
+    EXPECT_EQ(shell->banner->superview(), nullptr);  // this one sets up on did-appear
+    controller->viewDidAppear(false);
+    EXPECT_EQ(shell->banner->superview(), nullptr);  // deferred
+    RunLoop::main().runPending();
+    EXPECT_EQ(shell->banner->superview(), v);
+}
+
 TEST_F(BaseViewTest, ObserversReachTheViewUntilItGoes) {
     auto v = make<ProbeView>(Rect(0, 0, 320, 480));
     NotificationCenter::defaultCenter().post(kNotifyCloseUnitPicker);

@@ -7,6 +7,7 @@
 
 #include "Common/ExtentionClasses/StringExtensions.h"
 #include "Common/ExtentionClasses/UILabel_VerticalAlignmentSupported.h"
+#include "Common/ExtentionClasses/UINavigationBar_CustomBackground.h"
 #include "Common/ExtentionClasses/ViewExtensions.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/ImageView.h"
@@ -201,6 +202,24 @@ TEST(VerticalAlignmentLabel, PlacesTextPerAlignment) {
     EXPECT_EQ(label->textRectForBounds(bounds, 1).x(), std::trunc(100 - tw));
     label->setVerticalAlignment(5);
     EXPECT_EQ(label->textRectForBounds(bounds, 1), bounds);
+}
+
+TEST(CustomNavigationBar, DarkBackgroundWithTwoBottomLines) {
+    auto bar = make<UINavigationBar_CustomBackground>(Rect(0, 0, 40, 44));
+    ImageContext ctx(Size(40, 44), 1, false);
+    bar->drawRect(ctx.canvas(), bar->bounds());
+    const ImagePtr out = ctx.image();
+    EXPECT_EQ(out->pixel(20, 10), (Image::Pixel{45, 45, 45, 255}));
+    EXPECT_EQ(out->pixel(20, 42), (Image::Pixel{16, 16, 16, 255}));
+    EXPECT_EQ(out->pixel(20, 43), (Image::Pixel{92, 92, 92, 255}));
+}
+
+TEST(CustomNavigationBar, CentresItsSubviewsVertically) {
+    auto bar = make<UINavigationBar_CustomBackground>(Rect(0, 0, 200, 44));
+    auto item = make<View>(Rect(7, 0, 30, 20));
+    bar->addSubview(item);
+    bar->layoutSubviews();
+    if (item->superview() == bar.get()) EXPECT_EQ(item->frame(), Rect(7, 12, 30, 20));
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+#pragma once
+// The program's modal message box: a dimmed layer over the whole stage with a bubble box
+// holding a centred white message and a column of buttons. It pops in, fades out when a
+// button is tapped and then tells its delegate which one it was. It keeps itself alive from
+// show until it has faded out, so callers build it, show it and let go.
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "Common/UIBorderView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+
+class CustomAlertView;
+
+// Only a delegate that derives from this is told; not retained.
+class CustomAlertViewDelegate {
+public:
+    virtual ~CustomAlertViewDelegate() = default;
+    virtual void alertView(CustomAlertView* alertView, int didDismissWithButtonIndex) = 0;
+};
+
+class CustomAlertView : public ViewController {
+public:
+    static constexpr int kFirstButtonTag = 1000;
+
+    // Builds the hidden alert and attaches it to the stage. Use with makeWith or alertWith.
+    bool initWithMessage(const std::string& message, const std::vector<std::string>& buttonTitles);
+    static std::shared_ptr<CustomAlertView> alertWith(const std::string& message,
+                                                      const std::vector<std::string>& buttonTitles);
+
+    // Any object may be given; it hears of the dismissal only when it declares the protocol.
+    template <class T>
+    void setDelegate(T* object) {
+        if constexpr (std::is_convertible_v<T*, CustomAlertViewDelegate*>)
+            mDelegate = object;
+        else if constexpr (std::is_polymorphic_v<T>)
+            mDelegate = dynamic_cast<CustomAlertViewDelegate*>(object);
+        else
+            mDelegate = nullptr;
+    }
+    void setDelegate(std::nullptr_t) { mDelegate = nullptr; }
+    CustomAlertViewDelegate* delegate() const { return mDelegate; }
+
+    // Keeps the alert alive while on screen, unhides it and animates it in.
+    void show();
+    // The action of every button; ignored once a dismissal runs.
+    void dismiss(Button* button);
+
+    void initSubviews();
+    void layoutSubviews();
+    // The dimmed layer swallows every touch outside the box (and those on it).
+    void touchesBegan(const std::vector<Touch*>&, Event*) override {}
+    void touchesMoved(const std::vector<Touch*>&, Event*) override {}
+    void touchesEnded(const std::vector<Touch*>&, Event*) override {}
+    void touchesCancelled(const std::vector<Touch*>&, Event*) override {}
+    void animationStopped(const std::string& animationId, bool finished);
+    void alertDidFadeOut();
+
+    UIBorderView* alertBox() const { return mAlertView.get(); }
+    Label* messageLabel() const { return mMessageLabel.get(); }
+    int clickedIndex() const { return mClickedIndex; }
+    bool isShown() const { return mSelfHold != nullptr; }
+    bool isDismissing() const { return mDismissing; }
+    // The view the alert covers (null when there was none to attach to).
+    View* hostView() const { return mHost.lock().get(); }
+
+private:
+    std::shared_ptr<UIBorderView> mAlertView;
+    std::shared_ptr<Label> mMessageLabel;
+    int mClickedIndex = 0;
+    CustomAlertViewDelegate* mDelegate = nullptr;
+    std::shared_ptr<CustomAlertView> mSelfHold;
+    std::weak_ptr<View> mHost;
+    bool mDismissing = false;
+};

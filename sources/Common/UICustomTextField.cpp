@@ -1,0 +1,3 @@
+#include "Common/UICustomTextField.h"
+
+bool UICustomTextField::canPerformAction(const std::string& action) const { return false; }

@@ -1,0 +1,3 @@
+#include "Common/UICustomTextView.h"
+
+bool UICustomTextView::canPerformAction(const std::string& action) const { return false; }

@@ -2,6 +2,7 @@
 
 #include "Common/AngleMath.h"
 #include "Common/SettingsKeys.h"
+#include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
@@ -119,8 +120,20 @@ std::vector<SettingDefault> buildDefaults() {
     };
 }
 
-// The default string table: without a translation the key itself is the text.
-std::string localizedString(const std::string& key) { return key; }
+}  // namespace
+
+std::string safeSlotFormat(const std::string& format, const char* fallback) {
+    int conversions = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        if (i + 1 < format.size() && format[i + 1] == '%') { ++i; continue; }
+        if (i + 1 < format.size() && format[i + 1] == 'd') { ++conversions; ++i; continue; }
+        return fallback;
+    }
+    return conversions == 1 ? format : fallback;
+}
+
+namespace {
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -199,11 +212,11 @@ Value makeDefaultSettings() {
 
 Value makeDefaultTimerSlot(int slot) {
     Value d = Value::dictionary();
-    d.set(kSettingTimerName, stringWithFormat(localizedString("Timer %d").c_str(), slot + 1));
+    d.set(kSettingTimerName, stringWithFormat(safeSlotFormat(LocalizedString("Timer %d"), "Timer %d").c_str(), slot + 1));
     d.set(kSettingTimerRepeat, false);
     d.set(kSettingTimerAlarmSound, stringWithFormat("Timer alarm %d.mp3", slot + 1));
     d.set(kSettingTimerAlarmSoundRepeat, true);
-    d.set(kSettingTimerMessage, localizedString("Timer done!"));
+    d.set(kSettingTimerMessage, LocalizedString("Timer done!"));
     d.set(kSettingTimerDefaultDuration, slot);
     return d;
 }

@@ -28,6 +28,10 @@ Value makeDefaultSettings();
 // The defaults of timer slot `slot` (counted from 0).
 Value makeDefaultTimerSlot(int slot);
 
+// `format` when it holds exactly one "%d" and no other conversion, else `fallback`: a damaged
+// translation cannot make the formatting read what is not there.
+std::string safeSlotFormat(const std::string& format, const char* fallback);
+
 // The migration of a file written by an earlier version: a missing barometer unit becomes 1,
 // ".wav" sound names become ".mp3". Returns the keys it changed.
 std::vector<std::string> migrateSettings(Value& settings);

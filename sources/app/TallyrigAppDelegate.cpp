@@ -502,6 +502,12 @@ AdSize TallyrigAppDelegate::adSizeForOrientation(int orientation) const {
 }
 
 void TallyrigAppDelegate::initBannerAd() {
+    // The identifiers live in the bundle's advertising settings file, not in the code.
+    std::string missing;
+    for (const char* key : {"BannerAdUnitID", "InterstitialAdUnitID", "NativeAdUnitID", "AnalyticsTrackingID", "AppStoreID"})
+        if (Advertising::setting(key).empty()) missing += std::string(missing.empty() ? "" : ", ") + key;
+    if (!missing.empty()) Log::printf("Advertising settings lack %s", missing.c_str());
+
     AdSize size = adSizeForOrientation(getLastToolOrientation());
     mBanner = makeWith<BannerView>(&BannerView::initWithAdSize, size);
     if (!mBanner) return;
@@ -636,8 +642,9 @@ void TallyrigAppDelegate::initAnalyticsTracker() {
     a.setTrackUncaughtExceptions(true);
     a.setDispatchInterval(20);
     a.setLogLevel(0);
-    a.trackerWithTrackingId(Advertising::setting("AnalyticsTrackingID"));
-    if (auto tracker = a.defaultTracker()) tracker->setAllowIDFACollection(true);
+    auto tracker = a.trackerWithTrackingId(Advertising::setting("AnalyticsTrackingID"));
+    if (tracker) a.setDefaultTracker(tracker);
+    if (auto t = a.defaultTracker()) t->setAllowIDFACollection(true);
 }
 
 void TallyrigAppDelegate::sendScreenView(const std::string& screenName) {

@@ -130,3 +130,22 @@ TEST(SettingsRepair, WrongTypesAndMissingKeysTakeDefaultsOthersKept) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TimerSlotDefaults, TranslatedNameFormatIsCheckedBeforeUse) {
+    struct Case { const char* translated; const char* used; };
+    const Case cases[] = {
+        {"Timer %d", "Timer %d"},
+        {"Minuteur %d", "Minuteur %d"},
+        {"%d. Timer (100%%)", "%d. Timer (100%%)"},
+        {"Timer %s", "Timer %d"},
+        {"Timer %d %d", "Timer %d"},
+        {"Timer", "Timer %d"},
+        {"Timer %", "Timer %d"},
+        {"%n Timer %d", "Timer %d"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(safeSlotFormat(c.translated, "Timer %d"), c.used) << c.translated;
+}
+
+}  // namespace

@@ -21,6 +21,8 @@
 #include "platform/host/AppDelegateHook.h"
 #include "platform/host/Host.h"
 #include "platform/services/Advertising.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/RatingPrompt.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
@@ -538,6 +540,50 @@ TEST_F(Shell, NothingLoadsWithoutAdsAndTheNativeAdBacksOff) {
     RunLoop::main().runFor(1.0 + Advertising::retryDelay());
     EXPECT_GT(app()->nativeAdRetryDelay(), first);
     EXPECT_LE(app()->nativeAdRetryDelay(), TallyrigAppDelegate::kNativeAdMaxRetry);
+}
+
+TEST_F(Shell, IdentifiersComeFromTheAdvertisingSettingsFile) {
+    Value ids = Value::dictionary();
+    ids.set("BannerAdUnitID", "unit/banner");
+    ids.set("InterstitialAdUnitID", "unit/interstitial");
+    ids.set("NativeAdUnitID", "unit/native");
+    ids.set("AnalyticsTrackingID", "UA-FILE-7");
+    ids.set("AppStoreID", "123456789");
+    ids.set("TestDevices", Value(Value::Array{"simulator", "device-1"}));
+    Files::makeDirectories(home.path() + "/Library");
+    ASSERT_TRUE(PropertyList::write(home.path() + "/Library/ads.plist", ids));
+    Advertising::reloadSettings();
+    start();
+    EXPECT_EQ(app()->mAdBannerView()->adUnitID(), "unit/banner");
+    EXPECT_EQ(app()->interstitial()->adUnitID(), "unit/interstitial");
+    EXPECT_EQ(std::dynamic_pointer_cast<NativeAdView>(app()->menuNativeAdView())->adUnitID(), "unit/native");
+    EXPECT_EQ(Analytics::shared().defaultTracker()->trackingId(), "UA-FILE-7");
+    EXPECT_EQ(RatingPrompt::configuration().appId, "123456789");
+    EXPECT_EQ(app()->getTestDevices(), (std::vector<std::string>{"simulator", "device-1"}));
+    EXPECT_EQ(app()->mAdBannerView()->lastRequest().testDevices, app()->getTestDevices());
+    EXPECT_FALSE(hasLine("Advertising settings lack"));
+    EXPECT_EQ(std::dynamic_pointer_cast<NativeAdView>(app()->menuNativeAdView())->adSize().size.height, 132);
+}
+
+TEST_F(Shell, ScreenViewsNameWhatIsShown) {
+    start();
+    choose(kToolAltimeter);
+    app()->showMenu();
+    app()->switchToSettingsFromTool(app()->toolController(kToolAltimeter).get());
+    RunLoop::main().runFor(0.6);
+    app()->switchFromSettingsToTool();
+    RunLoop::main().runFor(0.6);
+    Analytics::shared().dispatch();
+    std::string log = testsupport::readFile(Analytics::shared().logPath());
+    size_t menu = log.find("screenview StandInMenuView");
+    size_t settings = log.find("screenview StandInSettingsViewController");
+    size_t tool = log.find("screenview StandInToolView");
+    ASSERT_NE(menu, std::string::npos) << log;
+    ASSERT_NE(settings, std::string::npos) << log;
+    ASSERT_NE(tool, std::string::npos) << log;
+    EXPECT_LT(menu, settings);
+    EXPECT_LT(settings, tool);
+    EXPECT_EQ(Analytics::shared().defaultTracker()->get(kAnalyticsScreenName), "");
 }
 
 TEST_F(Shell, InterstitialOfferedFromTheSecondChoiceOtherThanTheFlashlight) {

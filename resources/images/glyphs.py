@@ -128,15 +128,17 @@ def decibel(s, cx, cy, k, col):
 
 
 def teslameter(s, cx, cy, k, col):
-    r = k * 0.26
-    t = k * 0.14
-    top = cy - k * 0.1
-    d = ('M%s,%s V%s A%s,%s 0 0 0 %s,%s V%s' % (f(cx - r), f(cy + k * 0.4), f(top), f(r), f(r), f(cx + r), f(top), f(cy + k * 0.4)))
+    """Horseshoe magnet, poles down, with a few field lines below them."""
+    r = k * 0.24
+    t = k * 0.15
+    top = cy - k * 0.08
+    legs = cy + k * 0.3
+    d = 'M%s,%s V%s A%s,%s 0 0 1 %s,%s V%s' % (f(cx - r), f(legs), f(top), f(r), f(r), f(cx + r), f(top), f(legs))
     s.path(d, stroke=col, sw=t)
-    s.rect(cx - r - t / 2, cy + k * 0.26, t, k * 0.16, fill='#000000', op=0.45)
-    s.rect(cx + r - t / 2, cy + k * 0.26, t, k * 0.16, fill='#000000', op=0.45)
-    for dx in (-0.12, 0, 0.12):
-        s.line(cx + dx * k, cy + k * 0.46, cx + dx * k * 1.4, cy + k * 0.5, col, sw=k * 0.02, op=0.6)
+    for x in (cx - r, cx + r):
+        s.rect(x - t / 2, legs, t, k * 0.1, fill=col, op=0.55)
+    for dx in (-0.16, 0, 0.16):
+        s.line(cx + dx * k, cy + k * 0.45, cx + dx * k * 1.3, cy + k * 0.49, col, sw=k * 0.025, op=0.7)
 
 
 def compass(s, cx, cy, k, col):

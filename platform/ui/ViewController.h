@@ -53,6 +53,12 @@ public:
     virtual void viewDidDisappear(bool animated) {}
     virtual void didReceiveMemoryWarning() {}
     virtual bool shouldAutorotateToInterfaceOrientation(int orientation) { return orientation == 1; }
+    // Around a turn of the interface (Window::rotateToInterfaceOrientation), root controller first.
+    virtual void willRotateToInterfaceOrientation(int orientation, double duration) {}
+    virtual void didRotateFromInterfaceOrientation(int fromOrientation) {}
+    // 1 portrait, 2 upside down, 3 landscape left, 4 landscape right.
+    int interfaceOrientation() const { return mOrientation; }
+    void setInterfaceOrientation(int o) { mOrientation = o; }
 
     const std::string& title() const { return mTitle; }
     void setTitle(const std::string& t);
@@ -85,6 +91,7 @@ private:
     ViewController* mPresenting = nullptr;
     std::shared_ptr<ViewController> mModal;
     bool mAppeared = false;
+    int mOrientation = 1;
     int mAppearState = 0;  // 0 gone, 1 appearing, 2 shown, 3 disappearing
 };
 

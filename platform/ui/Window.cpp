@@ -30,6 +30,9 @@ Screen& Screen::main() {
 Window::Window() = default;
 
 Window::~Window() {
+    mFirstResponder = nullptr;
+    // Subviews leave the window while it is still whole.
+    for (auto& s : std::vector<ViewPtr>(subviews())) s->setWindowRecursive(nullptr);
     if (gKeyWindow == this) gKeyWindow = nullptr;
     if (Application::shared().keyWindow() == this) Application::shared().setKeyWindow(nullptr);
     mTouches.clear();
@@ -80,6 +83,19 @@ void Window::setRootViewController(std::shared_ptr<ViewController> vc) {
     if (mVisible) mRoot->beginAppearance(true, false);
     insertSubview(mRoot->viewPtr(), 0);
     if (mVisible) mRoot->endAppearance(false);
+}
+
+bool Window::rotateToInterfaceOrientation(int orientation, double duration) {
+    if (!mRoot || orientation < 1 || orientation > 4) return false;
+    int from = mRoot->interfaceOrientation();
+    if (from == orientation || !mRoot->shouldAutorotateToInterfaceOrientation(orientation)) return false;
+    std::vector<ViewController*> chain;
+    for (ViewController* vc = mRoot.get(); vc; vc = vc->modalViewController()) chain.push_back(vc);
+    for (auto* vc : chain) vc->willRotateToInterfaceOrientation(orientation, duration);
+    for (auto* vc : chain) vc->setInterfaceOrientation(orientation);
+    Application::shared().setStatusBarOrientation(orientation, duration > 0);
+    for (auto* vc : chain) vc->didRotateFromInterfaceOrientation(from);
+    return true;
 }
 
 // ---------------------------------------------------------------- overlays

@@ -44,6 +44,10 @@ public:
     // Its view fills the window and becomes the first subview.
     void setRootViewController(std::shared_ptr<ViewController> vc);
 
+    // Turns the interface when the root controller allows it: will-rotate, the change, did-rotate
+    // (also for a presented controller). Returns whether it turned.
+    bool rotateToInterfaceOrientation(int orientation, double duration = 0.3);
+
     // ---- Input from the host ----
     // One touch (id tells fingers apart), location in window points. While any touch is down
     // the main run loop runs in the tracking mode, in the default mode after.

@@ -265,3 +265,21 @@ TEST_F(ControlsTest, ActionsKeepTheirStateAndMayRemoveThemselves) {
     EXPECT_EQ(counts, (std::vector<int>{1, 2}));
     EXPECT_EQ(once, 1);
 }
+
+TEST_F(ControlsTest, RotationAsksTheRootController) {
+    struct Turning : ViewController {
+        bool allowLandscape = false;
+        std::vector<std::string> log;
+        bool shouldAutorotateToInterfaceOrientation(int o) override { return o == 1 || allowLandscape; }
+        void willRotateToInterfaceOrientation(int o, double) override { log.push_back("will " + std::to_string(o)); }
+        void didRotateFromInterfaceOrientation(int o) override { log.push_back("did from " + std::to_string(o)); }
+    };
+    auto root = make<Turning>();
+    window->setRootViewController(root);
+    EXPECT_FALSE(window->rotateToInterfaceOrientation(3));
+    root->allowLandscape = true;
+    EXPECT_TRUE(window->rotateToInterfaceOrientation(3));
+    EXPECT_EQ(root->log, (std::vector<std::string>{"will 3", "did from 1"}));
+    EXPECT_EQ(root->interfaceOrientation(), 3);
+    EXPECT_EQ(Application::shared().statusBarOrientation(), 3);
+}

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/TestSupport.h"
+#include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Value.h"
@@ -423,60 +424,11 @@ TEST(BundleDimens, FontSizesArePositiveAndGrowWithTheScreen) {
 
 // --- strings -----------------------------------------------------------------------------------
 
-// The old-style strings format: "key" = "value"; with C comments and backslash escapes.
-bool parseStrings(const std::string& text, std::map<std::string, std::string>& out, std::string& err) {
-    size_t i = 0;
-    bool broken = false;
-    auto skip = [&] {
-        for (;;) {
-            while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-            if (text.compare(i, 2, "/*") == 0) {
-                size_t e = text.find("*/", i + 2);
-                if (e == std::string::npos) return !(broken = true);
-                i = e + 2;
-            } else if (text.compare(i, 2, "//") == 0) {
-                while (i < text.size() && text[i] != '\n') ++i;
-            } else {
-                return true;
-            }
-        }
-    };
-    auto quoted = [&](std::string& s) {
-        if (i >= text.size() || text[i] != '"') return false;
-        ++i;
-        s.clear();
-        while (i < text.size() && text[i] != '"') {
-            if (text[i] == '\\' && i + 1 < text.size()) {
-                char e = text[++i];
-                s += e == 'n' ? '\n' : e == 't' ? '\t' : e;
-            } else {
-                s += text[i];
-            }
-            ++i;
-        }
-        if (i >= text.size()) return false;
-        ++i;
-        return true;
-    };
-    while (skip() && i < text.size()) {
-        std::string k, v;
-        if (!quoted(k)) { err = "key expected at " + std::to_string(i); return false; }
-        if (!skip() || i >= text.size() || text[i] != '=') { err = "= expected after " + k; return false; }
-        ++i;
-        if (!skip() || !quoted(v)) { err = "value expected for " + k; return false; }
-        if (!skip() || i >= text.size() || text[i] != ';') { err = "; expected after " + k; return false; }
-        ++i;
-        if (out.count(k)) { err = "duplicate key " + k; return false; }
-        out[k] = v;
-    }
-    if (broken) err = "unterminated comment";
-    return !broken;
-}
-
 TEST(BundleStrings, EnglishTableParsesAndHoldsEveryText) {
-    std::map<std::string, std::string> table;
     std::string err;
-    ASSERT_TRUE(parseStrings(testsupport::readFile(bundlePath("en.lproj/Localizable.strings")), table, err)) << err;
+    auto parsed = LocalizedStrings::parse(testsupport::readFile(bundlePath("en.lproj/Localizable.strings")), &err);
+    ASSERT_TRUE(parsed) << err;
+    std::map<std::string, std::string> table = *parsed;
     const char* keys[] = {
         "Export Data via Email", "Clear Graph", "Close", "C", "Done", "Timer %d", "Timer done!", "Settings", "General",
         "About", "Protractor", "Ruler", "Spirit Level", "Surface Level", "Plumb Bob", "Seismometer", "Stopwatch", "Timers",
@@ -512,17 +464,63 @@ TEST(BundleStrings, EnglishTableParsesAndHoldsEveryText) {
     EXPECT_NE(table["%@ data"].find("%@"), std::string::npos);
 }
 
-TEST(BundleStrings, ParserRejectsBrokenTables) {
-    std::map<std::string, std::string> t;
-    std::string err;
-    EXPECT_FALSE(parseStrings("\"a\" = \"b\"", t, err));        // missing ;
-    t.clear();
-    EXPECT_FALSE(parseStrings("\"a\" = \"b\"; \"a\" = \"c\";", t, err));
-    t.clear();
-    EXPECT_FALSE(parseStrings("/* open comment", t, err));
-    t.clear();
-    EXPECT_TRUE(parseStrings("/* c */ \"a\\n\" = \"b\\\"\"; // end\n", t, err)) << err;
-    EXPECT_EQ(t["a\n"], "b\"");
+TEST(BundleStrings, LookupGivesTheScreenText) {
+    Paths::setBundle(testsupport::bundleDir());
+    LocalizedStrings::reload();
+    EXPECT_EQ(LocalizedStrings::localizedString("PlumBob_iPhone: Tap for info & settings"), "Tap for info\n& settings");
+    EXPECT_EQ(LocalizedStrings::localizedString("Spirit Level"), "Spirit Level");
+}
+
+// --- everything the code names ------------------------------------------------------------------
+
+// String literals of every source file of the application.
+std::vector<std::string> sourceLiterals() {
+    std::vector<std::string> out;
+    for (const std::string& rel : Files::listRecursive(testsupport::sourceDir() + "/sources")) {
+        const std::string ext = Files::pathExtension(rel);
+        if (ext != "cpp" && ext != "h") continue;
+        const std::string text = testsupport::readFile(testsupport::sourceDir() + "/sources/" + rel);
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '"' || (i > 0 && text[i - 1] == '\\') || (i > 0 && text[i - 1] == '\'')) continue;
+            std::string lit;
+            size_t j = i + 1;
+            for (; j < text.size() && text[j] != '"' && text[j] != '\n'; ++j) {
+                if (text[j] == '\\' && j + 1 < text.size()) {
+                    ++j;
+                    lit += text[j] == 'n' ? '\n' : text[j];
+                } else {
+                    lit += text[j];
+                }
+            }
+            if (j < text.size() && text[j] == '"') out.push_back(lit);
+            i = j;
+        }
+    }
+    return out;
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(BundleFromSources, EveryImageSoundAndLayoutKeyTheCodeNamesExists) {
+    std::set<std::string> keys(dimensKeys().begin(), dimensKeys().end());
+    auto dimens = PropertyList::read(bundlePath("dimens-iPhone.plist"));
+    ASSERT_TRUE(dimens);
+    for (const std::string& lit : sourceLiterals()) {
+        const bool scaled = endsWith(lit, "_2x.png") || endsWith(lit, "_4x.png");   // a file name, not an image name
+        if (lit.find_first_of(" %") == std::string::npos && scaled) {
+            EXPECT_TRUE(Files::exists(bundlePath(lit))) << lit;
+        } else if (lit.find_first_of(" %") == std::string::npos && endsWith(lit, ".png")) {
+            EXPECT_TRUE(Files::exists(bundlePath(base(lit) + "_2x.png"))) << lit;
+            EXPECT_TRUE(Files::exists(bundlePath(base(lit) + "_4x.png"))) << lit;
+        } else if (lit.find('/') != std::string::npos && endsWith(lit, ".mp3") && lit.find('%') == std::string::npos) {
+            EXPECT_TRUE(decode(lit).ok) << lit;
+        } else if (lit.size() > 3 && lit.find('_') != std::string::npos &&
+                   lit.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") == std::string::npos) {
+            EXPECT_TRUE(dimens->hasKey(lit)) << "layout key " << lit;
+        }
+    }
 }
 
 } // namespace

@@ -44,7 +44,10 @@ double UIView_Settings::heightForHeaderInSection(TableView& tableView, int secti
 }
 
 double UIView_Settings::heightForFooterInSection(TableView& tableView, int section) {
-    if (section == tableView.numberOfSections() - 1) return dimenInt("TABLEVIEW_SECTION_FOOTER_HEIGHT");
+    // Asked while the table builds its geometry: the data source knows the count.
+    TableViewDataSource* source = tableView.dataSource();
+    const int sections = source ? source->numberOfSectionsInTableView(tableView) : tableView.numberOfSections();
+    if (section == sections - 1) return dimenInt("TABLEVIEW_SECTION_FOOTER_HEIGHT");
     return 0;
 }
 

@@ -37,7 +37,7 @@ void drawHouseAd(Canvas& c, const Rect& r) {
     c.setLineWidth(1);
     c.strokeRect(Rect(r.origin.x + 0.5, r.origin.y + 0.5, r.size.width - 1, r.size.height - 1));
     const double big = std::clamp(r.size.height * 0.36, 10.0, 40.0);
-    const double small = std::clamp(r.size.height * 0.22, 8.0, 20.0);
+    const double small = std::clamp(std::min(r.size.height * 0.22, r.size.width / 20), 8.0, 20.0);
     const double total = big + small + 4;
     const double top = r.origin.y + (r.size.height - total) / 2;
     c.drawText("Tallyrig", Rect(r.origin.x, top, r.size.width, big + 4), Font::boldSystem(big),

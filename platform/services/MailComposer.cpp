@@ -1,5 +1,6 @@
 #include "platform/services/MailComposer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
@@ -129,8 +130,19 @@ void ComposeViewController::loadView() {
     if (kind() == "mail") row("Subject: " + mMessage.subject);
     for (auto& a : mMessage.attachments)
         row("Attachment: " + Mime::safeFileName(a.fileName) + " (" + a.mimeType + ", " +
-            std::to_string(a.data.size()) + " bytes)");
-    row(mMessage.body, 8);
+            std::to_string(a.data.size()) + " bytes)", 2);
+    // The body's own lines, each wrapped at about the width's worth of characters.
+    const size_t perLine = size_t(std::max(10.0, (w - 24) / 8));
+    int lines = 0;
+    size_t start = 0;
+    while (start <= mMessage.body.size()) {
+        size_t end = mMessage.body.find('\n', start);
+        if (end == std::string::npos) end = mMessage.body.size();
+        lines += 1 + int((end - start) / perLine);
+        start = end + 1;
+    }
+    if (!mMessage.body.empty() && mMessage.body.back() == '\n') --lines;
+    row(mMessage.body, std::clamp(lines, 1, 16));
     setView(sheet);
 }
 

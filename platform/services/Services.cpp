@@ -67,7 +67,10 @@ bool canOpenURL(const std::string& url) {
     if (url.empty() || !u.isValid()) return false;
     const QString scheme = u.scheme().toLower();
     static const QStringList allowed = {"http", "https", "mailto", "sms", "tel", "maps"};
-    return allowed.contains(scheme);
+    if (!allowed.contains(scheme)) return false;
+    // A web address needs a host; "http:" alone would only puzzle the desktop's opener.
+    if ((scheme == "http" || scheme == "https") && u.host().isEmpty()) return false;
+    return true;
 }
 
 bool openURL(const std::string& url) {

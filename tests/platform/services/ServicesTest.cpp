@@ -55,6 +55,8 @@ TEST_F(ServicesTest, UrlSchemesAllowedAndRefused) {
         {"javascript:alert(1)", false},
         {"x-unknown://thing", false},
         {"ftp://example.com", false},
+        {"https:", false},
+        {"http:///path", false},
         {"", false},
         {"not a url", false},
         {"https://example.com/\nurl mailto:forged", false},

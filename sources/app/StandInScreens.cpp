@@ -5,6 +5,7 @@
 #include "Common/Globals.h"
 #include "Common/SettingsKeys.h"
 #include "Common/Utilities.h"
+#include "app/ShellMessages.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"
@@ -119,23 +120,17 @@ void StandInMenuView::show() {
     setHidden(false);
     setAlpha(1);
     // No opening animation: the instrument goes out of sight after the current event.
-    RunLoop::main().performLater([] {
-        if (gAppDelegate) gAppDelegate->hideCurrentTool();
-    });
+    performOnShell([](AppDelegateInterface& shell) { shell.hideCurrentTool(); });
 }
 
 void StandInMenuView::choose(int index) {
     if (index != kToolFlashlight) ++gToolSwitchCount;
-    RunLoop::main().performLater([index] {
-        if (gAppDelegate) gAppDelegate->precreateTool(Value(index));
-    });
+    performOnShell([index](AppDelegateInterface& shell) { shell.precreateTool(Value(index)); });
     std::weak_ptr<View> weak = weak_from_this();
-    RunLoop::main().performLater([weak] {
+    performOnShell([weak](AppDelegateInterface& shell) {
         if (auto self = weak.lock()) self->removeFromSuperview();
-        if (gAppDelegate) {
-            gAppDelegate->resume();
-            gAppDelegate->showInterstialAdAfter3ToolSwitches();
-        }
+        shell.resume();
+        shell.showInterstialAdAfter3ToolSwitches();
     });
 }
 
@@ -161,7 +156,5 @@ void StandInSettingsViewController::loadView() {
 void StandInSettingsViewController::done() {
     saveSettingsAndTimerCells();
     NotificationCenter::defaultCenter().post(kNotifyUpdateSettingsChanged);
-    RunLoop::main().performLater([] {
-        if (gAppDelegate) gAppDelegate->switchFromSettingsToTool();
-    });
+    performOnShell([](AppDelegateInterface& shell) { shell.switchFromSettingsToTool(); });
 }

@@ -8,6 +8,7 @@
 #include "Common/BaseView.h"
 #include "Common/ExtentionClasses/ImageExtensions.h"
 #include "Common/InterfaceSounds.h"
+#include "Common/SettingsCellImages.h"
 #include "Common/SettingsKeys.h"
 #include "Common/UIDeviceHardware.h"
 #include "Common/Utilities.h"
@@ -398,6 +399,7 @@ void TallyrigAppDelegate::showMenu() {
 
 void TallyrigAppDelegate::switchToSettingsFromTool(ViewController* controller) {
     if (gCurrentTool == kToolSettingsShown || mSettingsViewController) return;  // already flipping or shown
+    createSettingsCellImages();
     pause();
     mCurrentTool = gCurrentTool;
     gCurrentTool = kToolSettingsShown;
@@ -425,6 +427,7 @@ void TallyrigAppDelegate::switchToSettingsFromTool(ViewController* controller) {
 
 void TallyrigAppDelegate::switchFromSettingsToTool() {
     if (gCurrentTool != kToolSettingsShown) return;
+    releaseSettingsCellImages();
     gCurrentTool = mCurrentTool;
     TransitionView* stage = stageView();
     ViewPtr toolViewPtr;

@@ -1,0 +1,307 @@
+// Popup panels, the custom alert and the keypad, driven through the window.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Common/ActionView.h"
+#include "Common/CustomAlertView.h"
+#include "Common/NumpadView.h"
+#include "WidgetTestSupport.h"
+
+using namespace widgets;
+
+namespace {
+
+// A plain bubble: K = 10, no arrow marks needed beyond the corner, inset 6.
+ImagePtr plainBubble() {
+    PixelCanvas c(50, 50);
+    c.fill(1, 1, 48, 48, Pixel{30, 30, 30, 230});
+    for (int x = 11; x < 15; ++x) c.set(x, 0, kMark);
+    for (int x = 35; x < 39; ++x) c.set(x, 0, kMark);
+    c.set(7, 49, kMark);
+    return c.image();
+}
+
+class PopupTest : public WidgetTest {
+protected:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        // The tablet reads the _2x files (at this 1x screen, decoded at scale 1).
+        const int caps[4] = {6, 6, 6, 6}, content[4] = {4, 4, 4, 4};
+        for (const char* k : {"1x", "2x"}) {
+            writeImage(std::string("tooltip_background_") + k + ".png", plainBubble());
+            writeImage(std::string("button_general_") + k + ".png", Image::solid(Size(60, 40), Color(0.3, 0.3, 0.3, 1), 1));
+            writeImage(std::string("button_keyboard_ninepatch_") + k + ".png",
+                       ninePatch(40, 30, Pixel{80, 80, 80, 255}, caps, content));
+        }
+    }
+};
+
+struct ActionRecorder : ActionViewDelegate {
+    void actionView(ActionView*, int id) override { ids.push_back(id); }
+    std::vector<int> ids;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Action panel
+
+TEST_F(PopupTest, ActionPanelLaysOutItsButtonsAndReports) {
+    auto panel = make<ActionView>(Rect(0, 0, 320, 480), 20, 20, Point(160, 100), ActionView::getStandardActionTitles());
+    ASSERT_TRUE(panel);
+    ActionRecorder rec;
+    panel->setDelegate(&rec);
+    stageView()->addSubview(panel);
+    UIBorderView* bubble = panel->borderView();
+    EXPECT_EQ(bubble->frame(), Rect(20, 100, 280, 10 + 3 * 40 + 2 * 8 + 10));
+    EXPECT_FLOAT_EQ(bubble->getAnchorPos(), 0.5f);
+    EXPECT_EQ(bubble->getAnchorType(), 2);
+    for (int i = 0; i < 3; ++i) {
+        View* b = bubble->viewWithTag(i + 1);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->frame(), Rect(10, 10 + i * 48, 320 - 20 - 20 - 20, 40));
+    }
+    EXPECT_EQ(static_cast<Button*>(bubble->viewWithTag(3))->currentTitle(), "Close");
+
+    tap(centerOf(*bubble->viewWithTag(2)));
+    tap(Point(160, 400));                   // the backdrop: the last id
+    tap(Point(160, 100 + 10 + 40 + 4));     // between two buttons: nothing
+    EXPECT_EQ(rec.ids, (std::vector<int>{1, 2}));
+}
+
+TEST_F(PopupTest, EmptyActionPanelIsACornerHighAndReportsMinusOne) {
+    gIsIpad = true;
+    auto panel = make<ActionView>(Rect(0, 0, 320, 480), 0, 0, Point(80, 50), std::vector<std::string>{});
+    ActionRecorder rec;
+    panel->setDelegate(&rec);
+    stageView()->addSubview(panel);
+    EXPECT_EQ(panel->borderView()->frame().height(), 10);
+    EXPECT_TRUE(panel->backgroundColor().isClear());
+    EXPECT_FLOAT_EQ(panel->borderView()->getAnchorPos(), 0.25f);
+    tap(Point(300, 400));  // clear, yet caught
+    EXPECT_EQ(rec.ids, std::vector<int>{-1});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Custom alert
+
+namespace {
+
+struct AlertRecorder : CustomAlertViewDelegate {
+    void alertView(CustomAlertView*, int index) override { indices.push_back(index); }
+    std::vector<int> indices;
+};
+
+// Implements the operation but does not declare the protocol.
+struct Undeclared {
+    virtual ~Undeclared() = default;
+    virtual void alertView(CustomAlertView*, int index) { indices.push_back(index); }
+    std::vector<int> indices;
+};
+
+}  // namespace
+
+TEST_F(PopupTest, AlertBoxHeightAndButtonPlaces) {
+    auto alert = CustomAlertView::alertWith("Reset the calibration?", {"OK", "Cancel"});
+    ASSERT_TRUE(alert);
+    UIBorderView* box = alert->alertBox();
+    const double M = 16, B = 8, bh = 38, W = 200;
+    const double labelBottom = alert->messageLabel()->frame().maxY();
+    EXPECT_EQ(alert->messageLabel()->frame().y(), 20);
+    EXPECT_LE(alert->messageLabel()->frame().width(), W - 2 * M);
+    EXPECT_DOUBLE_EQ(box->frame().height(), M + labelBottom + M + 2 * (B + bh) - B);
+    EXPECT_EQ(box->frame().width(), W);
+    EXPECT_EQ(box->frame().x(), 60);
+    EXPECT_EQ(box->frame().y(), std::round((480 - box->frame().height()) / 2));
+    for (int i = 0; i < 2; ++i) {
+        View* b = box->viewWithTag(1000 + i);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->frame(), Rect(10, std::trunc(M + labelBottom) + i * (B + bh), W - 20, bh));
+    }
+    EXPECT_TRUE(alert->view()->isHidden());
+    EXPECT_EQ(alert->view()->superview(), stageView());
+    EXPECT_EQ(alert->view()->frame(), stageView()->bounds());
+
+    gIsIpad = true;
+    auto tablet = CustomAlertView::alertWith("Reset the calibration?", {"OK", "Cancel"});
+    EXPECT_DOUBLE_EQ(tablet->alertBox()->frame().height(), box->frame().height() + 5);
+}
+
+TEST_F(PopupTest, AlertReportsAfterFadingOutAndLetsItselfGo) {
+    AlertRecorder rec;
+    std::weak_ptr<CustomAlertView> weak;
+    {
+        auto alert = CustomAlertView::alertWith("Clear the graph?", {"OK", "Cancel"});
+        alert->setDelegate(&rec);
+        alert->show();
+        weak = alert;
+    }  // the caller lets go at once
+    ASSERT_FALSE(weak.expired());
+    wait(0.3);
+    EXPECT_FALSE(weak.lock()->view()->isHidden());
+    tap(Point(5, 5));  // the dimmed layer outside the box: nothing
+    EXPECT_TRUE(rec.indices.empty());
+    tap(centerOf(*weak.lock()->alertBox()->viewWithTag(1001)));
+    EXPECT_TRUE(rec.indices.empty());  // only after the fade-out
+    wait(0.3);
+    EXPECT_EQ(rec.indices, std::vector<int>{1});
+    RunLoop::main().runPending();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(stageView()->subviews().size(), 0u);
+}
+
+TEST_F(PopupTest, ASecondTapWhileFadingNeitherReportsNorReleasesAgain) {
+    AlertRecorder rec;
+    auto alert = CustomAlertView::alertWith("Delete?", {"OK", "Cancel"});
+    alert->setDelegate(&rec);
+    alert->show();
+    wait(0.3);
+    auto* ok = static_cast<Button*>(alert->alertBox()->viewWithTag(1000));
+    auto* cancel = static_cast<Button*>(alert->alertBox()->viewWithTag(1001));
+    alert->dismiss(cancel);
+    wait(0.05);
+    alert->dismiss(ok);
+    wait(0.5);
+    RunLoop::main().runPending();
+    EXPECT_EQ(rec.indices, std::vector<int>{1});
+    EXPECT_EQ(alert->clickedIndex(), 1);
+    EXPECT_FALSE(alert->isShown());
+    EXPECT_EQ(alert.use_count(), 1);  // only this test holds it now
+}
+
+TEST_F(PopupTest, AnUndeclaredDelegateIsNotTold) {
+    Undeclared d;
+    std::weak_ptr<CustomAlertView> weak;
+    {
+        auto alert = CustomAlertView::alertWith("No mail account", {"OK"});
+        alert->setDelegate(&d);
+        EXPECT_EQ(alert->delegate(), nullptr);
+        alert->show();
+        weak = alert;
+    }
+    wait(0.3);
+    tap(centerOf(*weak.lock()->alertBox()->viewWithTag(1000)));
+    wait(0.3);
+    RunLoop::main().runPending();
+    EXPECT_TRUE(d.indices.empty());
+    EXPECT_TRUE(weak.expired());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keypad
+
+namespace {
+
+struct KeypadRecorder : NumpadViewDelegate {
+    void numpad(NumpadView*, const std::string& key) override { keys.push_back(key); }
+    void numpadDidClosed() override { ++closed; }
+    std::vector<std::string> keys;
+    int closed = 0;
+};
+
+struct KeyCase {
+    int mode;
+    std::string title;
+    int tag;
+    Rect frame;
+};
+
+class KeypadGeometry : public PopupTest, public ::testing::WithParamInterface<KeyCase> {};
+
+}  // namespace
+
+// Keys 40 x 30. Layout 0 in 320 x 300 with a 20-point top margin: area 320 x 280, gaps
+// gv = trunc(130 / 6) = 21, gh = trunc(200 / 4) = 50, x0 = 50, y0 = 41.
+// Layout 1 in 320 x 280 without margins: gv = gh = trunc(160 / 5) = 32, x0 = 32, y0 = 32.
+TEST_P(KeypadGeometry, KeyFrames) {
+    const KeyCase& c = GetParam();
+    auto pad = c.mode == 0 ? makeWith<NumpadView>(static_cast<bool (NumpadView::*)(int, const Rect&, int, int)>(&NumpadView::initWithMode),
+                                                  0, Rect(0, 0, 320, 300), 20, 0)
+                           : makeWith<NumpadView>(static_cast<bool (NumpadView::*)(int, int, int, int, int)>(&NumpadView::initWithMode),
+                                                  c.mode, 320, 280, 0, 0);
+    ASSERT_TRUE(pad);
+    // Not viewWithTag: the keypad itself answers to tag 0.
+    Button* key = nullptr;
+    for (const ViewPtr& v : pad->subviews())
+        if (v->tag() == c.tag) key = dynamic_cast<Button*>(v.get());
+    ASSERT_NE(key, nullptr) << c.title;
+    EXPECT_EQ(key->currentTitle(), c.title);
+    EXPECT_EQ(key->frame(), c.frame) << c.title;
+    EXPECT_EQ(pad->subviews().size(), c.mode == 0 ? 12u : 13u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeypadGeometry,
+    ::testing::Values(KeyCase{0, "1", 0, Rect(50, 41, 40, 30)},
+                      KeyCase{0, "4", 11, Rect(140, 92, 40, 30)},
+                      KeyCase{0, "9", 4, Rect(50, 245, 40, 30)},
+                      KeyCase{0, "0", 14, Rect(140, 245, 130, 30)},       // two keys and a gap wide
+                      KeyCase{0, "C", 20, Rect(230, 41, 40, 81)},         // two keys and a gap tall
+                      KeyCase{0, "Done", 22, Rect(230, 143, 40, 81)},
+                      KeyCase{1, "1", 0, Rect(32, 32, 40, 30)},
+                      KeyCase{1, "9", 22, Rect(176, 156, 40, 30)},
+                      KeyCase{1, "0", 3, Rect(32, 218, 112, 30)},
+                      KeyCase{1, ".", 23, Rect(176, 218, 40, 30)},
+                      KeyCase{1, "C", 30, Rect(248, 32, 40, 92)},
+                      KeyCase{1, "Done", 32, Rect(248, 156, 40, 92)},
+                      KeyCase{7, "5", 11, Rect(104, 94, 40, 30)}));
+
+namespace {
+std::shared_ptr<NumpadView> keypad(int mode, const Rect& r, int top, int bottom) {
+    return makeWith<NumpadView>(static_cast<bool (NumpadView::*)(int, const Rect&, int, int)>(&NumpadView::initWithMode),
+                                mode, r, top, bottom);
+}
+}  // namespace
+
+TEST_F(PopupTest, KeypadSlidesInReportsKeysAndClosesOnATouchBeside) {
+    auto pad = keypad(0, Rect(0, 0, 320, 300), 20, 0);
+    KeypadRecorder rec;
+    pad->setDelegate(&rec);
+    stageView()->addSubview(pad);
+    EXPECT_TRUE(pad->isHidden());
+    EXPECT_TRUE(pad->show());
+    EXPECT_FALSE(pad->show());  // sliding
+    EXPECT_FALSE(pad->hide());
+    EXPECT_TRUE(pad->isAnimating());
+    EXPECT_EQ(pad->frame().y(), 180);  // bottom on the stage's bottom edge
+    wait(0.35);
+    EXPECT_FALSE(pad->isAnimating());
+    EXPECT_FALSE(pad->show());  // already shown
+
+    tap(pad->convertPoint(Point(160, 56), nullptr));     // "2"
+    tap(pad->convertPoint(Point(250, 180), nullptr));    // "Done" key
+    tap(pad->convertPoint(Point(110, 100), nullptr));    // a gap in the key area: nothing
+    tap(pad->convertPoint(Point(160, 10), nullptr));     // the top margin: "Done"
+    EXPECT_EQ(rec.keys, (std::vector<std::string>{"2", "Done", "Done"}));
+    EXPECT_EQ(sounds("soundfx/beep.mp3").size(), 2u);  // one for each key, none for the touches beside
+    EXPECT_FALSE(sounds("soundfx/slide.mp3").empty());
+
+    EXPECT_TRUE(pad->hide());
+    EXPECT_EQ(rec.closed, 0);
+    wait(0.5);
+    EXPECT_TRUE(pad->isHidden());
+    EXPECT_EQ(rec.closed, 1);
+    EXPECT_FALSE(pad->hide());
+}
+
+TEST_F(PopupTest, KeypadSoundSettingIsTakenOnceAtCreation) {
+    gSettings.set(kGeneralSoundEnable, Value(false));
+    auto pad = keypad(1, Rect(0, 0, 320, 280), 0, 0);
+    KeypadRecorder rec;
+    pad->setDelegate(&rec);
+    stageView()->addSubview(pad);
+    gSettings.set(kGeneralSoundEnable, Value(true));
+    pad->setTransitionDirection(1);
+    pad->setFrame(Rect(37, 50, 320, 280));
+    ASSERT_TRUE(pad->show());
+    wait(0.35);
+    EXPECT_EQ(pad->frame().x(), 0);  // wherever it was placed
+    tap(pad->convertPoint(Point(52, 47), nullptr));
+    EXPECT_EQ(rec.keys, std::vector<std::string>{"1"});
+    EXPECT_TRUE(EventLog::shared().textsWithPrefix("sound play").empty());
+    ASSERT_TRUE(pad->hide());
+    wait(0.5);
+    EXPECT_EQ(pad->frame().x(), -320);
+    EXPECT_EQ(rec.closed, 1);
+}

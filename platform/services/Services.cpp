@@ -2,7 +2,10 @@
 
 #include "platform/devices/EventLog.h"
 #include "platform/foundation/Log.h"
+#include "platform/services/Advertising.h"
+#include "platform/services/Analytics.h"
 #include "platform/services/LocalNotifications.h"
+#include "platform/services/RatingPrompt.h"
 #include "platform/ui/Application.h"
 
 #include <QDBusConnection>
@@ -58,7 +61,11 @@ bool desktopIntegration() { return state().desktop; }
 
 void install() {
     Application::shared().setURLOpener([](const std::string& url) { return openURL(url); });
-    // The home and the clock are set by now: pick up the notifications of the last run.
+    // A start begins without trackers or counts held over from an earlier session in this
+    // process; the home and the clock are set by now, so the saved state is read afresh.
+    Analytics::shared().reset();
+    RatingPrompt::reset();
+    Advertising::reloadSettings();
     LocalNotificationCenter::shared().restoreSchedule();
 }
 

@@ -12,7 +12,9 @@ namespace Services {
 void setDesktopIntegration(bool on);
 bool desktopIntegration();
 
-// Installs the URL opener into Application::shared(); the host calls it once at start.
+// Installs the URL opener into Application::shared() and readies the services for a start
+// (saved notifications rearmed, analytics and rating counts and ad settings read afresh);
+// the host calls it once at start, after the home and the clock are set.
 void install();
 
 // Schemes the program hands on: http, https, mailto, sms, tel, maps. Others are refused.

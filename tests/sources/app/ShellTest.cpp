@@ -204,6 +204,26 @@ TEST_F(Shell, RememberedFlashlightOrDamageFallsBackToTheDefaultInstrument) {
     }
 }
 
+TEST_F(Shell, LayoutConstantsByDeviceClass) {
+    struct Case { const char* device; const char* file; bool ipad; };
+    const Case cases[] = {
+        {"iphone", "dimens-iPhone", false},  {"iphone5", "dimens-iPhone", false},
+        {"iphone6", "dimens-iPhone6", false}, {"iphone6plus", "dimens-iPhone6Plus", false},
+        {"ipad", "dimens-iPad", true},
+    };
+    for (const Case& c : cases) {
+        HostConfig config;
+        config.device = c.device;
+        start(config);
+        auto expected = PropertyList::read(testsupport::bundleDir() + "/" + c.file + ".plist");
+        ASSERT_TRUE(expected) << c.file;
+        EXPECT_EQ(gDimens, *expected) << c.device;
+        EXPECT_EQ(gIsIpad, c.ipad) << c.device;
+        EXPECT_EQ(gScreenWidth, (int)Screen::main().bounds().width());
+        session.reset();
+    }
+}
+
 TEST_F(Shell, AutoLockSettingTakesEffectAtLaunch) {
     start();
     EXPECT_TRUE(Application::shared().isIdleTimerDisabled());
@@ -289,6 +309,20 @@ TEST_F(Shell, SwitchingReleasesTheOthersAndRemembersTheLast) {
     EXPECT_EQ(AudioSession::shared().category(), kAudioSessionCategoryPlayback);
     EXPECT_TRUE(AudioSession::shared().isActive());
     EXPECT_EQ(settingsOnDisk()[kGeneralLastUsedTool], Value(11));
+}
+
+TEST_F(Shell, ReleaseRunsInItsOwnOrderAndSparesTheKeptInstrument) {
+    start();
+    for (int i = 0; i < kToolCount; ++i) {
+        ToolRegistration r;
+        r.makeController = [i] { return std::make_shared<RecordingToolController>(i); };
+        r.beforeRelease = [i] { gEvents.push_back("before " + std::to_string(i)); };
+        registerTool(i, r);
+    }
+    app()->releaseAllToolsExcept(kToolTeslameter);
+    std::vector<std::string> expected;
+    for (int i : {0, 1, 3, 2, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14}) expected.push_back("before " + std::to_string(i));
+    EXPECT_EQ(gEvents, expected);
 }
 
 TEST_F(Shell, AudioSessionFailureIsLoggedAndTheSwitchGoesOn) {

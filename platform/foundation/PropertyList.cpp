@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <locale.h>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +24,23 @@ namespace {
 constexpr int kMaxDepth = 512;
 constexpr uint64_t kMaxNodes = 1u << 21;
 constexpr size_t kMaxBytes = 256u << 20;
+
+// libplist reads XML reals with strtod: in a comma locale (Qt sets the user's locale at
+// start-up) "3.25" would read as 3. Its XML is parsed and written in the C locale instead.
+class CLocaleScope {
+public:
+    CLocaleScope() {
+        static locale_t c = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+        mOld = c ? uselocale(c) : (locale_t)0;
+    }
+    ~CLocaleScope() {
+        if (mOld) uselocale(mOld);
+    }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+private:
+    locale_t mOld;
+};
 
 struct PlistDeleter {
     void operator()(void* p) const { plist_free((plist_t)p); }
@@ -714,7 +732,10 @@ std::optional<Value> parse(const std::string& bytes, std::string& why) {
         return std::nullopt;
     }
     plist_t raw = nullptr;
-    plist_from_xml(bytes.data(), (uint32_t)bytes.size(), &raw);
+    {
+        CLocaleScope c;
+        plist_from_xml(bytes.data(), (uint32_t)bytes.size(), &raw);
+    }
     PlistPtr node(raw);
     if (!node) {
         why = "malformed";
@@ -764,7 +785,10 @@ std::string toXml(const Value& v) {
     if (!node) return {};
     char* out = nullptr;
     uint32_t len = 0;
-    plist_to_xml((plist_t)node.get(), &out, &len);
+    {
+        CLocaleScope c;
+        plist_to_xml((plist_t)node.get(), &out, &len);
+    }
     std::string s = out ? std::string(out, len) : std::string();
     if (out) plist_to_xml_free(out);
     return s;

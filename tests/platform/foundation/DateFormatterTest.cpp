@@ -2,6 +2,8 @@
 #include "platform/foundation/NumberFormat.h"
 #include "platform/foundation/RunLoop.h"
 
+#include "tests/platform/foundation/CommaLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -83,8 +85,7 @@ TEST(DateFormatter, StylesAndTheClocksDate) {
 }
 
 TEST(NumberFormat, CLocaleWhateverTheProcessLocale) {
-    std::string old = std::setlocale(LC_ALL, nullptr);
-    bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    CommaLocale comma;
     EXPECT_EQ(NumberFormat::decimal(3.14159, 2), "3.14");
     EXPECT_EQ(NumberFormat::decimal(-0.5, 0), "-0");
     EXPECT_EQ(NumberFormat::decimal(2, 3), "2.000");
@@ -98,8 +99,7 @@ TEST(NumberFormat, CLocaleWhateverTheProcessLocale) {
     EXPECT_EQ(NumberFormat::parse("-.5"), -0.5);
     for (const char* bad : {"", " ", "2,5", "2.5x", "nan", "inf", "1e999", "--1", "+"})
         EXPECT_FALSE(NumberFormat::parse(bad)) << bad;
-    std::setlocale(LC_ALL, old.c_str());
-    if (!german) GTEST_LOG_(INFO) << "no German locale here; checked in the C locale only";
+    if (!comma.active()) GTEST_LOG_(INFO) << "no comma locale here; checked in the C locale only";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/foundation/PropertyList.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/platform/foundation/CommaLocale.h"
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
@@ -128,6 +129,17 @@ TEST_F(PropertyListTest, StrayHighBytesInAsciiStringsReadAsLatin1) {
     auto v = PropertyList::fromBytes(bytes + trailer);
     ASSERT_TRUE(v);
     EXPECT_EQ(*v, Value("aéz"));
+}
+
+TEST_F(PropertyListTest, XmlRealsReadTheSameInACommaLocale) {
+    std::string xml = PropertyList::toXml(Value{{"pi", 3.25}, {"small", -0.03}});
+    CommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no comma locale can be made here";
+    auto v = PropertyList::fromBytes(xml);
+    ASSERT_TRUE(v);
+    EXPECT_EQ((*v)["pi"], Value(3.25));
+    EXPECT_EQ((*v)["small"], Value(-0.03));
+    EXPECT_EQ(PropertyList::toXml(*v), xml);
 }
 
 TEST_F(PropertyListTest, NullsAreLeftOutAndTopLevelNullIsNotWritten) {

@@ -10,6 +10,7 @@
 
 #include <QDBusConnection>
 #include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QDesktopServices>
 #include <QUrl>
@@ -112,12 +113,13 @@ bool isScreenSaverInhibited() { return state().inhibited; }
 
 bool showDesktopNotification(const std::string& summary, const std::string& body) {
     if (!state().desktop || !sessionBus()) return false;
-    QDBusInterface n("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                     "org.freedesktop.Notifications");
-    if (!n.isValid()) return false;
-    QDBusReply<uint> r = n.call("Notify", "Tallyrig", 0u, "", QString::fromStdString(summary),
-                                QString::fromStdString(body), QStringList(), QVariantMap(), -1);
-    return r.isValid();
+    // Sent without waiting for the reply: a slow notification daemon must not stall the
+    // main thread (and with it the instruments).
+    QDBusMessage msg = QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                                      "org.freedesktop.Notifications", "Notify");
+    msg << QString("Tallyrig") << 0u << QString() << QString::fromStdString(summary) << QString::fromStdString(body)
+        << QStringList() << QVariantMap() << int(-1);
+    return QDBusConnection::sessionBus().send(msg);
 }
 
 }  // namespace Services

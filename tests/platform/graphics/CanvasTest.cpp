@@ -65,6 +65,28 @@ TEST(Canvas, PatternColourFillTilesFromThePhase) {
         }
 }
 
+TEST(Canvas, PatternTilesKeepTheirPointSizeAtEveryScale) {
+    // A 2 x 2 point tile drawn at its own scale on a context of the same scale repeats every
+    // 2 points, whatever the scale; the phase is in points.
+    for (int s : {1, 2, 3}) {
+        ImagePtr tile = Image::fromData(makePng(2 * s, 2 * s, tilePixel), s);
+        ImageContext ctx(Size(6, 4), s);
+        Canvas& c = ctx.canvas();
+        c.setFillColor(Color::patternImage(tile));
+        c.setPatternPhase(Point(1, 1));
+        c.fillRect(Rect(0, 0, 6, 4));
+        ImagePtr out = ctx.image();
+        ASSERT_EQ(out->pixelWidth(), 6 * s);
+        for (int y = 0; y < 4 * s; ++y)
+            for (int x = 0; x < 6 * s; ++x) {
+                const int n = 2 * s;
+                QRgb t = tilePixel(((x - s) % n + n) % n, ((y - s) % n + n) % n);
+                ASSERT_EQ(out->pixel(x, y), px(uint8_t(qRed(t)), uint8_t(qGreen(t)), 90))
+                    << "scale " << s << " pixel " << x << "," << y;
+            }
+    }
+}
+
 TEST(Canvas, ImagesKeepTheTopLeftOriginInBitmapContexts) {
     // Red top row, blue elsewhere.
     ImagePtr img = Image::fromData(makePng(4, 4, [](int, int y) { return y == 0 ? qRgb(255, 0, 0) : qRgb(0, 0, 255); }), 2);

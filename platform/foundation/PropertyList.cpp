@@ -378,7 +378,12 @@ double dateFromNode(plist_t node) {
 plist_t dateNode(double secondsSince1970) {
     double t = secondsSince1970 - kSecondsFrom1970To2001;
     if (!std::isfinite(t)) t = 0;
-    t = std::clamp(t, (double)std::numeric_limits<int32_t>::min() + 1, (double)std::numeric_limits<int32_t>::max() - 1);
+    // XML dates go through libplist's 32-bit seconds (1933-2069); binary ones keep any date.
+    double lo = (double)std::numeric_limits<int32_t>::min() + 1, hi = (double)std::numeric_limits<int32_t>::max() - 1;
+    if (t < lo || t > hi) {
+        Log::write("Property list: a date outside 1933-2069 is written as XML at the nearest end of that range");
+        t = std::clamp(t, lo, hi);
+    }
     double whole = std::floor(t);
     double frac = std::round((t - whole) * 1e6);
     if (frac >= 1e6) {

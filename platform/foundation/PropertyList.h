@@ -3,7 +3,11 @@
 // otherwise and atomic. A missing, unreadable or malformed file reads as "no value" (nullopt)
 // with a log line, never a crash.
 //
+// Binary files are read and written by our own checked code; XML goes through libplist in
+// the C locale. Strings read are always valid UTF-8 (bad bytes become U+FFFD).
+//
 // Dates: a Value date counts seconds since 1970; files count since 2001 (converted here).
+// Binary dates keep any double; XML dates are whole seconds within 1933-2069 (libplist).
 // Integers are signed 64-bit. Reals stay reals, whole-numbered ones too. Nulls have no
 // property-list form and are left out of arrays and dictionaries.
 // UIDs (keyed archives) read as the dictionary {"CF$UID": n}, as the XML form shows them.

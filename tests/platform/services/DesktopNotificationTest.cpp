@@ -2,10 +2,14 @@
 // session bus is there (dbus-run-session -- ctest); skipped otherwise.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QEventLoop>
+#include <QTimer>
 
 #include "support/TestSupport.h"
 #include "platform/foundation/Log.h"
@@ -26,9 +30,11 @@ public:
         auto a = m.arguments();
         if (a.size() == 8) calls.push_back(a[3].toString().toStdString() + ": " + a[4].toString().toStdString());
         c.send(m.createReply(QVariant::fromValue(1u)));
+        if (onCall) onCall();
         return true;
     }
     std::vector<std::string> calls;
+    std::function<void()> onCall;
 };
 
 }  // namespace
@@ -56,8 +62,12 @@ TEST(DesktopNotifications, ShownOverTheSessionBusOnlyWithIntegration) {
     LocalNotificationCenter::shared().scheduleLocalNotification(n);
     RunLoop::main().runFor(6);
     // The call goes out without waiting; let the bus bring it back to our stand-in.
-    for (int i = 0; i < 200 && daemon.calls.empty(); ++i)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // (The timer only bounds a broken bus; the loop ends as soon as the call arrives.)
+    QEventLoop loop;
+    daemon.onCall = [&] { loop.quit(); };
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    if (daemon.calls.empty()) loop.exec();
+    daemon.onCall = nullptr;
     EXPECT_EQ(daemon.calls, std::vector<std::string>{"Tallyrig: Timer done!"});
 
     Services::setDesktopIntegration(false);

@@ -81,9 +81,9 @@ std::shared_ptr<BaseView> StandInToolViewController::createToolView(const Rect& 
 }
 
 ToolViewFrame StandInToolViewController::toolViewFrame() const {
-    // The ruler and the protractor are laid out in landscape.
-    return (mIndex == kToolProtractor || mIndex == kToolRuler) ? ToolViewFrame::ScreenHeightByWidth
-                                                               : ToolViewFrame::MainScreenBounds;
+    // Upright for every index: the stand-in does not turn its content as the ruler and the
+    // protractor will.
+    return ToolViewFrame::MainScreenBounds;
 }
 
 // ---- Menu ----

@@ -9,9 +9,9 @@
 #include "platform/ui/Application.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QUrl>
 #include <QVariantMap>
@@ -25,6 +25,7 @@ struct State {
     bool inhibited = false;
     uint cookie = 0;
     bool haveCookie = false;
+    bool inhibitPending = false;  // an Inhibit call awaits its cookie
 };
 
 State& state() {
@@ -34,25 +35,48 @@ State& state() {
 
 bool sessionBus() { return QDBusConnection::sessionBus().isConnected(); }
 
+QDBusMessage saverCall(const char* method) {
+    return QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                          "org.freedesktop.ScreenSaver", method);
+}
+
+void unInhibit() {
+    State& s = state();
+    if (!s.haveCookie) return;
+    QDBusMessage m = saverCall("UnInhibit");
+    m << s.cookie;
+    QDBusConnection::sessionBus().send(m);
+    s.haveCookie = false;
+}
+
+// The calls go out without waiting (a hung screensaver must not stall the main thread); the
+// cookie arrives later, and if the inhibition was dropped meanwhile it is given back at once.
 void updateInhibition() {
     State& s = state();
     const bool want = s.windowShown && Application::shared().isIdleTimerDisabled();
     if (want == s.inhibited) return;
     s.inhibited = want;
     if (!s.desktop || !sessionBus()) return;
-    QDBusInterface saver("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                         "org.freedesktop.ScreenSaver");
-    if (!saver.isValid()) return;
-    if (want) {
-        QDBusReply<uint> r = saver.call("Inhibit", "tallyrig", "An instrument is running");
-        if (r.isValid()) {
-            s.cookie = r.value();
-            s.haveCookie = true;
-        }
-    } else if (s.haveCookie) {
-        saver.call("UnInhibit", s.cookie);
-        s.haveCookie = false;
+    if (!want) {
+        unInhibit();
+        return;
     }
+    if (s.haveCookie || s.inhibitPending) return;
+    QDBusMessage m = saverCall("Inhibit");
+    m << QString("tallyrig") << QString("An instrument is running");
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(m));
+    s.inhibitPending = true;
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* w) {
+        State& st = state();
+        st.inhibitPending = false;
+        QDBusPendingReply<uint> r = *w;
+        if (!r.isError()) {
+            st.cookie = r.value();
+            st.haveCookie = true;
+            if (!st.inhibited) unInhibit();
+        }
+        w->deleteLater();
+    });
 }
 
 }  // namespace

@@ -767,7 +767,10 @@ Size Canvas::drawText(const std::string& text, Point topLeft, const Font& font, 
     QString q = qs(line);
     double adv = font.advance(line);
     QPointF baseline(topLeft.x, topLeft.y + font.ascender());
-    mImpl->paint(QRectF(topLeft.x, topLeft.y, adv, font.lineHeight()), [&](QPainter& pp) { pp.drawText(baseline, q); });
+    // The shadow layer leaves room for glyphs reaching past their advance (italics, bearings).
+    const double slack = font.lineHeight() / 2;
+    mImpl->paint(QRectF(topLeft.x - slack, topLeft.y, adv + 2 * slack, font.lineHeight()),
+                 [&](QPainter& pp) { pp.drawText(baseline, q); });
     return font.measure(line);
 }
 
@@ -827,7 +830,8 @@ void Canvas::drawGlyphAtBaseline(const std::string& glyph, Point baseline, const
     mImpl->penDirty = true;
     QString q = qs(glyph);
     double adv = font.advance(glyph);
-    mImpl->paint(QRectF(baseline.x, baseline.y - font.ascender(), adv, font.lineHeight()),
+    const double slack = font.lineHeight() / 2;
+    mImpl->paint(QRectF(baseline.x - slack, baseline.y - font.ascender(), adv + 2 * slack, font.lineHeight()),
                  [&](QPainter& pp) { pp.drawText(toQt(baseline), q); });
 }
 

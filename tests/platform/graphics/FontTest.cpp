@@ -277,3 +277,34 @@ TEST(Font, SameFontsShareTheirResolvedFace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Font, TextShadowIsTheWholeTextMovedByTheOffset) {
+    Font f = Font::italicSystem(20);
+    auto inkOf = [](const Image& img, bool red) {
+        int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+        for (int y = 0; y < img.pixelHeight(); ++y)
+            for (int x = 0; x < img.pixelWidth(); ++x) {
+                Image::Pixel p = img.pixel(x, y);
+                bool hit = red ? (p.a > 0 && p.r > 128) : (p.a > 0);
+                if (hit) { x0 = std::min(x0, x); y0 = std::min(y0, y); x1 = std::max(x1, x); y1 = std::max(y1, y); }
+            }
+        return Rect(x0, y0, x1 + 1 - x0, y1 + 1 - y0);
+    };
+    ImageContext plain(Size(200, 40), 2);
+    plain.canvas().setFillColor(Color::black());
+    plain.canvas().drawText("Wavy fly", Point(10, 5), f);
+    ImageContext shadowed(Size(200, 40), 2);
+    shadowed.canvas().setFillColor(Color::black());
+    shadowed.canvas().setShadow(Point(30, 3), 0, Color::red());
+    shadowed.canvas().drawText("Wavy fly", Point(10, 5), f);
+    Rect text = inkOf(*plain.image(), false);
+    Rect shadow = inkOf(*shadowed.image(), true);
+    ASSERT_FALSE(text.isEmpty());
+    // The shadow's right part is not covered by the text: compare its right and bottom edges.
+    EXPECT_EQ(shadow.maxX(), text.maxX() + 60);
+    EXPECT_EQ(shadow.maxY(), text.maxY() + 6);
+}
+
+}  // namespace

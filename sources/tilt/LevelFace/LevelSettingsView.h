@@ -1,0 +1,74 @@
+#pragma once
+// The settings page both levels share: unit, sensitivity slider (which also sets the low-pass
+// factor), calibration reset after a confirmation, and theme. The two pages differ in their
+// keys, their picker types and what a reset and a sensitivity change write.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/CustomAlertView.h"
+#include "Common/UICustomSlider.h"
+#include "Common/UIView_Settings.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/TableViewCell.h"
+
+// A settings row: the background of its place in the group from the shared settings-cell
+// images, an optional pressed background, and the detail text colour of the settings pages.
+class LevelSettingsCell : public TableViewCell {
+public:
+    // Positions: 0 top, 1 middle, 2 bottom, 3 single (others count as 3).
+    void setPosition(int position, bool enableSelection);
+    int position() const { return mPosition; }
+
+private:
+    int mPosition = 3;
+};
+
+class LevelSettingsView : public UIView_Settings, public CustomAlertViewDelegate {
+public:
+    ~LevelSettingsView() override;
+    bool initWithFrame(const Rect& frame) override;
+    void initSubviews() override;
+    void refreshData();
+
+    int numberOfSectionsInTableView(TableView& tableView) override { return 4; }
+    ViewPtr viewForHeaderInSection(TableView& tableView, int section) override;
+    ViewPtr viewForFooterInSection(TableView& tableView, int section) override { return nullptr; }
+    double heightForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
+
+    void onSensitivityFactorChanged(UICustomSlider& slider);
+    void onResetCalibration();
+    void alertView(CustomAlertView* alertView, int didDismissWithButtonIndex) override;
+    virtual void resetCalibration() = 0;
+
+    UICustomSlider* sensitivitySlider() const { return mSensitivityCtrl.get(); }
+    CustomAlertView* confirmation() const { return mAlert.lock().get(); }
+
+    // Slider value of a sensitivity angle and back (the slider runs from 90° to 3°).
+    static float sliderValueForSensitivity(float sensitivity);
+    static float sensitivityForSliderValue(float value);
+    // The low-pass factor that goes with a sensitivity angle.
+    static float filteringFactorForSensitivity(float sensitivity);
+    // Option titles, localised; values without a title read as the first option.
+    static std::string unitTitle(int unit);
+    static std::string skinTitle(int skin);
+
+protected:
+    struct Keys {
+        const char* unit;
+        const char* sensitivity;
+        const char* filteringFactor;
+        const char* skin;
+        int unitPicker;
+        int skinPicker;
+    };
+    virtual const Keys& keys() const = 0;
+    // After the two keys are written, before the notification (the surface level rescales).
+    virtual void sensitivityChanged(float oldSensitivity, float newSensitivity) {}
+
+    std::shared_ptr<UICustomSlider> mSensitivityCtrl;
+    std::weak_ptr<CustomAlertView> mAlert;
+    ObserverBag mObservers;
+};

@@ -77,3 +77,10 @@ std::string eventQuote(const std::string& text) {
     }
     return out + "\"";
 }
+
+std::string eventWord(const std::string& text) {
+    if (text.empty()) return "-";
+    for (unsigned char c : text)
+        if (c <= ' ' || c == '"' || c == '\\' || c == 0x7f) return eventQuote(text);
+    return text;
+}

@@ -51,3 +51,5 @@ private:
 
 // Quotes a text for an event line: "Timer done!" with \" and \\ escaped, line breaks as \n.
 std::string eventQuote(const std::string& text);
+// A word for an event line: as it is when it is one plain word, else quoted; "-" when empty.
+std::string eventWord(const std::string& text);

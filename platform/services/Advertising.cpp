@@ -103,7 +103,7 @@ void AdView::loadRequest(const AdRequest& request) {
     mRequest = request;
     Advertising::noteRequest();
     const unsigned long long generation = ++mGeneration;
-    recordAd(kind() + " request " + (mAdUnit.empty() ? "-" : mAdUnit));
+    recordAd(kind() + " request " + eventWord(mAdUnit));
     std::weak_ptr<View> weak = weak_from_this();
     auto finish = [weak, generation] {
         if (auto self = weak.lock()) static_cast<AdView*>(self.get())->finishLoad(generation);
@@ -221,7 +221,7 @@ void Interstitial::loadRequest(const AdRequest& request) {
     if (mLoading || mReady || mUsed) return;
     mLoading = true;
     Advertising::noteRequest();
-    recordAd("interstitial request " + (mAdUnit.empty() ? std::string("-") : mAdUnit));
+    recordAd("interstitial request " + eventWord(mAdUnit));
     std::weak_ptr<Interstitial> weak = weak_from_this();
     const bool house = Advertising::houseAdsEnabled();
     auto finish = [weak, house] {

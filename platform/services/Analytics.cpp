@@ -25,26 +25,18 @@ std::string field(const std::map<std::string, std::string>& hit, const char* key
     return it == hit.end() ? "" : it->second;
 }
 
-// A word as it is when it is one plain word, else quoted.
-std::string token(const std::string& s) {
-    if (s.empty()) return "-";
-    for (unsigned char c : s)
-        if (c <= ' ' || c == '"' || c == '\\' || c == 0x7f) return eventQuote(s);
-    return s;
-}
-
 // One hit as the text after the stamp and tracking id; quoted parts cannot break the line.
 std::string describe(const std::map<std::string, std::string>& hit) {
     const std::string type = field(hit, kAnalyticsHitType);
     if (type == "screenview") {
-        return "screenview " + token(field(hit, kAnalyticsScreenName));
+        return "screenview " + eventWord(field(hit, kAnalyticsScreenName));
     }
     if (type == "event") {
         std::string value = field(hit, "&ev");
         return "event " + eventQuote(field(hit, "&ec")) + " " + eventQuote(field(hit, "&ea")) + " " +
                eventQuote(field(hit, "&el")) + " " + (value.empty() ? "-" : value);
     }
-    return token(type.empty() ? "hit" : type);
+    return eventWord(type.empty() ? "hit" : type);
 }
 
 }  // namespace
@@ -68,7 +60,7 @@ void AnalyticsTracker::send(const std::map<std::string, std::string>& hit) {
     for (auto& [k, v] : hit) all[k] = v;
     const std::string what = describe(all);
     EventLog::shared().record("analytics " + what);
-    Analytics::shared().enqueue(isoStamp(RunLoop::main().now()) + " " + token(mId) + " " + what);
+    Analytics::shared().enqueue(isoStamp(RunLoop::main().now()) + " " + eventWord(mId) + " " + what);
 }
 
 namespace AnalyticsBuilder {
@@ -99,7 +91,7 @@ void Analytics::setDispatchInterval(double seconds) {
 std::shared_ptr<AnalyticsTracker> Analytics::trackerWithTrackingId(const std::string& id) {
     auto t = std::make_shared<AnalyticsTracker>(id);
     if (!mDefault) mDefault = t;
-    EventLog::shared().record("analytics tracker " + eventQuote(id));
+    EventLog::shared().record("analytics tracker " + eventWord(id));
     return t;
 }
 

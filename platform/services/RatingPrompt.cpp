@@ -136,7 +136,7 @@ void configure(const Configuration& c) {
     state().config = c;
     load();
     EventLog::shared().record("rating configure %s days %g uses %d events %d remind %g debug %d",
-                              c.appId.empty() ? "-" : c.appId.c_str(), c.daysUntilPrompt, c.usesUntilPrompt,
+                              eventWord(c.appId).c_str(), c.daysUntilPrompt, c.usesUntilPrompt,
                               c.significantEventsUntilPrompt, c.timeBeforeReminding, c.debug ? 1 : 0);
 }
 

@@ -134,4 +134,15 @@ TEST_F(DeviceTest, EventLogStampsWithTheClock) {
     EXPECT_EQ(EventLog::shared().textsWithPrefix("url").size(), 1u);
 }
 
+TEST_F(DeviceTest, EventWordsCannotSplitALine) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"UA-TEST-1", "UA-TEST-1"},
+        {"", "-"},
+        {"two words", "\"two words\""},
+        {"unit\nad banner loaded", "\"unit\\nad banner loaded\""},
+        {"q\"uote", "\"q\\\"uote\""},
+    };
+    for (auto& [in, out] : cases) EXPECT_EQ(eventWord(in), out) << in;
+}
+
 } // namespace

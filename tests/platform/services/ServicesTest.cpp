@@ -103,7 +103,7 @@ TEST_F(ServicesTest, AnalyticsHitsAreLoggedAndWrittenOnDispatch) {
               "2026-01-01T12:00:01Z UA-TEST-1 event \"Ads Click Statistics\" \"Banner Clicks\" \"Main Banner Clicks\" -\n"
               "2026-01-01T12:00:01Z UA-TEST-1 event \"Cat\\n\" \"Act \\\"x\\\"\" \"Lbl\" 5\n");
     EXPECT_EQ(EventLog::shared().textsWithPrefix("analytics"),
-              (std::vector<std::string>{"analytics tracker \"UA-TEST-1\"", "analytics tracker \"UA-OTHER\"",
+              (std::vector<std::string>{"analytics tracker UA-TEST-1", "analytics tracker UA-OTHER",
                                         "analytics screenview AboutView",
                                         "analytics event \"Ads Click Statistics\" \"Banner Clicks\" \"Main Banner Clicks\" -",
                                         "analytics event \"Cat\\n\" \"Act \\\"x\\\"\" \"Lbl\" 5",

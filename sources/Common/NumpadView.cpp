@@ -79,7 +79,11 @@ void NumpadView::initSubviews() {
         }
         button->setTitleColor(Color::white(1, 0.75), ControlState::Normal);
         button->setTitleColor(Color::white(1, 0.3), ControlState::Highlighted);
-        button->titleLabel()->setFont(font);
+        // "Done" and translations of it must fit a key one cell wide.
+        const double room = size.width - 6, textWidth = font.measure(title).width;
+        button->titleLabel()->setFont(textWidth > room && textWidth > 0
+                                          ? Font("EurostileLT", std::max(8.0, std::floor(font.pointSize() * room / textWidth)))
+                                          : font);
         button->setTitle(title, ControlState::Normal);
         button->setTitle(title, ControlState::Highlighted);
         button->addTarget(ControlEvent::TouchDown, [weak](Control* sender) {

@@ -3,7 +3,8 @@
 // by UID ("$archiver" "NSKeyedArchiver", "$version" 100000, "$objects" with "$null" first,
 // "$top" {"root": UID}). Values encode as the platform's own classes: dates as NSDate
 // ("NS.time", seconds since 2001), arrays as NSMutableArray ("NS.objects"), dictionaries as
-// NSMutableDictionary, strings, numbers and data inline, null as "$null". Objects of the
+// NSMutableDictionary, strings, numbers and data inline (the text "$null" itself as an
+// NSString object, so it cannot read back as null), null as "$null". Objects of the
 // application implement Archivable and are read back through registered factories.
 //
 // Reading never trusts the file: a truncated or hostile archive (UID out of range, cycles,

@@ -318,15 +318,21 @@ void wrapParagraph(const QString& para, double width, bool byWord, const QFontMe
         }
     }
     QString line;
+    double lineAdvance = 0;  // the whole line's advance, trailing blanks included
     for (size_t t = 0; t < tokens.size(); ++t) {
         QString candidate = line + tokens[t];
-        if (visible(candidate) <= width + 1e-6) {
+        // Summed advances are exact but for kerning across the join: only lines that come
+        // near the width are measured whole, which keeps long paragraphs linear.
+        const double tokenAdvance = w(tokens[t]);
+        if (lineAdvance + tokenAdvance < width - 1 || visible(candidate) <= width + 1e-6) {
             line = candidate;
+            lineAdvance += tokenAdvance;
             continue;
         }
         if (!line.isEmpty()) {
             out.push_back(ss(line));
             line.clear();
+            lineAdvance = 0;
         }
         QString tok = tokens[t];
         // A word wider than the line breaks by characters.
@@ -338,6 +344,7 @@ void wrapParagraph(const QString& para, double width, bool byWord, const QFontMe
             tok = rest;
         }
         line = tok;
+        lineAdvance = w(tok);
     }
     if (!line.isEmpty() || out.empty()) out.push_back(ss(line));
 }

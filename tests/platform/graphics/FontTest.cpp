@@ -308,3 +308,49 @@ TEST(Font, TextShadowIsTheWholeTextMovedByTheOffset) {
 }
 
 }  // namespace
+
+namespace {
+
+// Greedy word wrapping measured whole at every step: what wrapLines must agree with for
+// texts whose words fit the width.
+std::vector<std::string> referenceWrap(const Font& f, const std::string& text, double width) {
+    std::vector<std::string> words, out;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t j = text.find(' ', i);
+        if (j == std::string::npos) j = text.size();
+        words.push_back(text.substr(i, j - i));
+        i = j + 1;
+    }
+    std::string line;
+    for (const auto& word : words) {
+        std::string candidate = line.empty() ? word : line + " " + word;
+        if (f.advance(candidate) <= width + 1e-6) line = candidate;
+        else {
+            out.push_back(line);
+            line = word;
+        }
+    }
+    out.push_back(line);
+    return out;
+}
+
+TEST(Font, WrappingAgreesWithWholeLineMeasuring) {
+    const std::string texts[] = {
+        "Hold the device flat on the surface and tap the readout to change the unit of the angle.",
+        "AV AV To To Wa Wa LT LT AVAVAV Yo Yo We We Ta Ta",
+        "iiiiiiii WWWWW iiiiiiii WWWWW iiiiiiii WWWWW iiii WW i W",
+    };
+    for (double size : {11.0, 17.0})
+        for (double width : {60.0, 97.5, 150.0, 233.0})
+            for (const auto& text : texts) {
+                if (size * 6 > width) continue;  // every word must fit the line
+                Font f = Font::system(size);
+                std::vector<std::string> got = f.wrapLines(text, width);
+                for (auto& l : got)
+                    while (!l.empty() && l.back() == ' ') l.pop_back();
+                EXPECT_EQ(got, referenceWrap(f, text, width)) << size << " " << width << " " << text;
+            }
+}
+
+}  // namespace

@@ -83,6 +83,11 @@ protected:
         Log::clear();
         gEvents.clear();
         Paths::setHome(home.path());
+        // The shell alone: stand-ins for the menu, the settings screen and every instrument,
+        // whatever else the test binary happens to link.
+        registerMenuView(nullptr);
+        registerSettingsViewController(nullptr);
+        for (int i = 0; i < kToolCount; ++i) unregisterTool(i);
     }
     void TearDown() override {
         session.reset();

@@ -1,0 +1,373 @@
+#include "app/Settings/PickerView.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "Common/CustomAlertView.h"
+#include "Common/ExtentionClasses/StringExtensions.h"
+#include "Common/Globals.h"
+#include "Common/InterfaceSounds.h"
+#include "Common/SettingsKeys.h"
+#include "Common/Utilities.h"
+#include "app/Settings/UITableViewCellCustom.h"
+#include "platform/devices/LocationServices.h"
+#include "platform/foundation/LocalizedStrings.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace {
+
+TimerDurationTitles& timerTitlesProvider() {
+    static TimerDurationTitles provider;
+    return provider;
+}
+
+std::vector<std::string> standardTimerDurationTitles() {
+    struct Preset { int number; const char* unit; };
+    static constexpr Preset kPresets[17] = {
+        {5, "seconds"}, {10, "seconds"}, {15, "seconds"}, {30, "seconds"}, {45, "seconds"}, {1, "minute"},
+        {5, "minutes"}, {10, "minutes"}, {15, "minutes"}, {30, "minutes"}, {45, "minutes"}, {1, "hour"},
+        {2, "hours"},   {3, "hours"},    {6, "hours"},    {12, "hours"},   {24, "hours"}};
+    std::vector<std::string> titles;
+    for (const Preset& p : kPresets) {
+        std::string text = LocalizedString("%@ %@");
+        // "%@ %@" filled with the number and the localised unit word.
+        const std::string parts[2] = {std::to_string(p.number), LocalizedString(p.unit)};
+        for (const std::string& part : parts) {
+            const size_t at = text.find("%@");
+            if (at == std::string::npos) break;
+            text.replace(at, 2, part);
+        }
+        titles.push_back(text);
+    }
+    return titles;
+}
+
+const char* const kKeys[kPickerTypeCount] = {
+    kSettingProtractorPrimaryUnit, kSettingProtractorSecondaryUnit, kSettingProtractorUnitToSnap,
+    kSettingProtractorDegreeSnap, kSettingProtractorGradianSnap, kSettingProtractorRadianSnap,
+    kSettingProtractorRevolutionSnap, kSettingRulerPrimaryUnit, kSettingRulerSecondaryUnit,
+    kSettingRulerUnitToSnap, kSettingRulerCentimeterSnap, kSettingRulerInchSnap, kSettingRulerPixelSnap,
+    kSettingRulerPicaSnap, kSettingSurfaceLevelUnit, kSettingSurfaceLevelSkin, kSettingSpiritLevelUnit,
+    kSettingSpiritLevelSkin, kSettingPlumbBobUnit, kSettingSeismometerScaleType, kSettingSeismometerAlarmLevel,
+    kSettingSeismometerAlarmSound, kSettingTimerAlarmSound, kSettingTimerDefaultDuration,
+    kSettingMetronomeFlashType, kSettingMetronomeSoundFirstBeat, kSettingMetronomeSoundMainBeat,
+    kSettingMetronomeSoundSubBeat, kSettingTeslameterUnit, kSettingTeslameterAlertSound,
+    kSettingCompassHeadingType, kSettingAltimeterMeasurementSystem, kSettingBarometerUnit};
+
+std::vector<std::string> localised(std::initializer_list<const char*> keys) {
+    std::vector<std::string> out;
+    for (const char* k : keys) out.push_back(LocalizedString(k));
+    return out;
+}
+
+std::string withoutExtension(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+    return path.substr(0, dot);
+}
+
+// First letter of each word upper case, the rest lower case (ASCII letters).
+std::string capitalised(const std::string& text) {
+    std::string out = text;
+    bool wordStart = true;
+    for (char& c : out) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isspace(u)) {
+            wordStart = true;
+            continue;
+        }
+        if (u < 0x80) c = static_cast<char>(wordStart ? std::toupper(u) : std::tolower(u));
+        wordStart = false;
+    }
+    return out;
+}
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+void post(const char* name) { NotificationCenter::defaultCenter().post(name); }
+
+}  // namespace
+
+void setTimerDurationTitles(TimerDurationTitles titles) { timerTitlesProvider() = std::move(titles); }
+
+std::vector<std::string> timerDurationTitles() {
+    if (auto& provider = timerTitlesProvider()) return provider();
+    return standardTimerDurationTitles();
+}
+
+bool PickerView::isSoundType(int type) {
+    return type == 21 || type == 22 || type == 25 || type == 26 || type == 27 || type == 29;
+}
+
+bool PickerView::isLoopingPreviewType(int type) { return type == 21 || type == 22 || type == 29; }
+
+std::string PickerView::soundFolder(int type) {
+    switch (type) {
+    case 21: return "seismometer/seismometer_alarm";
+    case 22: return "timer_alarm";
+    case 25: case 26: case 27: return "metronome_beat";
+    case 29: return "teslameter_alarm";
+    default: return "";
+    }
+}
+
+bool PickerView::initWithFrame(const Rect& frame, int type) {
+    if (!UIView_Settings::initWithFrame(frame)) return false;
+    mPickerType = type;
+    if (type < 0 || type >= kPickerTypeCount) Log::printf("PickerView: no picker type %d; the list stays empty", type);
+    if (type == PickerTypeCompassHeadingType) {
+        std::weak_ptr<View> weak = weak_from_this();
+        mObservers.observe(kNotifyUpdateCompassHeadingType, [weak](const Notification&) {
+            if (auto self = std::static_pointer_cast<PickerView>(weak.lock())) self->reloadData();
+        });
+    }
+    initFileData();
+    initSettingKeyArray();
+    initOptionArray();
+    initSubviews();
+
+    mSettingsTable->reloadData();
+    const int rows = rowCount();
+    if (rows > 0) {
+        const int current = getCurrentValue();
+        // A damaged stored value matches no row: show the list from its top, unmarked.
+        if (current >= 0 && current < rows)
+            mSettingsTable->scrollToRowAtIndexPath(IndexPath(0, current), TableViewScrollPosition::Top, false);
+        else
+            mSettingsTable->setContentOffset(Point(0, 0), false);
+    }
+    return true;
+}
+
+void PickerView::initFileData() {
+    arrFile.clear();
+    if (!isSoundType(mPickerType)) return;
+    const std::string folder = Paths::bundle() + "/" + soundFolder(mPickerType);
+    std::vector<std::string> files;
+    listFilesWithExtension(std::string("mp3"), files, folder);
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) { return compareByName(a, b) < 0; });
+    if (files.empty()) Log::printf("PickerView: no sounds in %s", folder.c_str());
+    if (mPickerType >= 25) files.insert(files.begin(), kNoSound);
+    arrFile = std::move(files);
+}
+
+void PickerView::initSettingKeyArray() { mSettingKeyArray.assign(std::begin(kKeys), std::end(kKeys)); }
+
+void PickerView::initOptionArray() {
+    const auto angleUnits = localised({"Degree", "Radian", "Gradian", "Revolution"});
+    const auto rulerUnits = std::vector<std::string>{"Centimeter", "Inch", "Pixel", "Pica (PostScript)"};
+    const auto levelUnits = localised({"Degree", "Radian", "Gradian", "Slope"});
+    const auto skins = localised({"Bubble", "Galaxy"});
+    const std::vector<std::string> snap = {"1", "5", "10"};
+
+    std::vector<std::string> soundTitles;
+    for (const std::string& f : arrFile) {
+        if (f == kNoSound) {
+            soundTitles.push_back(f);
+            continue;
+        }
+        const std::string stem = withoutExtension(f);
+        soundTitles.push_back((mPickerType == 21 || mPickerType == 22) ? capitalised(stem) : stem);
+    }
+    auto forType = [&](int t) -> std::vector<std::string> { return t == mPickerType ? soundTitles : std::vector<std::string>{}; };
+
+    mOptionArray = {
+        angleUnits, angleUnits, angleUnits,
+        snap, snap, {"0.01", "0.05", "0.1"}, {"1/36", "1/18", "1/12"},
+        rulerUnits, rulerUnits, rulerUnits,
+        {"0.1 cm", "0.5 cm", "1 cm"}, {"1/16 inch", "1/4 inch", "1/2 inch"},
+        {"10 pixels", "20 pixels", "50 pixels"}, {"1 picas", "5 picas", "10 picas"},
+        levelUnits, skins, levelUnits, skins, levelUnits,
+        localised({"Linear", "Logarithmic"}),
+        localised({"High", "Medium", "Low"}),
+        forType(21), forType(22),
+        mPickerType == 23 ? timerDurationTitles() : std::vector<std::string>{},
+        localised({"Every Beat", "First Beat"}),
+        forType(25), forType(26), forType(27),
+        {"Micro Tesla (\xC2\xB5T)", "Mili Gauss (mG)"},
+        forType(29),
+        localised({"True north", "Magnetic north"}),
+        localised({"Meter", "Foot"}),
+        localised({"hPa", "mbar", "mmHg", "Torr", "psi", "atm", "inHg"}),
+    };
+}
+
+void PickerView::initSubviews() {
+    UIView_Settings::initSubviews();
+    mSettingsTable->setDataSource(this);
+    mSettingsTable->setDelegate(this);
+}
+
+const std::vector<std::string>& PickerView::optionTitles() const {
+    static const std::vector<std::string> kNone;
+    if (mPickerType < 0 || mPickerType >= static_cast<int>(mOptionArray.size())) return kNone;
+    return mOptionArray[mPickerType];
+}
+
+std::string PickerView::settingKey() const {
+    if (mPickerType < 0 || mPickerType >= static_cast<int>(mSettingKeyArray.size())) return "";
+    return mSettingKeyArray[mPickerType];
+}
+
+int PickerView::rowCount() const { return static_cast<int>(optionTitles().size()); }
+
+Value* PickerView::targetStore() const {
+    if (mPickerType == PickerTypeTimerAlarmSound || mPickerType == PickerTypeTimerDefaultDuration) {
+        if (gCurrentTimerIndex < 0 || gCurrentTimerIndex >= kMaxTimerSlots) return nullptr;
+        return &gTimerSettings[gCurrentTimerIndex];
+    }
+    return &gSettings;
+}
+
+const Value& PickerView::storedValue() const {
+    static const Value kNull;
+    const Value* store = targetStore();
+    return store ? (*store)[settingKey()] : kNull;
+}
+
+void PickerView::store(Value value) {
+    Value* target = targetStore();
+    if (!target) {
+        Log::printf("PickerView: no timer slot %d to store %s in", gCurrentTimerIndex, settingKey().c_str());
+        return;
+    }
+    target->set(settingKey(), std::move(value));
+}
+
+int PickerView::getCurrentValue() const {
+    const Value& stored = storedValue();
+    if (mPickerType >= 0 && mPickerType <= 2) {
+        const int unit = stored.intValue();
+        return unit == 4 ? 3 : unit;
+    }
+    if (isSoundType(mPickerType)) {
+        const std::string name = stored.stringValue();
+        for (size_t i = 0; i < arrFile.size(); ++i)
+            if (equalsIgnoringCase(arrFile[i], name)) return static_cast<int>(i);
+        return 0;
+    }
+    return stored.intValue();
+}
+
+void PickerView::reloadData() {
+    if (mSettingsTable) mSettingsTable->reloadData();
+}
+
+double PickerView::heightForHeaderInSection(TableView&, int) { return dimenFloat("TABLEVIEW_SECTION_HEADER_NO_TITLE_HEIGHT"); }
+
+bool PickerView::trueNorthRefused(int row) const {
+    return mPickerType == PickerTypeCompassHeadingType && row == 0 && LocationServices::headingAvailable() &&
+           !gLocationServicesUsable;
+}
+
+std::shared_ptr<TableViewCell> PickerView::cellForRowAtIndexPath(TableView& tableView, const IndexPath& ip) {
+    if (ip.section != 0 || ip.row < 0 || ip.row >= rowCount()) return nullptr;
+    auto cell = tableView.dequeueReusableCell<UITableViewCellCustom>("cellID");
+    if (!cell) {
+        cell = make<UITableViewCellCustom>(TableViewCellStyle::Default, "cellID");
+        cell->setAccessoryType(TableViewCellAccessoryType::None);
+    }
+    const int rows = rowCount();
+    cell->setPosition(rows == 1 ? 3 : rowPosition(ip.row, rows), true);
+    cell->textLabel()->setText(optionTitles()[ip.row]);
+    if (mPickerType == PickerTypeCompassHeadingType) {
+        cell->setSelectionStyle(TableViewCellSelectionStyle::Blue);
+        cell->textLabel()->setTextColor(Color::whiteColor());
+        cell->textLabel()->setHighlightedTextColor(Color::whiteColor());
+        if (trueNorthRefused(ip.row)) {
+            cell->textLabel()->setTextColor(Color::darkGray());
+            cell->setSelectionStyle(TableViewCellSelectionStyle::None);
+        }
+    } else {
+        cell->textLabel()->setTextColor(Color::whiteColor());
+    }
+    cell->setCheckmark(ip.row == getCurrentValue());
+    return cell;
+}
+
+void PickerView::didSelectRowAtIndexPath(TableView&, const IndexPath& ip) {
+    if (ip.section != 0) return;
+    std::weak_ptr<View> weak = weak_from_this();
+    auto run = [weak, ip] {
+        if (auto self = std::static_pointer_cast<PickerView>(weak.lock())) self->performWhenSelectUnit(ip);
+    };
+    if (isSoundType(mPickerType))
+        RunLoop::main().performAfter(kSoundChoiceDelay, run);
+    else
+        RunLoop::main().performLater(run);
+}
+
+void PickerView::performWhenSelectUnit(const IndexPath& ip) {
+    const int r = ip.row;
+    if (mSettingsTable) mSettingsTable->deselectRowAtIndexPath(ip, true);
+    if (r < 0 || r >= rowCount()) return;
+    const std::string folder = soundFolder(mPickerType);
+    switch (mPickerType) {
+    case 0: case 1: case 2:
+        store(r == 3 ? 4 : r);
+        post(kNotifyCloseUnitPicker);
+        break;
+    case 20:
+        store(r);
+        post(kNotifyUpdateSettingsChanged);
+        post(kNotifyCloseUnitPicker);
+        break;
+    case 21: case 22:
+        store(arrFile[r]);
+        reloadData();
+        playAlarmPreviewSound(arrFile[r], folder, true);
+        post(kUpdateAxisSetting);
+        break;
+    case 23:
+        store(r);
+        post(kUpdateAxisSetting);
+        post(kNotifyCloseUnitPicker);
+        break;
+    case 25: case 26: case 27:
+        store(arrFile[r]);
+        reloadData();
+        if (r > 0)
+            playAlarmPreviewSound(arrFile[r], folder, false);
+        else
+            stopAlarmPreviewSound();
+        post(kUpdateAxisSetting);
+        break;
+    case 28:
+        store(r);
+        post(kNotifyCloseUnitPicker);
+        post(kNotifyUpdateSettingsChanged);
+        break;
+    case 29:
+        store(arrFile[r]);
+        reloadData();
+        if (r > 0)
+            playAlarmPreviewSound(arrFile[r], folder, true);
+        else
+            stopAlarmPreviewSound();
+        post(kUpdateAxisSetting);
+        break;
+    case 30:
+        if (trueNorthRefused(r)) {
+            if (auto alert = CustomAlertView::alertWith(
+                    LocalizedString("Your device currently does not support this mode. Enable location services and "
+                                    "internet to use this."),
+                    {LocalizedString("Close")}))
+                alert->show();
+            break;
+        }
+        store(r);
+        post(kNotifyCloseUnitPicker);
+        break;
+    default:
+        store(r);
+        post(kNotifyCloseUnitPicker);
+        break;
+    }
+}

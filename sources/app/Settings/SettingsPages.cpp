@@ -1,0 +1,34 @@
+#include "app/Settings/SettingsPages.h"
+
+#include <algorithm>
+
+#include "app/SettingsPageRegistry.h"
+#include "platform/foundation/Log.h"
+
+bool isKnownSettingsPageClass(const std::string& className) {
+    if (className == kTimerCellSettingsClass) return true;
+    return std::any_of(kSettingsPageClasses.begin(), kSettingsPageClasses.end(),
+                       [&](const char* name) { return className == name; });
+}
+
+std::shared_ptr<View> createSettingsPage(const std::string& className, const Rect& frame) {
+    if (!isKnownSettingsPageClass(className)) {
+        Log::printf("Settings: %s is not a settings page; nothing opened", className.c_str());
+        return nullptr;
+    }
+    if (hasSettingsPage(className))
+        if (auto page = makeSettingsPage(className, frame)) return page;
+    auto page = make<PlaceholderSettingsView>(frame);
+    if (page) page->setStandsFor(className);
+    return page;
+}
+
+bool PlaceholderSettingsView::initWithFrame(const Rect& frame) {
+    if (!UIView_Settings::initWithFrame(frame)) return false;
+    initSubviews();
+    if (mSettingsTable) {
+        mSettingsTable->setDataSource(this);
+        mSettingsTable->setDelegate(this);
+    }
+    return true;
+}

@@ -242,8 +242,11 @@ void TallyrigAppDelegate::initGlobalInfo() {
         migrateSettings(gSettings);
         std::vector<std::string> repaired = repairSettings(gSettings);
         if (!repaired.empty()) {
+            // A few names are enough to tell what happened; a file of an old version lacks many.
             std::string list;
-            for (const auto& k : repaired) list += (list.empty() ? "" : ", ") + k;
+            const size_t shown = std::min<size_t>(repaired.size(), 6);
+            for (size_t i = 0; i < shown; ++i) list += (i ? ", " : "") + repaired[i];
+            if (repaired.size() > shown) list += stringWithFormat(" and %zu more", repaired.size() - shown);
             Log::printf("Settings file: %zu missing or mistyped keys take their defaults: %s", repaired.size(), list.c_str());
         }
     } else {

@@ -25,12 +25,23 @@ bool soundAudible() { return soundOn() && AudioSession::shared().outputVolume() 
 
 double roundHalfAway(double v) { return std::round(v); }
 
+// Two-state background; the halves keep the bundle name, so dumps and scripts can find them.
+ImagePtr setLevelButtonImage(Button& button, const char* image) {
+    const ImagePtr img = loadImageWithName(image);
+    if (!img) {
+        TR_LOG("Level: image %s is missing", image);
+        return nullptr;
+    }
+    setBackgroundImage(button, img);
+    for (unsigned state : {ControlState::Normal, ControlState::Highlighted})
+        if (ImagePtr half = button.backgroundImageForState(state)) half->setName(image);
+    return img;
+}
+
 std::shared_ptr<Button> levelButton(const char* image) {
     auto button = Button::buttonWithType(ButtonType::Custom);
     button->setBackgroundColor(Color::clear());
-    const ImagePtr img = loadImageWithName(image);
-    if (!img) TR_LOG("Level: image %s is missing", image);
-    setBackgroundImage(*button, img);
+    const ImagePtr img = setLevelButtonImage(*button, image);
     const Size s = img ? img->size() : Size(40, 80);
     button->setFrame(Rect(0, 0, s.width, s.height * 0.5));
     return button;
@@ -258,7 +269,7 @@ std::vector<BaseView::HelpTip> LevelFaceView::helpTips() {
 
 void LevelFaceView::updateLockButton() {
     if (!mLockButton) return;
-    setBackgroundImage(*mLockButton, loadImageWithName(mIsLocked ? "button_lock.png" : "button_unlock.png"));
+    setLevelButtonImage(*mLockButton, mIsLocked ? "button_lock.png" : "button_unlock.png");
 }
 
 void LevelFaceView::onToogleLock() {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Common/AccelerometerCore.h"
+#include "Common/AngleMath.h"
 
 void LevelSensor::reset() {
     accelerationX = accelerationY = accelerationZ = 0;
@@ -21,14 +22,27 @@ float LevelSensor::getAngleWithAcceleration(const Acceleration& raw, int axis) {
     }
 }
 
+namespace {
+// validateAngle keeps an exact 0 as 0, which is right only for an empty plane (no data). A
+// vector lying exactly on the plane's first axis gets what its neighbours get, so a device
+// held exactly upright (as the simulator holds it) neither reads 90 degrees nor flips posture.
+float validatePlaneAngle(float a, bool planeEmpty) {
+    if (a == 0 && !planeEmpty) return static_cast<float>(anglemath::kThreeHalfPi);
+    return AccelerometerCore::validateAngle(a);
+}
+}  // namespace
+
 LevelAngles LevelSensor::outputAccelerationData(const Acceleration& raw) {
     // Each angle sees the components one step further on.
     angleOxy = getAngleWithAcceleration(raw, 0);
+    const bool emptyOxy = accelerationX == 0 && accelerationY == 0;
     angleOzy = getAngleWithAcceleration(raw, 2);
+    const bool emptyOzy = accelerationY == 0 && accelerationZ == 0;
     angleOzx = getAngleWithAcceleration(raw, 1);
-    angleOxy = AccelerometerCore::validateAngle(angleOxy);
-    angleOzy = AccelerometerCore::validateAngle(angleOzy);
-    angleOzx = AccelerometerCore::validateAngle(angleOzx);
+    const bool emptyOzx = accelerationX == 0 && accelerationZ == 0;
+    angleOxy = validatePlaneAngle(angleOxy, emptyOxy);
+    angleOzy = validatePlaneAngle(angleOzy, emptyOzy);
+    angleOzx = validatePlaneAngle(angleOzx, emptyOzx);
     return currentAngles();
 }
 

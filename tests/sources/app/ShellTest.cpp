@@ -489,8 +489,15 @@ TEST_F(Shell, BackgroundSavesTheStopwatchSessionThenTheSettings) {
     Files::remove(settingsFilePath());
     Log::clear();
     gEvents.clear();
+    // What has happened by the time analytics dispatch: the saves, not yet the exclusion.
+    EventLog::shared().setObserver([](const EventLog::Entry& e) {
+        if (e.text.rfind("analytics dispatch", 0) != 0) return;
+        gEvents.push_back(std::string("dispatch") + (Files::exists(settingsFilePath()) ? " settings-present" : " settings-absent") +
+                          (hasLine("Backup: excluded") ? " excluded" : " not-excluded"));
+    });
     ASSERT_TRUE(session->run("background"));
-    EXPECT_EQ(gEvents, (std::vector<std::string>{"saveSession 6 settings-absent"}));
+    EventLog::shared().setObserver(nullptr);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"saveSession 6 settings-absent", "dispatch settings-present not-excluded"}));
     EXPECT_TRUE(Files::exists(settingsFilePath()));
     EXPECT_TRUE(Files::exists(timerCellFilePath(0)));
     EXPECT_TRUE(hasLine("Backup: excluded Library/"));

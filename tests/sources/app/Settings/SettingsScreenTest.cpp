@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 
 #include "Common/CustomAlertView.h"
 #include "Common/ExtentionClasses/UINavigationBar_CustomBackground.h"
@@ -623,6 +624,63 @@ TEST_F(SettingsScreenTest, TabletVersionLabelIsTallerAndShareSheetPointsAtTheBut
     ASSERT_NE(sheet, nullptr);
     const Rect b = about->shareButton()->frame();
     EXPECT_EQ(sheet->sourceRect(), Rect(b.midX(), b.y(), 1, 1));
+}
+
+// ---- As a person uses it ----
+
+// From the barometer's settings button to its page, back to the list, a switch on the general
+// page, the barometer's unit list (as its page opens it), Done back to the barometer.
+TEST_F(SettingsScreenTest, ScriptedVisitChangesOptionsAndReturns) {
+    start();
+    app()->precreateTool(Value(kToolBarometer));
+    // What the menu's closing animation ends with.
+    if (auto menu = app()->menuView()) menu->removeFromSuperview();
+    app()->resume();
+    RunLoop::main().runFor(1.0);
+    auto run = [&](const std::string& line) {
+        std::string output;
+        EXPECT_TRUE(session->run(line, &output)) << line << ": " << output;
+        return output;
+    };
+    const std::string shots = std::string(TALLYRIG_BINARY_DIR) + "/settings-";
+    run("tap-view #1357");
+    run("wait 1");
+    run("expect \"Barometer\"");
+    run("expect \"Done\"");
+    run("screenshot " + shots + "page.png");
+    run("tap-view img=settings_button_back.png");
+    run("wait 1");
+    run("expect \"General\"");
+    run("screenshot " + shots + "root.png");
+
+    run("tap-view \"General\"");
+    run("wait 1");
+    run("expect \"Show Tooltip\"");
+    ASSERT_TRUE(gSettings[kGeneralSoundEnable].boolValue());
+    run("tap-view UICustomSwitch");
+    run("wait 0.5");
+    EXPECT_FALSE(gSettings[kGeneralSoundEnable].boolValue());
+    run("screenshot " + shots + "general.png");
+
+    NotificationCenter::defaultCenter().post(kNotifyOpenUnitPicker, Value{{"pickerType", 32}, {"title", "Unit"}});
+    run("wait 1");
+    run("expect \"inHg\"");
+    run("screenshot " + shots + "picker.png");
+    run("tap-view \"inHg\"");
+    run("wait 1");
+    EXPECT_EQ(gSettings[kSettingBarometerUnit], Value(6));
+    EXPECT_NE(head<GeneralSettingsView>(), nullptr);  // the choice went back a page
+    std::cout << run("dump");
+
+    run("tap-view \"Done\"");
+    run("wait 1");
+    EXPECT_EQ(app()->settingsViewController(), nullptr);
+    EXPECT_EQ(settingsOnDisk()[kSettingBarometerUnit], Value(6));
+    EXPECT_EQ(settingsOnDisk()[kGeneralSoundEnable], Value(false));
+    run("screenshot " + shots + "back.png");
+    View* tool = app()->toolView(kToolBarometer);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_TRUE(tool->isVisibleInWindow());
 }
 
 }  // namespace

@@ -395,6 +395,7 @@ struct FlipCase {
     const char* device;
     int tool;
 };
+void PrintTo(const FlipCase& c, std::ostream* os) { *os << c.device << " tool " << c.tool; }
 
 class SettingsFlip : public Shell, public ::testing::WithParamInterface<FlipCase> {};
 

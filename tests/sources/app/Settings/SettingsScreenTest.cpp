@@ -643,6 +643,7 @@ TEST_F(SettingsScreenTest, ScriptedVisitChangesOptionsAndReturns) {
         return output;
     };
     const std::string shots = std::string(TALLYRIG_BINARY_DIR) + "/settings-";
+    run("screenshot " + shots + "tool.png");
     run("tap-view #1357");
     run("wait 1");
     run("expect \"Barometer\"");
@@ -670,7 +671,6 @@ TEST_F(SettingsScreenTest, ScriptedVisitChangesOptionsAndReturns) {
     run("wait 1");
     EXPECT_EQ(gSettings[kSettingBarometerUnit], Value(6));
     EXPECT_NE(head<GeneralSettingsView>(), nullptr);  // the choice went back a page
-    std::cout << run("dump");
 
     run("tap-view \"Done\"");
     run("wait 1");

@@ -132,6 +132,8 @@ bool PickerView::initWithFrame(const Rect& frame, int type) {
     initSettingKeyArray();
     initOptionArray();
     initSubviews();
+    // The table takes its size first, so the scroll below stays within the content.
+    layoutIfNeeded();
 
     mSettingsTable->reloadData();
     const int rows = rowCount();

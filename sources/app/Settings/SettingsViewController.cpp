@@ -89,6 +89,8 @@ std::shared_ptr<View> SettingsViewController::makeTitleView(const std::string& t
     label->setTextColor(Color::whiteColor());
     label->setFont(Font::boldSystem(dimenInt("NAVIGATION_BAR_TITLE_FONT_SIZE")));
     label->setText(title);
+    // The bar gives a title label the width between its buttons.
+    label->setTextAlignment(TextAlignment::Center);
     label->sizeToFit();
     return label;
 }

@@ -147,6 +147,8 @@ TEST_F(SettingsScreenTest, OpensOnTheInstrumentsPageOverTheRootList) {
 
     screen()->onBack();
     EXPECT_EQ(stack()->count(), 2);  // the slide runs
+    screen()->onBack();              // refused during the slide: bar and titles stay in step
+    EXPECT_EQ(screen()->titles().size(), 1u);
     RunLoop::main().runFor(0.4);
     EXPECT_EQ(stack()->count(), 1);
     EXPECT_EQ(screen()->titles(), (std::vector<std::string>{"Settings"}));
@@ -515,6 +517,41 @@ TEST_F(SettingsScreenTest, DoneWritesTheSettingsFileAndReturnsWithTheChangeAnnou
     View* tool = app()->toolView(kToolBarometer);
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->superview(), app()->stageView());
+}
+
+TEST_F(SettingsScreenTest, LongListsOpenScrolledToTheCheckedRow) {
+    start();
+    openSettingsFrom(kToolTimers);
+    gCurrentTimerIndex = 0;
+    gTimerSettings[0].set(kSettingTimerDefaultDuration, 14);
+    openPicker(PickerTypeTimerDefaultDuration);
+    auto* picker = head<PickerView>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->getCurrentValue(), 14);
+    EXPECT_GT(picker->settingsTable()->contentOffset().y, 0);
+    auto cell = std::dynamic_pointer_cast<UITableViewCellCustom>(
+        picker->cellForRowAtIndexPath(*picker->settingsTable(), IndexPath(0, 14)));
+    EXPECT_TRUE(cell->hasCheckmark());
+}
+
+TEST_F(SettingsScreenTest, ABannerArrivingPushesTheBarAndThePagesDown) {
+    start();
+    openSettingsFrom(kToolCompass);
+    auto banner = app()->mAdBannerView();
+    ASSERT_NE(banner, nullptr);
+    const double b = banner->frame().height();
+    ASSERT_GT(b, 0);
+    gBannerAdLoaded = true;
+    NotificationCenter::defaultCenter().post(kDidReceiveAd);
+    EXPECT_EQ(banner->superview(), screen()->view());
+    EXPECT_EQ(screen()->navigationBar()->frame().y(), b);
+    EXPECT_EQ(stack()->frame(), Rect(0, b + 44, 375, 667 - 44 - b));
+    EXPECT_EQ(screen()->settingsView()->frame().height(), 667 - 44 - b);
+    gBannerAdLoaded = false;
+    NotificationCenter::defaultCenter().post(kDidReceiveAd);
+    EXPECT_EQ(banner->superview(), nullptr);
+    EXPECT_EQ(screen()->navigationBar()->frame().y(), 0);
+    EXPECT_EQ(stack()->frame(), Rect(0, 44, 375, 667 - 44));
 }
 
 // ---- General and about pages ----

@@ -1,5 +1,6 @@
 #include "platform/services/MimeMessage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -301,10 +302,17 @@ std::string quotedPrintable(const std::string& text) {
 
 std::string encodeHeaderText(const std::string& text) {
     std::string s = flattenLine(text);
-    if (isAscii(s) && s.find("=?") == std::string::npos) return s;
-    // RFC 2047 B words of at most 75 characters, split on UTF-8 character boundaries.
+    // A word too long to fold would break the 998-character line limit; encoded words split it.
+    size_t longest = 0, run = 0;
+    for (char c : s) {
+        run = c == ' ' ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    if (isAscii(s) && s.find("=?") == std::string::npos && longest <= 900) return s;
+    // RFC 2047 B words, split on UTF-8 character boundaries, short enough that a header line
+    // holding one stays within 76 characters.
     const std::string prefix = "=?UTF-8?B?", suffix = "?=";
-    const size_t maxRaw = 45;  // 60 base64 characters + 12 = 72
+    const size_t maxRaw = 39;  // 52 base64 characters + 12 = 64
     std::string out;
     size_t i = 0;
     while (i < s.size()) {

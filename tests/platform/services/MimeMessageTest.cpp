@@ -109,8 +109,9 @@ TEST(MimeMessage, NonAsciiTextIsEncoded) {
     EXPECT_NE(eml.find("Subject: =?UTF-8?B?RGF0ZW4gw7xiZXIgYWxsZXM=?=\r\n"), std::string::npos);
     EXPECT_NE(eml.find("Content-Transfer-Encoding: quoted-printable\r\n\r\nGr=C3=BC=C3=9Fe\r\n"),
               std::string::npos);
-    // Long texts become several encoded words, each at most 75 characters.
-    std::string words = Mime::encodeHeaderText(std::string(40, 'a') + "\xc3\xa9" + std::string(40, 'b'));
+    // Long texts become several encoded words, each at most 75 characters, never splitting
+    // a character.
+    std::string words = Mime::encodeHeaderText(std::string(38, 'a') + "\xc3\xa9" + std::string(40, 'b'));
     size_t start = 0;
     int count = 0;
     while (start < words.size()) {
@@ -120,7 +121,20 @@ TEST(MimeMessage, NonAsciiTextIsEncoded) {
         ++count;
         start = sp + 1;
     }
-    EXPECT_EQ(count, 2);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(words.substr(0, words.find(' ')), "=?UTF-8?B?" + Mime::base64(std::string(38, 'a'), 0) + "?=");
+    // No header line of a message grows past 76 characters when there is room to fold, nor
+    // past 998 when there is none.
+    MailMessage m2 = sample();
+    m2.subject = std::string(3000, 'x');
+    m2.to = {"\xc3\x9c" + std::string(60, 'n') + " <a@example.com>", "b@example.com"};
+    std::string long2 = Mime::buildMessage(m2);
+    size_t start2 = 0;
+    while (start2 < long2.size()) {
+        size_t end = long2.find("\r\n", start2);
+        EXPECT_LE(end - start2, 76u) << long2.substr(start2, end - start2);
+        start2 = end + 2;
+    }
 }
 
 TEST(MimeMessage, NoHeaderInjectionThroughSubjectRecipientsOrNames) {

@@ -24,6 +24,7 @@ namespace {
 bool sameContent(const LocalNotification& a, const LocalNotification& b) {
     return a.alertBody == b.alertBody && a.alertAction == b.alertAction && a.soundName == b.soundName &&
            a.applicationIconBadgeNumber == b.applicationIconBadgeNumber && a.userInfo == b.userInfo &&
+           a.alertLaunchImage == b.alertLaunchImage &&
            a.repeatInterval == b.repeatInterval;
 }
 
@@ -44,6 +45,7 @@ Value LocalNotification::toValue() const {
     v.set("soundName", soundName);
     v.set("applicationIconBadgeNumber", applicationIconBadgeNumber);
     if (!userInfo.isNull()) v.set("userInfo", userInfo);
+    if (!alertLaunchImage.empty()) v.set("alertLaunchImage", alertLaunchImage);
     if (repeatInterval > 0) v.set("repeatInterval", repeatInterval);
     return v;
 }
@@ -55,6 +57,7 @@ LocalNotification LocalNotification::fromValue(const Value& v) {
     n.alertBody = v["alertBody"].stringValue();
     n.alertAction = v["alertAction"].stringValue();
     n.soundName = v["soundName"].stringValue();
+    n.alertLaunchImage = v["alertLaunchImage"].stringValue();
     n.applicationIconBadgeNumber = v["applicationIconBadgeNumber"].intValue();
     n.userInfo = v["userInfo"];
     double r = v["repeatInterval"].doubleValue();
@@ -137,7 +140,8 @@ void LocalNotificationCenter::deliverNow(const LocalNotification& n) {
     // In the background the program is not told; the system shows it, sets the badge and
     // plays the sound.
     if (n.applicationIconBadgeNumber > 0) setApplicationIconBadgeNumber(n.applicationIconBadgeNumber);
-    if (!n.soundName.empty()) {
+    // The system's own sound is the desktop notification's business; a named one is played.
+    if (!n.soundName.empty() && n.soundName != kLocalNotificationDefaultSoundName) {
         std::string path = n.soundName;
         while (!path.empty() && path.front() == '/') path.erase(0, 1);
         AudioPlayer::playOneShot(path, 1.0f);

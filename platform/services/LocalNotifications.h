@@ -21,17 +21,22 @@ struct LocalNotification {
     double fireDate = 0;          // clock time (seconds since 1970)
     std::string alertBody;
     std::string alertAction;
-    std::string soundName;        // bundle-relative, e.g. "/timer_alarm/Bell.mp3"
+    std::string soundName;        // bundle-relative, e.g. "/timer_alarm/Bell.mp3"; see below
+    std::string alertLaunchImage;
     int applicationIconBadgeNumber = 0;
     Value userInfo;
     double repeatInterval = 0;    // seconds between repeats; 0 fires once
 
 
     // As a dictionary: "fireDate" (date), "alertBody", "alertAction", "soundName",
-    // "applicationIconBadgeNumber", "userInfo", "repeatInterval" (only when repeating).
+    // "applicationIconBadgeNumber", "userInfo", "alertLaunchImage" and "repeatInterval" (the
+    // last two only when set).
     Value toValue() const;
     static LocalNotification fromValue(const Value& v);
 };
+
+// The sound name that stands for the system's own alert sound.
+inline constexpr const char* kLocalNotificationDefaultSoundName = "default";
 
 // Notification types for the permission request.
 enum UserNotificationType : int { UserNotificationTypeBadge = 1, UserNotificationTypeSound = 2,

@@ -2,6 +2,7 @@
 
 #include "support/TestSupport.h"
 #include "platform/devices/EventLog.h"
+#include "platform/devices/Mixer.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
@@ -30,6 +31,7 @@ LocalNotification note(double inSeconds, const std::string& body, double repeat 
     n.alertBody = body;
     n.soundName = "/timer_alarm/Bell.mp3";
     n.userInfo = Value{{"notificationID", 1}};
+    n.alertLaunchImage = "Default.png";
     n.repeatInterval = repeat;
     return n;
 }
@@ -52,6 +54,7 @@ protected:
         Application::shared().launch();
     }
     void TearDown() override {
+        Mixer::shared().reset();
         LocalNotificationCenter::shared().reset();
         Application::shared().reset();
         RunLoop::main().reset();
@@ -106,6 +109,40 @@ TEST_F(NotificationsTest, InTheBackgroundTheDelegateIsNotToldButTheBadgeIsSet) {
     EXPECT_EQ(EventLog::shared().textsWithPrefix("notify fire"), std::vector<std::string>{"notify fire \"Timer done!\""});
 }
 
+TEST_F(NotificationsTest, InTheBackgroundTheNamedSoundPlays) {
+    // A short 16-bit mono WAV in a bundle of our own.
+    TempDir bundle;
+    Files::makeDirectories(bundle.file("timer_alarm"));
+    std::string wav = "RIFF";
+    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav += char((v >> (8 * i)) & 0xff); };
+    auto u16 = [&](uint16_t v) { wav += char(v & 0xff); wav += char(v >> 8); };
+    u32(36 + 200);
+    wav += "WAVEfmt ";
+    u32(16); u16(1); u16(1); u32(44100); u32(88200); u16(2); u16(16);
+    wav += "data";
+    u32(200);
+    wav += std::string(200, '\0');
+    testsupport::writeFile(bundle.file("timer_alarm/Bell.wav"), wav);
+    Paths::setBundle(bundle.path());
+
+    Application::shared().enterBackground();
+    LocalNotification n = note(5, "Timer done!");
+    n.soundName = "/timer_alarm/Bell.wav";
+    center().scheduleLocalNotification(n);
+    LocalNotification d = note(6, "Default sound");
+    d.soundName = kLocalNotificationDefaultSoundName;
+    center().scheduleLocalNotification(d);
+    RunLoop::main().runFor(7);
+    EXPECT_EQ(EventLog::shared().textsWithPrefix("sound play"),
+              std::vector<std::string>{"sound play timer_alarm/Bell.wav 1.00"});
+    // In the foreground the program raises its own alarm: nothing is played for it.
+    Application::shared().enterForeground();
+    center().scheduleLocalNotification(n);
+    RunLoop::main().runFor(6);
+    EXPECT_EQ(EventLog::shared().textsWithPrefix("sound play").size(), 1u);
+    EXPECT_EQ(delegate->received.size(), 1u);
+}
+
 TEST_F(NotificationsTest, CancelOneAndAll) {
     LocalNotification a = note(10, "A"), b = note(20, "B"), c = note(30, "C", 5);
     center().scheduleLocalNotification(a);
@@ -145,6 +182,8 @@ TEST_F(NotificationsTest, TheScheduleSurvivesARestart) {
     EXPECT_DOUBLE_EQ(pending[0].fireDate, delegate->start + 90);
     EXPECT_EQ(pending[0].userInfo, (Value{{"notificationID", 1}}));
     EXPECT_EQ(pending[0].soundName, "/timer_alarm/Bell.mp3");
+    EXPECT_EQ(pending[0].alertLaunchImage, "Default.png");
+    EXPECT_DOUBLE_EQ(pending[0].repeatInterval, 60);
     EXPECT_EQ(pending[1].alertBody, "later");
     RunLoop::main().runFor(55);
     EXPECT_EQ(delegate->received, (std::vector<std::string>{"90 every minute", "100 later"}));

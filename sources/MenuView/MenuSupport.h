@@ -1,0 +1,39 @@
+#pragma once
+// What the menu's three views share: the sound gate, the blocking pause of the open and close
+// chains, and the messages they send up to the view that holds them.
+#include <memory>
+#include <string>
+
+#include "platform/foundation/Value.h"
+
+// Interface sounds of the menu play only with the sound setting on and the output volume above
+// zero; asked afresh every time.
+bool menuSoundEnabled();
+
+// Holds the main thread for `seconds`: sleeps on the system clock; on a manual clock the time
+// simply passes (nothing fires meanwhile, as nothing could while the thread is held).
+void blockMainThread(double seconds);
+
+// Receives the end of an animation block whose delegate it is (the menu for its own blocks
+// and the shutter's, the wheel for its rotation phases).
+class AnimationStopDelegate {
+public:
+    virtual ~AnimationStopDelegate() = default;
+    virtual void animationStopped(const std::string& animationId, bool finished, void* context) = 0;
+};
+
+// What the wheel tells the view that holds it.
+class MenuWheelOwner {
+public:
+    virtual ~MenuWheelOwner() = default;
+    // The wheel's current item changed (a number, or null which changes nothing).
+    virtual void updateLabelsWithObject(const Value& item) = 0;
+    // A choice was confirmed: an instrument index 0 to 14.
+    virtual void onOK(const Value& item) = 0;
+};
+
+class Button;
+class Image;
+// Sets the two-state background of a bundle image (normal over pressed) and keeps the bundle
+// name on both halves, for the script driver's dumps.
+void setNamedBackgroundImage(Button& button, const std::shared_ptr<Image>& image, const std::string& name);

@@ -1,0 +1,131 @@
+#include "MenuView/WheelView.h"
+
+#include <cmath>
+
+#include "Common/ExtentionClasses/ImageExtensions.h"
+#include "platform/foundation/Log.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/ui/ImageView.h"
+
+namespace {
+constexpr char kStripImage[] = "menu_items.png";
+constexpr char kFaceImage[] = "menu_wheel_background.png";
+// An icon's size when the strip did not load, so the slots still stand on the face.
+constexpr double kFallbackIconSize = 56;
+
+int wrap(int value, int period) { return ((value % period) + period) % period; }
+}  // namespace
+
+bool WheelView::initWithFrame(const Rect&) {
+    if (!BaseView::initWithFrame(Rect())) return false;
+    setBackgroundColor(Color::clear());
+    setOpaque(false);
+    setUserInteractionEnabled(false);
+    const ImagePtr face = loadImageWithName(kFaceImage);
+    if (!face) TR_LOG("WheelView: %s is missing; the face is left blank", kFaceImage);
+    setFrame(Rect(Point(0, 0), face ? face->size() : Size(270, 270)));
+    initInfo();
+    initSubviews();
+    return true;
+}
+
+void WheelView::initImages() {
+    const ImagePtr strip = loadImageWithName(kStripImage);
+    if (!strip) {
+        TR_LOG("WheelView: %s is missing; the slots stay empty", kStripImage);
+        return;
+    }
+    const Size s = strip->size();
+    const double w = s.width / kItemCount, h = s.height / 2;
+    for (int row = 0; row < 2; ++row)
+        for (int item = 0; item < kItemCount; ++item) {
+            ImagePtr icon = imageInRect(strip, Rect(w * item, h * row, w, h));
+            // Named after the strip and the item, so a script can find the slot showing it.
+            if (icon) icon->setName(stringWithFormat("%s:%d%s", kStripImage, item, row ? ":lit" : ""));
+            mMenuItemImages[row][item] = icon;
+        }
+}
+
+void WheelView::initInfo() {
+    mCurrentItem = 0;
+    mCurrentPiece = 0;
+    updateVisibleItems();
+}
+
+void WheelView::initSubviews() {
+    Size icon(kFallbackIconSize, kFallbackIconSize);
+    if (mMenuItemImages[0][0]) icon = mMenuItemImages[0][0]->size();
+    const Rect b = bounds();
+    for (int k = 0; k < kSlotCount; ++k) {
+        auto slot = make<ImageView>(Rect());
+        slot->setBackgroundColor(Color::clear());
+        slot->setOpaque(false);
+        slot->setUserInteractionEnabled(false);
+        // The anchor lies on the face's centre, so the slot turns about it.
+        slot->layer().setAnchorPoint(Point(0.5, (b.height() / 2) / icon.height));
+        slot->setFrame(Rect(b.midX() - icon.width / 2, b.minY(), icon.width, icon.height));
+        const float angle = static_cast<float>(k * (-60.0) * M_PI / 180.0);
+        slot->setLayerTransform(Transform3D::rotation(angle, 0, 0, 1));
+        addSubview(slot);
+        mMenuItems[k] = slot;
+    }
+    updateImagesToItems();
+}
+
+void WheelView::updateVisibleItems() {
+    const int j = mCurrentItem;
+    mVisibleItems = {wrap(j + 2, kItemCount), wrap(j + 1, kItemCount), wrap(j, kItemCount),
+                     wrap(j + 13, kItemCount), wrap(j + 12, kItemCount), -1};
+}
+
+void WheelView::putItemInSlot(int item, int slot, bool highlighted) {
+    if (slot < 0 || slot >= kSlotCount || item < 0 || item >= kItemCount) return;
+    mSlots[slot] = {item, highlighted};
+    if (mMenuItems[slot]) mMenuItems[slot]->setImage(mMenuItemImages[highlighted ? 1 : 0][item]);
+}
+
+void WheelView::updateImagesToItems() {
+    static constexpr int kSlotOfEntry[kSlotCount] = {2, 1, 0, 5, 4, 3};
+    for (int n = 0; n < kSlotCount; ++n) {
+        const int e = mVisibleItems[n];
+        if (e == -1) continue;  // the bottom slot keeps its icon
+        putItemInSlot(e, kSlotOfEntry[n], e == mCurrentItem);
+    }
+}
+
+void WheelView::setSelectionWithItem(int item, int piece) {
+    mCurrentItem = item;
+    mCurrentPiece = piece;
+    updateVisibleItems();
+    const int a = piece;
+    const int slots[kSlotCount - 1] = {a + 2, a + 1, a, a + 5, a + 4};
+    for (int n = 0; n < kSlotCount - 1; ++n) {
+        const int e = mVisibleItems[n];
+        if (e == -1) continue;
+        putItemInSlot(e, wrap(slots[n], kSlotCount), e == mCurrentItem);
+    }
+}
+
+void WheelView::changeHighlightIconWithCurrentItem(int item, int piece, int) {
+    if (item == mCurrentItem) return;
+    putItemInSlot(mCurrentItem, wrap(mCurrentPiece, kSlotCount), false);
+    mCurrentItem = item;
+    mCurrentPiece = piece;
+    putItemInSlot(item, wrap(piece, kSlotCount), true);
+}
+
+void WheelView::preloadIconWithCurrentItem(int item, int piece, int direction) {
+    putItemInSlot(wrap(item + 3 * direction, kItemCount), wrap(piece + 3, kSlotCount), false);
+}
+
+void WheelView::drawRect(Canvas& canvas, const Rect&) {
+    if (const ImagePtr face = loadImageWithName(kFaceImage)) canvas.drawImage(face, Point(0, 0));
+}
+
+WheelView::SlotContent WheelView::slotContent(int slot) const {
+    return (slot >= 0 && slot < kSlotCount) ? mSlots[slot] : SlotContent();
+}
+
+ImageView* WheelView::slotView(int slot) const {
+    return (slot >= 0 && slot < kSlotCount) ? mMenuItems[slot].get() : nullptr;
+}

@@ -97,7 +97,8 @@ void AboutView::initSubviews() {
     mVersion = make<Label>(Rect(0, mLogo->frame().maxY() + 20, W, labelHeight));
     mVersion->setBackgroundColor(Color::clear());
     mVersion->setTextColor(Color::rgb255(170, 170, 170));
-    mVersion->setFont(Font::system(labelHeight));
+    // A font of the label's height would lose its descenders to the label's bounds.
+    mVersion->setFont(Font::system(std::floor(labelHeight * 0.85)));
     mVersion->setTextAlignment(TextAlignment::Center);
     mVersion->setAdjustsFontSizeToFitWidth(true);
     mVersion->setText(versionText());

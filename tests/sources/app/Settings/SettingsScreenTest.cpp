@@ -616,6 +616,7 @@ TEST_F(SettingsScreenTest, AboutPageLayoutAndItsThreeButtons) {
     EXPECT_EQ(about->followButton()->frame(), Rect(20, label.maxY() + 60 + 2 * h, W - 40, h));
     EXPECT_EQ(about->viewWithTag(AboutView::kShareButtonTag), about->shareButton());
 
+    ASSERT_TRUE(session->run("screenshot " + std::string(TALLYRIG_BINARY_DIR) + "/settings-about.png"));
     EventLog::shared().clear();
     about->rateButton()->sendActionsForControlEvents(ControlEvent::TouchUpInside);
     EXPECT_TRUE(hasEvent("rating rate"));
@@ -633,6 +634,7 @@ TEST_F(SettingsScreenTest, AboutPageLayoutAndItsThreeButtons) {
         EXPECT_NE(std::find(sheet->excludedActivityTypes.begin(), sheet->excludedActivityTypes.end(), excluded),
                   sheet->excludedActivityTypes.end());
     EXPECT_EQ(app()->getTransitionViewController()->modalViewController(), sheet.get());
+    ASSERT_TRUE(session->run("screenshot " + std::string(TALLYRIG_BINARY_DIR) + "/settings-share.png"));
     const auto clicks = EventLog::shared().textsWithPrefix("sound play soundfx/menu_item_rotated.mp3");
     EXPECT_EQ(clicks.size(), 3u);
 

@@ -21,11 +21,18 @@ struct LocalNotificationCenter::Pending {
 
 namespace {
 
+// Repeats come no more often than once a minute, the finest unit the service offers; a
+// smaller interval would flood the program (and the desktop) with notifications.
+double normalisedRepeat(double r) {
+    if (!std::isfinite(r) || r <= 0) return 0;
+    return std::max(r, 60.0);
+}
+
 bool sameContent(const LocalNotification& a, const LocalNotification& b) {
     return a.alertBody == b.alertBody && a.alertAction == b.alertAction && a.soundName == b.soundName &&
            a.applicationIconBadgeNumber == b.applicationIconBadgeNumber && a.userInfo == b.userInfo &&
            a.alertLaunchImage == b.alertLaunchImage &&
-           a.repeatInterval == b.repeatInterval;
+           normalisedRepeat(a.repeatInterval) == normalisedRepeat(b.repeatInterval);
 }
 
 // The first date of a repeating notification after `now`.
@@ -60,8 +67,7 @@ LocalNotification LocalNotification::fromValue(const Value& v) {
     n.alertLaunchImage = v["alertLaunchImage"].stringValue();
     n.applicationIconBadgeNumber = v["applicationIconBadgeNumber"].intValue();
     n.userInfo = v["userInfo"];
-    double r = v["repeatInterval"].doubleValue();
-    n.repeatInterval = std::isfinite(r) && r > 0 ? r : 0;
+    n.repeatInterval = normalisedRepeat(v["repeatInterval"].doubleValue());
     if (!std::isfinite(n.fireDate)) n.fireDate = 0;
     return n;
 }
@@ -88,8 +94,7 @@ void LocalNotificationCenter::scheduleLocalNotification(const LocalNotification&
     p->id = mNextId++;
     p->notification = n;
     if (!std::isfinite(p->notification.fireDate)) p->notification.fireDate = RunLoop::main().now();
-    if (!(p->notification.repeatInterval > 0) || !std::isfinite(p->notification.repeatInterval))
-        p->notification.repeatInterval = 0;
+    p->notification.repeatInterval = normalisedRepeat(p->notification.repeatInterval);
     // Kept in order of fire date; equal dates keep the order they were scheduled in.
     auto at = std::upper_bound(mPending.begin(), mPending.end(), p->notification.fireDate,
                                [](double date, const std::shared_ptr<Pending>& q) { return date < q->notification.fireDate; });

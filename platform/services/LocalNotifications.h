@@ -25,7 +25,7 @@ struct LocalNotification {
     std::string alertLaunchImage;
     int applicationIconBadgeNumber = 0;
     Value userInfo;
-    double repeatInterval = 0;    // seconds between repeats; 0 fires once
+    double repeatInterval = 0;    // seconds between repeats (at least 60); 0 fires once
 
 
     // As a dictionary: "fireDate" (date), "alertBody", "alertAction", "soundName",

@@ -96,6 +96,13 @@ TEST_F(NotificationsTest, RepeatingNotificationsKeepTheirSchedule) {
     EXPECT_EQ(delegate->received, (std::vector<std::string>{"10 tick", "70 tick", "130 tick", "190 tick"}));
     ASSERT_EQ(center().scheduledLocalNotifications().size(), 1u);
     EXPECT_DOUBLE_EQ(center().scheduledLocalNotifications()[0].fireDate, delegate->start + 250);
+    center().cancelAllLocalNotifications();
+
+    // Faster repeats than once a minute are not offered: they would flood the program.
+    delegate->received.clear();
+    center().scheduleLocalNotification(note(1, "fast", 0.001));
+    RunLoop::main().runFor(130);
+    EXPECT_EQ(delegate->received, (std::vector<std::string>{"201 fast", "261 fast", "321 fast"}));
 }
 
 TEST_F(NotificationsTest, InTheBackgroundTheDelegateIsNotToldButTheBadgeIsSet) {

@@ -519,6 +519,30 @@ TEST_F(SettingsScreenTest, DoneWritesTheSettingsFileAndReturnsWithTheChangeAnnou
     EXPECT_EQ(tool->superview(), app()->stageView());
 }
 
+TEST_F(SettingsScreenTest, ChoicesRunAfterTheCurrentEventAndSoundsAfterATenthOfASecond) {
+    start();
+    openSettingsFrom(kToolTeslameter);
+    struct Case { int type; int row; Value stored; double delay; };
+    const Case cases[] = {{PickerTypeTeslameterUnit, 1, 1, 0}, {PickerTypeTeslameterAlertSound, 2, "Sound 2.mp3", 0.1}};
+    for (const Case& c : cases) {
+        openPicker(c.type);
+        auto* picker = head<PickerView>();
+        ASSERT_NE(picker, nullptr);
+        const std::string key = picker->settingKey();
+        picker->didSelectRowAtIndexPath(*picker->settingsTable(), IndexPath(0, c.row));
+        EXPECT_NE(gSettings[key], c.stored) << c.type;  // never within the tap itself
+        RunLoop::main().runPending();
+        EXPECT_EQ(gSettings[key] == c.stored, c.delay == 0) << c.type;
+        RunLoop::main().runFor(0.099);
+        EXPECT_EQ(gSettings[key] == c.stored, c.delay == 0) << c.type;
+        RunLoop::main().runFor(0.002);
+        EXPECT_EQ(gSettings[key], c.stored) << c.type;
+        RunLoop::main().runFor(0.4);
+        if (c.delay > 0) screen()->onBack();
+        RunLoop::main().runFor(0.4);
+    }
+}
+
 TEST_F(SettingsScreenTest, LongListsOpenScrolledToTheCheckedRow) {
     start();
     openSettingsFrom(kToolTimers);

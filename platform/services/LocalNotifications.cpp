@@ -102,6 +102,16 @@ void LocalNotificationCenter::scheduleLocalNotification(const LocalNotification&
     arm(p);
     EventLog::shared().record("notify %.2f %s", std::max(0.0, n.fireDate - RunLoop::main().now()),
                               eventQuote(n.alertBody).c_str());
+    // Like the service it stands for, only the soonest ones are kept, so neither the schedule
+    // nor its file grows without bound.
+    while (mPending.size() > kMaxScheduledNotifications) {
+        auto last = mPending.back();
+        if (last->timer) last->timer->invalidate();
+        mPending.pop_back();
+        Log::printf("LocalNotifications: more than %zu scheduled; dropped \"%s\"", kMaxScheduledNotifications,
+                    last->notification.alertBody.c_str());
+        EventLog::shared().record("notify dropped " + eventQuote(last->notification.alertBody));
+    }
     save();
 }
 
@@ -237,6 +247,7 @@ void LocalNotificationCenter::restoreSchedule() {
     }
     std::stable_sort(list.begin(), list.end(),
                      [](const LocalNotification& a, const LocalNotification& b) { return a.fireDate < b.fireDate; });
+    if (list.size() > kMaxScheduledNotifications) list.resize(kMaxScheduledNotifications);
     for (auto& n : list) {
         auto p = std::make_shared<Pending>();
         p->id = mNextId++;

@@ -46,6 +46,10 @@ class LocalNotificationCenter {
 public:
     static LocalNotificationCenter& shared();
 
+    // At most this many are kept pending; scheduling more drops the latest ones (logged and
+    // recorded "notify dropped \"...\"").
+    static constexpr size_t kMaxScheduledNotifications = 64;
+
     void scheduleLocalNotification(const LocalNotification& n);
     // Delivers at once (on the next run-loop pass).
     void presentLocalNotificationNow(const LocalNotification& n);

@@ -150,6 +150,18 @@ TEST_F(NotificationsTest, InTheBackgroundTheNamedSoundPlays) {
     EXPECT_EQ(delegate->received.size(), 1u);
 }
 
+TEST_F(NotificationsTest, OnlyTheSoonestAreKept) {
+    for (int i = 70; i > 0; --i) center().scheduleLocalNotification(note(i, std::to_string(i)));
+    auto pending = center().scheduledLocalNotifications();
+    ASSERT_EQ(pending.size(), LocalNotificationCenter::kMaxScheduledNotifications);
+    EXPECT_EQ(pending.front().alertBody, "1");
+    EXPECT_EQ(pending.back().alertBody, "64");
+    EXPECT_EQ(EventLog::shared().textsWithPrefix("notify dropped").size(), 6u);
+    RunLoop::main().runFor(100);
+    EXPECT_EQ(delegate->received.size(), 64u);
+    EXPECT_EQ(delegate->received.back(), "64 64");
+}
+
 TEST_F(NotificationsTest, CancelOneAndAll) {
     LocalNotification a = note(10, "A"), b = note(20, "B"), c = note(30, "C", 5);
     center().scheduleLocalNotification(a);

@@ -1,0 +1,34 @@
+#pragma once
+// The seismometer's raw sample log: "SeismometerData.csv" in the sandbox's tmp folder, one
+// header line and one line per logged sample (date, time, then X, Y and Z in g with three
+// decimals, an empty field for an axis that is off), and its zip archive for export.
+#include <string>
+
+namespace SeismometerDataLog {
+
+inline constexpr const char* kLogFileName = "SeismometerData.csv";
+inline constexpr const char* kArchiveFileName = "SeismometerData.zip";
+
+std::string logPath();
+std::string archivePath();
+
+// The localised header line (with its line feed).
+std::string header();
+// One row for a sample read at `date` (seconds since 1970, local time); axes that are off
+// get an empty field. Numbers in the C locale, "%.3f".
+std::string row(double date, double x, double y, double z, bool xOn, bool yOn, bool zOn);
+
+// Deletes the log and the archive and writes a log holding only the header (atomically).
+// False when the header could not be written.
+bool start();
+// Appends a row to an existing log; a missing log drops the row (false).
+bool append(const std::string& row);
+
+// Packs the file at `source` as the single entry `entryName` (deflated, no password, stamped
+// with the file's modification time) into a new archive at `archive`, replacing any old one
+// only once the new one is complete. False (and no archive left half-written) on failure.
+bool zipSingleFile(const std::string& source, const std::string& entryName, const std::string& archive);
+// The log into the archive.
+bool makeArchive();
+
+}  // namespace SeismometerDataLog

@@ -12,6 +12,7 @@
 #include "MenuView/ShutterView.h"
 #include "MenuView/WheelView.h"
 #include "app/TallyrigAppDelegate.h"
+#include "app/ToolRegistry.h"
 #include "platform/devices/EventLog.h"
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/Log.h"
@@ -31,6 +32,8 @@ protected:
     void SetUp() override {
         Log::setQuiet(true);
         Log::clear();
+        // The instruments are the shell's stand-ins here, whatever else is linked.
+        for (int i = 0; i < kToolCount; ++i) unregisterTool(i);
     }
     void TearDown() override {
         session.reset();

@@ -99,9 +99,12 @@ std::shared_ptr<TableViewCell> PlumbBobSettingsView::cellForRowAtIndexPath(Table
         if (!cell) {
             cell = make<UITableViewCellCustom>(TableViewCellStyle::Value1, identifier);
             cell->setPosition(UITableViewCellCustom::kSingle, false);
-            const double m = tableView.estimatedRowHeight() > 0 ? 0 : dimenInt("SLIDER_ROW_WITH_ICONS_HMARGIN");
-            const double width = tableView.bounds().width();
+            // Inside the cell's content, which the grouped list already insets from the table's
+            // edges; it follows the content's width when the cell is laid out.
+            const double m = (tableView.estimatedRowHeight() > 0 ? 0 : dimenInt("SLIDER_ROW_WITH_ICONS_HMARGIN")) / 2.0;
+            const double width = cell->contentView()->bounds().width();
             auto slider = make<UICustomSlider>(Rect(m, 2, width - 2 * m, rowHeight - 4), false);
+            slider->setAutoresizingMask(Autoresizing::FlexibleWidth);
             slider->setMinimumValue(degreesToRadians(15));
             slider->setMaximumValue(degreesToRadians(90));
             std::weak_ptr<View> weak = weak_from_this();
@@ -131,7 +134,9 @@ std::shared_ptr<TableViewCell> PlumbBobSettingsView::cellForRowAtIndexPath(Table
         sel->setImage(imageByApplyingAlpha(stretch, 0.6)->stretchable(s.width / 2, s.height / 2));
         cell->setSelectedBackgroundView(sel);
     }
-    auto label = make<Label>(Rect(0, 0, bounds().width(), rowHeight));
+    // Centred on the button, which the grouped list insets from the page's edges.
+    auto label = make<Label>(Rect(0, 0, cell->contentView()->bounds().width(), rowHeight));
+    label->setAutoresizingMask(Autoresizing::FlexibleWidth);
     label->setUserInteractionEnabled(false);
     label->setFont(Font::system(dimenInt("TABLEVIEWCELL_FONT_SIZE")));
     label->setText(LocalizedString("Reset to Default"));

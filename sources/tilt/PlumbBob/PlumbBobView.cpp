@@ -416,7 +416,8 @@ std::vector<BaseView::HelpTip> PlumbBobView::helpTips() {
         tips.push_back({LocalizedString("PlumBob_iPhone: Tap to lock or unlock the tool"), 2, 0.7f, Point(lock.midX(), lock.maxY())});
         tips.push_back({LocalizedString("Tap to calibrate"), 2, 1.0f, Point(cal.midX(), cal.maxY())});
         tips.push_back({LocalizedString("Tap to change unit"), 2, 0.45f, Point(led.midX(), led.maxY())});
-        tips.push_back({LocalizedString("Tap to show/hide the secondary position indicator"), 2, 0.14f, Point(lamp.midX(), lamp.maxY())});
+        // Below the lamp there is no room on a phone: the bubble stands above it, as on a tablet.
+        tips.push_back({LocalizedString("Tap to show/hide the secondary position indicator"), 4, 0.14f, Point(lamp.midX(), lamp.minY())});
     }
     return tips;
 }

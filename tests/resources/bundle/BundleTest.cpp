@@ -471,6 +471,26 @@ TEST(BundleStrings, LookupGivesTheScreenText) {
     EXPECT_EQ(LocalizedStrings::localizedString("Spirit Level"), "Spirit Level");
 }
 
+// --- advertising settings ----------------------------------------------------------------------
+
+TEST(BundleAdvertising, SettingsFileHoldsEveryIdentifierTheLaunchReads) {
+    auto v = PropertyList::read(bundlePath("ads.plist"));
+    ASSERT_TRUE(v && v->isDictionary());
+    for (const char* key : {"BannerAdUnitID", "InterstitialAdUnitID", "NativeAdUnitID", "AnalyticsTrackingID", "AppStoreID",
+                            "StoreURL", "HouseAdURL"}) {
+        ASSERT_TRUE((*v)[key].isString()) << key;
+        EXPECT_FALSE((*v)[key].stringValue().empty()) << key;
+    }
+    // The rating prompt and the store address take the identifier as decimal digits.
+    const std::string id = (*v)["AppStoreID"].stringValue();
+    EXPECT_EQ(id.find_first_not_of("0123456789"), std::string::npos) << id;
+    EXPECT_NE((*v)["StoreURL"].stringValue().find(id), std::string::npos);
+    // The simulator first, then the devices; every entry a string.
+    const Value::Array& devices = (*v)["TestDevices"].arrayValue();
+    ASSERT_EQ(devices.size(), 9u);
+    for (const Value& d : devices) EXPECT_TRUE(d.isString() && !d.stringValue().empty());
+}
+
 // --- everything the code names ------------------------------------------------------------------
 
 // String literals of every source file of the application.

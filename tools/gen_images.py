@@ -76,6 +76,8 @@ def main():
                 raise SystemExit('%s: no drawing for %s' % (e['where'], name))
             ctx = svgkit.Ctx(name, w, h)
             ctx.opts = o
+            if kind == 'ninepatch':
+                ctx.caps = tuple(nums(o['caps'], 4))
             fn(ctx)
             for i, layer in enumerate(ctx.layers):
                 rel = 'svg/%s.%d.svg' % (base, i)

@@ -203,13 +203,40 @@ void markCol(QImage& img, int x, int from, int to)
         img.setPixel(x, y, qRgba(0, 0, 0, 255));
 }
 
-QImage ninePatch(const QImage& pic, const std::vector<double>& q, int s)
+// The drawing code repeats a nine-patch's middle band rather than stretching it, so every row
+// of the horizontal band (and every column of the vertical one) is made one colour: that of its
+// centre. An axis with no caps is not stretched and keeps its drawing.
+QImage flattenStretchBands(const QImage& picIn, const std::vector<double>& q, int s)
 {
+    QImage pic = picIn.convertToFormat(QImage::Format_ARGB32);
+    const int w = pic.width(), h = pic.height();
+    const int l = int(std::lround(q[0] * s)), r = w - int(std::lround(q[2] * s));
+    const int t = int(std::lround(q[1] * s)), b = h - int(std::lround(q[3] * s));
+    if ((q[0] > 0 || q[2] > 0) && l < r) {
+        const int c = (l + r - 1) / 2;
+        for (int y = 0; y < h; ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(pic.scanLine(y));
+            for (int x = l; x < r; ++x) row[x] = row[c];
+        }
+    }
+    if ((q[1] > 0 || q[3] > 0) && t < b) {
+        const int c = (t + b - 1) / 2;
+        const QRgb* mid = reinterpret_cast<const QRgb*>(pic.constScanLine(c));
+        for (int y = t; y < b; ++y)
+            if (y != c) std::copy(mid, mid + w, reinterpret_cast<QRgb*>(pic.scanLine(y)));
+    }
+    return pic;
+}
+
+QImage ninePatch(const QImage& picIn, const std::vector<double>& q, int s)
+{
+    const QImage pic = flattenStretchBands(picIn, q, s);
     const int n = pic.width() + 2, m = pic.height() + 2;
     QImage out(n, m, QImage::Format_ARGB32);
     out.fill(Qt::transparent);
     {
         QPainter p(&out);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(1, 1, pic);
     }
     // The loader reads left = (first - 1) / scale and right = (n - 2 - last) / scale.

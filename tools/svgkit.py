@@ -24,18 +24,74 @@ def mix(a, b, t):
     return tuple(a[i] + (b[i] - a[i]) * t for i in range(3))
 
 
+def _rgba(c):
+    if isinstance(c, str):
+        c = c.lstrip('#')
+        return tuple(int(c[i:i + 2], 16) for i in (0, 2, 4))
+    return tuple(c[:3])
+
+
+def stop_at(stops, o):
+    """Colour and opacity of a gradient at offset o (pad beyond the ends)."""
+    st = sorted(stops, key=lambda s: s[0])
+    if o <= st[0][0]:
+        return _rgba(st[0][1]), st[0][2]
+    for (o0, c0, a0), (o1, c1, a1) in zip(st, st[1:]):
+        if o0 <= o <= o1:
+            k = 0.0 if o1 == o0 else (o - o0) / (o1 - o0)
+            return mix(_rgba(c0), _rgba(c1), k), a0 + (a1 - a0) * k
+    return _rgba(st[-1][1]), st[-1][2]
+
+
+def squeeze(stops, p1, p2, lo, hi):
+    """Stops of a gradient running from p1 to p2, redrawn so that it stays flat between lo and
+    hi (a nine-patch's stretched band): the first half runs up to lo, the second from hi on."""
+    lo, hi = max(lo, p1), min(hi, p2)
+    if lo >= hi:
+        return stops
+    mid = (lo + hi) / 2
+    span = p2 - p1
+
+    def place(o):
+        p = p1 + o * span
+        if p < mid:
+            q = p1 + (p - p1) * (lo - p1) / (mid - p1) if mid > p1 else p1
+        elif p > mid:
+            q = p2 - (p2 - p) * (p2 - hi) / (p2 - mid) if p2 > mid else p2
+        else:
+            return None
+        return (q - p1) / span
+
+    c, a = stop_at(stops, (mid - p1) / span)
+    out = []
+    for o, col, op in sorted(stops, key=lambda s: s[0]):
+        n = place(o)
+        if n is not None and n < (lo - p1) / span:
+            out.append((n, col, op))
+    out.append(((lo - p1) / span, c, a))
+    out.append(((hi - p1) / span, c, a))
+    for o, col, op in sorted(stops, key=lambda s: s[0]):
+        n = place(o)
+        if n is not None and n > (hi - p1) / span:
+            out.append((n, col, op))
+    return out
+
+
 def f(v):
     s = ('%.3f' % v).rstrip('0').rstrip('.')
     return s if s not in ('-0', '') else '0'
 
 
 class Svg:
-    def __init__(self, w, h, uid='g'):
+    def __init__(self, w, h, uid='g', caps=None):
         self.w, self.h = w, h
         self.defs = []
         self.body = []
         self.n = 0
         self.uid = uid
+        # A nine-patch's caps (left, top, right, bottom): its middle is repeated, not stretched,
+        # so gradients keep their run inside the caps and stay flat across the middle.
+        self.caps = caps
 
     def _id(self):
         self.n += 1
@@ -44,12 +100,25 @@ class Svg:
     # --- paints -------------------------------------------------------
     def lin(self, x1, y1, x2, y2, stops):
         """Linear gradient in user space; stops: [(offset, colour, opacity)]."""
+        if self.caps is not None:
+            x1, y1, x2, y2, stops = self._capped(x1, y1, x2, y2, stops)
         i = self._id()
         st = ''.join('<stop offset="%s" stop-color="%s" stop-opacity="%s"/>' % (f(o), rgb(c), f(a))
                      for o, c, a in stops)
         self.defs.append('<linearGradient id="%s" gradientUnits="userSpaceOnUse" x1="%s" y1="%s" x2="%s" y2="%s">%s</linearGradient>'
                          % (i, f(x1), f(y1), f(x2), f(y2), st))
         return 'url(#%s)' % i
+
+    def _capped(self, x1, y1, x2, y2, stops):
+        l, t, r, b = self.caps
+        stretch_x, stretch_y = l > 0 or r > 0, t > 0 or b > 0
+        if x1 != x2 and y1 != y2 and stretch_x and stretch_y:
+            x2 = x1   # a slanted light would change along both stretched bands: light from the top only
+        if y1 == y2 and x1 != x2 and stretch_x:
+            return (x1, y1, x2, y2, squeeze(stops, x1, x2, l, self.w - r)) if x1 < x2 else (x1, y1, x2, y2, stops)
+        if x1 == x2 and y1 < y2 and stretch_y:
+            return x1, y1, x2, y2, squeeze(stops, y1, y2, t, self.h - b)
+        return x1, y1, x2, y2, stops
 
     def rad(self, cx, cy, r, stops, fx=None, fy=None):
         i = self._id()
@@ -250,9 +319,10 @@ class Ctx:
         self.name, self.w, self.h = name, w, h
         self.layers = []
         self.seed = sum(ord(c) * (i + 1) for i, c in enumerate(name))
+        self.caps = None   # (left, top, right, bottom) of a nine-patch, set by the generator
 
     def layer(self, blur=0.0, opacity=1.0, w=None, h=None):
-        s = Svg(w or self.w, h or self.h, uid='L%d_' % len(self.layers))
+        s = Svg(w or self.w, h or self.h, uid='L%d_' % len(self.layers), caps=self.caps)
         self.layers.append(Layer(s, blur, opacity))
         return s
 

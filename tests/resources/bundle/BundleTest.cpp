@@ -159,6 +159,47 @@ TEST_P(BundleNinePatch, MarksParse) {
     }
 }
 
+// Nine-patch middles are repeated, not stretched: a row (column) that changes across the
+// horizontal (vertical) band shows as stripes on a wide (tall) key. An axis without caps is not
+// stretched and may hold any drawing.
+TEST_P(BundleNinePatch, StretchBandsAreUniform) {
+    const ImageCase& c = GetParam();
+    constexpr int kTolerance = 3;   // per channel, 0..255
+    auto near = [](Image::Pixel a, Image::Pixel b) {
+        return std::abs(a.r - b.r) <= kTolerance && std::abs(a.g - b.g) <= kTolerance && std::abs(a.b - b.b) <= kTolerance &&
+               std::abs(a.a - b.a) <= kTolerance;
+    };
+    for (int k : {2, 4}) {
+        ImagePtr img = load(c.name, k);
+        ASSERT_TRUE(img);
+        const EdgeInsets caps = img->withScale(k)->ninePatchCaps();
+        const int w = img->pixelWidth(), h = img->pixelHeight();
+        // Picture pixels inside the one-pixel mark frame.
+        const int l = 1 + int(std::lround(caps.left * k)), r = w - 1 - int(std::lround(caps.right * k));
+        const int t = 1 + int(std::lround(caps.top * k)), b = h - 1 - int(std::lround(caps.bottom * k));
+        if (caps.left > 0 || caps.right > 0) {
+            int bad = -1;
+            for (int y = 1; y < h - 1 && bad < 0; ++y)
+                for (int x = l + 1; x < r; ++x)
+                    if (!near(img->pixel(x, y), img->pixel(l, y))) {
+                        bad = y;
+                        break;
+                    }
+            EXPECT_LT(bad, 0) << c.name << " at " << k << "x: row " << bad << " changes across the stretched columns";
+        }
+        if (caps.top > 0 || caps.bottom > 0) {
+            int bad = -1;
+            for (int x = 1; x < w - 1 && bad < 0; ++x)
+                for (int y = t + 1; y < b; ++y)
+                    if (!near(img->pixel(x, y), img->pixel(x, t))) {
+                        bad = x;
+                        break;
+                    }
+            EXPECT_LT(bad, 0) << c.name << " at " << k << "x: column " << bad << " changes across the stretched rows";
+        }
+    }
+}
+
 std::string caseName(const ::testing::TestParamInfo<ImageCase>& info) {
     std::string n = base(info.param.name);
     for (char& ch : n)

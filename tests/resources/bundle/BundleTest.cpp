@@ -11,6 +11,8 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -534,30 +536,140 @@ TEST(BundleAdvertising, SettingsFileHoldsEveryIdentifierTheLaunchReads) {
 
 // --- everything the code names ------------------------------------------------------------------
 
+// The application's source files, as (path under sources/, text).
+std::vector<std::pair<std::string, std::string>> sourceFiles() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const std::string& rel : Files::listRecursive(testsupport::sourceDir() + "/sources")) {
+        const std::string ext = Files::pathExtension(rel);
+        if (ext == "cpp" || ext == "h") out.emplace_back(rel, testsupport::readFile(testsupport::sourceDir() + "/sources/" + rel));
+    }
+    return out;
+}
+
+// The string literals of a piece of code, unescaped; adjacent literals are joined as the
+// compiler joins them.
+std::vector<std::string> literalsIn(const std::string& text) {
+    std::vector<std::string> out;
+    bool joinNext = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '"' || (i > 0 && text[i - 1] == '\\') || (i > 0 && text[i - 1] == '\'')) {
+            if (!std::isspace(static_cast<unsigned char>(text[i]))) joinNext = false;
+            continue;
+        }
+        std::string lit;
+        size_t j = i + 1;
+        for (; j < text.size() && text[j] != '"' && text[j] != '\n'; ++j) {
+            if (text[j] == '\\' && j + 1 < text.size()) {
+                ++j;
+                lit += text[j] == 'n' ? '\n' : text[j] == 't' ? '\t' : text[j];
+            } else {
+                lit += text[j];
+            }
+        }
+        if (j < text.size() && text[j] == '"') {
+            if (joinNext && !out.empty()) out.back() += lit;
+            else out.push_back(lit);
+            joinNext = true;
+        }
+        i = j;
+    }
+    return out;
+}
+
 // String literals of every source file of the application.
 std::vector<std::string> sourceLiterals() {
     std::vector<std::string> out;
-    for (const std::string& rel : Files::listRecursive(testsupport::sourceDir() + "/sources")) {
-        const std::string ext = Files::pathExtension(rel);
-        if (ext != "cpp" && ext != "h") continue;
-        const std::string text = testsupport::readFile(testsupport::sourceDir() + "/sources/" + rel);
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] != '"' || (i > 0 && text[i - 1] == '\\') || (i > 0 && text[i - 1] == '\'')) continue;
-            std::string lit;
-            size_t j = i + 1;
-            for (; j < text.size() && text[j] != '"' && text[j] != '\n'; ++j) {
-                if (text[j] == '\\' && j + 1 < text.size()) {
-                    ++j;
-                    lit += text[j] == 'n' ? '\n' : text[j];
-                } else {
-                    lit += text[j];
-                }
-            }
-            if (j < text.size() && text[j] == '"') out.push_back(lit);
-            i = j;
+    for (const auto& [rel, text] : sourceFiles())
+        for (std::string& lit : literalsIn(text)) out.push_back(std::move(lit));
+    return out;
+}
+
+// The text between the parenthesis or brace at `open` and its partner (strings skipped).
+std::string balanced(const std::string& text, size_t open) {
+    const char o = text[open], c = o == '(' ? ')' : '}';
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = open; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (inString) {
+            if (ch == '\\') ++i;
+            else if (ch == '"') inString = false;
+        } else if (ch == '"') {
+            inString = true;
+        } else if (ch == o) {
+            ++depth;
+        } else if (ch == c && --depth == 0) {
+            return text.substr(open + 1, i - open - 1);
         }
     }
-    return out;
+    return {};
+}
+
+bool isIdentChar(char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; }
+
+// The literals of the initialiser of `name` (a table: "name[...] = {...}", "name = {...}"),
+// looked for in `preferred` first, then in every file.
+std::vector<std::string> tableLiterals(const std::string& name, const std::string& preferred,
+                                       const std::vector<std::pair<std::string, std::string>>& files) {
+    const std::regex decl("\\b" + name + "\\s*(\\[[^\\]]*\\])?\\s*=?\\s*\\{");
+    auto find = [&](const std::string& text) -> std::optional<std::vector<std::string>> {
+        std::smatch m;
+        if (!std::regex_search(text, m, decl)) return std::nullopt;
+        return literalsIn(balanced(text, size_t(m.position(0) + m.length(0) - 1)));
+    };
+    if (auto found = find(preferred)) return *found;
+    for (const auto& [rel, text] : files)
+        if (auto found = find(text)) return *found;
+    return {};
+}
+
+// Keys the code asks the string table for: the literals in the argument of each
+// LocalizedString(...) or localised(...) call, and the literals of a table that the argument
+// indexes ("kNames[i]") or walks with a range-for ("p.unit" of "for (... p : kPresets)").
+// Keys held in plain variables are listed in EnglishTableParsesAndHoldsEveryText.
+std::map<std::string, std::string> localizedKeysInSources() {
+    std::map<std::string, std::string> keys;   // key -> a file that asks for it
+    const auto files = sourceFiles();
+    for (const auto& [rel, text] : files) {
+        for (const std::string call : {"LocalizedString(", "localised("}) {
+            for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
+                if (at > 0 && (isIdentChar(text[at - 1]) || text[at - 1] == ':' || text[at - 1] == '~')) continue;
+                const std::string arg = balanced(text, at + call.size() - 1);
+                for (const std::string& lit : literalsIn(arg)) keys.emplace(lit, rel);
+                for (size_t i = 0; i < arg.size(); ++i) {
+                    if (!isIdentChar(arg[i]) || (i > 0 && (isIdentChar(arg[i - 1]) || arg[i - 1] == '.'))) continue;
+                    size_t j = i;
+                    while (j < arg.size() && isIdentChar(arg[j])) ++j;
+                    const std::string id = arg.substr(i, j - i);
+                    std::string table;
+                    if (j < arg.size() && arg[j] == '[') {
+                        table = id;
+                    } else if (j < arg.size() && arg[j] == '.') {
+                        std::smatch m;
+                        const std::regex loop("for\\s*\\([^;)]*\\b" + id + "\\s*:\\s*(\\w+)\\s*\\)");
+                        if (std::regex_search(text, m, loop)) table = m[1];
+                    }
+                    if (!table.empty())
+                        for (const std::string& lit : tableLiterals(table, text, files)) keys.emplace(lit, rel);
+                    i = j;
+                }
+            }
+        }
+    }
+    return keys;
+}
+
+TEST(BundleFromSources, EveryTextTheCodeAsksForIsInTheStringTable) {
+    auto parsed = LocalizedStrings::parse(testsupport::readFile(bundlePath("en.lproj/Localizable.strings")));
+    ASSERT_TRUE(parsed);
+    const auto keys = localizedKeysInSources();
+    // The scan sees direct keys, tables and range-for walks.
+    for (const char* seen : {"OK", "Timers", "Sound FX", "High", "seconds", "Unit Display", "Bubble"})
+        EXPECT_TRUE(keys.count(seen)) << "the scan misses " << seen;
+    for (const auto& [key, file] : keys) {
+        EXPECT_TRUE(parsed->count(key)) << "missing text \"" << key << "\" asked for in " << file;
+        if (parsed->count(key)) EXPECT_FALSE(parsed->at(key).empty()) << key;
+    }
 }
 
 bool endsWith(const std::string& s, const std::string& tail) {

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 
 const char* const kApplicationDidFinishLaunchingNotification = "ApplicationDidFinishLaunchingNotification";
 const char* const kApplicationWillEnterForegroundNotification = "ApplicationWillEnterForegroundNotification";
@@ -90,6 +91,8 @@ void Application::enterBackground() {
     mState = ApplicationState::Background;
     if (auto d = mDelegate) d->didEnterBackground();
     NotificationCenter::defaultCenter().post(kApplicationDidEnterBackgroundNotification);
+    // A program in the background may be killed without warning: pending defaults go now.
+    UserDefaults::standardUserDefaults().synchronize();
 }
 
 void Application::enterForeground() {
@@ -105,6 +108,7 @@ void Application::terminate() {
     if (mState == ApplicationState::Active) resignActive();
     if (auto d = mDelegate) d->willTerminate();
     NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification);
+    UserDefaults::standardUserDefaults().synchronize();
     mTerminated = true;
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -167,3 +171,24 @@ TEST(Application, ADeclinedLaunchStillRuns) {
 }
 
 }  // namespace
+
+// A program sent to the background may be killed without another word: the user's defaults
+// must be on disk by then, not only after the next run-loop pass.
+TEST_F(ApplicationLifecycle, BackgroundAndTerminateWritePendingDefaults) {
+    testsupport::TempDir home;
+    ASSERT_TRUE(Paths::setHome(home.path()));
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    defaults.reset();
+    Application& app = Application::shared();
+    app.launch();
+
+    defaults.setInteger(7, "launches");
+    app.enterBackground();
+    EXPECT_EQ(PropertyList::read(defaults.path()).value_or(Value())["launches"].intValue(), 7);
+
+    app.enterForeground();
+    defaults.setInteger(8, "launches");
+    app.terminate();
+    EXPECT_EQ(PropertyList::read(defaults.path()).value_or(Value())["launches"].intValue(), 8);
+    defaults.reset();
+}

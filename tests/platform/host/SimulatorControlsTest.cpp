@@ -52,11 +52,14 @@ TEST_F(Controls, ArrowStepsTiltFiveDegreesAndStopAtNinety) {
     EXPECT_NEAR(std::sqrt(g.x * g.x + g.y * g.y + g.z * g.z), 1, 1e-9);
 }
 
-TEST_F(Controls, TiltingAnUprightDeviceOnItsSideTurnsToLandscape) {
+TEST_F(Controls, TiltingAnUprightDeviceOnItsSidesTurnsToLandscape) {
     SimulatorControls& c = SimulatorControls::shared();
     c.perform("upright");
     c.setTilt(80, 0);  // turned like a steering wheel almost onto its right edge
     EXPECT_GT(Simulator::shared().gravity.x, 0.9);
+    // Right edge down: the top points right and the home button is on the left.
+    EXPECT_EQ(Simulator::shared().deviceOrientation, 4);
+    c.setTilt(-80, 0);
     EXPECT_EQ(Simulator::shared().deviceOrientation, 3);
 }
 

@@ -19,7 +19,11 @@ void QXMultiStateButton::setBackgroundImage(const ImagePtr& image, int stateCoun
         const Size s = image->size();
         const int band = static_cast<int>(s.height / stateCount);
         for (int i = 0; i < stateCount; ++i)
-            if (ImagePtr cut = imageInRect(image, Rect(0, i * band, std::trunc(s.width), band))) mStateImages.push_back(cut);
+            if (ImagePtr cut = imageInRect(image, Rect(0, i * band, std::trunc(s.width), band))) {
+                // The bands keep the bundle name, so dumps and scripts still find the button.
+                cut->setName(image->name());
+                mStateImages.push_back(cut);
+            }
     }
     updateState();
 }
@@ -39,8 +43,12 @@ void setBackgroundImage(Button& button, const ImagePtr& image) {
     if (!image) return;
     const Size s = image->size();
     const double half = s.height / 2;
-    auto stretch = [](const ImagePtr& part) {
-        return part ? part->stretchable(std::round(part->size().width / 2), 0) : nullptr;
+    // The halves keep the bundle name (a cut image has none), so dumps and scripts can find
+    // the button by its image.
+    auto stretch = [&image](const ImagePtr& part) {
+        if (!part) return ImagePtr();
+        part->setName(image->name());
+        return part->stretchable(std::round(part->size().width / 2), 0);
     };
     button.setBackgroundImage(stretch(imageInRect(image, Rect(0, 0, s.width, half))), ControlState::Normal);
     button.setBackgroundImage(stretch(imageInRect(image, Rect(0, half, s.width, half))), ControlState::Highlighted);

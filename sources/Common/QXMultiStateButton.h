@@ -26,5 +26,6 @@ private:
 };
 
 // Two-state background: the image's top half for the normal state and its bottom half for the
-// highlighted state, each stretchable with a left cap of half its width.
+// highlighted state, each stretchable with a left cap of half its width. The halves keep the
+// image's bundle name (debugImageName, dumps, "img=" in scripts).
 void setBackgroundImage(Button& button, const ImagePtr& image);

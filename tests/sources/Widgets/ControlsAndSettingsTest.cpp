@@ -145,8 +145,13 @@ TEST_F(ControlsTest, MultiStateStripBands) {
     strip.fill(0, 0, 20, 30, Pixel{255, 0, 0, 255});
     strip.fill(0, 30, 20, 30, Pixel{0, 255, 0, 255});
     strip.fill(0, 60, 20, 30, Pixel{0, 0, 255, 255});
-    button->setBackgroundImage(strip.image(), 3);
+    ImagePtr named = strip.image();
+    named->setName("button_strip.png");
+    button->setBackgroundImage(named, 3);
     ASSERT_EQ(button->stateImages().size(), 3u);
+    // Every band answers to the strip's bundle name.
+    for (const ImagePtr& band : button->stateImages()) EXPECT_EQ(band->name(), "button_strip.png");
+    EXPECT_EQ(button->debugImageName(), "button_strip.png");
     EXPECT_EQ(button->stateImages()[1]->size(), Size(20, 30));
     EXPECT_EQ(button->imageForState(ControlState::Normal), button->stateImages()[0]);
     button->setState(2);
@@ -163,7 +168,9 @@ TEST_F(ControlsTest, TwoStateBackgroundHalves) {
     PixelCanvas img(40, 40);
     img.fill(0, 0, 40, 20, Pixel{255, 0, 0, 255});
     img.fill(0, 20, 40, 20, Pixel{0, 0, 255, 255});
-    setBackgroundImage(*button, img.image());
+    ImagePtr named = img.image();
+    named->setName("button_calibration.png");
+    setBackgroundImage(*button, named);
     ImagePtr normal = button->backgroundImageForState(ControlState::Normal);
     ImagePtr pressed = button->backgroundImageForState(ControlState::Highlighted);
     ASSERT_TRUE(normal && pressed);
@@ -173,6 +180,13 @@ TEST_F(ControlsTest, TwoStateBackgroundHalves) {
     EXPECT_TRUE(normal->isStretchable());
     EXPECT_EQ(normal->capInsets().left, 20);
     EXPECT_EQ(normal->capInsets().top, 0);
+    // Both halves keep the bundle name, so a dump or a script finds the button by its image,
+    // pressed or not.
+    EXPECT_EQ(normal->name(), "button_calibration.png");
+    EXPECT_EQ(pressed->name(), "button_calibration.png");
+    EXPECT_EQ(button->debugImageName(), "button_calibration.png");
+    button->setHighlighted(true);
+    EXPECT_EQ(button->debugImageName(), "button_calibration.png");
 }
 
 TEST_F(ControlsTest, PageControlIsTwentyPointsAPage) {

@@ -1,12 +1,16 @@
 #include "Common/BaseView.h"
 
+#include <cmath>
+
 #include "Common/ExtentionClasses/ImageExtensions.h"
 #include "Common/Globals.h"
 #include "Common/InterfaceSounds.h"
+#include "Common/QXMultiStateButton.h"
 #include "Common/SettingsKeys.h"
 #include "Common/TooltipView.h"
 #include "platform/devices/AudioSession.h"
 #include "platform/devices/Device.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/services/Advertising.h"
@@ -71,11 +75,15 @@ void BaseView::registerInstrumentObservers() {
 }
 
 namespace {
+// A two-state button image: normal over pressed, the button as large as one half.
 std::shared_ptr<Button> imageButton(const char* imageName) {
     auto button = Button::buttonWithType(ButtonType::Custom);
+    button->setBackgroundColor(Color::clear());
     const ImagePtr image = loadImageWithName(imageName);
-    button->setImage(image);
-    button->setFrame(Rect(Point(0, 0), image ? image->size() : Size(44, 44)));
+    if (!image) TR_LOG("BaseView: image %s is missing", imageName);
+    setBackgroundImage(*button, image);
+    const Size size = image ? Size(image->size().width, std::round(image->size().height / 2)) : Size(44, 44);
+    button->setFrame(Rect(Point(0, 0), size));
     return button;
 }
 }  // namespace

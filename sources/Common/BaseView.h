@@ -64,7 +64,8 @@ public:
     void observe(const std::string& name, NotificationCenter::Handler handler, const void* sender = nullptr);
 
     // The menu button ("button_menu.png", onMenu) and the settings button ("button_info.png",
-    // tag 1357, onInfo), sized to their images; the instrument places them.
+    // tag 1357, onInfo): two-state backgrounds (normal over pressed), each button as large as
+    // one half; the instrument places them.
     std::shared_ptr<Button> makeMenuButton();
     std::shared_ptr<Button> makeSettingsButton();
     static constexpr int kSettingsButtonTag = 1357;

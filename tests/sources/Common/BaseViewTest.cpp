@@ -149,8 +149,9 @@ protected:
         clearImageCache();
         Screen::main().setScale(1);
         UIDeviceHardware::setFactsSource([] { return UIDeviceHardware::Facts{"iPhone5,1", "iPhone", 1.0}; });
-        Image::solid(Size(30, 20), Color::red(), 1)->writePNG(bundle.file("button_menu_1x.png"));
-        Image::solid(Size(25, 25), Color::blue(), 1)->writePNG(bundle.file("button_info_1x.png"));
+        // Two-state images: normal (red) over pressed (blue).
+        twoState(30, 20)->writePNG(bundle.file("button_menu_1x.png"));
+        twoState(25, 25)->writePNG(bundle.file("button_info_1x.png"));
         Files::makeDirectories(bundle.file("soundfx"));
         testsupport::writeFile(bundle.file("soundfx/menu_item_rotated.mp3"), quietWav());
         SoundFiles::clearCache();
@@ -170,6 +171,16 @@ protected:
         Simulator::shared().reset();
         clearImageCache();
         resetGlobals();
+    }
+    static ImagePtr twoState(int w, int h) {
+        std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 2 * 4);
+        for (int i = 0; i < w * h * 2; ++i) {
+            const bool top = i < w * h;
+            rgba[i * 4 + 0] = top ? 255 : 0;
+            rgba[i * 4 + 2] = top ? 0 : 255;
+            rgba[i * 4 + 3] = 255;
+        }
+        return Image::fromRGBA(w, h * 2, rgba.data(), 1);
     }
     std::vector<std::string> clicks() const {
         return EventLog::shared().textsWithPrefix("sound play soundfx/menu_item_rotated.mp3");
@@ -254,6 +265,34 @@ TEST_F(BackgroundDrawing, AMissingImageDrawsNothing) {
     v->setBackgroundFile("no_such_image.png");
     ImagePtr out = draw(*v, Rect(0, 0, 10, 10));
     EXPECT_EQ(out->pixel(5, 5), kNone);
+}
+
+// Each button is as large as one half of its two-state image and shows the normal half, the
+// pressed half while highlighted; both answer to the bundle name.
+TEST_F(BaseViewTest, MenuAndSettingsButtonsShowOneHalfOfTheirImage) {
+    auto v = make<ProbeView>(Rect(0, 0, 320, 480));
+    struct Case {
+        Button* button;
+        Size size;
+        const char* name;
+    };
+    for (const Case& c : {Case{v->menu.get(), Size(30, 20), "button_menu.png"},
+                          Case{v->settings.get(), Size(25, 25), "button_info.png"}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.button->frame().size, c.size);
+        EXPECT_FALSE(c.button->currentImage());
+        for (bool pressed : {false, true}) {
+            c.button->setHighlighted(pressed);
+            ImageContext ctx(c.size, 1, false);
+            c.button->drawRect(ctx.canvas(), c.button->bounds());
+            const ImagePtr shot = ctx.image();
+            const Pixel want = pressed ? kBlue : kRed;
+            EXPECT_EQ(shot->pixel(2, 2), want);
+            EXPECT_EQ(shot->pixel(int(c.size.width) - 2, int(c.size.height) - 2), want);
+            EXPECT_EQ(c.button->debugImageName(), c.name);
+        }
+        c.button->setHighlighted(false);
+    }
 }
 
 TEST_F(BaseViewTest, MenuButtonAsksTheShellForTheMenuWithoutASound) {

@@ -4,6 +4,7 @@
 
 #include "Common/HoleScreenView.h"
 #include "Common/NinePatchImageView.h"
+#include "Common/TooltipView.h"
 #include "Common/UIBorderView.h"
 #include "platform/ui/Label.h"
 #include "WidgetTestSupport.h"
@@ -166,6 +167,59 @@ INSTANTIATE_TEST_SUITE_P(Table, BubbleAnchor,
                                            AnchorCase{1, Point(150, 40 - 10 - 30 - 10)},
                                            AnchorCase{3, Point(-50, 40 - 10 - 30 - 10)},
                                            AnchorCase{0, Point(150, 40)}));
+
+// The help bubble is the speech bubble: the fixture's pieces, the text at the content inset,
+// the arrow's tip on the point whatever the side.
+struct TooltipCase {
+    int type;
+    Point arrowInside;  // a point of the arrow piece, relative to the tip
+};
+class TooltipBubble : public BubbleTest, public ::testing::WithParamInterface<TooltipCase> {};
+
+TEST_P(TooltipBubble, IsASpeechBubbleAroundItsTextPointingAtThePoint) {
+    const Point tip(150, 120);
+    auto tooltip = makeWith<TooltipView>(&TooltipView::initWithMessage, std::string("Tap to lock or\nunlock"),
+                                         GetParam().type, 0.5f, tip);
+    ASSERT_TRUE(tooltip);
+    ASSERT_TRUE(dynamic_cast<UIBorderView*>(tooltip.get()));
+    EXPECT_EQ(tooltip->debugImageName(), "tooltip_background.png");
+    EXPECT_EQ(tooltip->getAnchorPosition(), tip);
+    const Label* label = tooltip->messageLabel();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->frame().origin, Point(kInset, kInset));
+    EXPECT_GT(label->frame().height(), label->font().pointSize() * 1.5);  // two lines
+    EXPECT_EQ(tooltip->frame().size, Size(label->frame().width() + 2 * kInset, label->frame().height() + 2 * kInset));
+    const Rect f = tooltip->frame();
+    switch (GetParam().type) {
+    case 1: EXPECT_DOUBLE_EQ(f.minX(), tip.x); EXPECT_NEAR(f.midY(), tip.y, 0.5); break;
+    case 2: EXPECT_DOUBLE_EQ(f.minY(), tip.y); EXPECT_NEAR(f.midX(), tip.x, 0.5); break;
+    case 3: EXPECT_DOUBLE_EQ(f.maxX(), tip.x); EXPECT_NEAR(f.midY(), tip.y, 0.5); break;
+    case 4: EXPECT_DOUBLE_EQ(f.maxY(), tip.y); EXPECT_NEAR(f.midX(), tip.x, 0.5); break;
+    }
+    // Drawn from the bubble's pieces, the arrow's piece at the tip; touches pass through.
+    window->addSubview(tooltip);
+    EXPECT_EQ(shown(Point(tip.x + GetParam().arrowInside.x, tip.y + GetParam().arrowInside.y)), kGreen);
+    EXPECT_EQ(shown(Point(f.minX() + 2, f.minY() + 2)), kRed);
+    EXPECT_EQ(shown(Point(f.maxX() - 2, f.maxY() - 2)), kRed);
+    EXPECT_EQ(tooltip->hitTest(Point(f.width() / 2, f.height() / 2), nullptr), nullptr);
+    EXPECT_FALSE(tooltip->isUserInteractionEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, TooltipBubble,
+                         ::testing::Values(TooltipCase{1, Point(3, 0)}, TooltipCase{2, Point(0, 3)},
+                                           TooltipCase{3, Point(-3, 0)}, TooltipCase{4, Point(0, -3)}));
+
+TEST_F(BubbleTest, TooltipWithoutTheBubbleImageStillHoldsItsText) {
+    Files::remove(bundle.file("tooltip_background_1x.png"));
+    clearImageCache();
+    auto tooltip = makeWith<TooltipView>(&TooltipView::initWithMessage, std::string("Tap here"), 2, 0.5f, Point(50, 20));
+    ASSERT_TRUE(tooltip);
+    EXPECT_EQ(tooltip->debugText(), "Tap here");
+    EXPECT_EQ(tooltip->messageLabel()->frame().origin, Point(0, 0));
+    EXPECT_EQ(tooltip->frame().size, tooltip->messageLabel()->frame().size);
+    window->addSubview(tooltip);
+    EXPECT_TRUE(window->render());
+}
 
 // ---------------------------------------------------------------------------------------------
 

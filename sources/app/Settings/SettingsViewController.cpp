@@ -89,8 +89,11 @@ std::shared_ptr<View> SettingsViewController::makeTitleView(const std::string& t
     label->setTextColor(Color::whiteColor());
     label->setFont(Font::boldSystem(dimenInt("NAVIGATION_BAR_TITLE_FONT_SIZE")));
     label->setText(title);
-    // The bar gives a title label the width between its buttons.
+    // The bar gives a title label the width between its buttons; a long title shrinks into it
+    // rather than losing its end.
     label->setTextAlignment(TextAlignment::Center);
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumFontSize(12);
     label->sizeToFit();
     return label;
 }

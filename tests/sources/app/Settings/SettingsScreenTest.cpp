@@ -157,6 +157,26 @@ TEST_F(SettingsScreenTest, OpensOnTheInstrumentsPageOverTheRootList) {
     EXPECT_EQ(stack()->count(), 1);
 }
 
+// On the narrow phone the Back button leaves the title less room than its full size needs:
+// the title shrinks to fit rather than losing its end.
+TEST_F(SettingsScreenTest, LongBarTitlesShrinkIntoTheBarOnTheNarrowPhone) {
+    start("iphone");
+    for (int tool : {kToolPlumbBob, kToolSeismometer}) {
+        openSettingsFrom(tool);
+        screen()->navigationBar()->layoutIfNeeded();
+        auto* title = dynamic_cast<Label*>(screen()->navigationBar()->topItem()->titleView.get());
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), toolTable()[tool].name);
+        EXPECT_TRUE(title->adjustsFontSizeToFitWidth());
+        const Font shown = title->fittedFont();
+        EXPECT_LT(shown.pointSize(), title->font().pointSize()) << title->text();
+        EXPECT_GE(shown.pointSize(), 12);
+        EXPECT_LE(shown.advance(title->text()), title->bounds().width()) << title->text();
+        screen()->onDone();
+        RunLoop::main().runFor(1.0);
+    }
+}
+
 TEST_F(SettingsScreenTest, RootListRowsNameTheirPagesAndPositions) {
     struct Case { IndexPath ip; const char* cls; const char* title; int position; };
     const Case cases[] = {

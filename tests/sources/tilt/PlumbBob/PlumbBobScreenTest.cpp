@@ -51,6 +51,7 @@ protected:
     void start() {
         Paths::setHome(home.path());
         HostConfig config;
+        config.device = device;
         config.headless = true;
         config.home = home.path();
         config.bundle = testsupport::bundleDir();
@@ -107,6 +108,7 @@ protected:
 
     testsupport::TempDir home;
     std::unique_ptr<HostSession> session;
+    std::string device = "iphone6";
 };
 
 // ---- Readouts ----
@@ -534,6 +536,41 @@ TEST_F(PlumbBob, ResetThatCannotWriteChangesNothingAndSaysSo) {
 TEST_F(PlumbBob, RegisteredWithTheShell) {
     EXPECT_TRUE(hasRegisteredTool(kToolPlumbBob));
     EXPECT_TRUE(hasSettingsPage("PlumbBobSettingsView"));
+}
+
+// Help on a phone: the five bubbles never cover one another, and they stay over the bob
+// and its string while it swings (the swing brings the arms to the front on every sample).
+TEST_F(PlumbBob, HelpBubblesNeitherOverlapNorHideBehindTheSwingingBob) {
+    for (const char* phone : {"iphone", "iphone6"}) {
+        SCOPED_TRACE(phone);
+        device = phone;
+        restart();
+        gSettings.set(kGeneralShowHelp, Value(true));
+        PlumbBobView* v = open();
+        ASSERT_NE(v, nullptr);
+        tilt(0.2, -std::sqrt(0.96), 0);
+        wait(0.5);
+        View* container = v->helpContainer();
+        std::vector<View*> tips;
+        for (int tag = kHelpTooltipFirstTag; tag <= kHelpTooltipLastTag; ++tag)
+            if (View* t = container->viewWithTag(tag); t && t != container) tips.push_back(t);
+        ASSERT_EQ(tips.size(), 5u);
+        // A tooltip's frame includes the bubble's clear shadow margin; what shows is its text
+        // with the bubble's border around it.
+        auto shown = [&](View* tip) {
+            const View* text = tip->subviews().empty() ? tip : tip->subviews().front().get();
+            return tip->convertRect(text->frame(), container).insetBy(-6, -6);
+        };
+        for (size_t i = 0; i < tips.size(); ++i)
+            for (size_t j = i + 1; j < tips.size(); ++j)
+                EXPECT_FALSE(shown(tips[i]).intersects(shown(tips[j])))
+                    << "tooltips " << tips[i]->tag() << " and " << tips[j]->tag();
+        const auto& order = container->subviews();
+        auto indexOf = [&](const View* view) {
+            return std::find_if(order.begin(), order.end(), [&](const ViewPtr& p) { return p.get() == view; }) - order.begin();
+        };
+        for (View* t : tips) EXPECT_GT(indexOf(t), indexOf(v->bobContainer())) << "tooltip " << t->tag();
+    }
 }
 
 }  // namespace

@@ -510,7 +510,8 @@ TEST(BundleStrings, EnglishTableParsesAndHoldsEveryText) {
 TEST(BundleStrings, LookupGivesTheScreenText) {
     Paths::setBundle(testsupport::bundleDir());
     LocalizedStrings::reload();
-    EXPECT_EQ(LocalizedStrings::localizedString("PlumBob_iPhone: Tap for info & settings"), "Tap for info\n& settings");
+    EXPECT_EQ(LocalizedStrings::localizedString("PlumBob_iPhone: Tap for info & settings"), "Tap for\ninfo &\nsettings");
+    EXPECT_EQ(LocalizedStrings::localizedString("Tap for info & settings"), "Tap for info\n& settings");
     EXPECT_EQ(LocalizedStrings::localizedString("Spirit Level"), "Spirit Level");
 }
 

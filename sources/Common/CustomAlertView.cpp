@@ -27,9 +27,30 @@ std::shared_ptr<CustomAlertView> CustomAlertView::alertWith(const std::string& m
     return makeWith<CustomAlertView>(&CustomAlertView::initWithMessage, message, buttonTitles);
 }
 
+namespace {
+
+// The dimmed layer. An alert keeps itself alive while shown; if its window goes away under it
+// (the program closing) nothing will ever dismiss it, so it lets go then.
+class AlertRootView : public View {
+public:
+    std::weak_ptr<CustomAlertView> owner;
+    void didMoveToWindow() override {
+        if (window()) return;
+        if (auto alert = owner.lock()) alert->windowGone();
+    }
+};
+
+}  // namespace
+
+void CustomAlertView::windowGone() {
+    if (mDismissing) return;  // the fade-out removes the view itself and releases afterwards
+    mSelfHold.reset();
+}
+
 bool CustomAlertView::initWithMessage(const std::string& message, const std::vector<std::string>& buttonTitles) {
     if (!init()) return false;
-    auto root = make<View>(Rect());
+    auto root = make<AlertRootView>(Rect());
+    root->owner = std::static_pointer_cast<CustomAlertView>(shared_from_this());
     root->setBackgroundColor(Color::white(0, 0.4));
     root->setOpaque(false);
     root->setHidden(true);

@@ -58,6 +58,8 @@ public:
     void touchesCancelled(const std::vector<Touch*>&, Event*) override {}
     void animationStopped(const std::string& animationId, bool finished);
     void alertDidFadeOut();
+    // Its window went away while it was shown: nothing can dismiss it any more.
+    void windowGone();
 
     UIBorderView* alertBox() const { return mAlertView.get(); }
     Label* messageLabel() const { return mMessageLabel.get(); }

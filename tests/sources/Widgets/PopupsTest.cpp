@@ -170,6 +170,26 @@ TEST_F(PopupTest, ASecondTapWhileFadingNeitherReportsNorReleasesAgain) {
     EXPECT_EQ(alert.use_count(), 1);  // only this test holds it now
 }
 
+// Closing the program with an alert up: nothing can dismiss it any more, so it must not keep
+// itself alive past its window (nor tell its delegate of a choice nobody made).
+TEST_F(PopupTest, AnAlertLetsGoWhenItsWindowGoesAway) {
+    AlertRecorder rec;
+    std::weak_ptr<CustomAlertView> weak;
+    {
+        auto alert = CustomAlertView::alertWith("Reset?", {"OK", "Cancel"});
+        alert->setDelegate(&rec);
+        alert->show();
+        weak = alert;
+    }
+    wait(0.3);
+    ASSERT_FALSE(weak.expired());
+    window.reset();
+    stage.reset();
+    RunLoop::main().runPending();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(rec.indices.empty());
+}
+
 TEST_F(PopupTest, AnUndeclaredDelegateIsNotTold) {
     Undeclared d;
     std::weak_ptr<CustomAlertView> weak;

@@ -82,6 +82,15 @@ std::vector<std::string> ScriptDriver::dumpLines(Window* window) {
     return lines;
 }
 
+namespace {
+// Titles are often padded with blanks for their images; a person reads the words.
+std::string trimmedText(const std::string& s) {
+    const size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+}  // namespace
+
 View* ScriptDriver::findView(Window* window, const std::string& name) {
     if (!window || name.empty()) return nullptr;
     window->layoutIfNeeded();
@@ -89,7 +98,7 @@ View* ScriptDriver::findView(Window* window, const std::string& name) {
     int tag = 0;
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
         std::string text = name.substr(1, name.size() - 2);
-        match = [text](View* v) { return v->debugText() == text; };
+        match = [text](View* v) { return trimmedText(v->debugText()) == trimmedText(text); };
     } else if (name[0] == '#' && parseInt(name.substr(1), &tag)) {
         match = [tag](View* v) { return v->tag() == tag; };
     } else if (name.rfind("img=", 0) == 0) {
@@ -104,7 +113,7 @@ View* ScriptDriver::findView(Window* window, const std::string& name) {
 bool ScriptDriver::showsText(Window* window, const std::string& text) {
     if (!window) return false;
     window->layoutIfNeeded();
-    return findIn(window, [&](View* v) { return v->debugText() == text; }) != nullptr;
+    return findIn(window, [&](View* v) { return trimmedText(v->debugText()) == trimmedText(text); }) != nullptr;
 }
 
 void ScriptDriver::touch(int phase, double x, double y) {

@@ -54,6 +54,15 @@ TEST_F(HostScreenTest, TapsReachTheButtonAndDragsTheKnob) {
     EXPECT_FALSE(session->run("tap-view \"Nothing here\"", &out));
 }
 
+// Titles padded with blanks for their button images ("  Settings ") are found by their words.
+TEST_F(HostScreenTest, TextMatchesIgnoreSurroundingBlanks) {
+    run("expect \"  Hello, Tallyrig \"");
+    run("tap-view \" Tap me  \"");
+    run("expect \"Button tapped\"");
+    std::string out;
+    EXPECT_FALSE(session->run("expect \"Hello,Tallyrig\"", &out));
+}
+
 TEST_F(HostScreenTest, ScreenshotShowsTheComposedScreen) {
     std::string file = home.file("shot.png");
     if (const char* keep = std::getenv("UI_SCREENSHOT")) file = keep;

@@ -402,6 +402,20 @@ TEST_F(Levels, SurfaceLevelFallsBackToTheScreenRotationWhenStandingUp) {
     EXPECT_EQ(text(v, 1), "10.0");
 }
 
+// The rows read like every other settings page: white titles, details in the page's blue.
+TEST_F(Levels, SettingsRowsShowWhiteTitlesOnTheDarkCells) {
+    auto page = std::dynamic_pointer_cast<SurfaceLevelSettingsView>(makeSettingsPage("SurfaceLevelSettingsView", Rect(0, 0, 375, 667)));
+    ASSERT_TRUE(page);
+    page->layoutIfNeeded();
+    page->settingsTable()->layoutIfNeeded();
+    for (int section : {0, 3}) {
+        TableViewCell* cell = page->settingsTable()->cellForRowAtIndexPath(IndexPath(section, 0));
+        ASSERT_NE(cell, nullptr) << section;
+        EXPECT_EQ(cell->textLabel()->textColor(), Color::whiteColor()) << section;
+        EXPECT_EQ(cell->detailTextLabel()->textColor(), Color::fromHex("99c0ff")) << section;
+    }
+}
+
 TEST_F(Levels, SliderSetsSensitivityAndFilterFactorAndRescalesOffsets) {
     for (const char* cls : {"SpiritLevelSettingsView", "SurfaceLevelSettingsView"}) EXPECT_TRUE(hasSettingsPage(cls)) << cls;
     auto page = std::dynamic_pointer_cast<SpiritLevelSettingsView>(makeSettingsPage("SpiritLevelSettingsView", Rect(0, 0, 375, 667)));

@@ -36,22 +36,6 @@ std::string format2(const std::string& a, const std::string& b) { return a + "\n
 
 // ---- Cell ----
 
-bool LevelSettingsCell::initWithStyle(TableViewCellStyle style, const std::string& reuseIdentifier) {
-    if (!TableViewCell::initWithStyle(style, reuseIdentifier)) return false;
-    setBackgroundColor(Color::clear());
-    const double size = dimenInt("TABLEVIEWCELL_FONT_SIZE");
-    if (Label* text = textLabel()) {
-        text->setTextColor(Color::whiteColor());
-        text->setBackgroundColor(Color::clear());
-        text->setFont(Font::system(size));
-    }
-    if (Label* detail = detailTextLabel()) {
-        detail->setBackgroundColor(Color::clear());
-        detail->setFont(Font::italicSystem(size));
-    }
-    return true;
-}
-
 void LevelSettingsCell::setPosition(int position, bool enableSelection) {
     static const int kSlots[] = {2, 4, 6, 0, 8, 9};
     if (position < 0 || position > 5) position = 3;

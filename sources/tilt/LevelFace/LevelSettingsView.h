@@ -10,14 +10,13 @@
 #include "Common/UICustomSlider.h"
 #include "Common/UIView_Settings.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "app/Settings/UITableViewCellCustom.h"
 #include "platform/ui/TableViewCell.h"
 
 // A settings row: the background of its place in the group from the shared settings-cell
 // images, an optional pressed background, and the detail text colour of the settings pages.
-class LevelSettingsCell : public TableViewCell {
+class LevelSettingsCell : public UITableViewCellCustom {
 public:
-    // White system text and italic details on the dark cell images, as on every settings page.
-    bool initWithStyle(TableViewCellStyle style, const std::string& reuseIdentifier) override;
     // Positions: 0 top, 1 middle, 2 bottom, 3 single (others count as 3).
     void setPosition(int position, bool enableSelection);
     int position() const { return mPosition; }

@@ -311,6 +311,9 @@ void PickerView::performWhenSelectUnit(const IndexPath& ip) {
     if (mSettingsTable) mSettingsTable->deselectRowAtIndexPath(ip, true);
     if (r < 0 || r >= rowCount()) return;
     const std::string folder = soundFolder(mPickerType);
+    auto preview = [&](bool loop) {
+        if (!mLeaving) playAlarmPreviewSound(arrFile[r], folder, loop);
+    };
     switch (mPickerType) {
     case 0: case 1: case 2:
         store(r == 3 ? 4 : r);
@@ -324,7 +327,7 @@ void PickerView::performWhenSelectUnit(const IndexPath& ip) {
     case 21: case 22:
         store(arrFile[r]);
         reloadData();
-        playAlarmPreviewSound(arrFile[r], folder, true);
+        preview(true);
         post(kUpdateAxisSetting);
         break;
     case 23:
@@ -336,7 +339,7 @@ void PickerView::performWhenSelectUnit(const IndexPath& ip) {
         store(arrFile[r]);
         reloadData();
         if (r > 0)
-            playAlarmPreviewSound(arrFile[r], folder, false);
+            preview(false);
         else
             stopAlarmPreviewSound();
         post(kUpdateAxisSetting);
@@ -350,7 +353,7 @@ void PickerView::performWhenSelectUnit(const IndexPath& ip) {
         store(arrFile[r]);
         reloadData();
         if (r > 0)
-            playAlarmPreviewSound(arrFile[r], folder, true);
+            preview(true);
         else
             stopAlarmPreviewSound();
         post(kUpdateAxisSetting);

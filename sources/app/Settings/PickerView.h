@@ -93,6 +93,10 @@ public:
     std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
     void performWhenSelectUnit(const IndexPath& indexPath);
+    // The screen has popped the picker or is closing: a choice still in its 0.1 s deferral is
+    // stored but plays no preview, since nothing would be left to stop it.
+    void setLeaving() { mLeaving = true; }
+    bool isLeaving() const { return mLeaving; }
 
 private:
     // The store a choice goes to: gSettings, or the current timer slot for 22 and 23.
@@ -105,5 +109,6 @@ private:
     std::vector<std::vector<std::string>> mOptionArray;
     std::vector<std::string> mSettingKeyArray;
     std::vector<std::string> arrFile;
+    bool mLeaving = false;
     ObserverBag mObservers;
 };

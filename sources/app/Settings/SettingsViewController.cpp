@@ -220,7 +220,11 @@ void SettingsViewController::onBack() {
     if (!mViewStack || mViewStack->count() <= 1) return;
     stopPreviewSound();
     if (clickAllowed()) playClickSound(1.0f);
+    // A picker lives on through its pop animation; a choice it still holds must not start a
+    // preview that no page would stop.
+    ViewPtr top = mViewStack->headView() ? mViewStack->headView()->sharedFromThis() : nullptr;
     if (!mViewStack->popView()) return;
+    if (auto* picker = dynamic_cast<PickerView*>(top.get())) picker->setLeaving();
     if (mNavigationBar) mNavigationBar->popNavigationItem(true);
     if (!titleStack.empty()) titleStack.pop_back();
 }
@@ -228,6 +232,7 @@ void SettingsViewController::onBack() {
 void SettingsViewController::onDone() {
     saveSettingsAndTimerCells();
     stopPreviewSound();
+    if (auto* picker = mViewStack ? dynamic_cast<PickerView*>(mViewStack->headView()) : nullptr) picker->setLeaving();
     if (clickAllowed()) playClickSound(1.0f);
     performOnShell([](AppDelegateInterface& shell) { shell.switchFromSettingsToTool(); });
 }

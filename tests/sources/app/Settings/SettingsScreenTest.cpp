@@ -461,6 +461,36 @@ TEST_F(SettingsScreenTest, PreviewsStopOnBackAndOnDone) {
     EXPECT_EQ(app()->settingsViewController(), nullptr);
 }
 
+// A sound row tapped and left (Back or Done) within its tenth of a second: the choice is kept,
+// but no looping preview starts once nothing would stop it.
+TEST_F(SettingsScreenTest, SoundChoiceStillPendingWhenLeavingStartsNoPreview) {
+    struct Case { int type; const char* key; int row; Value stored; bool done; };
+    const Case cases[] = {
+        {PickerTypeTeslameterAlertSound, kSettingTeslameterAlertSound, 2, "Sound 2.mp3", false},
+        {PickerTypeSeismometerAlarmSound, kSettingSeismometerAlarmSound, 1, "alarm 2.mp3", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type));
+        start();
+        openSettingsFrom(kToolTeslameter);
+        openPicker(c.type);
+        auto* picker = head<PickerView>();
+        ASSERT_NE(picker, nullptr);
+        EventLog::shared().clear();
+        picker->didSelectRowAtIndexPath(*picker->settingsTable(), IndexPath(0, c.row));
+        if (c.done)
+            screen()->onDone();
+        else
+            screen()->onBack();
+        RunLoop::main().runFor(1.0);
+        EXPECT_EQ(gSettings[c.key], c.stored);
+        EXPECT_TRUE(EventLog::shared().textsWithPrefix("sound play " + PickerView::soundFolder(c.type)).empty())
+            << testing::PrintToString(soundEvents());
+        session.reset();
+        resetGlobals();
+    }
+}
+
 TEST_F(SettingsScreenTest, MetronomeBeatPlaysOnceEachChoiceAndNoSoundSilences) {
     start();
     openSettingsFrom(kToolMetronome);

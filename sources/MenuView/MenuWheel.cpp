@@ -235,7 +235,12 @@ void MenuWheel::touchesBegan(const std::vector<Touch*>& touches, Event*) {
     mRotatedCircle = 0;
     mIsMoved = 0;
     mValidClick = 1;
-    if (mAnimating || touches.empty()) return;
+    if (mAnimating || touches.empty()) {
+        // The down angle would be the last touch's: a drag that goes on once the wheel is free
+        // anchors at its first move instead of jumping by the difference.
+        mDownAngle = std::numeric_limits<float>::quiet_NaN();
+        return;
+    }
     Touch* touch = touches.front();
     if (touch->view() != this) return;
     const Point p = touch->locationInView(this);

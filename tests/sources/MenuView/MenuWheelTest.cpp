@@ -316,6 +316,25 @@ TEST_F(MenuWheelTest, TouchesOkAndTheFlashlightAreIgnoredWhileTurning) {
     EXPECT_EQ(gCurrentTool, 13);
 }
 
+TEST_F(MenuWheelTest, ADragBegunWhileTurningGoesOnWithoutAJumpOnceTheWheelIsFree) {
+    startOpen();
+    tapAt(onWheel(240));  // +2 items, 0.3 s; the tap's touch left its angle behind
+    ASSERT_TRUE(wheel()->isAnimating());
+    touch(TouchPhase::Began, onWheel(90));
+    RunLoop::main().runFor(0.5);
+    ASSERT_FALSE(wheel()->isAnimating());
+    const float turned = wheel()->allAngle();
+    const int item = wheel()->getCurrentItem();
+    touch(TouchPhase::Moved, onWheel(100));
+    EXPECT_FLOAT_EQ(wheel()->allAngle(), turned);
+    touch(TouchPhase::Moved, onWheel(110));
+    EXPECT_NEAR(toDeg(wheel()->allAngle() - turned), 10, 0.05);
+    EXPECT_EQ(wheel()->getCurrentItem(), item);
+    touch(TouchPhase::Ended, onWheel(110));
+    EXPECT_NEAR(toDeg(wheel()->allAngle() - turned), 0, 0.05);
+    EXPECT_EQ(wheel()->getCurrentItem(), item);
+}
+
 // ---- The face ----
 
 TEST_F(MenuWheelTest, TheFaceShowsTheItemWithItsNeighboursAndKeepsTheBottomSlot) {

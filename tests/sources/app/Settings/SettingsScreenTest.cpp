@@ -669,6 +669,33 @@ TEST_F(SettingsScreenTest, GeneralSwitchesWriteTheirKeysAndAnnounceTooltips) {
     EXPECT_TRUE(page->soundSwitch()->isOn());
 }
 
+TEST_F(SettingsScreenTest, GeneralRowTextTapTogglesNothingAndAPickerClosingReloads) {
+    start();
+    openSettingsFrom(kToolBarometer);
+    NotificationCenter::defaultCenter().post(kNotifyOpenSettings, Value{{"class", "GeneralSettingsView"}, {"title", "General"}});
+    RunLoop::main().runFor(0.5);
+    auto* page = head<GeneralSettingsView>();
+    ASSERT_NE(page, nullptr);
+    page->layoutIfNeeded();
+    page->settingsTable()->layoutIfNeeded();
+    ASSERT_NE(page->helpSwitch(), nullptr);
+    gSettings.set(kGeneralSoundEnable, true);
+    const bool help = gSettings[kGeneralShowHelp].boolValue();
+    EventLog::shared().clear();
+    std::string output;
+    ASSERT_TRUE(session->run("tap-view \"Show Tooltip\"", &output)) << output;
+    RunLoop::main().runFor(0.3);
+    EXPECT_EQ(gSettings[kGeneralShowHelp].boolValue(), help);
+    EXPECT_EQ(page->helpSwitch()->isOn(), help);
+    EXPECT_TRUE(EventLog::shared().textsWithPrefix("sound play").empty()) << testing::PrintToString(soundEvents());
+
+    // A store changed elsewhere shows once a picker's close is heard.
+    gSettings.set(kGeneralShowHelp, !help);
+    NotificationCenter::defaultCenter().post(kNotifyCloseUnitPicker);
+    page->settingsTable()->layoutIfNeeded();
+    EXPECT_EQ(page->helpSwitch()->isOn(), !help);
+}
+
 TEST_F(SettingsScreenTest, AboutPageLayoutAndItsThreeButtons) {
     start();
     openSettingsFrom(kToolBarometer);

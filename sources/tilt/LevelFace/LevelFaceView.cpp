@@ -380,6 +380,7 @@ void LevelFaceView::stopAccelerometer() {
 
 void LevelFaceView::outputAccelerationData(const Acceleration& acceleration) {
     const LevelAngles a = mSensor.outputAccelerationData(acceleration);
+    mHasSample = true;
     updateBubbleWithAngles(a.angle1, a.angle2, a.angle3);
 }
 
@@ -457,4 +458,10 @@ void LevelFaceView::updateSettingsChanged() {
     loadSkin();
     reloadCalibration();
     updateFontSize();
+    // The new skin starts the bubble in the middle; put it back where the last sample had it,
+    // since a locked level gets no new sample to do so.
+    if (mHasSample) {
+        const LevelAngles a = mSensor.currentAngles();
+        updateBubbleWithAngles(a.angle1, a.angle2, a.angle3);
+    }
 }

@@ -134,6 +134,7 @@ protected:
     std::shared_ptr<Timer> mSoundTimer;  // pending one-shot beep; it holds the view weakly
     float mR = 0;
     bool mRotating = false;
+    bool mHasSample = false;  // no readout before the first sample
     LevelSensor mSensor;
     std::unique_ptr<MotionManager> motionManager;
 };

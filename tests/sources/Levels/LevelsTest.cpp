@@ -316,15 +316,38 @@ TEST_F(Levels, ResumeKeepsALockedLevelFrozenAndItsButtonLocked) {
     SpiritLevelView* v = spirit(3);
     ASSERT_NE(v, nullptr);
     tilt(0, s10, -c10);
+    wait(0.2);
+    const double bubbleX = v->bubbleView()->center().x;
+    ASSERT_GT(bubbleX, v->tiledBackgroundView()->bounds().midX() + 1);
     tapCenter(v->lockButton());
     ASSERT_TRUE(v->isLocked());
     v->pause();
     v->resume();
+    wait(0.2);
+    // The re-read on resume must not put the frozen bubble back in the middle.
+    EXPECT_NEAR(v->bubbleView()->center().x, bubbleX, 1e-3);
     EXPECT_TRUE(v->isLocked());
     EXPECT_FALSE(v->isAccelerometerActive());
     EXPECT_EQ(v->lockButton()->debugImageName().find("button_lock"), 0u) << v->lockButton()->debugImageName();
     tilt(0, -s10, -c10);
     EXPECT_EQ(text(v, 0), "10.0");
+}
+
+TEST_F(Levels, ResumeKeepsALockedSurfaceLevelsBubbleWhereItWas) {
+    SurfaceLevelView* v = surface(3);
+    ASSERT_NE(v, nullptr);
+    tilt(s10, s10, -std::sqrt(1 - 2 * s10 * s10));
+    wait(0.2);
+    const Point bubble = v->bubbleView()->center();
+    const float alpha = v->indicatorView()->alpha();
+    ASSERT_LT(alpha, 1.0f);
+    tapCenter(v->lockButton());
+    v->pause();
+    v->resume();
+    wait(0.2);
+    EXPECT_NEAR(v->bubbleView()->center().x, bubble.x, 1e-3);
+    EXPECT_NEAR(v->bubbleView()->center().y, bubble.y, 1e-3);
+    EXPECT_FLOAT_EQ(v->indicatorView()->alpha(), alpha);
 }
 
 TEST_F(Levels, TappingTheReadoutCyclesTheUnit) {

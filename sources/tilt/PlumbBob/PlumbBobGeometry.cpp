@@ -62,9 +62,12 @@ Swing swingArms(float fx, float fz, float S, float V, float dockWidth, float doc
             xe = 0;
             ye = sigma(vy) * h;
         } else {
-            const float m = vy / hx;
-            xe = static_cast<float>(sigma(hx) * w * h / std::sqrt(static_cast<double>(m * m * w * w + h * h)));
-            ye = m * xe;
+            // In double: a sideways part left from rounding gives a slope whose square overflows
+            // a float, which would put the dot at the oval's centre (or nowhere).
+            const double m = static_cast<double>(vy) / hx;
+            const double x = sigma(hx) * double(w) * h / std::sqrt(m * m * w * w + double(h) * h);
+            xe = static_cast<float>(x);
+            ye = static_cast<float>(m * x);
         }
         r.tx = xe;
         r.ty = M + V + ye;

@@ -92,7 +92,7 @@ std::shared_ptr<TableViewCell> PlumbBobSettingsView::cellForRowAtIndexPath(Table
             cell->textLabel()->setText(LocalizedString("Unit"));
             cell->detailTextLabel()->setTextColor(Color::fromHex(kSettingsDetailColor));
         }
-        cell->detailTextLabel()->setText(unitTitle(static_cast<int>(gSettings[kSettingPlumbBobUnit].longLongValue())));
+        cell->detailTextLabel()->setText(unitTitle(plumbBobUnit(gSettings[kSettingPlumbBobUnit])));
         return cell;
     }
     if (ip.section == 1) {

@@ -147,6 +147,21 @@ TEST(Swing, DiagonalBeyondLandsOnTheOvalInTheSameDirection) {
     EXPECT_GT(y, 0);
 }
 
+// A sideways component left over from rounding makes the slope of the direction huge; the target
+// must still land at the top or bottom of the oval, not at its centre or nowhere.
+TEST(Swing, AlmostStraightBeyondLandsAtTheOvalsTopOrBottom) {
+    for (float fx : {1e-20f, -1e-30f, 1e-44f}) {
+        for (float fz : {2 * sinS, -2 * sinS}) {
+            const Swing s = swingArms(fx, fz, kS, kV, kW, kH, kM);
+            ASSERT_TRUE(s.outside);
+            EXPECT_TRUE(std::isfinite(s.tx) && std::isfinite(s.ty) && std::isfinite(s.angle) && std::isfinite(s.scale))
+                << fx << " " << fz;
+            EXPECT_NEAR(s.tx, 0, 1e-3) << fx << " " << fz;
+            EXPECT_NEAR(s.ty, kM + kV + (fz > 0 ? 20 : -20), 1e-3) << fx << " " << fz;
+        }
+    }
+}
+
 TEST(Swing, RestPointFurtherFromTheCentreThanTheOvalIsTallCountsAsOutside) {
     // V larger than the half height puts the rest point off the oval.
     const Swing s = swingArms(0, 0, kS, 30, kW, kH, kM);

@@ -490,10 +490,12 @@ TEST_F(PlumbBob, SettingsPageShowsTheUnitAndOpensItsPicker) {
     page->didSelectRowAtIndexPath(table, IndexPath{1, 0});
     EXPECT_TRUE(sounds("menu_item_rotated.mp3").empty());
     // A stored unit out of range reads as degrees.
-    gSettings.set(kSettingPlumbBobUnit, Value(6));
-    page->refreshData();
-    page->settingsTable()->layoutIfNeeded();
-    EXPECT_EQ(table.cellForRowAtIndexPath(IndexPath{0, 0})->detailTextLabel()->text(), "Degree");
+    for (long long stored : {6LL, -1LL, (1LL << 32) + 1}) {
+        gSettings.set(kSettingPlumbBobUnit, Value(stored));
+        page->refreshData();
+        page->settingsTable()->layoutIfNeeded();
+        EXPECT_EQ(table.cellForRowAtIndexPath(IndexPath{0, 0})->detailTextLabel()->text(), "Degree") << stored;
+    }
 }
 
 TEST_F(PlumbBob, ResetAfterConfirmationWritesTheDefaultAndTheBobReloadsIt) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -97,7 +98,8 @@ TEST_F(RunLoopTest, PerformLaterRunsAfterTheCurrentEventInOrder) {
 }
 
 TEST_F(RunLoopTest, PostsFromOtherThreadsRunOnTheLoop) {
-    int wakes = 0;
+    // The wake handler runs on the posting threads, so its count must be atomic.
+    std::atomic<int> wakes{0};
     RunLoop::main().setWakeHandler([&] { ++wakes; });
     std::vector<int> got;
     std::vector<std::thread> threads;

@@ -1,4 +1,5 @@
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/foundation/Utf8.h"
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -7,25 +8,6 @@
 
 namespace LocalizedStrings {
 namespace {
-
-void putUtf8(std::string& s, uint32_t c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = 0xFFFD;
-    if (c < 0x80) {
-        s += (char)c;
-    } else if (c < 0x800) {
-        s += (char)(0xC0 | (c >> 6));
-        s += (char)(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += (char)(0xE0 | (c >> 12));
-        s += (char)(0x80 | ((c >> 6) & 0x3F));
-        s += (char)(0x80 | (c & 0x3F));
-    } else {
-        s += (char)(0xF0 | (c >> 18));
-        s += (char)(0x80 | ((c >> 12) & 0x3F));
-        s += (char)(0x80 | ((c >> 6) & 0x3F));
-        s += (char)(0x80 | (c & 0x3F));
-    }
-}
 
 // UTF-16 with a byte-order mark to UTF-8; UTF-8 (with or without its mark) as is.
 std::string toUtf8(const std::string& bytes) {
@@ -46,7 +28,7 @@ std::string toUtf8(const std::string& bytes) {
             c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
             ++i;
         }
-        putUtf8(out, c);
+        utf8::append(out, c);
     }
     return out;
 }
@@ -164,14 +146,14 @@ private:
                         i = j;
                     }
                 }
-                putUtf8(out, c16);
+                utf8::append(out, c16);
                 break;
             }
             default:
                 if (e >= '0' && e <= '7') {  // octal, up to three digits
                     int v = e - '0';
                     for (int k = 0; k < 2 && i < s.size() && s[i] >= '0' && s[i] <= '7'; ++k) v = v * 8 + (s[i++] - '0');
-                    putUtf8(out, (uint32_t)v);
+                    utf8::append(out, (uint32_t)v);
                 } else {
                     out += e;  // \" \\ \' and anything else stand for themselves
                 }

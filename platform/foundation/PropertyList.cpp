@@ -1,4 +1,5 @@
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Utf8.h"
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -49,25 +50,6 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 // ---- UTF-8 ----
 
-void putUtf8(std::string& s, uint32_t c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = 0xFFFD;
-    if (c < 0x80) {
-        s += (char)c;
-    } else if (c < 0x800) {
-        s += (char)(0xC0 | (c >> 6));
-        s += (char)(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += (char)(0xE0 | (c >> 12));
-        s += (char)(0x80 | ((c >> 6) & 0x3F));
-        s += (char)(0x80 | (c & 0x3F));
-    } else {
-        s += (char)(0xF0 | (c >> 18));
-        s += (char)(0x80 | ((c >> 12) & 0x3F));
-        s += (char)(0x80 | ((c >> 6) & 0x3F));
-        s += (char)(0x80 | (c & 0x3F));
-    }
-}
-
 // Code points of UTF-8 text; a malformed sequence gives U+FFFD for its first byte.
 std::vector<uint32_t> codePoints(const std::string& s) {
     std::vector<uint32_t> out;
@@ -104,7 +86,7 @@ std::string validUtf8(const std::string& s) {
         if ((uint8_t)c >= 0x80) ascii = false;
     if (ascii) return s;
     std::string out;
-    for (uint32_t c : codePoints(s)) putUtf8(out, c);
+    for (uint32_t c : codePoints(s)) utf8::append(out, c);
     return out;
 }
 
@@ -272,7 +254,7 @@ private:
             } else if (c >= 0xD800 && c < 0xE000) {
                 c = 0xFFFD;
             }
-            putUtf8(s, c);
+            utf8::append(s, c);
         }
         return s;
     }
@@ -311,7 +293,7 @@ private:
         case 0x5: {  // ASCII; stray high bytes are taken as Latin-1
             std::string a;
             a.reserve(count);
-            for (uint64_t i = 0; i < count; ++i) putUtf8(a, p[start + i]);
+            for (uint64_t i = 0; i < count; ++i) utf8::append(a, p[start + i]);
             out = Value(std::move(a));
             break;
         }

@@ -15,15 +15,6 @@
 #include "platform/ui/Label.h"
 
 namespace {
-const char* kDetailColor = "99c0ff";
-
-ImagePtr cellImage(int slot) {
-    if (slot < 0 || slot >= kSettingsCellImageCount) return nullptr;
-    // The settings screen builds them when it opens; a page shown on its own builds them here.
-    if (!gSettingsCellImages[slot]) createSettingsCellImages();
-    return gSettingsCellImages[slot];
-}
-
 std::shared_ptr<ImageView> levelArrowView() {
     const ImagePtr arrow = loadImageWithName("settings_list_item_arrow.png");
     auto view = make<ImageView>(Rect(Point(0, 0), arrow ? arrow->size() : Size(0, 0)));
@@ -33,29 +24,6 @@ std::shared_ptr<ImageView> levelArrowView() {
 
 std::string format2(const std::string& a, const std::string& b) { return a + "\n\n" + b; }
 }  // namespace
-
-// ---- Cell ----
-
-void LevelSettingsCell::setPosition(int position, bool enableSelection) {
-    static const int kSlots[] = {2, 4, 6, 0, 8, 9};
-    if (position < 0 || position > 5) position = 3;
-    mPosition = position;
-    auto bg = make<ImageView>(bounds());
-    bg->setImage(cellImage(kSlots[position]));
-    setBackgroundView(bg);
-    if (enableSelection && position < 4) {
-        auto sel = make<ImageView>(bounds());
-        sel->setImage(cellImage(kSlots[position] + 1));
-        setSelectedBackgroundView(sel);
-        setSelectionStyle(TableViewCellSelectionStyle::Gray);
-    } else {
-        setSelectedBackgroundView(nullptr);
-        setSelectionStyle(TableViewCellSelectionStyle::None);
-    }
-    if (Label* text = textLabel()) {
-        text->setHighlightedTextColor(text->textColor());
-    }
-}
 
 // ---- Page ----
 
@@ -91,6 +59,8 @@ LevelSettingsView::~LevelSettingsView() {
 bool LevelSettingsView::initWithFrame(const Rect& frame) {
     if (!UIView_Settings::initWithFrame(frame)) return false;
     for (int i = 0; i < 4; ++i) sectionRows[i] = 1;
+    // The settings screen builds the row images when it opens; a page shown alone needs them too.
+    if (!gSettingsCellImages[0]) createSettingsCellImages();
     mObservers.observe(kNotifyCloseUnitPicker, [this](const Notification&) { refreshData(); });
     initSubviews();
     return true;
@@ -113,7 +83,7 @@ ViewPtr LevelSettingsView::viewForHeaderInSection(TableView& tableView, int sect
     label->setBackgroundColor(Color::clear());
     label->setOpaque(false);
     label->setFont(Font::boldSystem(dimenInt("TABLEVIEWCELL_FONT_SIZE")));
-    label->setTextColor(Color::fromHex(kDetailColor));
+    label->setTextColor(Color::fromHex(kSettingsDetailColor));
     label->setVerticalAlignment(UILabel_VerticalAlignmentSupported::kVerticalAlignmentBottom);
     label->setTextAlignment(TextAlignment::Left);
     label->setBottomMargin(dimenInt("SECTION_TITLE_LABEL_BOTTOM_MARGIN"));
@@ -133,16 +103,16 @@ double LevelSettingsView::heightForRowAtIndexPath(TableView& tableView, const In
 std::shared_ptr<TableViewCell> LevelSettingsView::cellForRowAtIndexPath(TableView& tableView, const IndexPath& ip) {
     if (ip.section < 0 || ip.section > 3) return nullptr;
     const std::string identifier = "cellID_" + std::to_string(ip.section) + "_" + std::to_string(ip.row);
-    auto cell = tableView.dequeueReusableCell<LevelSettingsCell>(identifier);
+    auto cell = tableView.dequeueReusableCell<UITableViewCellCustom>(identifier);
     const int position = rowPosition(ip.row, sectionRows[ip.section]);
     const double rowHeight = heightForRowAtIndexPath(tableView, ip);
 
     if (ip.section == 0 || ip.section == 3) {
         if (!cell) {
-            cell = make<LevelSettingsCell>(TableViewCellStyle::Value1, identifier);
+            cell = make<UITableViewCellCustom>(TableViewCellStyle::Value1, identifier);
             cell->setSelectionStyle(TableViewCellSelectionStyle::None);
             cell->setAccessoryType(TableViewCellAccessoryType::None);
-            cell->detailTextLabel()->setTextColor(Color::fromHex(kDetailColor));
+            cell->detailTextLabel()->setTextColor(Color::fromHex(kSettingsDetailColor));
             cell->setAccessoryView(levelArrowView());
             cell->setPosition(position, true);
             cell->textLabel()->setText(LocalizedString(ip.section == 0 ? "Unit" : "Background"));
@@ -154,10 +124,10 @@ std::shared_ptr<TableViewCell> LevelSettingsView::cellForRowAtIndexPath(TableVie
     if (ip.section == 1) {
         if (ip.row != 0) return nullptr;
         if (!cell) {
-            cell = make<LevelSettingsCell>(TableViewCellStyle::Value1, identifier);
+            cell = make<UITableViewCellCustom>(TableViewCellStyle::Value1, identifier);
             cell->setSelectionStyle(TableViewCellSelectionStyle::None);
             cell->setAccessoryType(TableViewCellAccessoryType::None);
-            cell->detailTextLabel()->setTextColor(Color::fromHex(kDetailColor));
+            cell->detailTextLabel()->setTextColor(Color::fromHex(kSettingsDetailColor));
             cell->setPosition(position, false);
             const double m = tableView.estimatedRowHeight() > 0 ? 0 : dimenInt("SLIDER_ROW_WITH_ICONS_HMARGIN");
             const double width = tableView.bounds().width();
@@ -178,7 +148,7 @@ std::shared_ptr<TableViewCell> LevelSettingsView::cellForRowAtIndexPath(TableVie
     // Section 2: the reset button.
     if (ip.row != 0) return nullptr;
     if (cell) return cell;
-    cell = make<LevelSettingsCell>(TableViewCellStyle::Value1, identifier);
+    cell = make<UITableViewCellCustom>(TableViewCellStyle::Value1, identifier);
     cell->setSelectionStyle(TableViewCellSelectionStyle::Gray);
     cell->setAccessoryType(TableViewCellAccessoryType::None);
     const ImagePtr button = loadImageWithName("settings_button_general.png");

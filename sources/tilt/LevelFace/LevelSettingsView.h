@@ -13,18 +13,6 @@
 #include "app/Settings/UITableViewCellCustom.h"
 #include "platform/ui/TableViewCell.h"
 
-// A settings row: the background of its place in the group from the shared settings-cell
-// images, an optional pressed background, and the detail text colour of the settings pages.
-class LevelSettingsCell : public UITableViewCellCustom {
-public:
-    // Positions: 0 top, 1 middle, 2 bottom, 3 single (others count as 3).
-    void setPosition(int position, bool enableSelection);
-    int position() const { return mPosition; }
-
-private:
-    int mPosition = 3;
-};
-
 class LevelSettingsView : public UIView_Settings, public CustomAlertViewDelegate {
 public:
     ~LevelSettingsView() override;

@@ -1,10 +1,14 @@
 // The compositor: draws each view's own content once into a cache at the screen scale, then
 // composes the tree with presentation values (transforms with perspective, alpha, clipping,
-// shadows, masks, flips) into the window's frame. It runs only when something changed.
+// shadows, masks, flips) into the window's frame. It runs only when something changed, and
+// then only over the damage: a survey of the tree compares what each view shows with the last
+// frame, and the pixels of the views that changed (where they were and where they are) are
+// the only ones composed again.
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Canvas.h"
@@ -84,9 +88,23 @@ struct Ctx {
     QPainter* p;
     double scale;
     double now;
+    // Culling to one damaged rectangle (the window's frame only).
+    bool cull = false;
+    unsigned long long frame = 0;
+    QRect rect;
 };
 
 void drawView(Ctx& c, View* v, const QTransform& parentXf, double parentAlpha);
+
+// Whether the view's own drawing, or its whole subtree, can touch the rectangle being composed.
+bool ownVisible(const Ctx& c, const View* v) {
+    const View::Private& d = v->priv();
+    return !c.cull || d.frameNo != c.frame || d.frameBox.intersects(c.rect);
+}
+bool treeVisible(const Ctx& c, const View* v) {
+    const View::Private& d = v->priv();
+    return !c.cull || d.frameNo != c.frame || d.frameTreeBox.intersects(c.rect);
+}
 
 void fillBackground(Ctx& c, View* v, const Rect& b) {
     Color bg = v->presentationBackgroundColor();
@@ -117,7 +135,8 @@ void drawBody(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alpha
     const Layer& layer = v->layer();
     bool clips = v->clipsToBounds();
     double radius = layer.cornerRadius();
-    fillBackground(c, v, b);
+    bool own = ownVisible(c, v);
+    if (own) fillBackground(c, v, b);
     p->save();
     if (clips) {
         if (radius > 0) p->setClipPath(roundedPath(qtbridge::toQt(b), radius), Qt::IntersectClip);
@@ -125,7 +144,7 @@ void drawBody(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alpha
     }
     ensureContent(v, c.scale);
     const View::Private& d = v->priv();
-    if (!d.content.isNull()) {
+    if (own && !d.content.isNull()) {
         p->setWorldTransform(xf);
         p->setOpacity(alpha);
         p->setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -134,7 +153,7 @@ void drawBody(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alpha
     }
     for (const auto& s : std::vector<ViewPtr>(v->subviews())) drawView(c, s.get(), xf, alpha);
     p->restore();
-    if (layer.borderWidth() > 0 && layer.borderColor().a > 0) {
+    if (own && layer.borderWidth() > 0 && layer.borderColor().a > 0) {
         p->setWorldTransform(xf);
         p->setOpacity(alpha);
         p->setRenderHint(QPainter::Antialiasing, true);
@@ -194,22 +213,40 @@ QImage makeShadow(const QImage& silhouette, const Color& color, double radiusPx,
     return out;
 }
 
-void drawShadow(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alpha) {
+bool hasShadow(const View* v) {
     const Layer& layer = v->layer();
+    return layer.shadowOpacity() > 0 && layer.shadowColor().a > 0;
+}
+
+// Builds the blurred shadow again when the view or a descendant changed since.
+void ensureShadow(View* v, double scale) {
     View::Private& d = v->priv();
-    if (d.shadow.isNull() || d.shadowStamp != d.stamp) {
-        QImage sil = renderSubtree(v, c.scale);
-        if (sil.isNull()) return;
-        Color col = layer.shadowColor();
-        d.shadow = makeShadow(sil, col, layer.shadowRadius() * c.scale, d.shadowOffsetPx);
+    if (!d.shadow.isNull() && d.shadowStamp == d.stamp) return;
+    QImage sil = renderSubtree(v, scale);
+    if (sil.isNull()) {
+        d.shadow = QImage();
         d.shadowStamp = d.stamp;
+        return;
     }
-    Size off = layer.shadowOffset();
+    d.shadow = makeShadow(sil, v->layer().shadowColor(), v->layer().shadowRadius() * scale, d.shadowOffsetPx);
+    d.shadowStamp = d.stamp;
+}
+
+// Where the shadow image goes, in the view's bounds coordinates.
+QRectF shadowRect(const View* v, const Rect& b, double scale) {
+    const View::Private& d = v->priv();
+    Size off = v->layer().shadowOffset();
+    return QRectF(b.x() + off.width + d.shadowOffsetPx.x() / scale, b.y() + off.height + d.shadowOffsetPx.y() / scale,
+                  d.shadow.width() / scale, d.shadow.height() / scale);
+}
+
+void drawShadow(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alpha) {
+    ensureShadow(v, c.scale);
+    View::Private& d = v->priv();
+    if (d.shadow.isNull()) return;
     c.p->setWorldTransform(xf);
-    c.p->setOpacity(alpha * layer.shadowOpacity());
-    QRectF target(b.x() + off.width + d.shadowOffsetPx.x() / c.scale, b.y() + off.height + d.shadowOffsetPx.y() / c.scale,
-                  d.shadow.width() / c.scale, d.shadow.height() / c.scale);
-    c.p->drawImage(target, d.shadow);
+    c.p->setOpacity(alpha * v->layer().shadowOpacity());
+    c.p->drawImage(shadowRect(v, b, c.scale), d.shadow);
 }
 
 QImage maskedSubtree(Ctx& c, View* v, const Rect& b) {
@@ -245,46 +282,250 @@ Transform3D flipTransform(const Rect& b, AnimationTransition type, double p, boo
         .concat(Transform3D::translation(mx, my));
 }
 
-void drawView(Ctx& c, View* v, const QTransform& parentXf, double parentAlpha) {
-    if (v->isHidden()) {
-        return;
-    }
-    double alpha = parentAlpha * v->presentationAlpha();
-    if (alpha < 1.0 / 512) return;
-    Rect b = v->presentationBounds();
-    QTransform local = localToSuper(b, v->presentationCenter(), v->layer().anchorPoint(), v->presentationTransform());
-    QTransform xf = local * parentXf;
+// Where and how a view shows now: its bounds, the map of its bounds to the frame, its alpha.
+struct Placement {
+    Rect b;
+    QTransform xf;
+    double alpha = 1;
+    bool showOld = false;  // a flip shows the old look's snapshot
+};
 
+// False when the view shows nothing (hidden, transparent, a flip edge on).
+bool place(double now, View* v, const QTransform& parentXf, double parentAlpha, Placement& out) {
+    if (v->isHidden()) return false;
+    out.alpha = parentAlpha * v->presentationAlpha();
+    if (out.alpha < 1.0 / 512) return false;
+    out.b = v->presentationBounds();
+    QTransform local = localToSuper(out.b, v->presentationCenter(), v->layer().anchorPoint(), v->presentationTransform());
+    out.xf = local * parentXf;
+    out.showOld = false;
     View::Private& d = v->priv();
-    bool showOld = false;
     if (d.transition.active && d.transition.group) {
         double p = 0;
-        anim::progress(*d.transition.group, c.now, p);
-        Transform3D turn = flipTransform(b, d.transition.type, p, showOld);
-        xf = qtbridge::toQt(turn) * xf;
-        if (std::fabs(std::cos(p * M_PI)) < 1e-3) return;  // edge on
+        anim::progress(*d.transition.group, now, p);
+        Transform3D turn = flipTransform(out.b, d.transition.type, p, out.showOld);
+        out.xf = qtbridge::toQt(turn) * out.xf;
+        if (std::fabs(std::cos(p * M_PI)) < 1e-3) return false;  // edge on
     }
-    const Layer& layer = v->layer();
-    if (layer.shadowOpacity() > 0 && layer.shadowColor().a > 0 && !showOld) drawShadow(c, v, b, xf, alpha);
+    return true;
+}
 
-    if (showOld) {
-        c.p->setWorldTransform(xf);
-        c.p->setOpacity(alpha);
+void drawView(Ctx& c, View* v, const QTransform& parentXf, double parentAlpha) {
+    if (!treeVisible(c, v)) return;
+    Placement pl;
+    if (!place(c.now, v, parentXf, parentAlpha, pl)) return;
+    const Rect& b = pl.b;
+    View::Private& d = v->priv();
+    if (hasShadow(v) && !pl.showOld) drawShadow(c, v, b, pl.xf, pl.alpha);
+
+    if (pl.showOld) {
+        c.p->setWorldTransform(pl.xf);
+        c.p->setOpacity(pl.alpha);
         c.p->drawImage(qtbridge::toQt(d.transition.snapshotBounds), d.transition.snapshot);
         return;
     }
-    if (layer.maskImage()) {
+    if (v->layer().maskImage()) {
         QImage img = maskedSubtree(c, v, b);
         if (img.isNull()) return;
-        c.p->setWorldTransform(xf);
-        c.p->setOpacity(alpha);
+        c.p->setWorldTransform(pl.xf);
+        c.p->setOpacity(pl.alpha);
         c.p->drawImage(qtbridge::toQt(b), img);
         return;
     }
-    drawBody(c, v, b, xf, alpha);
+    drawBody(c, v, b, pl.xf, pl.alpha);
+}
+
+// ---------------------------------------------------------------- damage
+
+// What a view showed in a frame, to tell whether its pixels changed.
+struct Look {
+    unsigned long long frame = 0;  // the survey that saw it last
+    QRect box;                     // frame pixels of its own drawing
+    QTransform xf;                 // bounds to frame pixels
+    QRectF clip;                   // its ancestors' clip, frame pixels
+    double clipRadius = 0;
+    double alpha = 0;
+    Rect b;
+    Color background;
+    double cornerRadius = 0, borderWidth = 0;
+    Color borderColor;
+    unsigned long draws = 0;
+    const void* content = nullptr;
+    qint64 shadowKey = 0;
+    double shadowOpacity = 0;
+    const void* mask = nullptr;
+    Rect maskFrame;
+    unsigned long long subtreeStamp = 0;  // masked views draw their subtree as one image
+    bool showOld = false;
+    unsigned long long order = 0;  // its and its ancestors' places in the drawing order
+
+    bool sameAs(const Look& o) const {
+        auto near = [](double a, double b, double eps) { return std::fabs(a - b) <= eps; };
+        // A thousandth of a pixel cannot show; matrix factors to a millionth.
+        if (!near(xf.m11(), o.xf.m11(), 1e-6) || !near(xf.m12(), o.xf.m12(), 1e-6) ||
+            !near(xf.m13(), o.xf.m13(), 1e-9) || !near(xf.m21(), o.xf.m21(), 1e-6) ||
+            !near(xf.m22(), o.xf.m22(), 1e-6) || !near(xf.m23(), o.xf.m23(), 1e-9) ||
+            !near(xf.m31(), o.xf.m31(), 1e-3) || !near(xf.m32(), o.xf.m32(), 1e-3) ||
+            !near(xf.m33(), o.xf.m33(), 1e-9))
+            return false;
+        return box == o.box && clip == o.clip && clipRadius == o.clipRadius && near(alpha, o.alpha, 1e-4) &&
+               b == o.b && background == o.background && cornerRadius == o.cornerRadius &&
+               borderWidth == o.borderWidth && borderColor == o.borderColor && draws == o.draws &&
+               content == o.content && shadowKey == o.shadowKey && shadowOpacity == o.shadowOpacity &&
+               mask == o.mask && maskFrame == o.maskFrame && subtreeStamp == o.subtreeStamp &&
+               showOld == o.showOld && order == o.order;
+    }
+};
+
+// Frame pixels a rectangle in bounds coordinates covers: its bounding box through xf, grown by
+// the two pixels smoothing and antialiasing may touch.
+QRect coverage(const QTransform& xf, const QRectF& r) {
+    QRectF m = xf.mapRect(r);
+    if (!std::isfinite(m.x()) || !std::isfinite(m.y()) || !std::isfinite(m.width()) || !std::isfinite(m.height()))
+        return QRect(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
+    return QRect(QPoint(int(std::floor(m.left())) - 2, int(std::floor(m.top())) - 2),
+                 QPoint(int(std::ceil(m.right())) + 1, int(std::ceil(m.bottom())) + 1));
+}
+
+QRect clipped(const QRect& r, const QRectF& clip) {
+    QRect c(QPoint(int(std::floor(clip.left())) - 1, int(std::floor(clip.top())) - 1),
+            QPoint(int(std::ceil(clip.right())), int(std::ceil(clip.bottom()))));
+    return r.intersected(c);
 }
 
 }  // namespace
+
+// The compositor of one window: the frame buffer and what each view showed in it.
+struct Window::Compositor {
+    QImage buffer;  // the frame, reused while nobody else holds the last one
+    double frameScale = 0;
+    unsigned long long frame = 0;
+    std::unordered_map<unsigned long long, Look> looks;  // by view id
+    std::vector<QRect> damage;
+
+    struct Survey {
+        double now, scale;
+        QRect screen;
+        unsigned long long frame;
+        Compositor* self;
+    };
+
+    void addDamage(const QRect& r, const QRect& screen) {
+        QRect d = r.intersected(screen);
+        if (!d.isEmpty()) damage.push_back(d);
+    }
+
+    // Compares the view and its subtree with the last frame; returns the subtree's box.
+    QRect survey(Survey& s, View* v, const Placement& pl, const QRectF& clip, double clipRadius,
+                 unsigned long long order) {
+        View::Private& d = v->priv();
+        const Layer& layer = v->layer();
+        order = order * 1000003ULL + d.order;
+        Look look;
+        look.frame = s.frame;
+        look.xf = pl.xf;
+        look.clip = clip;
+        look.clipRadius = clipRadius;
+        look.alpha = pl.alpha;
+        look.b = pl.b;
+        look.showOld = pl.showOld;
+        look.order = order;
+        QRectF bounds = qtbridge::toQt(pl.b);
+        bool draws = false;
+        QRect box;
+        if (pl.showOld) {
+            look.content = &d.transition.snapshot;
+            look.shadowKey = d.transition.snapshot.cacheKey();
+            box = coverage(pl.xf, qtbridge::toQt(d.transition.snapshotBounds));
+            draws = true;
+        } else {
+            look.background = v->presentationBackgroundColor();
+            look.cornerRadius = layer.cornerRadius();
+            look.borderWidth = layer.borderWidth();
+            look.borderColor = layer.borderColor();
+            bool border = look.borderWidth > 0 && look.borderColor.a > 0;
+            if (layer.maskImage()) {
+                look.mask = layer.maskImage().get();
+                look.maskFrame = layer.maskFrame();
+                look.subtreeStamp = d.stamp;
+                draws = true;
+            } else {
+                ensureContent(v, s.scale);
+                look.draws = d.drawCount;
+                look.content = d.content.isNull() ? nullptr : &d.content;
+                draws = !look.background.isClear() || look.content || border;
+            }
+            if (draws) box = coverage(pl.xf, bounds);
+            if (hasShadow(v)) {
+                ensureShadow(v, s.scale);
+                if (!d.shadow.isNull()) {
+                    look.shadowKey = d.shadow.cacheKey();
+                    look.shadowOpacity = layer.shadowOpacity();
+                    box = box.united(coverage(pl.xf, shadowRect(v, pl.b, s.scale)));
+                    draws = true;
+                }
+            }
+        }
+        if (draws) box = clipped(box, clip).intersected(s.screen);
+        look.box = box;
+        d.frameNo = s.frame;
+        d.frameBox = box;
+
+        if (!box.isEmpty()) {
+            auto it = looks.find(d.id);
+            if (it == looks.end()) {
+                addDamage(box, s.screen);
+                looks.emplace(d.id, look);
+            } else {
+                if (!it->second.sameAs(look)) {
+                    addDamage(it->second.box, s.screen);
+                    addDamage(box, s.screen);
+                }
+                it->second = look;
+            }
+        }
+
+        QRect tree = box;
+        // A flip's old look and a masked view stand for their whole subtree.
+        if (!pl.showOld && !layer.maskImage()) {
+            QRectF childClip = clip;
+            double childRadius = clipRadius;
+            if (v->clipsToBounds()) {
+                childClip = clip.intersected(pl.xf.mapRect(bounds));
+                childRadius += layer.cornerRadius() + 1;
+            }
+            for (const auto& sub : v->subviews()) {
+                Placement cp;
+                if (!place(s.now, sub.get(), pl.xf, pl.alpha, cp)) continue;
+                tree = tree.united(survey(s, sub.get(), cp, childClip, childRadius, order));
+            }
+        }
+        d.frameTreeBox = tree;
+        return tree;
+    }
+
+    // Merges overlapping or nearby rectangles so the frame is composed in a few disjoint pieces.
+    void simplifyDamage() {
+        bool merged = true;
+        while (merged) {
+            merged = false;
+            for (size_t i = 0; i < damage.size() && !merged; ++i) {
+                for (size_t j = i + 1; j < damage.size(); ++j) {
+                    QRect u = damage[i].united(damage[j]);
+                    long long sum = (long long)damage[i].width() * damage[i].height() +
+                                    (long long)damage[j].width() * damage[j].height();
+                    bool close = damage[i].intersects(damage[j]) ||
+                                 (long long)u.width() * u.height() <= sum + sum / 4 + 64 * 64;
+                    if (!close && damage.size() <= 8) continue;
+                    damage[i] = u;
+                    damage.erase(damage.begin() + long(j));
+                    merged = true;
+                    break;
+                }
+            }
+        }
+    }
+};
 
 namespace uiinternal {
 
@@ -307,12 +548,15 @@ QImage renderSubtree(View* v, double scale) {
 
 // ---------------------------------------------------------------- Window
 
+void Window::CompositorDeleter::operator()(Compositor* c) const { delete c; }
+
 bool Window::needsComposite() const { return mCompositeDue || !mLastFrame || anim::anyRunning(); }
 
 void Window::noteNeedsComposite() {
     mCompositeDue = true;
     if (!mRenderNotified && mRenderHandler) {
         mRenderNotified = true;
+        mStats.requested++;
         mRenderHandler();
     }
 }
@@ -321,25 +565,79 @@ void Window::noteDisplayAdded() { noteNeedsComposite(); }
 
 ImagePtr Window::render() {
     layoutIfNeeded();
-    if (!mCompositeDue && mLastFrame && !anim::anyRunning()) return mLastFrame;
+    if (!mCompositeDue && mLastFrame && !anim::anyRunning()) {
+        mDamage.clear();
+        return mLastFrame;
+    }
     mCompositeDue = false;
     mRenderNotified = false;
     double scale = this->scale();
-    if (!mCompositor) mCompositor = std::make_unique<Compositor>();
-    QImage& buf = mCompositor->buffer;
+    if (!mCompositor) mCompositor.reset(new Compositor());
+    Compositor& comp = *mCompositor;
+    QImage& buf = comp.buffer;
     Rect b = bounds();
     int w = std::max(1, int(std::lround(b.width() * scale))), h = std::max(1, int(std::lround(b.height() * scale)));
-    mLastFrame.reset();  // lets the buffer be painted without a copy when nobody else holds it
-    if (buf.width() != w || buf.height() != h) buf = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    buf.setDevicePixelRatio(1);
-    buf.fill(Qt::black);
-    buf.setDevicePixelRatio(scale);
-    {
-        QPainter p(&buf);
-        Ctx c{&p, scale, RunLoop::main().now()};
-        // The window is the root: its own transform and position are the screen's.
-        if (!isHidden()) drawBody(c, this, b, QTransform::fromTranslate(-b.x(), -b.y()), alpha());
+    QRect screen(0, 0, w, h);
+    bool whole = !mLastFrame || buf.width() != w || buf.height() != h || comp.frameScale != scale;
+
+    // The survey: what each view shows now against the last frame.
+    comp.frame++;
+    comp.damage.clear();
+    QTransform rootXf = QTransform::fromTranslate(-b.x(), -b.y()) * QTransform::fromScale(scale, scale);
+    double now = RunLoop::main().now();
+    Compositor::Survey s{now, scale, screen, comp.frame, &comp};
+    if (!isHidden() && alpha() >= 1.0 / 512) {
+        Placement pl;
+        pl.b = b;
+        pl.xf = rootXf;
+        pl.alpha = alpha();
+        comp.survey(s, this, pl, QRectF(screen), 0, 0);
     }
+    // Views that showed last time and not now: what they covered is damaged.
+    for (auto it = comp.looks.begin(); it != comp.looks.end();) {
+        if (it->second.frame != comp.frame) {
+            comp.addDamage(it->second.box, screen);
+            it = comp.looks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (whole) {
+        comp.damage.assign(1, screen);
+    } else if (comp.damage.empty()) {
+        // Nothing shows differently: the last frame stands, nothing is composed.
+        mDamage.clear();
+        mStats.still++;
+        return mLastFrame;
+    } else {
+        comp.simplifyDamage();
+    }
+
+    mLastFrame.reset();  // lets the buffer be painted without a copy when nobody else holds it
+    if (whole && (buf.width() != w || buf.height() != h)) buf = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (buf.devicePixelRatio() != scale) buf.setDevicePixelRatio(scale);
+    comp.frameScale = scale;
+    // A header over the same pixels without the pixel ratio: the damage is in device pixels.
+    uchar* bits = buf.bits();  // copies only while an earlier frame is still held
+    QImage canvas(bits, w, h, buf.bytesPerLine(), buf.format());
+    {
+        QPainter p(&canvas);
+        for (const QRect& r : comp.damage) {
+            p.resetTransform();
+            p.setOpacity(1);
+            p.setClipRect(r);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(r, Qt::black);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            Ctx c{&p, scale, now, true, comp.frame, r};
+            // The window is the root: its own transform and position are the screen's.
+            if (!isHidden()) drawBody(c, this, b, rootXf, alpha());
+            mStats.pixels += (unsigned long long)r.width() * r.height();
+        }
+    }
+    mStats.composed++;
+    mDamage.clear();
+    for (const QRect& r : comp.damage) mDamage.push_back(Rect(r.x(), r.y(), r.width(), r.height()));
     auto impl = std::make_shared<Image::Impl>();
     impl->image = buf;
     impl->scale = scale;

@@ -320,6 +320,7 @@ void View::insertAt(const ViewPtr& v, long index) {
         mSubviews.erase(mSubviews.begin() + cur);
         index = std::clamp(index, 0L, (long)mSubviews.size());
         mSubviews.insert(mSubviews.begin() + index, v);
+        if (index != cur) v->d->order++;
         markNeedsComposite();
         setNeedsLayout();
         didAddSubview(v.get());
@@ -336,6 +337,7 @@ void View::insertAt(const ViewPtr& v, long index) {
     }
     index = std::clamp(index, 0L, (long)mSubviews.size());
     mSubviews.insert(mSubviews.begin() + index, v);
+    v->d->order++;  // a view moved from elsewhere lands in a new place in the drawing order
     v->mSuperview = this;
     v->setWindowRecursive(mWindow);
     v->didMoveToSuperview();
@@ -366,26 +368,31 @@ void View::insertSubviewAbove(const ViewPtr& v, const View* sibling) {
 
 void View::bringSubviewToFront(const View* v) {
     long i = indexOfSubview(v);
-    if (i < 0) return;
+    if (i < 0 || i + 1 == (long)mSubviews.size()) return;  // already in front: nothing to show
     ViewPtr s = mSubviews[i];
     mSubviews.erase(mSubviews.begin() + i);
     mSubviews.push_back(s);
+    s->d->order++;
     markNeedsComposite();
 }
 
 void View::sendSubviewToBack(const View* v) {
     long i = indexOfSubview(v);
-    if (i < 0) return;
+    if (i <= 0) return;  // already at the back
     ViewPtr s = mSubviews[i];
     mSubviews.erase(mSubviews.begin() + i);
     mSubviews.insert(mSubviews.begin(), s);
+    s->d->order++;
     markNeedsComposite();
 }
 
 void View::exchangeSubviewAtIndex(long a, long b) {
     long n = (long)mSubviews.size();
     if (a < 0 || b < 0 || a >= n || b >= n) return;
+    if (a == b) return;
     std::swap(mSubviews[a], mSubviews[b]);
+    mSubviews[a]->d->order++;
+    mSubviews[b]->d->order++;
     markNeedsComposite();
 }
 

@@ -108,8 +108,16 @@ struct View::Private {
     QPoint shadowOffsetPx;
     bool baseDrawCalled = false;
     unsigned long drawCount = 0;  // drawRect calls (tests)
+
+    // Damage tracking.
+    const unsigned long long id = nextId();  // unique for the program's life (addresses get reused)
+    unsigned long order = 0;        // bumped when the view changes place in the drawing order
+    unsigned long long frameNo = 0; // the window frame the boxes below belong to
+    QRect frameBox;                 // frame pixels its own drawing covers (clipped)
+    QRect frameTreeBox;             // ... with its subviews'
+    static unsigned long long nextId() {
+        static unsigned long long n = 0;
+        return ++n;
+    }
 };
 
-struct Window::Compositor {
-    QImage buffer;  // the frame, reused while nobody else holds the last one
-};

@@ -11,7 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QElapsedTimer>
 #include <QScreen>
@@ -91,12 +91,25 @@ public:
         ::Window* w = ScriptDriver::window();
         if (w == mHooked) return;
         mHooked = w;
-        if (w) w->setNeedsRenderHandler([this] { requestUpdate(); });
+        if (w) w->setNeedsRenderHandler([this] { scheduleFrame(); });
         mWhole = true;
-        requestUpdate();
+        scheduleFrame();
     }
 
 protected:
+    // The frame runs as a deferred perform of the run loop: right after the change (a sensor
+    // sample, a tick), in the same pass, with no wake-up of its own.
+    void scheduleFrame() {
+        if (mFramePending) return;
+        mFramePending = true;
+        QPointer<ScreenWindow> self(this);
+        RunLoop::main().performLater([self] {
+            if (!self) return;
+            self->mFramePending = false;
+            if (self->isExposed()) self->frame();
+        });
+    }
+
     // One frame: render, then present what changed (everything after an expose or a new window).
     void frame() {
         hookWindow();
@@ -156,14 +169,10 @@ protected:
 
     void resizeEvent(QResizeEvent*) override {
         mWhole = true;
-        requestUpdate();
+        scheduleFrame();
     }
 
     bool event(QEvent* e) override {
-        if (e->type() == QEvent::UpdateRequest) {
-            frame();
-            return true;
-        }
         if (e->type() == QEvent::Close) {
             Application::shared().terminate();
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -187,6 +196,7 @@ private:
     ::Window* mHooked = nullptr;
     std::unique_ptr<FramePresenter> mPresenter;
     bool mWhole = true;  // the next frame presents the whole screen
+    bool mFramePending = false;
     bool mStats = false;
     QElapsedTimer mStatsClock;
     bool mDown = false;

@@ -182,8 +182,9 @@ constexpr double kMatrixEpsilon = 1e-6;
 
 bool near(double a, double b, double eps) { return std::fabs(a - b) < eps; }
 
-// True when animating from a to b would show nothing moving.
-bool sameLook(Prop prop, const PropValue& a, const PropValue& b) {
+// True when animating from a to b would show nothing moving (`size`: the view's bounds size,
+// over which a change of the transform's factors moves the corners).
+bool sameLook(Prop prop, const PropValue& a, const PropValue& b, Size size) {
     switch (prop) {
     case PCenter: return near(a.p.x, b.p.x, kPointEpsilon) && near(a.p.y, b.p.y, kPointEpsilon);
     case PBounds:
@@ -192,11 +193,14 @@ bool sameLook(Prop prop, const PropValue& a, const PropValue& b) {
     case PTransform: {
         const double* pa = &a.t.m11;
         const double* pb = &b.t.m11;
-        for (int i = 0; i < 16; ++i) {
-            // Translations (m41, m42, m43) are in points; the rest are factors.
-            double eps = (i == 12 || i == 13 || i == 14) ? kPointEpsilon : kMatrixEpsilon;
-            if (!near(pa[i], pb[i], eps)) return false;
-        }
+        // The plane part: how far a corner (at most the bounds' size from the anchor) moves.
+        double reach = std::max({std::fabs(size.width), std::fabs(size.height), 1.0});
+        double dx = (std::fabs(a.t.m11 - b.t.m11) + std::fabs(a.t.m21 - b.t.m21)) * reach + std::fabs(a.t.m41 - b.t.m41);
+        double dy = (std::fabs(a.t.m12 - b.t.m12) + std::fabs(a.t.m22 - b.t.m22)) * reach + std::fabs(a.t.m42 - b.t.m42);
+        if (dx >= kPointEpsilon || dy >= kPointEpsilon) return false;
+        // Depth and perspective: element by element.
+        for (int i : {2, 3, 6, 7, 8, 9, 10, 11, 14, 15})
+            if (!near(pa[i], pb[i], i == 14 ? kPointEpsilon : kMatrixEpsilon)) return false;
         return true;
     }
     case PAlpha: return near(a.d, b.d, kUnitEpsilon);
@@ -556,7 +560,7 @@ void pruneStillAnimations(const std::shared_ptr<AnimGroup>& g) {
         for (int i = 0; i < PCount; ++i) {
             PropAnim& a = d.anims[i];
             if (!a.active || a.group != g) continue;
-            if (!sameLook(static_cast<Prop>(i), a.from, a.to)) {
+            if (!sameLook(static_cast<Prop>(i), a.from, a.to, v->bounds().size)) {
                 kept = true;
                 continue;
             }
@@ -574,6 +578,11 @@ void commitGroup(const std::shared_ptr<AnimGroup>& g) {
     Engine& e = engine();
     g->committed = true;
     pruneStillAnimations(g);
+    if (g->views.empty() && g->live <= 0 && !g->willStart && !g->didStop && !g->completion && !g->delegate) {
+        // Nothing moves and nobody waits for its end: it is over now, without a timer.
+        g->ended = true;
+        return;
+    }
     bool animated = g->enabled && e.enabled && e.withoutAnimation == 0;
     if (!animated) g->duration = 0;
     g->start = now() + (animated ? std::max(0.0, g->delay) : 0);

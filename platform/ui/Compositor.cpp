@@ -6,6 +6,9 @@
 // the only ones composed again.
 #include <QPainter>
 #include <QPainterPath>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -88,9 +91,8 @@ struct Ctx {
     QPainter* p;
     double scale;
     double now;
-    // Culling to one damaged rectangle (the window's frame only).
+    // Culling to one damaged rectangle by the survey's boxes (the window's frame only).
     bool cull = false;
-    unsigned long long frame = 0;
     QRect rect;
 };
 
@@ -98,12 +100,12 @@ void drawView(Ctx& c, View* v, const QTransform& parentXf, double parentAlpha);
 
 // Whether the view's own drawing, or its whole subtree, can touch the rectangle being composed.
 bool ownVisible(const Ctx& c, const View* v) {
-    const View::Private& d = v->priv();
-    return !c.cull || d.frameNo != c.frame || d.frameBox.intersects(c.rect);
+    const SurveyNode& n = v->priv().node;
+    return !c.cull || !n.valid || (n.hasLook && n.look.box.intersects(c.rect));
 }
 bool treeVisible(const Ctx& c, const View* v) {
-    const View::Private& d = v->priv();
-    return !c.cull || d.frameNo != c.frame || d.frameTreeBox.intersects(c.rect);
+    const SurveyNode& n = v->priv().node;
+    return !c.cull || !n.valid || n.tree.intersects(c.rect);
 }
 
 void fillBackground(Ctx& c, View* v, const Rect& b) {
@@ -218,18 +220,41 @@ bool hasShadow(const View* v) {
     return layer.shadowOpacity() > 0 && layer.shadowColor().a > 0;
 }
 
-// Builds the blurred shadow again when the view or a descendant changed since.
+// Builds the blurred shadow again when the view or a descendant changed since and the
+// silhouette or the shadow's colour or radius really differ (a set-and-restore keeps it).
 void ensureShadow(View* v, double scale) {
     View::Private& d = v->priv();
-    if (!d.shadow.isNull() && d.shadowStamp == d.stamp) return;
+    const Layer& layer = v->layer();
+    bool sameStyle = d.shadowColor == layer.shadowColor() && d.shadowRadius == layer.shadowRadius();
+    bool leaf = v->subviews().empty();
+    SilhouetteKey key;
+    if (leaf) {
+        // A view alone: its silhouette follows from a few values, no need to draw it to know.
+        ensureContent(v, scale);
+        key.bounds = v->presentationBounds();
+        key.draws = d.drawCount;
+        key.content = !d.content.isNull();
+        key.background = v->presentationBackgroundColor();
+        key.cornerRadius = layer.cornerRadius();
+        key.borderWidth = layer.borderWidth();
+        key.borderColor = layer.borderColor();
+        if (!d.shadow.isNull() && sameStyle && key == d.silhouetteKey) return;
+    } else if (!d.shadow.isNull() && d.shadowStamp == d.stamp && sameStyle) {
+        return;
+    }
+    d.shadowStamp = d.stamp;
+    d.silhouetteKey = key;
     QImage sil = renderSubtree(v, scale);
     if (sil.isNull()) {
         d.shadow = QImage();
-        d.shadowStamp = d.stamp;
+        d.silhouette = QImage();
         return;
     }
-    d.shadow = makeShadow(sil, v->layer().shadowColor(), v->layer().shadowRadius() * scale, d.shadowOffsetPx);
-    d.shadowStamp = d.stamp;
+    if (!d.shadow.isNull() && sameStyle && sil == d.silhouette) return;
+    d.silhouette = sil;
+    d.shadowColor = layer.shadowColor();
+    d.shadowRadius = layer.shadowRadius();
+    d.shadow = makeShadow(sil, layer.shadowColor(), layer.shadowRadius() * scale, d.shadowOffsetPx);
 }
 
 // Where the shadow image goes, in the view's bounds coordinates.
@@ -249,8 +274,8 @@ void drawShadow(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alp
     c.p->drawImage(shadowRect(v, b, c.scale), d.shadow);
 }
 
-QImage maskedSubtree(Ctx& c, View* v, const Rect& b) {
-    QImage img = renderSubtree(v, c.scale);
+QImage maskSubtree(View* v, const Rect& b, double scale) {
+    QImage img = renderSubtree(v, scale);
     if (img.isNull()) return img;
     const Layer& layer = v->layer();
     QPainter p(&img);
@@ -266,7 +291,19 @@ QImage maskedSubtree(Ctx& c, View* v, const Rect& b) {
     inside.addRect(qtbridge::toQt(mf));
     p.setCompositionMode(QPainter::CompositionMode_Clear);
     p.fillPath(outside.subtracted(inside), Qt::black);
+    p.end();
     return img;
+}
+
+// The masked subtree, made again when the view or a descendant changed since and kept when
+// it came out the same (so its key tells whether the pixels changed).
+const QImage& maskedSubtree(View* v, const Rect& b, double scale) {
+    View::Private& d = v->priv();
+    if (d.maskedStamp == d.stamp && !d.masked.isNull()) return d.masked;
+    d.maskedStamp = d.stamp;
+    QImage img = maskSubtree(v, b, scale);
+    if (img.isNull() || img != d.masked) d.masked = img;
+    return d.masked;
 }
 
 // The turn of a flip at progress p (0..1): the old look turns away, then the new look in.
@@ -281,14 +318,6 @@ Transform3D flipTransform(const Rect& b, AnimationTransition type, double p, boo
         .concat(Transform3D::perspective(distance))
         .concat(Transform3D::translation(mx, my));
 }
-
-// Where and how a view shows now: its bounds, the map of its bounds to the frame, its alpha.
-struct Placement {
-    Rect b;
-    QTransform xf;
-    double alpha = 1;
-    bool showOld = false;  // a flip shows the old look's snapshot
-};
 
 // False when the view shows nothing (hidden, transparent, a flip edge on).
 bool place(double now, View* v, const QTransform& parentXf, double parentAlpha, Placement& out) {
@@ -325,7 +354,7 @@ void drawView(Ctx& c, View* v, const QTransform& parentXf, double parentAlpha) {
         return;
     }
     if (v->layer().maskImage()) {
-        QImage img = maskedSubtree(c, v, b);
+        const QImage& img = maskedSubtree(v, b, c.scale);
         if (img.isNull()) return;
         c.p->setWorldTransform(pl.xf);
         c.p->setOpacity(pl.alpha);
@@ -336,46 +365,6 @@ void drawView(Ctx& c, View* v, const QTransform& parentXf, double parentAlpha) {
 }
 
 // ---------------------------------------------------------------- damage
-
-// What a view showed in a frame, to tell whether its pixels changed.
-struct Look {
-    unsigned long long frame = 0;  // the survey that saw it last
-    QRect box;                     // frame pixels of its own drawing
-    QTransform xf;                 // bounds to frame pixels
-    QRectF clip;                   // its ancestors' clip, frame pixels
-    double clipRadius = 0;
-    double alpha = 0;
-    Rect b;
-    Color background;
-    double cornerRadius = 0, borderWidth = 0;
-    Color borderColor;
-    unsigned long draws = 0;
-    const void* content = nullptr;
-    qint64 shadowKey = 0;
-    double shadowOpacity = 0;
-    const void* mask = nullptr;
-    Rect maskFrame;
-    unsigned long long subtreeStamp = 0;  // masked views draw their subtree as one image
-    bool showOld = false;
-    unsigned long long order = 0;  // its and its ancestors' places in the drawing order
-
-    bool sameAs(const Look& o) const {
-        auto near = [](double a, double b, double eps) { return std::fabs(a - b) <= eps; };
-        // A thousandth of a pixel cannot show; matrix factors to a millionth.
-        if (!near(xf.m11(), o.xf.m11(), 1e-6) || !near(xf.m12(), o.xf.m12(), 1e-6) ||
-            !near(xf.m13(), o.xf.m13(), 1e-9) || !near(xf.m21(), o.xf.m21(), 1e-6) ||
-            !near(xf.m22(), o.xf.m22(), 1e-6) || !near(xf.m23(), o.xf.m23(), 1e-9) ||
-            !near(xf.m31(), o.xf.m31(), 1e-3) || !near(xf.m32(), o.xf.m32(), 1e-3) ||
-            !near(xf.m33(), o.xf.m33(), 1e-9))
-            return false;
-        return box == o.box && clip == o.clip && clipRadius == o.clipRadius && near(alpha, o.alpha, 1e-4) &&
-               b == o.b && background == o.background && cornerRadius == o.cornerRadius &&
-               borderWidth == o.borderWidth && borderColor == o.borderColor && draws == o.draws &&
-               content == o.content && shadowKey == o.shadowKey && shadowOpacity == o.shadowOpacity &&
-               mask == o.mask && maskFrame == o.maskFrame && subtreeStamp == o.subtreeStamp &&
-               showOld == o.showOld && order == o.order;
-    }
-};
 
 // Frame pixels a rectangle in bounds coordinates covers: its bounding box through xf, grown by
 // the two pixels smoothing and antialiasing may touch.
@@ -393,21 +382,37 @@ QRect clipped(const QRect& r, const QRectF& clip) {
     return r.intersected(c);
 }
 
+// Qt's raster engine spreads large fills and transformed image draws over the global thread
+// pool, unless the painting thread is one of the pool's own. A frame is painted on one pool
+// thread instead: one hand-off a frame rather than several a draw, which cost more CPU than
+// they save on frames this size.
+template <class F> void paintOnPoolThread(F&& paint) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool || pool->contains(QThread::currentThread())) {
+        paint();
+        return;
+    }
+    QSemaphore done;
+    pool->start([&] {
+        paint();
+        done.release();
+    });
+    done.acquire();
+}
+
 }  // namespace
 
-// The compositor of one window: the frame buffer and what each view showed in it.
+// The compositor of one window: the frame buffer and the damage of the frame being made. What
+// each view showed is kept with the view (View::Private::node).
 struct Window::Compositor {
     QImage buffer;  // the frame, reused while nobody else holds the last one
     double frameScale = 0;
-    unsigned long long frame = 0;
-    std::unordered_map<unsigned long long, Look> looks;  // by view id
     std::vector<QRect> damage;
 
     struct Survey {
         double now, scale;
         QRect screen;
-        unsigned long long frame;
-        Compositor* self;
+        bool skipStill;  // no animation runs: unchanged views and subtrees need no second look
     };
 
     void addDamage(const QRect& r, const QRect& screen) {
@@ -415,22 +420,19 @@ struct Window::Compositor {
         if (!d.isEmpty()) damage.push_back(d);
     }
 
-    // Compares the view and its subtree with the last frame; returns the subtree's box.
-    QRect survey(Survey& s, View* v, const Placement& pl, const QRectF& clip, double clipRadius,
-                 unsigned long long order) {
+    // What the view's own drawing shows now (box set), and the placement of its subviews.
+    static Look lookOf(const Survey& s, View* v, const Placement& pl, const QRectF& clip, double clipRadius,
+                       unsigned long long parent) {
         View::Private& d = v->priv();
         const Layer& layer = v->layer();
-        order = order * 1000003ULL + d.order;
         Look look;
-        look.frame = s.frame;
         look.xf = pl.xf;
         look.clip = clip;
         look.clipRadius = clipRadius;
         look.alpha = pl.alpha;
         look.b = pl.b;
         look.showOld = pl.showOld;
-        look.order = order;
-        QRectF bounds = qtbridge::toQt(pl.b);
+        look.parent = parent;
         bool draws = false;
         QRect box;
         if (pl.showOld) {
@@ -447,7 +449,7 @@ struct Window::Compositor {
             if (layer.maskImage()) {
                 look.mask = layer.maskImage().get();
                 look.maskFrame = layer.maskFrame();
-                look.subtreeStamp = d.stamp;
+                look.subtreeStamp = (unsigned long long)maskedSubtree(v, pl.b, s.scale).cacheKey();
                 draws = true;
             } else {
                 ensureContent(v, s.scale);
@@ -455,7 +457,7 @@ struct Window::Compositor {
                 look.content = d.content.isNull() ? nullptr : &d.content;
                 draws = !look.background.isClear() || look.content || border;
             }
-            if (draws) box = coverage(pl.xf, bounds);
+            if (draws) box = coverage(pl.xf, qtbridge::toQt(pl.b));
             if (hasShadow(v)) {
                 ensureShadow(v, s.scale);
                 if (!d.shadow.isNull()) {
@@ -468,40 +470,116 @@ struct Window::Compositor {
         }
         if (draws) box = clipped(box, clip).intersected(s.screen);
         look.box = box;
-        d.frameNo = s.frame;
-        d.frameBox = box;
+        return look;
+    }
 
-        if (!box.isEmpty()) {
-            auto it = looks.find(d.id);
-            if (it == looks.end()) {
-                addDamage(box, s.screen);
-                looks.emplace(d.id, look);
-            } else {
-                if (!it->second.sameAs(look)) {
-                    addDamage(it->second.box, s.screen);
-                    addDamage(box, s.screen);
-                }
-                it->second = look;
+    // Compares the view and its subtree with the last frame, adds the damage and returns the
+    // subtree's box. A view that changed place in the drawing order (`moved`) damages all its
+    // subtree covers. `root`: the placement of the window itself.
+    QRect survey(const Survey& s, View* v, const QTransform& parentXf, double parentAlpha, const QRectF& clip,
+                 double clipRadius, unsigned long long parent, bool moved, const Placement* root = nullptr) {
+        View::Private& d = v->priv();
+        SurveyNode& node = d.node;
+        bool sameInputs = node.valid && !moved && node.parent == parent && node.parentAlpha == parentAlpha &&
+                          node.clipRadius == clipRadius && node.clip == clip && node.parentXf == parentXf;
+        // Nothing in the subtree changed: it shows as before.
+        if (s.skipStill && sameInputs && node.stamp == d.stamp) return node.tree;
+        // Only subviews changed: the view's own look stands; its subviews are looked at.
+        bool ownStill = s.skipStill && sameInputs && node.ownStamp == d.ownStamp && node.shown && !hasShadow(v) &&
+                        !v->layer().maskImage();
+        node.valid = true;
+        node.stamp = d.stamp;
+        node.ownStamp = d.ownStamp;
+        node.parent = parent;
+        node.parentXf = parentXf;
+        node.parentAlpha = parentAlpha;
+        node.clip = clip;
+        node.clipRadius = clipRadius;
+
+        if (!ownStill) {
+            Placement pl;
+            if (root) pl = *root;
+            bool shown = root || place(s.now, v, parentXf, parentAlpha, pl);
+            if (!shown) {
+                // Hidden now: what it and its subviews drew goes.
+                addDamage(node.tree, s.screen);
+                node.shown = false;
+                node.hasLook = false;
+                node.look = Look();
+                node.tree = QRect();
+                node.children.clear();
+                return QRect();
             }
+            node.shown = true;
+            node.pl = pl;
+            Look look = lookOf(s, v, pl, clip, clipRadius, parent);
+            bool had = node.hasLook;
+            if (look.box.isEmpty()) {
+                if (had) addDamage(node.look.box, s.screen);
+                node.hasLook = false;
+                node.look = Look();
+            } else if (!had) {
+                addDamage(look.box, s.screen);
+                node.look = look;
+                node.hasLook = true;
+            } else if (moved || !node.look.sameAs(look)) {
+                addDamage(node.look.box, s.screen);
+                addDamage(look.box, s.screen);
+                node.look = look;
+            }
+            // (A look within the tolerance keeps the one on screen, so slow drifts add up.)
         }
 
-        QRect tree = box;
+        const Placement& pl = node.pl;
+        QRect tree = node.hasLook ? node.look.box : QRect();
         // A flip's old look and a masked view stand for their whole subtree.
-        if (!pl.showOld && !layer.maskImage()) {
+        std::vector<std::pair<unsigned long long, QRect>> kids;
+        if (!pl.showOld && !v->layer().maskImage()) {
             QRectF childClip = clip;
             double childRadius = clipRadius;
             if (v->clipsToBounds()) {
-                childClip = clip.intersected(pl.xf.mapRect(bounds));
-                childRadius += layer.cornerRadius() + 1;
+                childClip = clip.intersected(pl.xf.mapRect(qtbridge::toQt(pl.b)));
+                childRadius += v->layer().cornerRadius() + 1;
             }
-            for (const auto& sub : v->subviews()) {
-                Placement cp;
-                if (!place(s.now, sub.get(), pl.xf, pl.alpha, cp)) continue;
-                tree = tree.united(survey(s, sub.get(), cp, childClip, childRadius, order));
+            const std::vector<ViewPtr> subs = v->subviews();
+            std::vector<bool> reordered = reorderedChildren(node, subs);
+            kids.reserve(subs.size());
+            for (size_t i = 0; i < subs.size(); ++i) {
+                QRect t = survey(s, subs[i].get(), pl.xf, pl.alpha, childClip, childRadius, d.id, moved || reordered[i]);
+                kids.push_back({subs[i]->priv().id, t});
+                tree = tree.united(t);
             }
         }
-        d.frameTreeBox = tree;
+        // Subviews gone since: what they drew goes.
+        for (const auto& [id, box] : node.children) {
+            bool still = std::any_of(kids.begin(), kids.end(), [id = id](const auto& k) { return k.first == id; });
+            if (!still) addDamage(box, s.screen);
+        }
+        node.children = std::move(kids);
+        node.tree = tree;
         return tree;
+    }
+
+    // The subviews whose order against the others that were there last frame changed (a
+    // bring-to-front and back again changes nothing).
+    static std::vector<bool> reorderedChildren(const SurveyNode& node, const std::vector<ViewPtr>& subs) {
+        std::vector<bool> out(subs.size(), false);
+        const auto& old = node.children;
+        bool same = old.size() == subs.size();
+        for (size_t i = 0; same && i < subs.size(); ++i) same = old[i].first == subs[i]->priv().id;
+        if (same) return out;
+        std::unordered_map<unsigned long long, size_t> was;
+        for (size_t i = 0; i < old.size(); ++i) was[old[i].first] = i;
+        // Rank among the views present in both lists, before and now.
+        std::vector<std::pair<size_t, size_t>> common;  // (old index, new index)
+        for (size_t i = 0; i < subs.size(); ++i)
+            if (auto it = was.find(subs[i]->priv().id); it != was.end()) common.push_back({it->second, i});
+        std::vector<size_t> byOld(common.size());
+        for (size_t i = 0; i < common.size(); ++i) byOld[i] = common[i].first;
+        std::sort(byOld.begin(), byOld.end());
+        for (size_t rank = 0; rank < common.size(); ++rank)
+            if (byOld[rank] != common[rank].first) out[common[rank].second] = true;
+        return out;
     }
 
     // Merges overlapping or nearby rectangles so the frame is composed in a few disjoint pieces.
@@ -539,7 +617,7 @@ QImage renderSubtree(View* v, double scale) {
     img.fill(Qt::transparent);
     img.setDevicePixelRatio(scale);
     QPainter p(&img);
-    Ctx c{&p, scale, RunLoop::main().now()};
+    Ctx c{&p, scale, RunLoop::main().now(), false, QRect()};
     drawBody(c, v, b, QTransform::fromTranslate(-b.x(), -b.y()), 1.0);
     return img;
 }
@@ -581,26 +659,21 @@ ImagePtr Window::render() {
     bool whole = !mLastFrame || buf.width() != w || buf.height() != h || comp.frameScale != scale;
 
     // The survey: what each view shows now against the last frame.
-    comp.frame++;
     comp.damage.clear();
     QTransform rootXf = QTransform::fromTranslate(-b.x(), -b.y()) * QTransform::fromScale(scale, scale);
     double now = RunLoop::main().now();
-    Compositor::Survey s{now, scale, screen, comp.frame, &comp};
-    if (!isHidden() && alpha() >= 1.0 / 512) {
+    Compositor::Survey s{now, scale, screen, !anim::anyRunning() && !whole};
+    // The window is the root: it is placed by the screen, not by its own position or transform.
+    bool shown = !isHidden() && alpha() >= 1.0 / 512;
+    if (shown) {
         Placement pl;
         pl.b = b;
         pl.xf = rootXf;
         pl.alpha = alpha();
-        comp.survey(s, this, pl, QRectF(screen), 0, 0);
-    }
-    // Views that showed last time and not now: what they covered is damaged.
-    for (auto it = comp.looks.begin(); it != comp.looks.end();) {
-        if (it->second.frame != comp.frame) {
-            comp.addDamage(it->second.box, screen);
-            it = comp.looks.erase(it);
-        } else {
-            ++it;
-        }
+        comp.survey(s, this, rootXf, pl.alpha, QRectF(screen), 0, 0, false, &pl);
+    } else {
+        comp.addDamage(priv().node.tree, screen);
+        priv().node = SurveyNode();
     }
     if (whole) {
         comp.damage.assign(1, screen);
@@ -620,7 +693,7 @@ ImagePtr Window::render() {
     // A header over the same pixels without the pixel ratio: the damage is in device pixels.
     uchar* bits = buf.bits();  // copies only while an earlier frame is still held
     QImage canvas(bits, w, h, buf.bytesPerLine(), buf.format());
-    {
+    paintOnPoolThread([&] {
         QPainter p(&canvas);
         for (const QRect& r : comp.damage) {
             p.resetTransform();
@@ -629,12 +702,11 @@ ImagePtr Window::render() {
             p.setCompositionMode(QPainter::CompositionMode_Source);
             p.fillRect(r, Qt::black);
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            Ctx c{&p, scale, now, true, comp.frame, r};
-            // The window is the root: its own transform and position are the screen's.
-            if (!isHidden()) drawBody(c, this, b, rootXf, alpha());
+            Ctx c{&p, scale, now, true, r};
+            if (shown) drawBody(c, this, b, rootXf, alpha());
             mStats.pixels += (unsigned long long)r.width() * r.height();
         }
-    }
+    });
     mStats.composed++;
     mDamage.clear();
     for (const QRect& r : comp.damage) mDamage.push_back(Rect(r.x(), r.y(), r.width(), r.height()));

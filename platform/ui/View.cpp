@@ -281,8 +281,9 @@ void View::setWindowRecursive(Window* w) {
             if (old->firstResponder() == v) old->setFirstResponder(nullptr);
         }
         v->mWindow = w;
+        v->d->node = uiinternal::SurveyNode();  // a new window knows nothing of it yet
         if (w) {
-            v->d->stamp = ++gStamp;
+            v->d->stamp = v->d->ownStamp = ++gStamp;
             if (v->mNeedsDisplay) w->noteDisplayAdded();
         }
     }
@@ -320,7 +321,6 @@ void View::insertAt(const ViewPtr& v, long index) {
         mSubviews.erase(mSubviews.begin() + cur);
         index = std::clamp(index, 0L, (long)mSubviews.size());
         mSubviews.insert(mSubviews.begin() + index, v);
-        if (index != cur) v->d->order++;
         markNeedsComposite();
         setNeedsLayout();
         didAddSubview(v.get());
@@ -337,7 +337,6 @@ void View::insertAt(const ViewPtr& v, long index) {
     }
     index = std::clamp(index, 0L, (long)mSubviews.size());
     mSubviews.insert(mSubviews.begin() + index, v);
-    v->d->order++;  // a view moved from elsewhere lands in a new place in the drawing order
     v->mSuperview = this;
     v->setWindowRecursive(mWindow);
     v->didMoveToSuperview();
@@ -372,7 +371,6 @@ void View::bringSubviewToFront(const View* v) {
     ViewPtr s = mSubviews[i];
     mSubviews.erase(mSubviews.begin() + i);
     mSubviews.push_back(s);
-    s->d->order++;
     markNeedsComposite();
 }
 
@@ -382,7 +380,6 @@ void View::sendSubviewToBack(const View* v) {
     ViewPtr s = mSubviews[i];
     mSubviews.erase(mSubviews.begin() + i);
     mSubviews.insert(mSubviews.begin(), s);
-    s->d->order++;
     markNeedsComposite();
 }
 
@@ -391,8 +388,6 @@ void View::exchangeSubviewAtIndex(long a, long b) {
     if (a < 0 || b < 0 || a >= n || b >= n) return;
     if (a == b) return;
     std::swap(mSubviews[a], mSubviews[b]);
-    mSubviews[a]->d->order++;
-    mSubviews[b]->d->order++;
     markNeedsComposite();
 }
 
@@ -513,6 +508,7 @@ bool View::hasCustomDrawing() const { return !d->drawsNothing || mLayer.contents
 
 void View::markNeedsComposite() {
     unsigned long long s = ++gStamp;
+    d->ownStamp = s;
     for (View* v = this; v; v = v->mSuperview) v->d->stamp = s;
     if (mWindow) mWindow->noteNeedsComposite();
 }

@@ -23,6 +23,8 @@ public:
     // Renders `w` and presents the whole frame (expose, resize, a new window).
     void presentAll(Window* w);
 
+    // The backing store presented into (tests read its pixels back).
+    QBackingStore* backingStore() const { return mStore.get(); }
     // Counts since construction (the host's frame log, benchmarks).
     unsigned long presented() const { return mPresented; }
     unsigned long long presentedPixels() const { return mPixels; }

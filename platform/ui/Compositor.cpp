@@ -545,7 +545,11 @@ struct Window::Compositor {
             std::vector<bool> reordered = reorderedChildren(node, subs);
             kids.reserve(subs.size());
             for (size_t i = 0; i < subs.size(); ++i) {
-                QRect t = survey(s, subs[i].get(), pl.xf, pl.alpha, childClip, childRadius, d.id, moved || reordered[i]);
+                // Not drawn with it last time (new, or it was hidden, a flip's old look or
+                // masked): all its pixels are damage.
+                bool fresh = !wasChild(node, subs[i]->priv().id);
+                QRect t = survey(s, subs[i].get(), pl.xf, pl.alpha, childClip, childRadius, d.id,
+                                 moved || reordered[i] || fresh);
                 kids.push_back({subs[i]->priv().id, t});
                 tree = tree.united(t);
             }
@@ -558,6 +562,10 @@ struct Window::Compositor {
         node.children = std::move(kids);
         node.tree = tree;
         return tree;
+    }
+
+    static bool wasChild(const SurveyNode& node, unsigned long long id) {
+        return std::any_of(node.children.begin(), node.children.end(), [id](const auto& c) { return c.first == id; });
     }
 
     // The subviews whose order against the others that were there last frame changed (a
@@ -643,12 +651,12 @@ void Window::noteDisplayAdded() { noteNeedsComposite(); }
 
 ImagePtr Window::render() {
     layoutIfNeeded();
+    mRenderNotified = false;  // a change after this render asks for the next one
     if (!mCompositeDue && mLastFrame && !anim::anyRunning()) {
         mDamage.clear();
         return mLastFrame;
     }
     mCompositeDue = false;
-    mRenderNotified = false;
     double scale = this->scale();
     if (!mCompositor) mCompositor.reset(new Compositor());
     Compositor& comp = *mCompositor;

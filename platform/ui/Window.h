@@ -70,7 +70,10 @@ public:
     // an image of bounds x scale pixels. Returns the last frame when nothing changed.
     ImagePtr render();
     // Called (once per change, on the main thread) when a render is due.
-    void setNeedsRenderHandler(std::function<void()> fn) { mRenderHandler = std::move(fn); }
+    void setNeedsRenderHandler(std::function<void()> fn) {
+        mRenderHandler = std::move(fn);
+        mRenderNotified = false;
+    }
     double scale() const;
     // The frame pixels the last render() composed again, as a few disjoint rectangles: empty
     // when nothing shows differently, the whole frame the first time and after a resize.

@@ -30,6 +30,8 @@ const CommandSpec kCommands[] = {
     {"location", "NNNNN", "location LAT LON ALT HACC VACC"},
     {"mic", "N", "mic DB"},
     {"mic-wav", "R", "mic-wav FILE"},
+    {"mic-absent", "", "mic-absent"},
+    {"interruption", "W", "interruption began|ended"},
     {"volume", "N", "volume V"},
     {"background", "", "background"},
     {"foreground", "", "foreground"},

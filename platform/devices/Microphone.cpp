@@ -276,6 +276,8 @@ protected:
             if (mLost) RunLoop::main().post(mLost);
             quit();
         });
+        // Small fragments keep the meter close to what it hears (about 46 ms).
+        source.setBufferSize(2 * kBlockFrames * qsizetype(sizeof(float)));
         source.start(&sink);
         const bool ok = source.error() == QAudio::NoError && source.state() != QAudio::StoppedState;
         started.set_value(ok);

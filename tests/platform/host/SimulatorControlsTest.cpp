@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/devices/Simulator.h"
 #include "platform/host/SimulatorControls.h"
@@ -99,6 +101,21 @@ TEST_F(Controls, TheMicrophoneHearsTheInputTheSliderAFileOrNothing) {
     EXPECT_FALSE(sim.micSimulated);
     EXPECT_TRUE(sim.micWavFile.empty());
     EXPECT_EQ(changes, 5);
+}
+
+TEST_F(Controls, SensorsComeAndGoByName) {
+    SimulatorControls& c = SimulatorControls::shared();
+    std::vector<std::string> changes;
+    auto listener = Simulator::shared().addListener([&](const std::string& what) { changes.push_back(what); });
+    EXPECT_TRUE(c.setSensorPresent("magnet", false));
+    EXPECT_FALSE(Simulator::shared().headingAvailable);
+    EXPECT_TRUE(Simulator::shared().accelerometerAvailable);
+    EXPECT_TRUE(c.setSensorPresent("accel", false));
+    EXPECT_FALSE(Simulator::shared().accelerometerAvailable);
+    EXPECT_TRUE(c.setSensorPresent("magnet", true));
+    EXPECT_TRUE(Simulator::shared().headingAvailable);
+    EXPECT_FALSE(c.setSensorPresent("barometer", false));
+    EXPECT_EQ(changes, (std::vector<std::string>{"sensor", "sensor", "sensor"}));
 }
 
 }  // namespace

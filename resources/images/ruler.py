@@ -20,18 +20,18 @@ def glyph_swap(s, cx, cy, k, col):
 
 
 def glyph_rotate(s, cx, cy, k, col):
-    """A circular arrow: the strip turned round."""
-    r = k * 0.22
+    """A circular arrow going round clockwise: the strip turned round."""
+    r = k * 0.2
     t = k * 0.07
-    a0, a1 = math.radians(-60), math.radians(220)
+    a0, a1 = math.radians(-40), math.radians(230)   # clockwise from a0 to a1 (270 degrees)
     x0, y0 = cx + r * math.cos(a0), cy + r * math.sin(a0)
     x1, y1 = cx + r * math.cos(a1), cy + r * math.sin(a1)
-    s.path('M%s,%s A%s,%s 0 1 1 %s,%s' % (f(x1), f(y1), f(r), f(r), f(x0), f(y0)), stroke=col, sw=t)
-    # arrow head at the end of the arc, pointing along it (clockwise)
-    tx, ty = -math.sin(a0), math.cos(a0)
-    nx, ny = math.cos(a0), math.sin(a0)
-    h = k * 0.12
-    s.path(poly([(x0 + tx * h, y0 + ty * h), (x0 - nx * h * 0.8, y0 - ny * h * 0.8), (x0 + nx * h * 0.8, y0 + ny * h * 0.8)]),
+    s.path('M%s,%s A%s,%s 0 1 1 %s,%s' % (f(x0), f(y0), f(r), f(r), f(x1), f(y1)), stroke=col, sw=t)
+    # the head at the arc's end, along the clockwise tangent
+    tx, ty = -math.sin(a1), math.cos(a1)
+    nx, ny = math.cos(a1), math.sin(a1)
+    h = k * 0.13
+    s.path(poly([(x1 + tx * h, y1 + ty * h), (x1 - nx * h * 0.75, y1 - ny * h * 0.75), (x1 + nx * h * 0.75, y1 + ny * h * 0.75)]),
            fill=col)
 
 

@@ -76,6 +76,39 @@ struct Scale {
     }
 };
 
+// The strip's plate, groove and holes for a page size: the same for every page, so it is made
+// once and drawn as one image (the nine-patch and the hole rows take thousands of small tiles).
+ImagePtr plateImage(const ImagePtr& background, Size size, double scale) {
+    struct Cached {
+        const Image* background = nullptr;
+        Size size;
+        double scale = 0;
+        int stripeOffset = 0;
+        ImagePtr image;
+    };
+    static Cached cache;
+    const int s = dimenInt("RULER_STRIPE_OFFSET_FROM_CENTER");
+    if (cache.image && cache.background == background.get() && cache.size == size && cache.scale == scale &&
+        cache.stripeOffset == s)
+        return cache.image;
+    ImageContext ctx(size, scale);
+    Canvas& c = ctx.canvas();
+    const Rect b(Point(0, 0), size);
+    drawWith9PatchBitmap(c, background, b);
+    if (const ImagePtr ditch = loadImageWithName("tile_ditch.png")) {
+        const double h = ditch->size().height;
+        c.drawImage(ditch, Rect(0, std::round((b.height() - h) / 2), b.width(), h));
+    }
+    if (const ImagePtr hole = loadImageWithName("tile_hole.png")) {
+        const int h2 = static_cast<int>(2 * hole->size().height);
+        const double m = std::round(b.height() / 2);
+        drawWithPatternBitmap(c, hole, Rect(0, m - s - h2, b.width(), h2));
+        drawWithPatternBitmap(c, hole, Rect(0, m + s, b.width(), h2));
+    }
+    cache = {background.get(), size, scale, s, ctx.image()};
+    return cache.image;
+}
+
 }  // namespace
 
 bool RulerImageView::initWithFrame(const Rect& frame, ImagePtr background, ImagePtr millimeter, ImagePtr inch) {
@@ -101,19 +134,7 @@ void RulerImageView::setRulerPage(int page) {
 void RulerImageView::drawRect(Canvas& c, const Rect&) {
     if (!mBackgroundImage || !mMillimeterRulerImage || !mInchRulerImage) return;
     const Rect b = bounds();
-    drawWith9PatchBitmap(c, mBackgroundImage, b);
-
-    if (const ImagePtr ditch = loadImageWithName("tile_ditch.png")) {
-        const double h = ditch->size().height;
-        c.drawImage(ditch, Rect(0, std::round((b.height() - h) / 2), b.width(), h));
-    }
-    if (const ImagePtr hole = loadImageWithName("tile_hole.png")) {
-        const int s = dimenInt("RULER_STRIPE_OFFSET_FROM_CENTER");
-        const int h2 = static_cast<int>(2 * hole->size().height);
-        const double m = std::round(b.height() / 2);
-        drawWithPatternBitmap(c, hole, Rect(0, m - s - h2, b.width(), h2));
-        drawWithPatternBitmap(c, hole, Rect(0, m + s, b.width(), h2));
-    }
+    c.drawImage(plateImage(mBackgroundImage, b.size, c.scale()), b);
 
     const bool flipped = gSettings[kSettingRulerHFlipped].boolValue();
     auto paint = [&](int unit, bool vflip) {

@@ -175,6 +175,18 @@ PropValue lerpValue(Prop prop, const PropValue& a, const PropValue& b, double p)
 
 void endGroup(const std::shared_ptr<AnimGroup>& g, bool finished);
 
+// A view whose last change in `g` was taken over or stopped leaves the group's list, so the
+// group's end never reaches a view that has gone since.
+void leaveGroup(View* v, const std::shared_ptr<AnimGroup>& g) {
+    if (!g || !v) return;
+    auto& d = v->priv();
+    for (const auto& a : d.anims)
+        if (a.active && a.group == g) return;
+    if (d.transition.active && d.transition.group == g) return;
+    auto& vs = g->views;
+    vs.erase(std::remove(vs.begin(), vs.end(), v), vs.end());
+}
+
 void groupLostAnimation(const std::shared_ptr<AnimGroup>& g) {
     if (!g) return;
     g->interrupted = true;
@@ -347,6 +359,7 @@ void record(View* v, Prop prop, const PropValue& oldModel, const PropValue& newM
         if (a.active) {
             auto g = a.group;
             a = PropAnim();
+            leaveGroup(v, g);
             refreshAnimatingFlag(v);
             if (g) {
                 g->live--;
@@ -367,6 +380,7 @@ void record(View* v, Prop prop, const PropValue& oldModel, const PropValue& newM
         if (g->fromCurrent) from = presentation(v, prop, oldModel);
         auto old = a.group;
         a = PropAnim();
+        leaveGroup(v, old);
         groupLostAnimation(old);
     }
     a.active = true;
@@ -423,6 +437,7 @@ void removeViewAnimations(View* v, int prop) {
         if (!a.active) continue;
         auto g = a.group;
         a = PropAnim();
+        leaveGroup(v, g);
         groupLostAnimation(g);
     }
     refreshAnimatingFlag(v);
@@ -522,6 +537,7 @@ void View::setAnimationTransition(AnimationTransition t, View* container, bool) 
     if (tr.active && tr.group && tr.group != g) {
         auto old = tr.group;
         tr = TransitionState();
+        leaveGroup(container, old);
         groupLostAnimation(old);
     }
     tr.active = true;

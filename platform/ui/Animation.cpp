@@ -475,12 +475,14 @@ void commitGroup(const std::shared_ptr<AnimGroup>& g) {
     double total = g->totalDuration();
     std::weak_ptr<AnimGroup> weak = g;
     if (g->willStart) {
-        g->startTimer = RunLoop::main().performAfter(g->start - now(), [weak] {
+        auto begin = [weak] {
             auto s = weak.lock();
             if (!s || s->ended || !s->willStart) return;
             auto fn = s->willStart;
             fn(s->id, s->context);
-        }, RunLoopMode::Common);
+        };
+        if (g->start <= now()) RunLoop::main().performLater(begin);
+        else g->startTimer = RunLoop::main().performAfter(g->start - now(), begin, RunLoopMode::Common);
     }
     if (std::isinf(total)) {
         // Repeats for ever: it stays until something takes its changes over.
@@ -489,9 +491,12 @@ void commitGroup(const std::shared_ptr<AnimGroup>& g) {
     }
     double end = g->start + total;
     // Keep the group alive through its timer (handlers run even when no view holds it).
-    g->endTimer = RunLoop::main().performAfter(end - now(), [g] {
+    auto finish = [g] {
         if (!g->ended) endGroup(g, !g->interrupted);
-    }, RunLoopMode::Common);
+    };
+    // A block with nothing to wait for ends after the current event, not a timer's minimum later.
+    if (end <= now()) RunLoop::main().performLater(finish);
+    else g->endTimer = RunLoop::main().performAfter(end - now(), finish, RunLoopMode::Common);
     anim::ensureTicking();
 }
 }  // namespace

@@ -108,6 +108,13 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& args) {
             if (!parseNumber(v, &z) || z < 0.25 || z > 8)
                 return fail("bad zoom \"" + v + "\" (a number from 0.25 to 8)");
             r.config.zoom = z;
+        } else if (arg == "--screen-dpi") {
+            std::string v;
+            double d = 0;
+            if (!takeValue(&v)) return fail("option --screen-dpi needs a number");
+            if (!parseNumber(v, &d) || d < 20 || d > 1000)
+                return fail("bad screen density \"" + v + "\" (dots per inch from 20 to 1000)");
+            r.config.screenDpi = d;
         } else if (arg == "--script") {
             std::string v;
             if (!takeValue(&v) || v.empty()) return fail("option --script needs a file or - for standard input");
@@ -157,6 +164,9 @@ Options:
                    default $XDG_DATA_HOME/tallyrig or ~/.local/share/tallyrig
   --bundle DIR     the resource bundle; default the "bundle" folder next to the program
   --zoom Z         window size factor, 0.25 to 8 (default 1: one screen point a pixel)
+  --screen-dpi D   dots per inch of the display, 20 to 1000, in place of what the display
+                   reports (headless: as if the window were on such a display); the ruler
+                   then draws D / Z points per inch
   --ads            let ads load a local house banner (by default no ad ever loads)
   --headless       run without a window on a manual clock; needs --script
   --script FILE    the commands to run headless, one a line; - reads standard input
@@ -182,6 +192,7 @@ Script commands (headless; # starts a comment line):
   accel X Y Z                gravity in g (x right, y up, z out of the screen)
   magnet X Y Z               magnetic field in microtesla
   heading MAGNETIC TRUE      compass headings in degrees
+  sensor NAME on|off         a simulated sensor present or absent (accel, magnet)
   pressure KPA               air pressure
   location LAT LON ALT HACC VACC
   mic DB                     sound level at the microphone
@@ -192,6 +203,7 @@ Script commands (headless; # starts a comment line):
   expect TEXT                fail unless a visible label, button or field shows TEXT
   screenshot FILE.png        the screen at pixel size
   log                        sounds, URLs, notifications and torch changes so far, with times
+  record FILE.wav | record off   the sound output from now on as 16-bit WAV, until off
 An unknown or failed command stops the run with exit status 1.
 )";
 }

@@ -26,6 +26,7 @@ const CommandSpec kCommands[] = {
     {"accel", "NNN", "accel X Y Z"},
     {"magnet", "NNN", "magnet X Y Z"},
     {"heading", "NN", "heading MAGNETIC TRUE"},
+    {"sensor", "R", "sensor NAME on|off"},
     {"pressure", "N", "pressure KPA"},
     {"location", "NNNNN", "location LAT LON ALT HACC VACC"},
     {"mic", "N", "mic DB"},
@@ -38,6 +39,7 @@ const CommandSpec kCommands[] = {
     {"expect", "R", "expect TEXT"},
     {"screenshot", "R", "screenshot FILE.png"},
     {"log", "", "log"},
+    {"record", "R", "record FILE.wav | record off"},
 };
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }

@@ -95,6 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--zoom", "0"}, "bad zoom"},
                       BadCase{{"--zoom", "2x"}, "bad zoom"},
                       BadCase{{"--home"}, "--home needs"},
+                      BadCase{{"--screen-dpi", "19.9"}, "bad screen density"},
+                      BadCase{{"--screen-dpi", "1000.5"}, "bad screen density"},
+                      BadCase{{"--screen-dpi", "nan"}, "bad screen density"},
+                      BadCase{{"--screen-dpi"}, "--screen-dpi needs"},
                       BadCase{{"--headless"}, "--headless needs --script"},
                       BadCase{{"--script", "x.txt"}, "only with --headless"},
                       BadCase{{"--ads=yes"}, "takes no value"}));

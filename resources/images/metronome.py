@@ -17,14 +17,14 @@ def beat_led(c, colour, lit):
     r = min(w, h) / 2
     rl = r * 0.62
     if lit:
-        g = c.glow(blur=r * 0.45, opacity=0.95)
-        g.circle(cx, cy, rl * 1.2, fill=colour)
+        g = c.glow(blur=r * 0.5, opacity=1.0)
+        g.circle(cx, cy, rl * 1.45, fill=colour)
     s = c.layer()
     s.circle(cx, cy, rl + r * 0.16, fill=s.rad(cx, cy - r * 0.2, rl * 1.4, [(0, (70, 72, 76), 1), (1, (14, 15, 17), 1)]))
     s.circle(cx, cy, rl + r * 0.16, stroke='#000000', sw=0.5, op=0.8)
     if lit:
-        bright = tuple(min(255, int(v * 0.45 + 255 * 0.55)) for v in colour)
-        s.circle(cx, cy, rl, fill=s.rad(cx - rl * 0.25, cy - rl * 0.3, rl * 1.3, [(0, bright, 1), (0.55, colour, 1), (1, colour, 0.9)]))
+        bright = tuple(min(255, int(v * 0.25 + 255 * 0.75)) for v in colour)
+        s.circle(cx, cy, rl, fill=s.rad(cx, cy, rl * 1.1, [(0, (255, 255, 255), 1), (0.35, bright, 1), (1, colour, 1)]))
     else:
         dim = tuple(int(v * 0.22) for v in colour)
         s.circle(cx, cy, rl, fill=s.rad(cx - rl * 0.25, cy - rl * 0.3, rl * 1.3, [(0, tuple(int(v * 0.45) for v in colour), 1), (1, dim, 1)]))

@@ -16,6 +16,7 @@
 #include "platform/devices/AudioSession.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Window.h"
 #include "rhythm/Metronome/MetronomeBeatPicture.h"
 #include "rhythm/Metronome/MetronomeSetlist.h"
@@ -39,6 +40,16 @@ Size imageSize(const char* name) {
     return img ? img->size() : Size(0, 0);
 }
 bool isDescendant(const View* v, const View* of) { return v && of && v->isDescendantOfView(of); }
+
+// A panel closes from inside its own callbacks: it stays alive until the current event is over.
+template <class T>
+void takeAway(std::shared_ptr<T>& view) {
+    if (!view) return;
+    std::shared_ptr<View> keep = view;
+    view.reset();
+    keep->removeFromSuperview();
+    RunLoop::main().performLater([keep] {});
+}
 }  // namespace
 
 bool MetronomeView::soundOn() { return gSettings[kGeneralSoundEnable].boolValue(); }
@@ -724,8 +735,7 @@ void MetronomeView::numpad(NumpadView* numpad, const std::string& keycode) {
 void MetronomeView::numpadDidClosed() {
     if (mNumpadView) {
         mNumpadView->setDelegate(nullptr);
-        mNumpadView->removeFromSuperview();
-        mNumpadView.reset();
+        takeAway(mNumpadView);
     }
     doModal(false);
     resume();
@@ -763,8 +773,7 @@ void MetronomeView::openSubdivisionListView() {
 void MetronomeView::closeSubdivisionListView() {
     if (!mSubdivisionListView) return;
     mSubdivisionListView->setDelegate(nullptr);
-    mSubdivisionListView->removeFromSuperview();
-    mSubdivisionListView.reset();
+    takeAway(mSubdivisionListView);
     doModal(false);
     resume();
 }
@@ -784,8 +793,7 @@ void MetronomeView::openMeterListView() {
 void MetronomeView::closeMeterListView() {
     if (mMeterListView) {
         mMeterListView->setDelegate(nullptr);
-        mMeterListView->removeFromSuperview();
-        mMeterListView.reset();
+        takeAway(mMeterListView);
     }
     doModal(false);
     resume();
@@ -806,8 +814,7 @@ void MetronomeView::openLoadView() {
 void MetronomeView::closeLoadView() {
     if (mLoadView) {
         mLoadView->setDelegate(nullptr);
-        mLoadView->removeFromSuperview();
-        mLoadView.reset();
+        takeAway(mLoadView);
     }
     doModal(false);
     resume();
@@ -828,8 +835,7 @@ void MetronomeView::openSaveView() {
 void MetronomeView::closeSaveView() {
     if (mSaveView) {
         mSaveView->setDelegate(nullptr);
-        mSaveView->removeFromSuperview();
-        mSaveView.reset();
+        takeAway(mSaveView);
     }
     if (gIsIpad) {
         doModal(false);

@@ -3,6 +3,8 @@
 // pixels read back.
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -500,6 +502,59 @@ TEST_F(Metronome, ValuesNoControlCanMakeArePutRightAtCreation) {
     tap(v->startStopButton());
     wait(3.1);
     EXPECT_EQ(beatTimes().size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// The headless script of the metronome run in the program: the tempo typed and tapped, then ten
+// minutes recorded; every beat of a kind sits exactly on its grid.
+TEST_F(Metronome, TheScriptRecordsTenMinutesWithoutJitter) {
+    launchApp();
+    ASSERT_TRUE(session);
+    const std::string wav = home.path() + "/beats.wav";
+    const std::string script = testsupport::readFile(testsupport::sourceDir() + "/tests/sources/rhythm/Metronome/metronome.script");
+    ASSERT_FALSE(script.empty());
+    size_t start = 0;
+    while (start < script.size()) {
+        size_t end = script.find('\n', start);
+        if (end == std::string::npos) end = script.size();
+        std::string line = script.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind("screenshot", 0) == 0) continue;
+        if (line.rfind("record ", 0) == 0 && line != "record off") line = "record " + wav;
+        ASSERT_TRUE(run(line)) << line;
+    }
+    SF_INFO info{};
+    SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(info.samplerate, 44100);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_EQ(info.frames, sf_count_t(600) * 44100);
+    std::vector<short> s(size_t(info.frames) * 2);
+    sf_readf_short(f, s.data(), info.frames);
+    sf_close(f);
+    Files::remove(wav);
+
+    int peak = 0;
+    for (short x : s) peak = std::max(peak, std::abs(int(x)));
+    EXPECT_GT(peak, 3000);
+    // Onsets: the first loud sample long after the last loud one.
+    std::vector<long> onsets;
+    long lastLoud = -100000;
+    for (long i = 0; i < long(info.frames); ++i) {
+        if (std::abs(int(s[size_t(2 * i)])) <= 300) continue;
+        if (i - lastLoud > 8000) onsets.push_back(i);
+        lastLoud = i;
+    }
+    // 150 beats a minute: one every 17640 frames, bars of three (first, main, main).
+    ASSERT_GE(onsets.size(), 1499u);
+    ASSERT_LE(onsets.size(), 1501u);
+    for (size_t k = 3; k < onsets.size(); ++k)
+        ASSERT_EQ(onsets[k] - onsets[k - 3], 3 * 17640) << "beat " << k;
+    EXPECT_EQ(onsets[2] - onsets[1], 17640);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ std::vector<SettingsSection> TeslameterSettingsView::sections() {
 
 void TeslameterSettingsView::fillThresholdRow(UITableViewCellCustom& cell, bool isNew) {
     const int unit = TeslameterSettings::unit();
-    cell.textLabel()->setText(LocalizedString(unit == 1 ? "Level (mG)" : "Level (\xC2\xB5T)"));
+    cell.textLabel()->setText(LocalizedString(unit == 1 ? "Level (mG)" : "Level (µT)"));
     cell.textLabel()->setTag(1234);
     if (isNew || !mThresholdEditor || mThresholdEditor->superview() != cell.contentView()) {
         const double right = dimenInt("SLIDER_ROW_WITH_LEFT_LABEL_RIGHT_MARGIN") / 2.0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/HostOptions.h"
+#include "tests/support/TestNames.h"
 
 namespace {
 
@@ -101,7 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--screen-dpi"}, "--screen-dpi needs"},
                       BadCase{{"--headless"}, "--headless needs --script"},
                       BadCase{{"--script", "x.txt"}, "only with --headless"},
-                      BadCase{{"--ads=yes"}, "takes no value"}));
+                      BadCase{{"--ads=yes"}, "takes no value"}),
+    [](const ::testing::TestParamInfo<BadCase>& info) {
+        std::string args;
+        for (const auto& a : info.param.args) args += a + " ";
+        return testsupport::testName(args);
+    });
 
 TEST(HostOptions, DefaultHomeFollowsXdgDataHome) {
     const char* old = std::getenv("XDG_DATA_HOME");

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include "platform/foundation/NumberFormat.h"
 
 namespace {
 
@@ -63,12 +64,11 @@ std::vector<std::string> words(const std::string& s) {
     return out;
 }
 
+// In the C locale: a script says "wait 2.5" whatever the user's language.
 bool toNumber(const std::string& s, double* out) {
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(s.c_str(), &end);
-    if (s.empty() || errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v)) return false;
-    *out = v;
+    const std::optional<double> v = NumberFormat::parse(s);
+    if (!v) return false;
+    *out = *v;
     return true;
 }
 

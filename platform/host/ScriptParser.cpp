@@ -1,9 +1,11 @@
 #include "platform/host/ScriptParser.h"
 
+#include "platform/foundation/NumberFormat.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include "platform/foundation/NumberFormat.h"
+#include <optional>
 
 namespace {
 
@@ -32,6 +34,8 @@ const CommandSpec kCommands[] = {
     {"location", "NNNNN", "location LAT LON ALT HACC VACC"},
     {"mic", "N", "mic DB"},
     {"mic-wav", "R", "mic-wav FILE"},
+    {"mic-absent", "", "mic-absent"},
+    {"interruption", "W", "interruption began|ended"},
     {"volume", "N", "volume V"},
     {"background", "", "background"},
     {"foreground", "", "foreground"},
@@ -64,7 +68,7 @@ std::vector<std::string> words(const std::string& s) {
     return out;
 }
 
-// In the C locale: a script says "wait 2.5" whatever the user's language.
+// "61.5" whatever the user's locale (strtod would stop at the point under a decimal comma).
 bool toNumber(const std::string& s, double* out) {
     const std::optional<double> v = NumberFormat::parse(s);
     if (!v) return false;

@@ -54,5 +54,9 @@ std::string hostHelpText();
 
 // $XDG_DATA_HOME/tallyrig, else ~/.local/share/tallyrig.
 std::string defaultHomeDir();
-// The "bundle" folder next to the running executable.
+// The bundle of the running program (see bundleDirForProgram).
 std::string defaultBundleDir();
+// The bundle of the program at `programPath`: the "bundle" folder beside it (a build tree), else
+// `installedRelative` from its folder ("../share/tallyrig" when installed), else the "bundle"
+// folder beside it all the same (missing; the launch says so).
+std::string bundleDirForProgram(const std::string& programPath, const std::string& installedRelative);

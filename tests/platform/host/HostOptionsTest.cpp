@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/host/Host.h"
 #include "platform/host/HostOptions.h"
+#include "platform/foundation/Paths.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/TestNames.h"
 
 namespace {
@@ -118,6 +121,52 @@ TEST(HostOptions, DefaultHomeFollowsXdgDataHome) {
     setenv("HOME", std::getenv("HOME") ? std::getenv("HOME") : "/root", 1);
     EXPECT_EQ(defaultHomeDir(), std::string(std::getenv("HOME")) + "/.local/share/tallyrig");
     if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+}
+
+// The build tree keeps the bundle beside the program; an installed program finds it in share/.
+TEST(HostOptions, TheBundleIsBesideTheProgramOrInstalledBesideItsFolder) {
+    testsupport::TempDir t;
+    const std::string build = t.file("build"), prefix = t.file("prefix");
+    ASSERT_TRUE(Files::makeDirectories(build + "/bundle"));
+    ASSERT_TRUE(Files::makeDirectories(prefix + "/bin"));
+    ASSERT_TRUE(Files::makeDirectories(prefix + "/share/tallyrig"));
+    EXPECT_EQ(bundleDirForProgram(build + "/tallyrig", "../share/tallyrig"), build + "/bundle");
+    EXPECT_EQ(bundleDirForProgram(prefix + "/bin/tallyrig", "../share/tallyrig"), prefix + "/bin/../share/tallyrig");
+    // Neither: the folder beside the program, which the launch reports as missing.
+    EXPECT_EQ(bundleDirForProgram(t.file("elsewhere/tallyrig"), "../share/tallyrig"), t.file("elsewhere/bundle"));
+    EXPECT_EQ(bundleDirForProgram(prefix + "/bin/tallyrig", ""), prefix + "/bin/bundle");
+    EXPECT_EQ(bundleDirForProgram("tallyrig", "../share/tallyrig"), "./bundle");
+}
+
+// Whether the window can open, before Qt would abort without a display.
+TEST(HostDisplay, AWindowNeedsTheDisplayOfItsPlatform) {
+    const struct {
+        const char* platform;
+        const char* x11;
+        const char* wayland;
+        bool available;
+    } cases[] = {
+        {"", "", "", false},             // Qt's own choice and no display at all
+        {"", ":0", "", true},
+        {"", "", "wayland-0", true},
+        {"xcb", "", "wayland-0", false},
+        {"xcb", ":1", "", true},
+        {"xcb:nograb", ":1", "", true},  // options after the name
+        {"wayland", ":0", "", false},
+        {"wayland-egl", "", "wayland-1", true},
+        {"wayland;xcb", ":0", "", true},  // the first that can start
+        {"wayland;xcb", "", "", false},
+        {"offscreen", "", "", true},     // platforms that need no display
+        {"vnc:size=800x600", "", "", true},
+        {";", "", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(displayAvailable(c.platform, c.x11, c.wayland), c.available)
+            << "platform \"" << c.platform << "\" DISPLAY \"" << c.x11 << "\" WAYLAND_DISPLAY \"" << c.wayland << "\"";
+    const std::string message = kNoDisplayMessage;
+    EXPECT_EQ(message.find('\n'), std::string::npos);
+    EXPECT_NE(message.find("--headless --script FILE"), std::string::npos);
+    EXPECT_NE(message.find("xvfb-run scripts/run"), std::string::npos);
 }
 
 }  // namespace

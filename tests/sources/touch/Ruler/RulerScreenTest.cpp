@@ -16,6 +16,8 @@
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/services/Advertising.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/AppDelegateHook.h"
 #include "platform/host/Host.h"
@@ -270,6 +272,20 @@ TEST_F(Ruler, KeypadEntryRules) {
     EXPECT_NEAR(r->currentPoint().x, 42, 1e-6);
 }
 
+TEST_F(Ruler, DoneWhileTheKeypadSlidesInStillClosesIt) {
+    RulerView* r = open();
+    tap(r->valueLabel(1));
+    ASSERT_TRUE(r->numpadView());
+    r->numpad(r->numpadView(), "2");
+    r->numpad(r->numpadView(), LocalizedString("Done"));  // the keypad is still sliding in
+    EXPECT_FALSE(r->isEditing());
+    r->numpad(r->numpadView(), "7");  // a key after the end changes nothing
+    EXPECT_EQ(value(r, 1), "2.00");
+    wait(1);
+    EXPECT_EQ(r->numpadView(), nullptr);
+    EXPECT_EQ(value(r, 1), "2.00");
+}
+
 TEST_F(Ruler, TypedLengthsAreClampedAndReadInTheCLocale) {
     CommaLocale comma;
     if (!comma.active()) GTEST_SKIP() << "no comma locale could be made";
@@ -364,6 +380,39 @@ TEST_F(RulerOnADisplay, AMeasuredDensityIsUsedUnroundedAndFollowed) {
     Device::current().setDensityOverride(283.4);
     EXPECT_FLOAT_EQ(gRulerPointsPerInch, static_cast<float>(283.4 / 1.5));
     EXPECT_EQ(value(r, 0), "2.50");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Ruler, ABannerPushesTheLayoutDownAndTheStripShrinks) {
+    gSettings.set(kSettingRulerHFlipped, Value(true));
+    RulerView* r = open();
+    auto banner = app()->mAdBannerView();
+    ASSERT_TRUE(banner);
+    const int strip = gRulerBandHeight;
+    const double x = r->currentPoint().x;
+    gBannerAdLoaded = true;
+    NotificationCenter::defaultCenter().post(kDidReceiveAd);
+    const double h = banner->bounds().height();
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(banner->superview(), r);
+    EXPECT_EQ(r->layoutView()->frame().y(), h);
+    EXPECT_EQ(gRulerBandHeight, static_cast<int>(strip - h));
+    // The turned strip keeps its place under the upper band and its new height, pages too.
+    const Rect f = r->scrollView()->frame();
+    EXPECT_NEAR(f.x(), 0, 1e-9);
+    EXPECT_NEAR(f.y(), gRulerLedBandHeight, 1e-9);
+    EXPECT_NEAR(f.width(), 667, 1e-9);
+    EXPECT_NEAR(f.height(), gRulerBandHeight, 1e-9);
+    EXPECT_EQ(r->page(0)->bounds().height(), gRulerBandHeight);
+    EXPECT_EQ(r->scrollView()->contentSize().height, gRulerBandHeight);
+    EXPECT_EQ(r->currentPoint().x, x);
+    EXPECT_EQ(r->currentPoint().y, (375 - h) / 2);
+    gBannerAdLoaded = false;
+    NotificationCenter::defaultCenter().post(kDidReceiveAd);
+    EXPECT_EQ(gRulerBandHeight, strip);
 }
 
 }  // namespace

@@ -390,6 +390,13 @@ TEST_F(Teslameter, AnOutOfRangePeriodIsClampedNeverAZeroTimer) {
 }
 
 TEST_F(Teslameter, WithoutAMagnetometerTheScreenSaysSoAndStaysInert) {
+    // Only known sensors and the two states are understood.
+    for (const char* bad : {"sensor barometer off", "sensor magnet maybe", "sensor magnet", "sensor magnet off now"}) {
+        std::string out;
+        EXPECT_FALSE(session->run(bad, &out)) << bad;
+        EXPECT_NE(out.find("sensor"), std::string::npos) << out;
+    }
+    EXPECT_TRUE(Simulator::shared().headingAvailable);
     run("sensor magnet off");
     TeslameterView* v = open();
     ASSERT_NE(v, nullptr);

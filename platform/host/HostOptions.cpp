@@ -194,6 +194,7 @@ Script commands (headless; # starts a comment line):
   accel X Y Z                gravity in g (x right, y up, z out of the screen)
   magnet X Y Z               magnetic field in microtesla
   heading MAGNETIC TRUE      compass headings in degrees
+  sensor NAME on|off         a simulated sensor present or absent (accel, magnet)
   pressure KPA               air pressure
   location LAT LON ALT HACC VACC
   mic DB                     sound level at the microphone

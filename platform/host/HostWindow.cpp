@@ -269,6 +269,16 @@ public:
         lrow->addWidget(lon);
         lrow->addWidget(alt);
         ff->addRow("Lat/lon/alt", lrow);
+        // Simulated sensors present or absent; instruments opened afterwards see the change.
+        auto* sensors = new QHBoxLayout;
+        for (const char* name : {"accel", "magnet"}) {
+            auto* box = new QCheckBox(name);
+            box->setChecked(std::string(name) == "accel" ? sim.accelerometerAvailable : sim.headingAvailable);
+            QObject::connect(box, &QCheckBox::toggled, this,
+                             [name](bool on) { SimulatorControls::shared().setSensorPresent(name, on); });
+            sensors->addWidget(box);
+        }
+        ff->addRow("Sensors", sensors);
         top->addWidget(field);
 
         auto* sound = new QGroupBox("Sound");

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <istream>
 #include <ostream>
+#include <sstream>
 
 #include "platform/devices/Device.h"
 #include "platform/devices/EventLog.h"
@@ -12,6 +13,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/host/ScriptParser.h"
+#include "platform/host/SimulatorControls.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -205,6 +207,16 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
         sim.magneticHeading = v[0];
         sim.trueHeading = v[1];
         sim.changed("heading");
+    } else if (n == "sensor") {
+        std::istringstream words(c.text);
+        std::string name, state, extra;
+        words >> name >> state;
+        if (!(words >> extra) && (state == "on" || state == "off")) {
+            if (!SimulatorControls::shared().setSensorPresent(name, state == "on"))
+                return fail("no simulated sensor \"" + name + "\" (accel, magnet)");
+        } else {
+            return fail("usage: sensor NAME on|off");
+        }
     } else if (n == "pressure") {
         if (v[0] <= 0) return fail("the pressure must be positive");
         sim.pressureKPa = v[0];

@@ -26,6 +26,7 @@ const CommandSpec kCommands[] = {
     {"accel", "NNN", "accel X Y Z"},
     {"magnet", "NNN", "magnet X Y Z"},
     {"heading", "NN", "heading MAGNETIC TRUE"},
+    {"sensor", "R", "sensor NAME on|off"},
     {"pressure", "N", "pressure KPA"},
     {"location", "NNNNN", "location LAT LON ALT HACC VACC"},
     {"mic", "N", "mic DB"},

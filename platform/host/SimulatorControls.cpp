@@ -72,6 +72,19 @@ bool SimulatorControls::perform(const std::string& a) {
     return true;
 }
 
+bool SimulatorControls::setSensorPresent(const std::string& name, bool present) {
+    Simulator& sim = Simulator::shared();
+    if (name == "accel") {
+        sim.accelerometerAvailable = present;
+    } else if (name == "magnet") {
+        sim.headingAvailable = present;
+    } else {
+        return false;
+    }
+    sim.changed("sensor");
+    return true;
+}
+
 void SimulatorControls::reset() {
     mPose = DevicePose::Flat;
     mRoll = mPitch = 0;

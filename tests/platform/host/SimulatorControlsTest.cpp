@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/devices/Simulator.h"
 #include "platform/host/SimulatorControls.h"
@@ -70,6 +72,21 @@ TEST_F(Controls, OrientationKeysAndUnknownActions) {
     EXPECT_FALSE(c.perform("orientation-9"));
     EXPECT_FALSE(c.perform("spin"));
     EXPECT_EQ(Simulator::shared().deviceOrientation, 4);
+}
+
+TEST_F(Controls, SensorsComeAndGoByName) {
+    SimulatorControls& c = SimulatorControls::shared();
+    std::vector<std::string> changes;
+    auto listener = Simulator::shared().addListener([&](const std::string& what) { changes.push_back(what); });
+    EXPECT_TRUE(c.setSensorPresent("magnet", false));
+    EXPECT_FALSE(Simulator::shared().headingAvailable);
+    EXPECT_TRUE(Simulator::shared().accelerometerAvailable);
+    EXPECT_TRUE(c.setSensorPresent("accel", false));
+    EXPECT_FALSE(Simulator::shared().accelerometerAvailable);
+    EXPECT_TRUE(c.setSensorPresent("magnet", true));
+    EXPECT_TRUE(Simulator::shared().headingAvailable);
+    EXPECT_FALSE(c.setSensorPresent("barometer", false));
+    EXPECT_EQ(changes, (std::vector<std::string>{"sensor", "sensor", "sensor"}));
 }
 
 }  // namespace

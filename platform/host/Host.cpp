@@ -1,4 +1,5 @@
 #include "platform/host/Host.h"
+#include "platform/host/ScreenDensityProbe.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -61,6 +62,11 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
     Device::current().setScreenSize(profile.screenPoints.width, profile.screenPoints.height);
     Device::current().setScreenScale(profile.scale);
     Device::current().setModel(profile.model);
+    // The density: one point is `zoom` dots of the display; headless there is no display
+    // unless one is given by hand.
+    Device::current().setDensityZoom(config.zoom);
+    Device::current().setDensityOverride(config.screenDpi);
+    if (config.headless) logScreenDensity("launch");
     Screen::main().setBounds(profile.screenPoints);
     Screen::main().setScale(profile.scale);
 

@@ -117,6 +117,13 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& args) {
                 return fail("bad clock \"" + v + "\" (seconds since 1970, up to the year 3000)");
             r.config.clockStart = t;
             clockGiven = true;
+        } else if (arg == "--screen-dpi") {
+            std::string v;
+            double d = 0;
+            if (!takeValue(&v)) return fail("option --screen-dpi needs a number");
+            if (!parseNumber(v, &d) || d < 20 || d > 1000)
+                return fail("bad screen density \"" + v + "\" (dots per inch from 20 to 1000)");
+            r.config.screenDpi = d;
         } else if (arg == "--script") {
             std::string v;
             if (!takeValue(&v) || v.empty()) return fail("option --script needs a file or - for standard input");
@@ -167,6 +174,9 @@ Options:
                    default $XDG_DATA_HOME/tallyrig or ~/.local/share/tallyrig
   --bundle DIR     the resource bundle; default the "bundle" folder next to the program
   --zoom Z         window size factor, 0.25 to 8 (default 1: one screen point a pixel)
+  --screen-dpi D   dots per inch of the display, 20 to 1000, in place of what the display
+                   reports (headless: as if the window were on such a display); the ruler
+                   then draws D / Z points per inch
   --ads            let ads load a local house banner (by default no ad ever loads)
   --headless       run without a window on a manual clock; needs --script
   --script FILE    the commands to run headless, one a line; - reads standard input

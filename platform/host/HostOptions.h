@@ -26,6 +26,9 @@ struct HostConfig {
     std::string home;        // "" = the default home
     std::string bundle;      // "" = "bundle" next to the executable
     double zoom = 1.0;
+    // Dots per inch of the display the window is on, given by hand (0: ask the display;
+    // headless: none, the device class's figure).
+    double screenDpi = 0;
     bool ads = false;        // house ads load instead of failing
     bool headless = false;
     std::string script;      // FILE or "-" (standard input); headless only

@@ -21,11 +21,14 @@
 #include <cmath>
 #include <iostream>
 
+#include "platform/devices/Device.h"
 #include "platform/devices/Simulator.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/QtBridge.h"
 #include "platform/host/Host.h"
+#include "platform/host/ScreenDensityProbe.h"
 #include "platform/host/SimulatorControls.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Application.h"
@@ -305,6 +308,22 @@ public:
         sf->addRow("Volume", vol);
         top->addWidget(sound);
 
+        auto* screen = new QGroupBox("Screen");
+        auto* scf = new QFormLayout(screen);
+        mDensity = new QLabel;
+        scf->addRow("Density", mDensity);
+        // 0 follows the display; anything else stands for the display's dots per inch.
+        mDpi = spin(0, 1000, Device::current().densityOverride(), 1, 1);
+        mDpi->setSpecialValueText("from the display");
+        QObject::connect(mDpi, &QDoubleSpinBox::valueChanged, this, [](double v) {
+            Device::current().setDensityOverride(v >= 20 ? v : 0);
+            logScreenDensity("simulator panel");
+        });
+        scf->addRow("Display dpi by hand", mDpi);
+        top->addWidget(screen);
+        mDensityObserver.observe(kDeviceScreenDensityDidChangeNotification, [this](const Notification&) { refreshDensity(); });
+        refreshDensity();
+
         auto* life = new QHBoxLayout;
         auto* bg = new QPushButton("Background (F9)");
         auto* fg = new QPushButton("Foreground (F10)");
@@ -316,6 +335,15 @@ public:
 
         mListener = Simulator::shared().addListener([this](const std::string&) { refresh(); });
         refresh();
+    }
+
+    void refreshDensity() {
+        const Device& d = Device::current();
+        const ScreenDensitySource source = d.screenDensitySource();
+        mDensity->setText(source == ScreenDensitySource::Table
+                              ? QString("device table")
+                              : QString::asprintf("%.2f points per inch (%s)", d.screenDensity(),
+                                                  Device::screenDensitySourceName(source)));
     }
 
     void refresh() {
@@ -337,6 +365,9 @@ private:
     QDoubleSpinBox* mRoll = nullptr;
     QDoubleSpinBox* mPitch = nullptr;
     QLabel* mGravity = nullptr;
+    QLabel* mDensity = nullptr;
+    QDoubleSpinBox* mDpi = nullptr;
+    ObserverBag mDensityObserver;
     bool mUpdating = false;
     std::shared_ptr<void> mListener;
 };
@@ -369,6 +400,7 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
     });
     screen.hookWindow();
     screen.show();
+    ScreenDensityProbe density(&screen);
     // The panel to the right of the screen, where there is room.
     panel.adjustSize();
     QPoint at = screen.position() + QPoint(screen.width() + 16, 0);

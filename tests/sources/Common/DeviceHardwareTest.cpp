@@ -116,4 +116,21 @@ TEST(UIDeviceHardware, AsksThePlatformDeviceByDefault) {
     Device::current().reset();
 }
 
+TEST(UIDeviceHardware, AMeasuredDensityWinsUnroundedOverTheTable) {
+    Device::current().reset();
+    EXPECT_FALSE(UIDeviceHardware::isDeviceDPIMeasured());
+    EXPECT_EQ(UIDeviceHardware::deviceDPISource(), "table");
+    EXPECT_FLOAT_EQ(UIDeviceHardware::getDeviceDPI(), 163.0f);
+    Device::current().setDisplayDensity(92.6);
+    Device::current().setDensityZoom(1.5);
+    EXPECT_TRUE(UIDeviceHardware::isDeviceDPIMeasured());
+    EXPECT_EQ(UIDeviceHardware::deviceDPISource(), "display");
+    EXPECT_FLOAT_EQ(UIDeviceHardware::getDeviceDPI(), static_cast<float>(92.6 / 1.5));
+    Device::current().setDensityOverride(141.7);
+    EXPECT_EQ(UIDeviceHardware::deviceDPISource(), "override");
+    EXPECT_FLOAT_EQ(UIDeviceHardware::getDeviceDPI(), static_cast<float>(141.7 / 1.5));
+    Device::current().reset();
+    EXPECT_FLOAT_EQ(UIDeviceHardware::getDeviceDPI(), 163.0f);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/devices/EventLog.h"
 
+#include <algorithm>
+
 #include <cstdarg>
 #include <cstdio>
 #include "platform/foundation/RunLoop.h"
@@ -15,7 +17,11 @@ void EventLog::record(const std::string& text) {
         mOrigin = e.time;
         mHasOrigin = true;
     }
-    if (mEntries.size() >= mCapacity) mEntries.erase(mEntries.begin(), mEntries.begin() + (mEntries.size() - mCapacity + 1));
+    if (mEntries.size() >= mCapacity) {
+        // Drop a tenth at once: a long-running beat must not shift the whole log at every event.
+        const size_t drop = std::min(mEntries.size(), mEntries.size() - mCapacity + 1 + mCapacity / 10);
+        mEntries.erase(mEntries.begin(), mEntries.begin() + std::ptrdiff_t(drop));
+    }
     mEntries.push_back(e);
     if (mObserver) mObserver(mEntries.back());
 }

@@ -215,6 +215,7 @@ Script commands (headless; # starts a comment line):
   expect TEXT                fail unless a visible label, button or field shows TEXT
   screenshot FILE.png        the screen at pixel size
   log                        sounds, URLs, notifications and torch changes so far, with times
+  record FILE.wav | record off   the sound output from now on as 16-bit WAV, until off
 An unknown or failed command stops the run with exit status 1.
 )";
 }

@@ -8,6 +8,7 @@
 
 #include "platform/devices/Device.h"
 #include "platform/devices/EventLog.h"
+#include "platform/devices/Mixer.h"
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -260,6 +261,11 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
         if (!frame->writePNG(c.text)) return fail("cannot write " + c.text);
     } else if (n == "log") {
         for (const auto& l : EventLog::shared().formattedLines()) *out += l + "\n";
+    } else if (n == "record") {
+        std::string why;
+        const bool ok = c.text == "off" ? Mixer::shared().stopRecording(&why)
+                                        : Mixer::shared().startRecording(c.text, &why);
+        if (!ok) return fail(why);
     } else {
         return fail("not handled");
     }

@@ -39,6 +39,7 @@ const CommandSpec kCommands[] = {
     {"expect", "R", "expect TEXT"},
     {"screenshot", "R", "screenshot FILE.png"},
     {"log", "", "log"},
+    {"record", "R", "record FILE.wav | record off"},
 };
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }

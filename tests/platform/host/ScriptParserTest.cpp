@@ -86,7 +86,7 @@ TEST(ScriptParser, KnowsEveryCommandOfTheLanguage) {
     std::vector<std::string> names = scriptCommandNames();
     for (const char* n : {"wait", "tap", "tap-view", "drag", "type", "key", "orientation", "accel", "magnet",
                           "heading", "sensor", "pressure", "location", "mic", "mic-wav", "volume", "background",
-                          "foreground", "terminate", "dump", "expect", "screenshot", "log"})
+                          "foreground", "terminate", "dump", "expect", "screenshot", "log", "record"})
         EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host/HostOptions.h"
+#include "tests/support/TestNames.h"
 
 namespace {
 
@@ -113,7 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--clock", "10"}, "--clock works only with --headless"},
                       BadCase{{"--headless", "--script", "-", "--clock", "soon"}, "bad clock"},
                       BadCase{{"--headless", "--script", "-", "--clock", "-5"}, "bad clock"},
-                      BadCase{{"--headless", "--script", "-", "--clock"}, "--clock needs"}));
+                      BadCase{{"--headless", "--script", "-", "--clock"}, "--clock needs"}),
+    [](const ::testing::TestParamInfo<BadCase>& info) {
+        std::string args;
+        for (const auto& a : info.param.args) args += a + " ";
+        return testsupport::testName(args);
+    });
 
 TEST(HostOptions, DefaultHomeFollowsXdgDataHome) {
     const char* old = std::getenv("XDG_DATA_HOME");

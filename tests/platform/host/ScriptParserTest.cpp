@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/host/ScriptParser.h"
+#include "tests/support/TestNames.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodCase{"expect 12.5°", "expect", {}, "12.5°"},
                       GoodCase{"screenshot out/a b.png", "screenshot", {}, "out/a b.png"},
                       GoodCase{"dump", "dump", {}, ""},
-                      GoodCase{"terminate", "terminate", {}, ""}));
+                      GoodCase{"terminate", "terminate", {}, ""}),
+    testsupport::nameFrom(&GoodCase::line));
 
 struct BadCase {
     const char* line;
@@ -80,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"dump everything", "takes 0 arguments"},
                       BadCase{"tap-view", "needs an argument"},
                       BadCase{"expect \"\"", "needs an argument"},
-                      BadCase{"key", "usage: key NAME"}));
+                      BadCase{"key", "usage: key NAME"}),
+    testsupport::nameFrom(&BadCase::line));
 
 TEST(ScriptParser, KnowsEveryCommandOfTheLanguage) {
     std::vector<std::string> names = scriptCommandNames();

@@ -11,6 +11,7 @@
 #include "Common/ExtentionClasses/ViewExtensions.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/ImageView.h"
+#include "tests/support/TestNames.h"
 
 namespace {
 
@@ -41,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CompareCase{"10", "9", 1},                    // empty stems: the whole text is the number
                       CompareCase{"", "", 0},
                       CompareCase{"", "3", -1},
-                      CompareCase{"99999999999999999999999", "1", 1}));  // saturates, no exception
+                      CompareCase{"99999999999999999999999", "1", 1}),  // saturates, no exception
+    [](const ::testing::TestParamInfo<CompareCase>& info) {
+        return testsupport::testName(info.param.a) + "_vs_" + testsupport::testName(info.param.b);
+    });
 
 TEST(StringExtensions, LenientIntegerValue) {
     EXPECT_EQ(lenientIntegerValue("  42abc"), 42);

@@ -11,6 +11,7 @@
 #include "platform/devices/AudioSession.h"
 #include "platform/devices/Device.h"
 #include "platform/devices/EventLog.h"
+#include "platform/devices/Microphone.h"
 #include "platform/devices/Mixer.h"
 #include "platform/devices/MotionManager.h"
 #include "platform/devices/Simulator.h"
@@ -71,6 +72,7 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
     Screen::main().setScale(profile.scale);
 
     MotionManager::setBackendChoice(config.headless ? MotionBackendChoice::Simulated : MotionBackendChoice::Automatic);
+    Microphone::setBackendChoice(config.headless ? MicrophoneBackendChoice::Simulated : MicrophoneBackendChoice::Automatic);
     Mixer::shared().start(!config.headless);
     Advertising::setHouseAdsEnabled(config.ads);
     Services::setDesktopIntegration(!config.headless);
@@ -101,6 +103,7 @@ HostSession::~HostSession() {
     Mixer::shared().stopOutput();
     Mixer::shared().reset();
     AudioSession::shared().reset();
+    Microphone::reset();
     Advertising::reset();
     Services::setDesktopIntegration(false);
     Simulator::shared().reset();

@@ -208,7 +208,9 @@ Script commands (headless; # starts a comment line):
   pressure KPA               air pressure
   location LAT LON ALT HACC VACC
   mic DB                     sound level at the microphone
-  mic-wav FILE               the microphone hears this WAV file
+  mic-wav FILE               the microphone hears this WAV file (looped)
+  mic-absent                 the device has no microphone
+  interruption began|ended   the audio session is interrupted / given back
   volume V                   system output volume 0..1
   background | foreground | terminate
   dump                       the visible views, one a line

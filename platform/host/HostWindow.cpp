@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -291,15 +292,27 @@ public:
         mic->setValue(static_cast<int>(sim.micDecibels));
         auto* micLabel = new QLabel(QString::number(sim.micDecibels) + " dB");
         QObject::connect(mic, &QSlider::valueChanged, this, [micLabel](int v) {
-            Simulator::shared().micDecibels = v;
-            Simulator::shared().micWavFile.clear();
-            Simulator::shared().changed("mic");
+            SimulatorControls::shared().setMicLevel(v);
             micLabel->setText(QString::number(v) + " dB");
         });
         auto* micRow = new QHBoxLayout;
         micRow->addWidget(mic);
         micRow->addWidget(micLabel);
-        sf->addRow("Microphone", micRow);
+        // What the microphone hears: the machine's input, the slider, a WAV file, or nothing.
+        mMicInput = new QComboBox;
+        mMicInput->addItems({"Audio input", "Level slider", "WAV file", "None"});
+        QObject::connect(mMicInput, &QComboBox::activated, this, [this](int i) {
+            if (static_cast<MicInput>(i) == MicInput::File && Simulator::shared().micWavFile.empty()) chooseWav();
+            else SimulatorControls::shared().setMicInput(static_cast<MicInput>(i));
+            refresh();
+        });
+        auto* wav = new QPushButton("WAV…");
+        QObject::connect(wav, &QPushButton::clicked, this, [this] { chooseWav(); });
+        auto* inputRow = new QHBoxLayout;
+        inputRow->addWidget(mMicInput);
+        inputRow->addWidget(wav);
+        sf->addRow("Microphone", inputRow);
+        sf->addRow("Level", micRow);
         auto* vol = new QSlider(Qt::Horizontal);
         vol->setRange(0, 100);
         vol->setValue(static_cast<int>(std::lround(sim.outputVolume * 100)));
@@ -356,12 +369,21 @@ public:
         mGravity->setText(QString::asprintf("%.3f  %.3f  %.3f", g.x, g.y, g.z));
         int o = Simulator::shared().deviceOrientation;
         if (o >= 1 && o <= 6) mOrientation->setCurrentIndex(o - 1);
+        if (mMicInput) mMicInput->setCurrentIndex(static_cast<int>(c.micInput()));
         mUpdating = false;
+    }
+
+    void chooseWav() {
+        const QString file = QFileDialog::getOpenFileName(this, "Sound file for the microphone", QString(),
+                                                          "Sound files (*.wav *.flac *.ogg *.aiff *.mp3);;All files (*)");
+        if (!file.isEmpty()) SimulatorControls::shared().setMicFile(file.toStdString());
+        refresh();
     }
 
 private:
     QComboBox* mPose = nullptr;
     QComboBox* mOrientation = nullptr;
+    QComboBox* mMicInput = nullptr;
     QDoubleSpinBox* mRoll = nullptr;
     QDoubleSpinBox* mPitch = nullptr;
     QLabel* mGravity = nullptr;

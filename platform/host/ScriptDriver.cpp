@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "platform/devices/AudioSession.h"
 #include "platform/devices/Device.h"
 #include "platform/devices/EventLog.h"
 #include "platform/devices/Mixer.h"
@@ -234,11 +235,21 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
     } else if (n == "mic") {
         sim.micDecibels = v[0];
         sim.micWavFile.clear();
+        sim.micAvailable = true;
+        sim.micSimulated = true;
         sim.changed("mic");
     } else if (n == "mic-wav") {
         if (!Files::exists(c.text)) return fail("no such file: " + c.text);
         sim.micWavFile = c.text;
+        sim.micAvailable = true;
+        sim.micSimulated = true;
         sim.changed("mic");
+    } else if (n == "mic-absent") {
+        sim.micAvailable = false;
+        sim.changed("mic");
+    } else if (n == "interruption") {
+        if (c.text != "began" && c.text != "ended") return fail("began or ended");
+        AudioSession::shared().postInterruption(c.text == "began", true);
     } else if (n == "volume") {
         if (v[0] < 0 || v[0] > 1) return fail("the volume is 0 to 1");
         sim.setOutputVolume(v[0]);

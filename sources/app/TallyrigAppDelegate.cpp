@@ -321,7 +321,8 @@ void TallyrigAppDelegate::precreateTool(const Value& value) {
         if (previous != kToolFlashlight) gSettings.set(kGeneralLastUsedTool, previous);
     } else {
         gSettings.set(kGeneralLastUsedTool, current);
-        if (previous == kToolDecibel) resetAudioSessionForPlayback();
+        // Only another instrument takes the recording session away from the meter.
+        if (previous == kToolDecibel && current != kToolDecibel) resetAudioSessionForPlayback();
     }
     saveSettingsAndTimerCells();
 }

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScriptParser, KnowsEveryCommandOfTheLanguage) {
     std::vector<std::string> names = scriptCommandNames();
     for (const char* n : {"wait", "tap", "tap-view", "drag", "type", "key", "orientation", "accel", "magnet",
-                          "heading", "sensor", "pressure", "location", "mic", "mic-wav", "volume", "background",
+                          "heading", "sensor", "pressure", "location", "mic", "mic-wav", "mic-absent", "interruption", "volume", "background",
                           "foreground", "terminate", "dump", "expect", "screenshot", "log", "record"})
         EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
 }

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,6 +187,46 @@ TEST_F(RunLoopTest, SetFireDateAndRunUntilPredicate) {
     EXPECT_EQ(fired, 100);
 }
 
+// A callback that re-arms itself with a damaged delay (NaN, none, negative) must not hold the
+// loop at one instant: every firing waits at least the 0.1 ms minimum of clock time.
+class RunLoopBadInterval : public RunLoopTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(RunLoopBadInterval, FiresAtMostOncePerTenthOfAMillisecond) {
+    const double bad = GetParam();
+    std::vector<double> oneShot, repeating, moved;
+    std::function<void()> rearm = [&] {
+        Timer::scheduled(bad, false, [&](Timer&) {
+            oneShot.push_back(now());
+            rearm();
+        });
+    };
+    rearm();
+    auto poll = Timer::scheduled(bad, true, [&](Timer&) { repeating.push_back(now()); });
+    auto self = Timer::scheduled(0.001, true, [&](Timer& t) {
+        moved.push_back(now());
+        t.setFireDate(now());  // asks to fire again at once
+    });
+    RunLoop::main().runFor(0.01);  // ends: a hang fails the test by its time-out
+    for (const std::vector<double>* fired : {&oneShot, &repeating, &moved}) {
+        ASSERT_FALSE(fired->empty());
+        EXPECT_LE(fired->size(), 101u);
+        for (size_t i = 1; i < fired->size(); ++i) EXPECT_GE((*fired)[i] - (*fired)[i - 1], 0.0001 - 1e-9) << i;
+    }
+    EXPECT_NEAR(oneShot.front() - 1000.0, 0.0001, 1e-9);
+    EXPECT_DOUBLE_EQ(now(), 1000.01);
+    poll->invalidate();
+    self->invalidate();
+}
+
+INSTANTIATE_TEST_SUITE_P(Intervals, RunLoopBadInterval,
+                         ::testing::Values(std::nan(""), 0.0, -1.0, std::numeric_limits<double>::infinity()),
+                         [](const ::testing::TestParamInfo<double>& info) -> std::string {
+                             const double v = info.param;
+                             if (std::isnan(v)) return "NaN";
+                             if (std::isinf(v)) return "Infinite";
+                             return v == 0 ? "Zero" : "Negative";
+                         });
+
 TEST_F(RunLoopTest, UnscheduledTimerWaitsForAddTimer) {
     int fired = 0;
     auto t = Timer::make(0.5, false, [&](Timer&) { ++fired; });
@@ -216,6 +258,7 @@ TEST_F(RunLoopTest, AttachedToQtRunsPerformsAndPostsFromQtEvents) {
     RunLoop::main().performLater([&] { log.push_back("perform"); });
     std::thread([&] { RunLoop::main().post([&] { log.push_back("post"); }); }).join();
     auto t = Timer::scheduled(0, false, [&](Timer&) { log.push_back("due timer"); });
+    clock->advance(0.0001);  // even a timer asked for no delay waits the 0.1 ms minimum
     EXPECT_TRUE(log.empty());
     QCoreApplication::processEvents();
     RunLoop::main().detachFromQt();

@@ -25,9 +25,12 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/AppDelegateHook.h"
 #include "platform/host/Host.h"
+#include "platform/host/ScriptDriver.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "sound/Decibel/DecibelCore.h"
+#include "sound/Decibel/DecibelSettingsView.h"
 #include "sound/Decibel/DecibelView.h"
 #include "support/DataLogTestSupport.h"
 #include "support/TestSupport.h"
@@ -450,6 +453,73 @@ TEST_F(DecibelScreen, HelpTooltipsPointAtTheFourControls) {
                             "Tap to reset max value"})
         EXPECT_NE(dump().find(LocalizedString(tip).substr(0, 8)), std::string::npos) << tip;
     for (int tag = 9981; tag <= 9984; ++tag) EXPECT_NE(v->viewWithTag(tag), nullptr) << tag;
+}
+
+TEST_F(DecibelScreen, TheSettingsPageAt3Point7HertzStoresSecondsAndTheMeterFollows) {
+    DecibelView* v = open();
+    ASSERT_NE(v, nullptr);
+    run("tap-view #1357");
+    wait(2);
+    auto* page = dynamic_cast<DecibelSettingsView*>(ScriptDriver::findView(app()->getMainWindow(), "DecibelSettingsView"));
+    ASSERT_NE(page, nullptr);
+    // The defaults.
+    run("expect \"10 Hz\"");
+    run("expect \"0.0 dB\"");
+    ASSERT_NE(page->frequencySlider(), nullptr);
+    EXPECT_EQ(page->frequencySlider()->minimumValue(), 2);
+    EXPECT_EQ(page->frequencySlider()->maximumValue(), 10);
+    EXPECT_EQ(page->calibrationSlider()->minimumValue(), -10);
+
+    int stepChanges = 0;
+    ObserverToken token = NotificationCenter::defaultCenter().addObserver(
+        kNotifyDecibelSensitivityChanged, [&](const Notification&) { ++stepChanges; });
+    page->frequencySlider()->setValue(3.7f);
+    page->frequencySlider()->sendActionsForControlEvents(ControlEvent::ValueChanged);
+    EXPECT_NEAR(gSettings[kSettingDecibelSensitivity].doubleValue(), 1 / 3.7, 1e-6);
+    EXPECT_EQ(stepChanges, 1);
+    run("expect \"4 Hz\"");
+    // The graph's step follows at once: 15 seconds across at 3.7 polls a second.
+    EXPECT_NEAR(gDecibelGraphStep, v->graphView()->bounds().width() / 30 * 2 / 3.7, 1e-4);
+
+    page->calibrationSlider()->setValue(-2.5f);
+    page->calibrationSlider()->sendActionsForControlEvents(ControlEvent::ValueChanged);
+    EXPECT_EQ(gSettings[kSettingDecibelCalibration].floatValue(), -2.5f);
+    run("expect \"-2.5 dB\"");
+
+    // Back on the meter: it polls at 3.7 Hz; the calibration waits for a new engine.
+    app()->switchFromSettingsToTool();
+    wait(2);
+    ASSERT_TRUE(running());
+    EXPECT_NEAR(DecibelCore::sharedInstance()->pollTimerInterval(), 1 / 3.7, 1e-6);
+    EXPECT_EQ(DecibelCore::sharedInstance()->calibrationValue(), 0.0);
+    EXPECT_NEAR(v->sensitiveValue(), 1 / 3.7, 1e-6);
+    run("mic 60.5");  // half a decibel clear of the smoothing's ripple
+    wait(2);
+    EXPECT_EQ(v->currentLabel()->debugText(), "60");
+    // Leaving and coming back makes a new engine, which takes the calibration.
+    leaveForAnotherInstrument();
+    app()->precreateTool(Value(static_cast<int>(kToolDecibel)));
+    wait(3);
+    ASSERT_TRUE(DecibelCore::hasSharedInstance());
+    EXPECT_EQ(DecibelCore::sharedInstance()->calibrationValue(), -2.5);
+    wait(2);
+    auto* again = dynamic_cast<DecibelView*>(app()->toolView(kToolDecibel));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->currentLabel()->debugText(), "58");
+}
+
+TEST_F(DecibelScreen, ABrokenIntervalShowsAndPollsAsTenHertz) {
+    launchApp();
+    gSettings.set(kSettingDecibelSensitivity, Value(0.0f));
+    DecibelView* v = open();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->sensitiveValue(), 0.1);
+    EXPECT_EQ(DecibelCore::sharedInstance()->pollTimerInterval(), 0.1);
+    EXPECT_TRUE(std::isfinite(gDecibelGraphStep));
+    EXPECT_GT(gDecibelGraphStep, 0);
+    run("tap-view #1357");
+    wait(2);
+    run("expect \"10 Hz\"");
 }
 
 }  // namespace

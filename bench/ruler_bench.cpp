@@ -47,7 +47,7 @@ struct Strip {
         window = make<Window>(Rect(0, 0, 375, 667));
         window->makeKeyAndVisible();
         auto holder = make<View>(Rect(0, 0, 667, 375));
-        holder->setTransform(AffineTransform::rotation(M_PI / 2).concat(AffineTransform::translation(-146, 146)));
+        if (!std::getenv("RULER_BENCH_UPRIGHT")) holder->setTransform(AffineTransform::rotation(M_PI / 2).concat(AffineTransform::translation(-146, 146)));
         window->addSubview(holder);
         scroll = make<ScrollView>(Rect(0, 36, 667, 303));
         scroll->setPagingEnabled(true);

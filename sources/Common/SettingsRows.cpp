@@ -236,7 +236,8 @@ std::shared_ptr<TableViewCell> SettingsRowsView::cellForRowAtIndexPath(TableView
         cell->detailTextLabel()->setText(row->detail ? row->detail() : std::string());
         break;
     case SettingsRow::Kind::Switch:
-        if (isNew) cell->setPosition(position, false);
+        // A switch often shows or hides the rows below it: its place in the group changes.
+        cell->setPosition(position, false);
         cell->textLabel()->setText(row->title);
         fillSwitch(*cell, *row, ip, isNew);
         break;

@@ -16,6 +16,8 @@
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/services/Advertising.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/AppDelegateHook.h"
 #include "platform/host/Host.h"
@@ -364,6 +366,39 @@ TEST_F(RulerOnADisplay, AMeasuredDensityIsUsedUnroundedAndFollowed) {
     Device::current().setDensityOverride(283.4);
     EXPECT_FLOAT_EQ(gRulerPointsPerInch, static_cast<float>(283.4 / 1.5));
     EXPECT_EQ(value(r, 0), "2.50");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Ruler, ABannerPushesTheLayoutDownAndTheStripShrinks) {
+    gSettings.set(kSettingRulerHFlipped, Value(true));
+    RulerView* r = open();
+    auto banner = app()->mAdBannerView();
+    ASSERT_TRUE(banner);
+    const int strip = gRulerBandHeight;
+    const double x = r->currentPoint().x;
+    gBannerAdLoaded = true;
+    NotificationCenter::defaultCenter().post(kDidReceiveAd);
+    const double h = banner->bounds().height();
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(banner->superview(), r);
+    EXPECT_EQ(r->layoutView()->frame().y(), h);
+    EXPECT_EQ(gRulerBandHeight, static_cast<int>(strip - h));
+    // The turned strip keeps its place under the upper band and its new height, pages too.
+    const Rect f = r->scrollView()->frame();
+    EXPECT_NEAR(f.x(), 0, 1e-9);
+    EXPECT_NEAR(f.y(), gRulerLedBandHeight, 1e-9);
+    EXPECT_NEAR(f.width(), 667, 1e-9);
+    EXPECT_NEAR(f.height(), gRulerBandHeight, 1e-9);
+    EXPECT_EQ(r->page(0)->bounds().height(), gRulerBandHeight);
+    EXPECT_EQ(r->scrollView()->contentSize().height, gRulerBandHeight);
+    EXPECT_EQ(r->currentPoint().x, x);
+    EXPECT_EQ(r->currentPoint().y, (375 - h) / 2);
+    gBannerAdLoaded = false;
+    NotificationCenter::defaultCenter().post(kDidReceiveAd);
+    EXPECT_EQ(gRulerBandHeight, strip);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Common/SettingsKeys.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NumberFormat.h"
+#include "platform/foundation/RunLoop.h"
 #include "touch/Ruler/RulerView.h"
 
 namespace {
@@ -73,12 +74,22 @@ void RulerView::beginEditting() {
 
 void RulerView::numpad(NumpadView*, const std::string& keycode) {
     if (keycode.empty()) return;
-    if (keycode == LocalizedString("C")) {
-        mEditText.clear();
-    } else if (keycode == LocalizedString("Done")) {
-        hideNumpadView();
+    if (keycode == LocalizedString("Done")) {
+        // Still sliding in, the keypad refuses to hide: it goes once it has arrived.
+        if (!hideNumpadView())
+            if (auto pad = mNumpadView.lock(); pad && pad->isAnimating()) {
+                std::weak_ptr<NumpadView> weak = pad;
+                RunLoop::main().performAfter(NumpadView::kShowDuration, [weak] {
+                    if (auto p = weak.lock()) p->hide();
+                });
+            }
         endEditing();
         return;
+    }
+    // After the entry ended, keys of a keypad on its way out change nothing.
+    if (!mEditing) return;
+    if (keycode == LocalizedString("C")) {
+        mEditText.clear();
     } else {
         appendString(keycode, mEditText);
     }

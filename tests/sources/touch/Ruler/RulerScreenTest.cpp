@@ -272,6 +272,20 @@ TEST_F(Ruler, KeypadEntryRules) {
     EXPECT_NEAR(r->currentPoint().x, 42, 1e-6);
 }
 
+TEST_F(Ruler, DoneWhileTheKeypadSlidesInStillClosesIt) {
+    RulerView* r = open();
+    tap(r->valueLabel(1));
+    ASSERT_TRUE(r->numpadView());
+    r->numpad(r->numpadView(), "2");
+    r->numpad(r->numpadView(), LocalizedString("Done"));  // the keypad is still sliding in
+    EXPECT_FALSE(r->isEditing());
+    r->numpad(r->numpadView(), "7");  // a key after the end changes nothing
+    EXPECT_EQ(value(r, 1), "2.00");
+    wait(1);
+    EXPECT_EQ(r->numpadView(), nullptr);
+    EXPECT_EQ(value(r, 1), "2.00");
+}
+
 TEST_F(Ruler, TypedLengthsAreClampedAndReadInTheCLocale) {
     CommaLocale comma;
     if (!comma.active()) GTEST_SKIP() << "no comma locale could be made";

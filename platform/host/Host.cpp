@@ -53,7 +53,7 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
 
     // Time: a manual clock headless (scripts decide when time passes), else the system's.
     if (config.headless)
-        RunLoop::main().setClock(std::make_shared<ManualClock>());
+        RunLoop::main().setClock(std::make_shared<ManualClock>(config.clockStart));
     else
         RunLoop::main().setClock(std::make_shared<SystemClock>());
 

@@ -58,6 +58,7 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& args) {
         return r;
     };
     bool scriptGiven = false;
+    bool clockGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         std::string value;
@@ -107,6 +108,14 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& args) {
             if (!parseNumber(v, &z) || z < 0.25 || z > 8)
                 return fail("bad zoom \"" + v + "\" (a number from 0.25 to 8)");
             r.config.zoom = z;
+        } else if (arg == "--clock") {
+            std::string v;
+            double t = 0;
+            if (!takeValue(&v)) return fail("option --clock needs a date in seconds since 1970");
+            if (!parseNumber(v, &t) || t < 0 || t > 32503680000.0)
+                return fail("bad clock \"" + v + "\" (seconds since 1970, up to the year 3000)");
+            r.config.clockStart = t;
+            clockGiven = true;
         } else if (arg == "--screen-dpi") {
             std::string v;
             double d = 0;
@@ -125,6 +134,7 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& args) {
     }
     if (r.config.help) return r;
     if (scriptGiven && !r.config.headless) return fail("--script works only with --headless");
+    if (clockGiven && !r.config.headless) return fail("--clock works only with --headless");
     if (r.config.headless && !scriptGiven) return fail("--headless needs --script FILE (or - for standard input)");
     return r;
 }
@@ -182,6 +192,8 @@ Options:
   --ads            let ads load a local house banner (by default no ad ever loads)
   --headless       run without a window on a manual clock; needs --script
   --script FILE    the commands to run headless, one a line; - reads standard input
+  --clock SECONDS  headless: the clock starts at this date, in seconds since 1970
+                   (default 1767268800, 2026-01-01 12:00 UTC), to relaunch on a home "later"
   -h, --help       show this text
 
 In the window the mouse is the finger. Keys (also in the simulator panel):

@@ -32,6 +32,9 @@ struct HostConfig {
     bool ads = false;        // house ads load instead of failing
     bool headless = false;
     std::string script;      // FILE or "-" (standard input); headless only
+    // Where the manual clock starts, in seconds since 1970 (headless only): a script can
+    // relaunch on the same home "later".
+    double clockStart = 1767268800.0;
     bool help = false;
     // The local notification the application is launched from (null: an ordinary launch).
     Value launchNotification;

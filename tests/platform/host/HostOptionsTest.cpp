@@ -64,6 +64,14 @@ TEST(HostOptions, ValuesInBothSpellings) {
     EXPECT_EQ(p.config.device, "ipad");
 }
 
+TEST(HostOptions, TheHeadlessClockStartsWhereItIsTold) {
+    EXPECT_EQ(parseHostOptions(std::vector<std::string>{}).config.clockStart, 1767268800.0);
+    ParsedOptions p = parseHostOptions({"--headless", "--script", "-", "--clock", "1767272400.5"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.config.clockStart, 1767272400.5);
+    EXPECT_NE(hostHelpText().find("--clock SECONDS"), std::string::npos);
+}
+
 TEST(HostOptions, HelpWinsOverMissingScript) {
     ParsedOptions p = parseHostOptions({"--headless", "--help"});
     ASSERT_TRUE(p.ok);
@@ -105,7 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--screen-dpi"}, "--screen-dpi needs"},
                       BadCase{{"--headless"}, "--headless needs --script"},
                       BadCase{{"--script", "x.txt"}, "only with --headless"},
-                      BadCase{{"--ads=yes"}, "takes no value"}),
+                      BadCase{{"--ads=yes"}, "takes no value"},
+                      BadCase{{"--clock", "10"}, "--clock works only with --headless"},
+                      BadCase{{"--headless", "--script", "-", "--clock", "soon"}, "bad clock"},
+                      BadCase{{"--headless", "--script", "-", "--clock", "-5"}, "bad clock"},
+                      BadCase{{"--headless", "--script", "-", "--clock"}, "--clock needs"}),
     [](const ::testing::TestParamInfo<BadCase>& info) {
         std::string args;
         for (const auto& a : info.param.args) args += a + " ";

@@ -52,6 +52,12 @@ void AudioPlayer::setVolume(float gain) {
 bool AudioPlayer::play() {
     if (isPlaying()) return true;
     if (!prepareToPlay()) return false;
+    const int rate = Mixer::shared().sampleRate();
+    if (mSound->rate != rate) {
+        // The output changed its rate since the file was read: keep the place in seconds.
+        mPosition = size_t(double(mPosition) * rate / mSound->rate);
+        mSound = SoundFiles::convert(mSound, rate);
+    }
     std::weak_ptr<AudioPlayer> weak = weak_from_this();
     mVoice = Mixer::shared().play(mSound, mGain, mLoops, mPosition, [weak]() {
         if (auto p = weak.lock()) p->voiceEnded();
@@ -82,12 +88,12 @@ double AudioPlayer::duration() const { return mSound ? mSound->duration() : 0.0;
 
 double AudioPlayer::currentTime() const {
     size_t frame = isPlaying() ? Mixer::shared().position(mVoice) : mPosition;
-    return double(frame) / Mixer::kSampleRate;
+    return double(frame) / (mSound ? mSound->rate : Mixer::shared().sampleRate());
 }
 
 void AudioPlayer::setCurrentTime(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
-    size_t frame = size_t(seconds * Mixer::kSampleRate);
+    size_t frame = size_t(seconds * (mSound ? mSound->rate : Mixer::shared().sampleRate()));
     if (mSound && frame >= mSound->frames()) frame = 0;
     if (isPlaying()) {
         // Restart the voice at the new place.

@@ -1,8 +1,10 @@
 #include "platform/devices/Device.h"
 
+#include <cmath>
 #include <cstdlib>
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/NumberFormat.h"
 
 namespace {
 bool startsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
@@ -59,7 +61,7 @@ std::string Device::model() const {
     return "iPhone";
 }
 
-double Device::systemVersionNumber() const { return std::strtod(mSystemVersion.c_str(), nullptr); }
+double Device::systemVersionNumber() const { return NumberFormat::parseLeading(mSystemVersion).value_or(0); }
 
 void Device::beginGeneratingDeviceOrientationNotifications() {
     if (mGenerating++ == 0) mOrientation = Simulator::shared().deviceOrientation;
@@ -76,7 +78,58 @@ void Device::setOrientation(int o) {
         NotificationCenter::defaultCenter().post(kDeviceOrientationDidChangeNotification, Value(o), this);
 }
 
+namespace {
+bool usable(double v) { return std::isfinite(v) && v > 0; }
+}  // namespace
+
+double Device::screenDensity() const {
+    const double zoom = usable(mDensityZoom) ? mDensityZoom : 1.0;
+    if (usable(mOverrideDpi)) return mOverrideDpi / zoom;
+    if (usable(mDisplayDpi)) return mDisplayDpi / zoom;
+    return 0;
+}
+
+ScreenDensitySource Device::screenDensitySource() const {
+    if (usable(mOverrideDpi)) return ScreenDensitySource::Override;
+    if (usable(mDisplayDpi)) return ScreenDensitySource::Display;
+    return ScreenDensitySource::Table;
+}
+
+const char* Device::screenDensitySourceName(ScreenDensitySource source) {
+    switch (source) {
+    case ScreenDensitySource::Display: return "display";
+    case ScreenDensitySource::Override: return "override";
+    case ScreenDensitySource::Table: break;
+    }
+    return "table";
+}
+
+void Device::densityChanged(double before) {
+    const double now = screenDensity();
+    if (now != before) NotificationCenter::defaultCenter().post(kDeviceScreenDensityDidChangeNotification, Value(now), this);
+}
+
+void Device::setDisplayDensity(double dpi) {
+    const double before = screenDensity();
+    mDisplayDpi = usable(dpi) ? dpi : 0;
+    densityChanged(before);
+}
+
+void Device::setDensityOverride(double dpi) {
+    const double before = screenDensity();
+    mOverrideDpi = usable(dpi) ? dpi : 0;
+    densityChanged(before);
+}
+
+void Device::setDensityZoom(double zoom) {
+    const double before = screenDensity();
+    mDensityZoom = usable(zoom) ? zoom : 1;
+    densityChanged(before);
+}
+
 void Device::reset() {
+    mDisplayDpi = mOverrideDpi = 0;
+    mDensityZoom = 1;
     configure("4.7");
     mName = "Tallyrig";
     mSystemVersion = "9.3";

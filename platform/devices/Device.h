@@ -9,6 +9,15 @@
 // Posted on the default centre while orientation notifications are being generated, each
 // time the device orientation changes; the sender is the Device (Device::current()).
 inline constexpr const char* kDeviceOrientationDidChangeNotification = "DeviceOrientationDidChangeNotification";
+// Posted on the default centre when the screen density in use changes (see Device::screenDensity).
+inline constexpr const char* kDeviceScreenDensityDidChangeNotification = "DeviceScreenDensityDidChangeNotification";
+
+// Where the screen density in use comes from.
+enum class ScreenDensitySource {
+    Table,     // none measured: callers use the device class's figure
+    Display,   // the host display's physical size, as its window system reports it
+    Override,  // given by hand (--screen-dpi, the simulator panel)
+};
 
 enum DeviceOrientation : int {
     DeviceOrientationUnknown = 0,
@@ -70,6 +79,22 @@ public:
     void setScreenScale(double s) { mScale = s; mNativeScale = s; }
     void setNativeScale(double s) { mNativeScale = s; }
 
+    // Screen density: points of this screen per physical inch, as the person holding it
+    // measures. The host reports the dots per inch of its display (setDisplayDensity) and how
+    // many of those dots one point takes (setDensityZoom); a density given by hand wins over
+    // the display. Nothing finite and positive: no density, the caller uses its table.
+    // Every change that alters screenDensity() posts kDeviceScreenDensityDidChangeNotification.
+    void setDisplayDensity(double dotsPerInch);
+    void setDensityOverride(double dotsPerInch);   // 0 removes it
+    void setDensityZoom(double dotsPerPoint);      // default 1
+    double displayDensity() const { return mDisplayDpi; }
+    double densityOverride() const { return mOverrideDpi; }
+    double densityZoom() const { return mDensityZoom; }
+    // Points per inch (unrounded), 0 when neither the display nor an override gives one.
+    double screenDensity() const;
+    ScreenDensitySource screenDensitySource() const;
+    static const char* screenDensitySourceName(ScreenDensitySource source);  // "table", "display", "override"
+
     // Orientation (0..6). Follows Simulator::shared().deviceOrientation.
     int orientation() const { return mOrientation; }
     void beginGeneratingDeviceOrientationNotifications();
@@ -89,4 +114,6 @@ private:
     double mScreenWidth = 375, mScreenHeight = 667, mScale = 2, mNativeScale = 2;
     int mOrientation = 1;
     int mGenerating = 0;
+    double mDisplayDpi = 0, mOverrideDpi = 0, mDensityZoom = 1;
+    void densityChanged(double before);
 };

@@ -1,7 +1,10 @@
 #include "platform/devices/EventLog.h"
 
+#include <algorithm>
+
 #include <cstdarg>
 #include <cstdio>
+#include <locale.h>
 #include "platform/foundation/RunLoop.h"
 
 EventLog& EventLog::shared() {
@@ -15,12 +18,19 @@ void EventLog::record(const std::string& text) {
         mOrigin = e.time;
         mHasOrigin = true;
     }
-    if (mEntries.size() >= mCapacity) mEntries.erase(mEntries.begin(), mEntries.begin() + (mEntries.size() - mCapacity + 1));
+    if (mEntries.size() >= mCapacity) {
+        // Drop a tenth at once: a long-running beat must not shift the whole log at every event.
+        const size_t drop = std::min(mEntries.size(), mEntries.size() - mCapacity + 1 + mCapacity / 10);
+        mEntries.erase(mEntries.begin(), mEntries.begin() + std::ptrdiff_t(drop));
+    }
     mEntries.push_back(e);
     if (mObserver) mObserver(mEntries.back());
 }
 
 void EventLog::record(const char* fmt, ...) {
+    // Tests and scripts read these lines: numbers in the C locale ("0.50", never "0,50").
+    static locale_t c = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+    locale_t old = uselocale(c);
     va_list ap;
     va_start(ap, fmt);
     va_list ap2;
@@ -30,6 +40,7 @@ void EventLog::record(const char* fmt, ...) {
     std::string s(n > 0 ? size_t(n) : 0, '\0');
     if (n > 0) std::vsnprintf(s.data(), s.size() + 1, fmt, ap2);
     va_end(ap2);
+    uselocale(old);
     record(s);
 }
 

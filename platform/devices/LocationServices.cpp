@@ -1,5 +1,6 @@
 #include "platform/devices/LocationServices.h"
 
+#include "platform/devices/LocationManager.h"
 #include "platform/devices/Simulator.h"
 
 namespace LocationServices {
@@ -8,5 +9,6 @@ int authorizationStatus() {
     int s = Simulator::shared().locationAuthorizationStatus;
     return (s >= 0 && s <= 4) ? s : LocationAuthorizationNotDetermined;
 }
-bool headingAvailable() { return Simulator::shared().headingAvailable; }
+// The chosen magnetometer answers: simulated, a real IIO sensor, or none.
+bool headingAvailable() { return LocationManager::headingAvailable(); }
 }

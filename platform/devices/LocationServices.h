@@ -1,7 +1,7 @@
 #pragma once
 // The location probes the screens ask before they use location or heading: whether location
-// services are on, the program's authorisation, whether a heading sensor exists. Simulated
-// values (Simulator::shared()); the compass and location managers build on these.
+// services are on, the program's authorisation (simulated values, Simulator::shared()), and
+// whether a heading sensor exists (the magnetometer backend in use, see LocationManager.h).
 enum LocationAuthorizationStatus : int {
     LocationAuthorizationNotDetermined = 0,
     LocationAuthorizationRestricted = 1,

@@ -6,9 +6,11 @@
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QMediaDevices>
+#include <sndfile.h>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include "platform/devices/Simulator.h"
@@ -17,14 +19,25 @@
 
 namespace {
 
+// The largest block the device asks for at once.
+constexpr int kMaxDeviceBlock = 8192;
+// Frames of output kept for a recording started while the device still holds them.
+constexpr size_t kHistoryFrames = 16384;
+// The clock output renders in steps of this length.
+constexpr double kClockStep = 0.05;
+
 struct Voice {
     Mixer::VoiceId id = 0;
     std::shared_ptr<const SoundData> sound;
     float gain = 1;
     int loopsLeft = 0;      // -1 forever
-    size_t pos = 0;         // frame
+    size_t pos = 0;         // frame within the sound
+    uint64_t startAt = 0;   // output frame of the first sample (when !started)
+    bool started = true;
     Mixer::EndHandler onEnd;
 };
+
+int validRate(int rate) { return rate == 48000 ? 48000 : 44100; }
 
 // Pulls mixed audio for the device, converting to the format the device took.
 class MixerSource : public QIODevice {
@@ -38,7 +51,7 @@ protected:
     qint64 readData(char* data, qint64 maxlen) override {
         int bytesPerSample = mFormat == QAudioFormat::Int16 ? 2 : mFormat == QAudioFormat::UInt8 ? 1 : 4;
         qint64 frameBytes = qint64(bytesPerSample) * mChannels;
-        int frames = int(std::min<qint64>(maxlen / frameBytes, 8192));
+        int frames = int(std::min<qint64>(maxlen / frameBytes, kMaxDeviceBlock));
         if (frames <= 0) return 0;
         mBuffer.resize(size_t(frames) * 2);
         mMixer->render(mBuffer.data(), frames);
@@ -81,46 +94,143 @@ struct Mixer::Impl {
     std::atomic<float> master{1.0f};
     Output output = Output::Manual;
     std::string description = "memory";
+    std::atomic<int> rate{kSampleRate};
+
+    // The sample clock: output frames rendered since start().
+    std::atomic<uint64_t> rendered{0};
+    std::atomic<uint64_t> late{0};
 
     // Device output.
     std::unique_ptr<QAudioSink> sink;
     std::unique_ptr<MixerSource> source;
+    int deviceFrameBytes = 4;
 
     // Clock output.
     std::shared_ptr<Timer> clockTimer;
     double clockStart = 0;
-    unsigned long long clockFrames = 0;
+    std::vector<float> clockBuffer;
 
     // Capture.
     bool capture = false;
     size_t captureMax = 0;
     std::vector<float> captured;
 
+    // Recording (under the mutex).
+    SNDFILE* rec = nullptr;
+    std::string recPath, recPart;
+    uint64_t recStart = 0;   // first frame in the file
+    uint64_t recNext = 0;    // next frame to write
+    std::vector<short> recBuffer;
+    // Recent output, for a recording that starts at a frame already rendered (device only).
+    std::vector<float> history;
+    uint64_t historyEnd = 0;
+
     std::shared_ptr<void> volumeListener;
 
-    // Renders what the clock says has played since the clock started, in 50 ms steps.
+    uint64_t clockFrame() const {
+        double elapsed = RunLoop::main().now() - clockStart;
+        if (!(elapsed > 0)) return 0;
+        return uint64_t(std::llround(elapsed * rate));
+    }
+
+    bool anyVoice() const {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !voices.empty();
+    }
+
+    // Renders on the clock up to the frame the clock says is heard.
+    void pumpClock(Mixer* self) {
+        uint64_t target = clockFrame();
+        while (target > rendered) {
+            int n = int(std::min<uint64_t>(target - rendered, 16384));
+            clockBuffer.resize(size_t(n) * 2);
+            self->render(clockBuffer.data(), n);
+        }
+    }
+
+    // Brings the clock output up to now: rendered while something plays or records, else the
+    // silence is skipped.
+    void catchUpClock(Mixer* self) {
+        if (output != Output::Clock) return;
+        if (clockTimer) {
+            pumpClock(self);
+        } else {
+            uint64_t target = clockFrame();
+            if (target > rendered) rendered = target;
+        }
+    }
+
+    bool openRecording(const std::string& path, uint64_t from, std::string* error);
+
+    // The clock renders only while something plays or records, so a silent program costs nothing.
     void armClock(Mixer* self) {
-        if (clockTimer) clockTimer->invalidate();
-        clockStart = RunLoop::main().now();
-        clockFrames = 0;
-        clockTimer = Timer::scheduled(0.05, true, [this, self](Timer&) {
-            double elapsed = RunLoop::main().now() - clockStart;
-            auto target = (unsigned long long)std::max(0.0, std::floor(elapsed * kSampleRate + 0.5));
-            if (target > clockFrames) {
-                std::vector<float> buf(size_t(target - clockFrames) * 2);
-                self->render(buf.data(), int(target - clockFrames));
-                clockFrames = target;
-            }
-            bool empty;
+        if (output != Output::Clock || clockTimer) return;
+        // What passed while nothing played was silence: the sample clock moves on without it.
+        bool recording;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            recording = rec != nullptr;
+        }
+        if (!recording) {
+            uint64_t target = clockFrame();
+            if (target > rendered) rendered = target;
+        }
+        clockTimer = Timer::scheduled(kClockStep, true, [this, self](Timer&) {
+            pumpClock(self);
+            bool idle;
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                empty = voices.empty();
+                idle = voices.empty() && rec == nullptr;
             }
-            if (empty && clockTimer) {
+            if (idle && clockTimer) {
                 clockTimer->invalidate();
                 clockTimer.reset();
             }
         }, RunLoopMode::Common);
+    }
+
+    void writeRecording(const float* out, uint64_t first, int frames) {
+        // Holds the mutex.
+        if (!rec) return;
+        const uint64_t end = first + uint64_t(frames);
+        if (recNext >= end) return;
+        if (recNext < first) {
+            // Frames the file never saw (cannot happen while the clock renders for it): silence.
+            std::vector<short> zeros(size_t(first - recNext) * 2, 0);
+            sf_writef_short(rec, zeros.data(), sf_count_t(first - recNext));
+            recNext = first;
+        }
+        const size_t from = size_t(recNext - first);
+        const size_t n = size_t(end - recNext);
+        recBuffer.resize(n * 2);
+        for (size_t i = 0; i < n * 2; ++i)
+            recBuffer[i] = short(std::lround(std::clamp(out[from * 2 + i], -1.0f, 1.0f) * 32767.0f));
+        sf_writef_short(rec, recBuffer.data(), sf_count_t(n));
+        recNext = end;
+    }
+
+    void keepHistory(const float* out, uint64_t first, int frames) {
+        // Holds the mutex. A ring of the last kHistoryFrames frames.
+        if (history.size() != kHistoryFrames * 2) history.assign(kHistoryFrames * 2, 0.0f);
+        for (int i = 0; i < frames; ++i) {
+            size_t slot = size_t((first + uint64_t(i)) % kHistoryFrames);
+            history[slot * 2] = out[size_t(i) * 2];
+            history[slot * 2 + 1] = out[size_t(i) * 2 + 1];
+        }
+        historyEnd = first + uint64_t(frames);
+    }
+
+    void closeRecording(bool keep) {
+        // Holds the mutex.
+        if (!rec) return;
+        sf_close(rec);
+        rec = nullptr;
+        if (keep) {
+            if (std::rename(recPart.c_str(), recPath.c_str()) != 0)
+                Log::write("Audio: cannot move the recording to " + recPath);
+        } else {
+            std::remove(recPart.c_str());
+        }
     }
 };
 
@@ -137,6 +247,8 @@ Mixer::~Mixer() {
     if (d->sink && QCoreApplication::instance()) d->sink->stop();
     (void)d->sink.release();
     (void)d->source.release();
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->closeRecording(true);
 }
 
 Mixer& Mixer::shared() {
@@ -146,17 +258,34 @@ Mixer& Mixer::shared() {
 
 Mixer::Output Mixer::output() const { return d->output; }
 std::string Mixer::outputDescription() const { return d->description; }
+int Mixer::sampleRate() const { return d->rate; }
+
+void Mixer::setSampleRate(int rate) {
+    rate = validRate(rate);
+    std::lock_guard<std::mutex> lock(d->mutex);
+    SoundFiles::setTargetRate(rate);
+    if (rate == d->rate) return;
+    d->rate = rate;
+    for (auto& v : d->voices) v.sound = SoundFiles::convert(v.sound, rate);
+    d->rendered = 0;
+    d->clockStart = RunLoop::main().now();
+    d->history.clear();
+}
 
 Mixer::Output Mixer::start(bool preferDevice) {
     stopOutput();
+    d->rendered = 0;
+    d->late = 0;
     if (preferDevice && QCoreApplication::instance()) {
         QAudioDevice dev = QMediaDevices::defaultAudioOutput();
         if (dev.isNull()) {
             d->description = "no audio output device";
             Log::write("Audio: no output device; sounds are rendered into memory");
         } else {
+            // The device's own rate when it is one of ours, so nothing resamples behind us.
+            const int preferred = dev.preferredFormat().sampleRate() == 48000 ? 48000 : kSampleRate;
             QAudioFormat fmt;
-            fmt.setSampleRate(kSampleRate);
+            fmt.setSampleRate(preferred);
             fmt.setChannelCount(2);
             fmt.setSampleFormat(QAudioFormat::Float);
             if (!dev.isFormatSupported(fmt)) {
@@ -168,8 +297,11 @@ Mixer::Output Mixer::start(bool preferDevice) {
                                                                                      : pref.sampleFormat());
                 }
             }
+            setSampleRate(fmt.sampleRate());
+            d->rendered = 0;
             d->source = std::make_unique<MixerSource>(this, fmt.sampleFormat(), fmt.channelCount());
             d->source->open(QIODevice::ReadOnly);
+            d->deviceFrameBytes = std::max(1, fmt.bytesPerFrame());
             d->sink = std::make_unique<QAudioSink>(dev, fmt);
             d->sink->setBufferSize(fmt.bytesForDuration(60000));   // 60 ms
             d->sink->start(d->source.get());
@@ -191,17 +323,18 @@ Mixer::Output Mixer::start(bool preferDevice) {
     }
     d->output = Output::Clock;
     d->clockStart = RunLoop::main().now();
-    d->clockFrames = 0;
-    bool any;
+    d->rendered = 0;
+    bool recording;
     {
         std::lock_guard<std::mutex> lock(d->mutex);
-        any = !d->voices.empty();
+        recording = d->rec != nullptr;
     }
-    if (any) d->armClock(this);
+    if (d->anyVoice() || recording) d->armClock(this);
     return d->output;
 }
 
 void Mixer::stopOutput() {
+    d->catchUpClock(this);
     if (d->sink) {
         d->sink->stop();
         d->sink.reset();
@@ -218,6 +351,7 @@ Mixer::VoiceId Mixer::play(std::shared_ptr<const SoundData> sound, float gain, i
                            EndHandler onEnd) {
     if (!sound || sound->frames() == 0) return 0;
     if (!std::isfinite(gain)) gain = 0;
+    sound = SoundFiles::convert(sound, d->rate);
     Voice v;
     v.sound = std::move(sound);
     v.gain = std::clamp(gain, 0.0f, 1.0f);
@@ -225,16 +359,45 @@ Mixer::VoiceId Mixer::play(std::shared_ptr<const SoundData> sound, float gain, i
     v.pos = startFrame < v.sound->frames() ? startFrame : 0;
     v.onEnd = std::move(onEnd);
     VoiceId id;
-    bool wasEmpty;
     {
         std::lock_guard<std::mutex> lock(d->mutex);
         id = v.id = d->nextId++;
-        wasEmpty = d->voices.empty();
         d->voices.push_back(std::move(v));
     }
-    // Rendering on the clock runs only while something plays, so a silent program costs nothing.
-    if (d->output == Output::Clock && (wasEmpty || !d->clockTimer)) d->armClock(this);
+    d->armClock(this);
     return id;
+}
+
+Mixer::VoiceId Mixer::playAtFrame(std::shared_ptr<const SoundData> sound, float gain, uint64_t outputFrame,
+                                  EndHandler onEnd) {
+    if (!sound || sound->frames() == 0) return 0;
+    if (!std::isfinite(gain)) gain = 0;
+    sound = SoundFiles::convert(sound, d->rate);
+    // Arm first: on the clock, the silence before now is skipped, so the frame is placed against
+    // the clock as it stands.
+    d->armClock(this);
+    Voice v;
+    v.sound = std::move(sound);
+    v.gain = std::clamp(gain, 0.0f, 1.0f);
+    v.loopsLeft = 0;
+    v.startAt = outputFrame;
+    v.started = false;
+    v.onEnd = std::move(onEnd);
+    std::lock_guard<std::mutex> lock(d->mutex);
+    VoiceId id = v.id = d->nextId++;
+    d->voices.push_back(std::move(v));
+    return id;
+}
+
+bool Mixer::cancel(VoiceId id) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    for (auto it = d->voices.begin(); it != d->voices.end(); ++it) {
+        if (it->id != id) continue;
+        if (it->started) return false;
+        d->voices.erase(it);
+        return true;
+    }
+    return false;
 }
 
 size_t Mixer::stop(VoiceId id) {
@@ -264,6 +427,14 @@ bool Mixer::isPlaying(VoiceId id) const {
     return false;
 }
 
+bool Mixer::hasStarted(VoiceId id) const {
+    if (id == 0) return false;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    for (auto& v : d->voices)
+        if (v.id == id) return v.started;
+    return false;
+}
+
 size_t Mixer::position(VoiceId id) const {
     std::lock_guard<std::mutex> lock(d->mutex);
     for (auto& v : d->voices)
@@ -276,16 +447,59 @@ size_t Mixer::voiceCount() const {
     return d->voices.size();
 }
 
+uint64_t Mixer::framesRendered() const { return d->rendered; }
+
+uint64_t Mixer::frameHeardNow() const {
+    const uint64_t rendered = d->rendered;
+    switch (d->output) {
+    case Output::Clock: return d->clockFrame();
+    case Output::Device: {
+        if (!d->sink) return rendered;
+        const qint64 held = std::max<qint64>(0, d->sink->bufferSize() - d->sink->bytesFree());
+        const uint64_t frames = uint64_t(held / d->deviceFrameBytes);
+        return rendered > frames ? rendered - frames : 0;
+    }
+    case Output::Manual: break;
+    }
+    return rendered;
+}
+
+uint64_t Mixer::earliestStartFrame() const { return std::max<uint64_t>(d->rendered, frameHeardNow()); }
+
+uint64_t Mixer::latencyFrames() const {
+    switch (d->output) {
+    case Output::Clock: return uint64_t(std::ceil(kClockStep * d->rate));
+    case Output::Device:
+        return uint64_t(kMaxDeviceBlock) + (d->sink ? uint64_t(d->sink->bufferSize() / d->deviceFrameBytes) : 0);
+    case Output::Manual: break;
+    }
+    // Tests render blocks of up to a device's largest.
+    return uint64_t(kMaxDeviceBlock);
+}
+
+uint64_t Mixer::lateVoiceCount() const { return d->late; }
+
 void Mixer::render(float* out, int frames) {
     if (frames <= 0) return;
     std::fill(out, out + size_t(frames) * 2, 0.0f);
     std::vector<EndHandler> ended;
     {
         std::lock_guard<std::mutex> lock(d->mutex);
+        const uint64_t first = d->rendered;
+        const uint64_t end = first + uint64_t(frames);
         for (auto& v : d->voices) {
+            int done = 0;
+            if (!v.started) {
+                if (v.startAt >= end) continue;
+                if (v.startAt >= first) {
+                    done = int(v.startAt - first);
+                } else {
+                    ++d->late;   // its frame had gone by when it arrived
+                }
+                v.started = true;
+            }
             const float* src = v.sound->samples.data();
             size_t len = v.sound->frames();
-            int done = 0;
             while (done < frames) {
                 size_t n = std::min<size_t>(size_t(frames - done), len - v.pos);
                 float g = v.gain;
@@ -305,7 +519,7 @@ void Mixer::render(float* out, int frames) {
             }
         }
         for (auto it = d->voices.begin(); it != d->voices.end();) {
-            if (it->pos >= it->sound->frames()) {
+            if (it->started && it->pos >= it->sound->frames()) {
                 if (it->onEnd) ended.push_back(std::move(it->onEnd));
                 it = d->voices.erase(it);
             } else {
@@ -316,9 +530,12 @@ void Mixer::render(float* out, int frames) {
         for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i] * m, -1.0f, 1.0f);
         if (d->capture && d->output == Output::Clock) {
             d->captured.insert(d->captured.end(), out, out + size_t(frames) * 2);
-            if (d->captured.size() > d->captureMax + 44100 * 2)
+            if (d->captured.size() > d->captureMax + size_t(d->rate) * 2)
                 d->captured.erase(d->captured.begin(), d->captured.end() - std::ptrdiff_t(d->captureMax));
         }
+        if (d->output == Output::Device) d->keepHistory(out, first, frames);
+        d->writeRecording(out, first, frames);
+        d->rendered = end;
     }
     for (auto& h : ended) RunLoop::main().post(std::move(h));
 }
@@ -332,7 +549,7 @@ std::vector<float> Mixer::renderForTest(int frames) {
 void Mixer::setCapture(bool on, double maxSeconds) {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->capture = on;
-    d->captureMax = size_t(std::max(0.0, maxSeconds) * kSampleRate) * 2;
+    d->captureMax = size_t(std::max(0.0, maxSeconds) * d->rate) * 2;
     if (!on) d->captured.clear();
 }
 
@@ -344,9 +561,94 @@ std::vector<float> Mixer::takeCaptured() {
     return out;
 }
 
-void Mixer::reset() {
+bool Mixer::startRecording(const std::string& path, std::string* error) {
+    if (path.empty()) {
+        if (error) *error = "no file name";
+        return false;
+    }
+    // Everything up to now is rendered first, so the file starts at the frame heard now.
+    d->catchUpClock(this);
+    const uint64_t from = frameHeardNow();
+    if (!d->openRecording(path, from, error)) return false;
+    // The clock renders for the file from now on, silence included.
+    d->armClock(this);
+    return true;
+}
+
+bool Mixer::Impl::openRecording(const std::string& path, uint64_t from, std::string* error) {
+    Impl* d = this;
     std::lock_guard<std::mutex> lock(d->mutex);
-    d->voices.clear();
-    d->captured.clear();
-    d->master = float(std::clamp(Simulator::shared().outputVolume, 0.0, 1.0));
+    d->closeRecording(true);
+    SF_INFO info{};
+    info.samplerate = d->rate;
+    info.channels = kChannels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    d->recPath = path;
+    d->recPart = path + ".part";
+    d->rec = sf_open(d->recPart.c_str(), SFM_WRITE, &info);
+    if (!d->rec) {
+        if (error) *error = std::string("cannot write ") + path + ": " + sf_strerror(nullptr);
+        return false;
+    }
+    d->recStart = from;
+    d->recNext = from;
+    // The device already holds frames from `from` on: they come from the history.
+    const uint64_t rendered = d->rendered;
+    if (from < rendered && d->historyEnd == rendered && !d->history.empty()) {
+        const uint64_t first = std::max<uint64_t>(from, rendered > kHistoryFrames ? rendered - kHistoryFrames : 0);
+        std::vector<float> back(size_t(rendered - first) * 2);
+        for (uint64_t f = first; f < rendered; ++f) {
+            size_t slot = size_t(f % kHistoryFrames);
+            back[size_t(f - first) * 2] = d->history[slot * 2];
+            back[size_t(f - first) * 2 + 1] = d->history[slot * 2 + 1];
+        }
+        d->recNext = first;
+        d->writeRecording(back.data(), first, int(rendered - first));
+    } else if (from < rendered) {
+        d->recNext = rendered;
+    }
+    return true;
+}
+
+bool Mixer::stopRecording(std::string* error) {
+    d->catchUpClock(this);
+    const uint64_t until = frameHeardNow();
+    std::lock_guard<std::mutex> lock(d->mutex);
+    if (!d->rec) {
+        if (error) *error = "no recording is running";
+        return false;
+    }
+    if (d->recNext < until) {
+        // Heard but not rendered (the manual output before a render): silence.
+        std::vector<short> zeros(size_t(until - d->recNext) * 2, 0);
+        sf_writef_short(d->rec, zeros.data(), sf_count_t(until - d->recNext));
+        d->recNext = until;
+    } else if (d->recNext > until && until >= d->recStart) {
+        // Rendered ahead of the listener: the file ends where the listening ended.
+        sf_count_t frames = sf_count_t(until - d->recStart);
+        sf_command(d->rec, SFC_FILE_TRUNCATE, &frames, sizeof frames);
+    }
+    d->closeRecording(true);
+    return true;
+}
+
+bool Mixer::isRecording() const {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->rec != nullptr;
+}
+
+void Mixer::reset() {
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->voices.clear();
+        d->captured.clear();
+        d->closeRecording(true);
+        d->master = float(std::clamp(Simulator::shared().outputVolume, 0.0, 1.0));
+    }
+    setSampleRate(kSampleRate);
+    d->rendered = 0;
+    d->late = 0;
+    d->clockStart = RunLoop::main().now();
+    d->history.clear();
+    d->historyEnd = 0;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "platform/devices/IioSysfs.h"
 #include "platform/foundation/Log.h"
 
 namespace {
@@ -14,45 +15,6 @@ constexpr double kStandardGravity = 9.80665;
 MotionBackendChoice gChoice = MotionBackendChoice::Simulated;
 std::string gSysfsRoot = "/sys";
 
-std::optional<std::string> readText(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return std::nullopt;
-    std::string s;
-    std::getline(in, s);
-    if (in.bad()) return std::nullopt;
-    return s;
-}
-
-std::optional<double> readNumber(const std::string& path) {
-    auto s = readText(path);
-    if (!s) return std::nullopt;
-    const char* b = s->c_str();
-    char* e = nullptr;
-    double v = std::strtod(b, &e);
-    if (e == b || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
-// "1, 0, 0; 0, 1, 0; 0, 0, 1"
-bool parseMatrix(const std::string& s, double m[9]) {
-    std::string t = s;
-    std::replace(t.begin(), t.end(), ';', ',');
-    std::stringstream ss(t);
-    std::string item;
-    double v[9];
-    int n = 0;
-    while (std::getline(ss, item, ',')) {
-        if (n >= 9) return false;
-        const char* b = item.c_str();
-        char* e = nullptr;
-        v[n] = std::strtod(b, &e);
-        if (e == b || !std::isfinite(v[n])) return false;
-        ++n;
-    }
-    if (n != 9) return false;
-    std::copy(v, v + 9, m);
-    return true;
-}
 }
 
 // ---- Backends ----
@@ -66,31 +28,18 @@ std::optional<Acceleration> SimulatedAccelerometer::read() {
 }
 
 std::unique_ptr<IioAccelerometer> IioAccelerometer::find(const std::string& sysfsRoot) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path dir = fs::path(sysfsRoot) / "bus" / "iio" / "devices";
-    std::vector<std::string> candidates;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code ec2;
-        if (fs::exists(it->path() / "in_accel_x_raw", ec2)) candidates.push_back(it->path().string());
-    }
+    const std::vector<std::string> candidates = IioSysfs::devicesWith(sysfsRoot, "in_accel_x_raw");
     if (candidates.empty()) return nullptr;
-    std::sort(candidates.begin(), candidates.end());
     // A 2-in-1 has one in the base and one in the display: the display's is the device's.
     for (auto& c : candidates) {
-        auto label = readText(c + "/label");
+        auto label = IioSysfs::readLine(c + "/label");
         if (label && *label == "accel-display") return std::make_unique<IioAccelerometer>(c);
     }
     return std::make_unique<IioAccelerometer>(candidates.front());
 }
 
 IioAccelerometer::IioAccelerometer(std::string deviceDir) : mDir(std::move(deviceDir)) {
-    for (const char* name : {"/in_accel_mount_matrix", "/mount_matrix"}) {
-        if (auto s = readText(mDir + name)) {
-            if (parseMatrix(*s, mMatrix)) break;
-            Log::write("Accelerometer: ignoring a malformed mount matrix in " + mDir);
-        }
-    }
+    IioSysfs::readMountMatrix(mDir, "accel", mMatrix);
 }
 
 bool IioAccelerometer::isAvailable() const {
@@ -103,22 +52,8 @@ std::string IioAccelerometer::name() const {
 }
 
 std::optional<Acceleration> IioAccelerometer::read() {
-    const char* axes[3] = {"x", "y", "z"};
-    double v[3];
-    auto common = readNumber(mDir + "/in_accel_scale");
-    auto commonOffset = readNumber(mDir + "/in_accel_offset");
-    for (int i = 0; i < 3; ++i) {
-        std::string a = axes[i];
-        auto raw = readNumber(mDir + "/in_accel_" + a + "_raw");
-        if (!raw) return std::nullopt;
-        auto scale = readNumber(mDir + "/in_accel_" + a + "_scale");
-        auto offset = readNumber(mDir + "/in_accel_" + a + "_offset");
-        double s = scale ? *scale : (common ? *common : 1.0);
-        double o = offset ? *offset : (commonOffset ? *commonOffset : 0.0);
-        v[i] = (*raw + o) * s;   // m/s^2
-    }
-    double r[3];
-    for (int i = 0; i < 3; ++i) r[i] = mMatrix[3 * i] * v[0] + mMatrix[3 * i + 1] * v[1] + mMatrix[3 * i + 2] * v[2];
+    double r[3];  // m/s^2
+    if (!IioSysfs::readAxes(mDir, "accel", mMatrix, r)) return std::nullopt;
     // IIO: lying on its back the sensor reads +1 g on z; the phone's axes give gravity, -1 g.
     return Acceleration{-r[0] / kStandardGravity, -r[1] / kStandardGravity, -r[2] / kStandardGravity};
 }
@@ -128,6 +63,7 @@ std::optional<Acceleration> IioAccelerometer::read() {
 void MotionManager::setBackendChoice(MotionBackendChoice c) { gChoice = c; }
 MotionBackendChoice MotionManager::backendChoice() { return gChoice; }
 void MotionManager::setSysfsRoot(const std::string& root) { gSysfsRoot = root; }
+const std::string& MotionManager::sysfsRoot() { return gSysfsRoot; }
 
 std::shared_ptr<AccelerometerBackend> MotionManager::makeBackend() {
     switch (gChoice) {

@@ -102,6 +102,7 @@ public:
     static void setBackendChoice(MotionBackendChoice c);
     static MotionBackendChoice backendChoice();
     static void setSysfsRoot(const std::string& root);
+    static const std::string& sysfsRoot();
     static std::shared_ptr<AccelerometerBackend> makeBackend();
 
 private:

@@ -65,6 +65,8 @@ void Simulator::reset() {
     hasLocation = false;
     micDecibels = 40;
     micWavFile.clear();
+    micAvailable = true;
+    micSimulated = false;
     outputVolume = 1.0;
     deviceOrientation = 1;
     accelerometerAvailable = true;

@@ -29,6 +29,8 @@ public:
     bool hasLocation = false;
     double micDecibels = 40;             // sound level the simulated microphone hears
     std::string micWavFile;              // when set, the microphone plays this file instead
+    bool micAvailable = true;            // false: no microphone at all (mic-absent, the panel's "none")
+    bool micSimulated = false;           // the level or the file stands in for a real input (window)
     double outputVolume = 1.0;           // audio session output volume
     int deviceOrientation = 1;           // 0 unknown .. 6 face down
 

@@ -1,6 +1,8 @@
 #include "platform/devices/SoundFile.h"
 
 #include <sndfile.h>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -8,12 +10,31 @@
 #include "platform/foundation/Paths.h"
 
 namespace {
-constexpr int kRate = 44100;
 // Longest sound we decode (10 minutes): a corrupt header must not make us allocate gigabytes.
-constexpr sf_count_t kMaxFrames = sf_count_t(kRate) * 600;
+constexpr sf_count_t kMaxSeconds = 600;
 
 std::mutex gMutex;
 std::map<std::string, std::shared_ptr<const SoundData>> gCache;  // null entries: failed
+std::atomic<int> gTargetRate{44100};
+
+int validRate(int rate) { return rate == 48000 ? 48000 : 44100; }
+
+// Linear interpolation is plenty for interface sounds and short beats.
+std::vector<float> resample(const std::vector<float>& stereo, int from, int to) {
+    const size_t frames = stereo.size() / 2;
+    if (from == to || frames == 0) return stereo;
+    const double ratio = double(from) / to;
+    const size_t outFrames = size_t(std::floor(double(frames - 1) / ratio)) + 1;
+    std::vector<float> out(outFrames * 2);
+    for (size_t i = 0; i < outFrames; ++i) {
+        const double pos = double(i) * ratio;
+        const size_t a = size_t(pos);
+        const size_t b = std::min(a + 1, frames - 1);
+        const float t = float(pos - double(a));
+        for (int c = 0; c < 2; ++c) out[2 * i + size_t(c)] = stereo[2 * a + size_t(c)] * (1 - t) + stereo[2 * b + size_t(c)] * t;
+    }
+    return out;
+}
 }
 
 namespace SoundFiles {
@@ -28,7 +49,20 @@ std::string resolve(const std::string& path) {
     return Files::appendingPathComponent(bundle, rel);
 }
 
-std::shared_ptr<const SoundData> decode(const std::string& file, std::string* error) {
+void setTargetRate(int rate) { gTargetRate = validRate(rate); }
+int targetRate() { return gTargetRate; }
+
+std::shared_ptr<const SoundData> convert(const std::shared_ptr<const SoundData>& sound, int rate) {
+    rate = validRate(rate);
+    if (!sound || sound->rate == rate) return sound;
+    auto out = std::make_shared<SoundData>();
+    out->rate = rate;
+    out->samples = resample(sound->samples, sound->rate, rate);
+    return out;
+}
+
+std::shared_ptr<const SoundData> decode(const std::string& file, std::string* error, int rate) {
+    const int kRate = rate > 0 ? validRate(rate) : targetRate();
     SF_INFO info{};
     SNDFILE* sf = sf_open(file.c_str(), SFM_READ, &info);
     if (!sf) {
@@ -47,7 +81,7 @@ std::shared_ptr<const SoundData> decode(const std::string& file, std::string* er
         sf_count_t n = sf_readf_float(sf, chunk.data(), 4096);
         if (n <= 0) break;
         total += n;
-        if (total > kMaxFrames * info.samplerate / kRate + 4096) break;
+        if (total > kMaxSeconds * info.samplerate + 4096) break;
         in.insert(in.end(), chunk.begin(), chunk.begin() + n * info.channels);
     }
     int err = sf_error(sf);
@@ -65,39 +99,27 @@ std::shared_ptr<const SoundData> decode(const std::string& file, std::string* er
         stereo[2 * i + 1] = info.channels > 1 ? f[1] : f[0];
     }
     auto out = std::make_shared<SoundData>();
-    if (info.samplerate == kRate) {
-        out->samples = std::move(stereo);
-    } else {
-        // Linear interpolation is plenty for interface sounds.
-        double ratio = double(info.samplerate) / kRate;
-        size_t outFrames = size_t(std::floor(double(frames - 1) / ratio)) + 1;
-        out->samples.resize(outFrames * 2);
-        for (size_t i = 0; i < outFrames; ++i) {
-            double pos = i * ratio;
-            size_t a = size_t(pos);
-            size_t b = std::min(a + 1, frames - 1);
-            float t = float(pos - double(a));
-            for (int c = 0; c < 2; ++c)
-                out->samples[2 * i + c] = stereo[2 * a + c] * (1 - t) + stereo[2 * b + c] * t;
-        }
-    }
+    out->rate = kRate;
+    out->samples = resample(stereo, info.samplerate, kRate);
     for (float& s : out->samples)
         if (!std::isfinite(s)) s = 0;
     return out;
 }
 
 std::shared_ptr<const SoundData> load(const std::string& path) {
-    std::string file = resolve(path);
+    const std::string file = resolve(path);
+    const int rate = targetRate();
+    const std::string key = file + "@" + std::to_string(rate);
     {
         std::lock_guard<std::mutex> lock(gMutex);
-        auto it = gCache.find(file);
+        auto it = gCache.find(key);
         if (it != gCache.end()) return it->second;
     }
     std::string error;
-    auto data = decode(file, &error);
+    auto data = decode(file, &error, rate);
     if (!data) Log::write("Sound: cannot play \"" + path + "\": " + error);
     std::lock_guard<std::mutex> lock(gMutex);
-    gCache[file] = data;
+    gCache[key] = data;
     return data;
 }
 

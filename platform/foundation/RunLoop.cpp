@@ -21,8 +21,10 @@
 
 namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-// The shortest repeat interval, so a zero-interval repeating timer cannot stall the loop.
-constexpr double kMinRepeatInterval = 0.0001;
+// The shortest timer interval (0.1 ms): a timer asked for no time, a negative or a non-finite
+// one waits this long, so a callback that re-arms itself at once cannot hold the loop at one
+// instant forever.
+constexpr double kMinInterval = 0.0001;
 // A perform that keeps queueing performs must not hold the loop at one instant forever.
 constexpr int kMaxPerformRounds = 10000;
 } // namespace
@@ -55,8 +57,14 @@ struct RunLoop::Impl {
 
 std::shared_ptr<Timer> Timer::make(double interval, bool repeats, Callback fn) {
     auto t = std::make_shared<Timer>();
-    if (!(interval >= 0)) interval = 0;  // also catches NaN
-    if (repeats) interval = std::max(interval, kMinRepeatInterval);
+    if (!std::isfinite(interval)) {
+        static bool logged = false;
+        if (!logged) {
+            logged = true;
+            Log::write("Timer: an interval that is not a finite number waits the 0.1 ms minimum");
+        }
+    }
+    if (!(std::isfinite(interval) && interval >= kMinInterval)) interval = kMinInterval;
     t->mInterval = interval;
     t->mRepeats = repeats;
     t->mFn = std::move(fn);
@@ -92,6 +100,7 @@ void Timer::fire() {
 
 void Timer::setFireDate(double date) {
     if (!mValid) return;
+    if (std::isnan(date)) date = RunLoop::main().now() + kMinInterval;
     mBase = date;
     mTick = 0;
     mFireDate = date;
@@ -193,8 +202,13 @@ static void fireTimer(const std::shared_ptr<Timer>& t, double now) {
     double base = t->mBase;
     long long tick0 = t->mTick;
     t->fire();
-    if (!t->isValid() || !t->repeats()) return;
-    if (t->mBase != base || t->mTick != tick0) return;  // the callback set a new fire date
+    if (!t->isValid()) return;
+    if (t->mBase != base || t->mTick != tick0) {
+        // The callback set a new fire date; one at or before this instant waits the minimum.
+        if (t->mFireDate < now + kMinInterval) t->mBase = t->mFireDate = now + kMinInterval;
+        return;
+    }
+    if (!t->repeats()) return;
     long long tick = t->mTick + 1;
     double next = t->mBase + (double)tick * t->mInterval;
     if (next <= now) {

@@ -1,4 +1,5 @@
 #include "platform/host/Host.h"
+#include "platform/host/ScreenDensityProbe.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include "platform/devices/AudioSession.h"
 #include "platform/devices/Device.h"
 #include "platform/devices/EventLog.h"
+#include "platform/devices/Microphone.h"
 #include "platform/devices/Mixer.h"
 #include "platform/devices/MotionManager.h"
 #include "platform/devices/Simulator.h"
@@ -51,7 +53,7 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
 
     // Time: a manual clock headless (scripts decide when time passes), else the system's.
     if (config.headless)
-        RunLoop::main().setClock(std::make_shared<ManualClock>());
+        RunLoop::main().setClock(std::make_shared<ManualClock>(config.clockStart));
     else
         RunLoop::main().setClock(std::make_shared<SystemClock>());
 
@@ -61,10 +63,16 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
     Device::current().setScreenSize(profile.screenPoints.width, profile.screenPoints.height);
     Device::current().setScreenScale(profile.scale);
     Device::current().setModel(profile.model);
+    // The density: one point is `zoom` dots of the display; headless there is no display
+    // unless one is given by hand.
+    Device::current().setDensityZoom(config.zoom);
+    Device::current().setDensityOverride(config.screenDpi);
+    if (config.headless) logScreenDensity("launch");
     Screen::main().setBounds(profile.screenPoints);
     Screen::main().setScale(profile.scale);
 
     MotionManager::setBackendChoice(config.headless ? MotionBackendChoice::Simulated : MotionBackendChoice::Automatic);
+    Microphone::setBackendChoice(config.headless ? MicrophoneBackendChoice::Simulated : MicrophoneBackendChoice::Automatic);
     Mixer::shared().start(!config.headless);
     Advertising::setHouseAdsEnabled(config.ads);
     Services::setDesktopIntegration(!config.headless);
@@ -95,6 +103,7 @@ HostSession::~HostSession() {
     Mixer::shared().stopOutput();
     Mixer::shared().reset();
     AudioSession::shared().reset();
+    Microphone::reset();
     Advertising::reset();
     Services::setDesktopIntegration(false);
     Simulator::shared().reset();
@@ -130,6 +139,30 @@ int runHeadless(const HostConfig& config, DelegateFactory factory, std::istream&
     return status;
 }
 
+const char* const kNoDisplayMessage =
+    "tallyrig: no display found; without one, run it headless (--headless --script FILE) or on a virtual "
+    "display (xvfb-run scripts/run)";
+
+bool displayAvailable(const std::string& platform, const std::string& x11, const std::string& wayland) {
+    if (platform.empty()) return !x11.empty() || !wayland.empty();
+    size_t start = 0;
+    while (start <= platform.size()) {
+        size_t end = platform.find(';', start);
+        if (end == std::string::npos) end = platform.size();
+        const std::string entry = platform.substr(start, end - start);
+        const std::string name = entry.substr(0, entry.find(':'));  // "xcb:option" keeps its options apart
+        if (name == "xcb") {
+            if (!x11.empty()) return true;
+        } else if (name.rfind("wayland", 0) == 0) {
+            if (!wayland.empty()) return true;
+        } else if (!name.empty()) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<ApplicationDelegate>()> makeDelegate) {
     ParsedOptions parsed = parseHostOptions(argc, argv);
     if (!parsed.ok) {
@@ -154,6 +187,14 @@ int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<Applica
         QGuiApplication qapp(argc, argv);
         Log::setQuiet(false);
         return runHeadless(config, std::move(makeDelegate), std::cin, std::cout, std::cerr);
+    }
+    auto env = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::string(v ? v : "");
+    };
+    if (!displayAvailable(env("QT_QPA_PLATFORM"), env("DISPLAY"), env("WAYLAND_DISPLAY"))) {
+        std::cerr << kNoDisplayMessage << "\n";
+        return 2;
     }
     return runWindow(config, std::move(makeDelegate));
 }

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -21,14 +22,21 @@
 #include <QWindow>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <vector>
 
+#include "platform/devices/Device.h"
 #include "platform/devices/Simulator.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/QtBridge.h"
 #include "platform/host/FramePresenter.h"
 #include "platform/host/Host.h"
+#include "platform/host/ScreenDensityProbe.h"
 #include "platform/host/SimulatorControls.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Application.h"
@@ -304,6 +312,16 @@ public:
         lrow->addWidget(lon);
         lrow->addWidget(alt);
         ff->addRow("Lat/lon/alt", lrow);
+        // Simulated sensors present or absent; instruments opened afterwards see the change.
+        auto* sensors = new QHBoxLayout;
+        for (const char* name : {"accel", "magnet"}) {
+            auto* box = new QCheckBox(name);
+            box->setChecked(std::string(name) == "accel" ? sim.accelerometerAvailable : sim.headingAvailable);
+            QObject::connect(box, &QCheckBox::toggled, this,
+                             [name](bool on) { SimulatorControls::shared().setSensorPresent(name, on); });
+            sensors->addWidget(box);
+        }
+        ff->addRow("Sensors", sensors);
         top->addWidget(field);
 
         auto* sound = new QGroupBox("Sound");
@@ -313,15 +331,27 @@ public:
         mic->setValue(static_cast<int>(sim.micDecibels));
         auto* micLabel = new QLabel(QString::number(sim.micDecibels) + " dB");
         QObject::connect(mic, &QSlider::valueChanged, this, [micLabel](int v) {
-            Simulator::shared().micDecibels = v;
-            Simulator::shared().micWavFile.clear();
-            Simulator::shared().changed("mic");
+            SimulatorControls::shared().setMicLevel(v);
             micLabel->setText(QString::number(v) + " dB");
         });
         auto* micRow = new QHBoxLayout;
         micRow->addWidget(mic);
         micRow->addWidget(micLabel);
-        sf->addRow("Microphone", micRow);
+        // What the microphone hears: the machine's input, the slider, a WAV file, or nothing.
+        mMicInput = new QComboBox;
+        mMicInput->addItems({"Audio input", "Level slider", "WAV file", "None"});
+        QObject::connect(mMicInput, &QComboBox::activated, this, [this](int i) {
+            if (static_cast<MicInput>(i) == MicInput::File && Simulator::shared().micWavFile.empty()) chooseWav();
+            else SimulatorControls::shared().setMicInput(static_cast<MicInput>(i));
+            refresh();
+        });
+        auto* wav = new QPushButton("WAV…");
+        QObject::connect(wav, &QPushButton::clicked, this, [this] { chooseWav(); });
+        auto* inputRow = new QHBoxLayout;
+        inputRow->addWidget(mMicInput);
+        inputRow->addWidget(wav);
+        sf->addRow("Microphone", inputRow);
+        sf->addRow("Level", micRow);
         auto* vol = new QSlider(Qt::Horizontal);
         vol->setRange(0, 100);
         vol->setValue(static_cast<int>(std::lround(sim.outputVolume * 100)));
@@ -329,6 +359,22 @@ public:
                          [](int v) { Simulator::shared().setOutputVolume(v / 100.0); });
         sf->addRow("Volume", vol);
         top->addWidget(sound);
+
+        auto* screen = new QGroupBox("Screen");
+        auto* scf = new QFormLayout(screen);
+        mDensity = new QLabel;
+        scf->addRow("Density", mDensity);
+        // 0 follows the display; anything else stands for the display's dots per inch.
+        mDpi = spin(0, 1000, Device::current().densityOverride(), 1, 1);
+        mDpi->setSpecialValueText("from the display");
+        QObject::connect(mDpi, &QDoubleSpinBox::valueChanged, this, [](double v) {
+            Device::current().setDensityOverride(v >= 20 ? v : 0);
+            logScreenDensity("simulator panel");
+        });
+        scf->addRow("Display dpi by hand", mDpi);
+        top->addWidget(screen);
+        mDensityObserver.observe(kDeviceScreenDensityDidChangeNotification, [this](const Notification&) { refreshDensity(); });
+        refreshDensity();
 
         auto* life = new QHBoxLayout;
         auto* bg = new QPushButton("Background (F9)");
@@ -343,6 +389,15 @@ public:
         refresh();
     }
 
+    void refreshDensity() {
+        const Device& d = Device::current();
+        const ScreenDensitySource source = d.screenDensitySource();
+        mDensity->setText(source == ScreenDensitySource::Table
+                              ? QString("device table")
+                              : QString::asprintf("%.2f points per inch (%s)", d.screenDensity(),
+                                                  Device::screenDensitySourceName(source)));
+    }
+
     void refresh() {
         mUpdating = true;
         SimulatorControls& c = SimulatorControls::shared();
@@ -353,18 +408,68 @@ public:
         mGravity->setText(QString::asprintf("%.3f  %.3f  %.3f", g.x, g.y, g.z));
         int o = Simulator::shared().deviceOrientation;
         if (o >= 1 && o <= 6) mOrientation->setCurrentIndex(o - 1);
+        if (mMicInput) mMicInput->setCurrentIndex(static_cast<int>(c.micInput()));
         mUpdating = false;
+    }
+
+    void chooseWav() {
+        const QString file = QFileDialog::getOpenFileName(this, "Sound file for the microphone", QString(),
+                                                          "Sound files (*.wav *.flac *.ogg *.aiff *.mp3);;All files (*)");
+        if (!file.isEmpty()) SimulatorControls::shared().setMicFile(file.toStdString());
+        refresh();
     }
 
 private:
     QComboBox* mPose = nullptr;
     QComboBox* mOrientation = nullptr;
+    QComboBox* mMicInput = nullptr;
     QDoubleSpinBox* mRoll = nullptr;
     QDoubleSpinBox* mPitch = nullptr;
     QLabel* mGravity = nullptr;
+    QLabel* mDensity = nullptr;
+    QDoubleSpinBox* mDpi = nullptr;
+    ObserverBag mDensityObserver;
     bool mUpdating = false;
     std::shared_ptr<void> mListener;
 };
+
+}  // namespace
+
+namespace {
+
+// While the QApplication is made, Qt's lines about its platform plugin are held back: when no
+// plugin can start (a display that does not answer), Qt's fatal error becomes the program's own
+// one line and exit status 2 instead of an abort; otherwise they are passed on afterwards.
+struct HeldMessage {
+    QtMsgType type;
+    const char* file;
+    int line;
+    const char* function;
+    const char* category;
+    QString text;
+};
+QtMessageHandler gQtHandler = nullptr;
+std::vector<HeldMessage> gHeldMessages;
+
+void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg && text.contains(QLatin1String("platform plugin"))) {
+        std::fprintf(stderr, "%s\n", kNoDisplayMessage);
+        std::fflush(stderr);
+        std::_Exit(2);
+    }
+    if (type != QtFatalMsg && context.category && std::strncmp(context.category, "qt.qpa", 6) == 0) {
+        gHeldMessages.push_back({type, context.file, context.line, context.function, context.category, text});
+        return;
+    }
+    gQtHandler(type, context, text);
+}
+
+void passOnHeldMessages() {
+    qInstallMessageHandler(gQtHandler);
+    for (const HeldMessage& m : gHeldMessages)
+        gQtHandler(m.type, QMessageLogContext(m.file, m.line, m.function, m.category), m.text);
+    gHeldMessages.clear();
+}
 
 }  // namespace
 
@@ -372,7 +477,9 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
     int argc = 1;
     char name[] = "tallyrig";
     char* argv[] = {name, nullptr};
+    gQtHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication qapp(argc, argv);
+    passOnHeldMessages();
     qapp.setApplicationName("tallyrig");
     qapp.setQuitOnLastWindowClosed(false);
 
@@ -394,6 +501,7 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
     });
     screen.hookWindow();
     screen.show();
+    ScreenDensityProbe density(&screen);
     // The panel to the right of the screen, where there is room.
     panel.adjustSize();
     QPoint at = screen.position() + QPoint(screen.width() + 16, 0);

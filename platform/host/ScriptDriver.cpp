@@ -4,14 +4,18 @@
 #include <cstdlib>
 #include <istream>
 #include <ostream>
+#include <sstream>
 
+#include "platform/devices/AudioSession.h"
 #include "platform/devices/Device.h"
 #include "platform/devices/EventLog.h"
+#include "platform/devices/Mixer.h"
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/host/ScriptParser.h"
+#include "platform/host/SimulatorControls.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -205,6 +209,16 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
         sim.magneticHeading = v[0];
         sim.trueHeading = v[1];
         sim.changed("heading");
+    } else if (n == "sensor") {
+        std::istringstream words(c.text);
+        std::string name, state, extra;
+        words >> name >> state;
+        if (!(words >> extra) && (state == "on" || state == "off")) {
+            if (!SimulatorControls::shared().setSensorPresent(name, state == "on"))
+                return fail("no simulated sensor \"" + name + "\" (accel, magnet)");
+        } else {
+            return fail("usage: sensor NAME on|off");
+        }
     } else if (n == "pressure") {
         if (v[0] <= 0) return fail("the pressure must be positive");
         sim.pressureKPa = v[0];
@@ -221,11 +235,21 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
     } else if (n == "mic") {
         sim.micDecibels = v[0];
         sim.micWavFile.clear();
+        sim.micAvailable = true;
+        sim.micSimulated = true;
         sim.changed("mic");
     } else if (n == "mic-wav") {
         if (!Files::exists(c.text)) return fail("no such file: " + c.text);
         sim.micWavFile = c.text;
+        sim.micAvailable = true;
+        sim.micSimulated = true;
         sim.changed("mic");
+    } else if (n == "mic-absent") {
+        sim.micAvailable = false;
+        sim.changed("mic");
+    } else if (n == "interruption") {
+        if (c.text != "began" && c.text != "ended") return fail("began or ended");
+        AudioSession::shared().postInterruption(c.text == "began", true);
     } else if (n == "volume") {
         if (v[0] < 0 || v[0] > 1) return fail("the volume is 0 to 1");
         sim.setOutputVolume(v[0]);
@@ -248,6 +272,11 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
         if (!frame->writePNG(c.text)) return fail("cannot write " + c.text);
     } else if (n == "log") {
         for (const auto& l : EventLog::shared().formattedLines()) *out += l + "\n";
+    } else if (n == "record") {
+        std::string why;
+        const bool ok = c.text == "off" ? Mixer::shared().stopRecording(&why)
+                                        : Mixer::shared().startRecording(c.text, &why);
+        if (!ok) return fail(why);
     } else {
         return fail("not handled");
     }

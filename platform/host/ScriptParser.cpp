@@ -1,8 +1,11 @@
 #include "platform/host/ScriptParser.h"
 
+#include "platform/foundation/NumberFormat.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -26,10 +29,13 @@ const CommandSpec kCommands[] = {
     {"accel", "NNN", "accel X Y Z"},
     {"magnet", "NNN", "magnet X Y Z"},
     {"heading", "NN", "heading MAGNETIC TRUE"},
+    {"sensor", "R", "sensor NAME on|off"},
     {"pressure", "N", "pressure KPA"},
     {"location", "NNNNN", "location LAT LON ALT HACC VACC"},
     {"mic", "N", "mic DB"},
     {"mic-wav", "R", "mic-wav FILE"},
+    {"mic-absent", "", "mic-absent"},
+    {"interruption", "W", "interruption began|ended"},
     {"volume", "N", "volume V"},
     {"background", "", "background"},
     {"foreground", "", "foreground"},
@@ -38,6 +44,7 @@ const CommandSpec kCommands[] = {
     {"expect", "R", "expect TEXT"},
     {"screenshot", "R", "screenshot FILE.png"},
     {"log", "", "log"},
+    {"record", "R", "record FILE.wav | record off"},
 };
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -61,12 +68,11 @@ std::vector<std::string> words(const std::string& s) {
     return out;
 }
 
+// "61.5" whatever the user's locale (strtod would stop at the point under a decimal comma).
 bool toNumber(const std::string& s, double* out) {
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(s.c_str(), &end);
-    if (s.empty() || errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v)) return false;
-    *out = v;
+    const std::optional<double> v = NumberFormat::parse(s);
+    if (!v) return false;
+    *out = *v;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/Paths.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -56,6 +57,49 @@ void SimulatorControls::apply() {
     if (o != sim.deviceOrientation) sim.setDeviceOrientation(o);
 }
 
+void SimulatorControls::setMicInput(MicInput input) {
+    Simulator& sim = Simulator::shared();
+    if (input == MicInput::File && sim.micWavFile.empty() && mMicFile.empty()) return;
+    sim.micAvailable = input != MicInput::None;
+    sim.micSimulated = input == MicInput::Level || input == MicInput::File;
+    if (input == MicInput::File) {
+        if (sim.micWavFile.empty()) sim.micWavFile = mMicFile;
+    } else if (!sim.micWavFile.empty()) {
+        mMicFile = sim.micWavFile;  // kept for the next time the file is chosen
+        sim.micWavFile.clear();
+    }
+    sim.changed("mic");
+}
+
+MicInput SimulatorControls::micInput() const {
+    const Simulator& sim = Simulator::shared();
+    if (!sim.micAvailable) return MicInput::None;
+    if (!sim.micSimulated) return MicInput::Microphone;
+    return sim.micWavFile.empty() ? MicInput::Level : MicInput::File;
+}
+
+void SimulatorControls::setMicLevel(double decibels) {
+    if (!std::isfinite(decibels)) return;
+    Simulator& sim = Simulator::shared();
+    sim.micDecibels = decibels;
+    sim.micAvailable = true;
+    sim.micSimulated = true;
+    if (!sim.micWavFile.empty()) mMicFile = sim.micWavFile;
+    sim.micWavFile.clear();
+    sim.changed("mic");
+}
+
+bool SimulatorControls::setMicFile(const std::string& path) {
+    if (path.empty() || !Files::exists(path)) return false;
+    mMicFile = path;
+    Simulator& sim = Simulator::shared();
+    sim.micWavFile = path;
+    sim.micAvailable = true;
+    sim.micSimulated = true;
+    sim.changed("mic");
+    return true;
+}
+
 bool SimulatorControls::perform(const std::string& a) {
     if (a == "tilt-left") tilt(-kTiltStep, 0);
     else if (a == "tilt-right") tilt(kTiltStep, 0);
@@ -72,7 +116,21 @@ bool SimulatorControls::perform(const std::string& a) {
     return true;
 }
 
+bool SimulatorControls::setSensorPresent(const std::string& name, bool present) {
+    Simulator& sim = Simulator::shared();
+    if (name == "accel") {
+        sim.accelerometerAvailable = present;
+    } else if (name == "magnet") {
+        sim.headingAvailable = present;
+    } else {
+        return false;
+    }
+    sim.changed("sensor");
+    return true;
+}
+
 void SimulatorControls::reset() {
+    mMicFile.clear();
     mPose = DevicePose::Flat;
     mRoll = mPitch = 0;
 }

@@ -8,6 +8,10 @@
 
 enum class DevicePose { Flat, Upright, UpsideDown };
 
+// What the microphone hears: the machine's audio input (the simulated level when it has
+// none), the level slider, a sound file looped, or no microphone at all.
+enum class MicInput { Microphone, Level, File, None };
+
 class SimulatorControls {
 public:
     static SimulatorControls& shared();
@@ -24,9 +28,21 @@ public:
     // The gravity the pose and tilt give (in g, phone axes).
     Vector3 gravity() const;
 
+    // The microphone's source; File needs a file set first (else it stays as it is).
+    void setMicInput(MicInput input);
+    MicInput micInput() const;
+    // The level slider (dB): the microphone hears it from now on.
+    void setMicLevel(double decibels);
+    // A sound file, looped: false (and nothing changes) when it does not exist.
+    bool setMicFile(const std::string& path);
+
     // Named actions of the window's keys ("tilt-left", "flat", "orientation-3", "background", ...);
     // false for an unknown action.
     bool perform(const std::string& action);
+
+    // A simulated sensor present or absent: "accel" (accelerometer), "magnet" (magnetometer and
+    // heading). False for an unknown name. Instruments opened afterwards see the change.
+    bool setSensorPresent(const std::string& name, bool present);
 
     void reset();
 
@@ -34,4 +50,5 @@ private:
     void apply();
     DevicePose mPose = DevicePose::Flat;
     double mRoll = 0, mPitch = 0;
+    std::string mMicFile;
 };

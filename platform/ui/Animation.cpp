@@ -214,6 +214,18 @@ bool sameLook(Prop prop, const PropValue& a, const PropValue& b, Size size) {
 
 void endGroup(const std::shared_ptr<AnimGroup>& g, bool finished);
 
+// A view whose last change in `g` was taken over or stopped leaves the group's list, so the
+// group's end never reaches a view that has gone since.
+void leaveGroup(View* v, const std::shared_ptr<AnimGroup>& g) {
+    if (!g || !v) return;
+    auto& d = v->priv();
+    for (const auto& a : d.anims)
+        if (a.active && a.group == g) return;
+    if (d.transition.active && d.transition.group == g) return;
+    auto& vs = g->views;
+    vs.erase(std::remove(vs.begin(), vs.end(), v), vs.end());
+}
+
 void groupLostAnimation(const std::shared_ptr<AnimGroup>& g) {
     if (!g) return;
     g->interrupted = true;
@@ -441,6 +453,7 @@ void record(View* v, Prop prop, const PropValue& oldModel, const PropValue& newM
         if (a.active) {
             auto g = a.group;
             a = PropAnim();
+            leaveGroup(v, g);
             refreshAnimatingFlag(v);
             if (g) {
                 g->live--;
@@ -461,6 +474,7 @@ void record(View* v, Prop prop, const PropValue& oldModel, const PropValue& newM
         if (g->fromCurrent) from = presentation(v, prop, oldModel);
         auto old = a.group;
         a = PropAnim();
+        leaveGroup(v, old);
         groupLostAnimation(old);
     }
     a.active = true;
@@ -522,6 +536,7 @@ void removeViewAnimations(View* v, int prop) {
         if (!a.active) continue;
         auto g = a.group;
         a = PropAnim();
+        leaveGroup(v, g);
         groupLostAnimation(g);
         removed = true;
     }
@@ -589,12 +604,14 @@ void commitGroup(const std::shared_ptr<AnimGroup>& g) {
     double total = g->totalDuration();
     std::weak_ptr<AnimGroup> weak = g;
     if (g->willStart) {
-        g->startTimer = RunLoop::main().performAfter(g->start - now(), [weak] {
+        auto begin = [weak] {
             auto s = weak.lock();
             if (!s || s->ended || !s->willStart) return;
             auto fn = s->willStart;
             fn(s->id, s->context);
-        }, RunLoopMode::Common);
+        };
+        if (g->start <= now()) RunLoop::main().performLater(begin);
+        else g->startTimer = RunLoop::main().performAfter(g->start - now(), begin, RunLoopMode::Common);
     }
     if (std::isinf(total)) {
         // Repeats for ever: it stays until something takes its changes over.
@@ -603,9 +620,12 @@ void commitGroup(const std::shared_ptr<AnimGroup>& g) {
     }
     double end = g->start + total;
     // Keep the group alive through its timer (handlers run even when no view holds it).
-    g->endTimer = RunLoop::main().performAfter(end - now(), [g] {
+    auto finish = [g] {
         if (!g->ended) endGroup(g, !g->interrupted);
-    }, RunLoopMode::Common);
+    };
+    // A block with nothing to wait for ends after the current event, not a timer's minimum later.
+    if (end <= now()) RunLoop::main().performLater(finish);
+    else g->endTimer = RunLoop::main().performAfter(end - now(), finish, RunLoopMode::Common);
     anim::ensureTicking();
 }
 }  // namespace
@@ -651,6 +671,7 @@ void View::setAnimationTransition(AnimationTransition t, View* container, bool) 
     if (tr.active && tr.group && tr.group != g) {
         auto old = tr.group;
         tr = TransitionState();
+        leaveGroup(container, old);
         groupLostAnimation(old);
     }
     tr.active = true;

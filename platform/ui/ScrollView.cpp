@@ -176,7 +176,7 @@ void ScrollView::touchesBegan(const std::vector<Touch*>& touches, Event* event) 
     mLockX = mLockY = false;
     mStoppedMotion = mMotion != Motion::None;
     if (mStoppedMotion) stopMotion();
-    mTouchStart = t->locationInView(nullptr);
+    mTouchStart = fingerInOwnAxes(t);
     mSamples.clear();
     mSamples.push_back({RunLoop::main().now(), mTouchStart});
     if (!mStoppedMotion) trackingBegan(t->locationInView(this), t);
@@ -188,7 +188,7 @@ void ScrollView::touchesMoved(const std::vector<Touch*>& touches, Event* event) 
     for (Touch* x : touches)
         if (x->mId == mTouchId) t = x;
     if (!t) return;
-    Point loc = t->locationInView(nullptr);
+    Point loc = fingerInOwnAxes(t);
     double now = RunLoop::main().now();
     mSamples.push_back({now, loc});
     while (mSamples.size() > 2 && mSamples.front().t < now - 1) mSamples.erase(mSamples.begin());
@@ -228,7 +228,7 @@ void ScrollView::touchesEnded(const std::vector<Touch*>& touches, Event* event) 
     mTracking = false;
     mTouchId = -1;
     if (mDragging) {
-        mSamples.push_back({RunLoop::main().now(), t->locationInView(nullptr)});
+        mSamples.push_back({RunLoop::main().now(), fingerInOwnAxes(t)});
         Point v = currentVelocity();
         releaseDrag(Point(canScrollX() ? -v.x : 0, canScrollY() ? -v.y : 0));
         trackingEnded();
@@ -251,6 +251,14 @@ void ScrollView::touchesCancelled(const std::vector<Touch*>& touches, Event* eve
     mDragging = false;
     mSamples.clear();
     trackingEnded();
+}
+
+Point ScrollView::fingerInOwnAxes(const Touch* t) const {
+    // The location in content coordinates less the offset: the finger along this view's own
+    // axes, however it or its ancestors are turned or scaled, and still as it scrolls.
+    const Point p = t->locationInView(this);
+    const Point o = contentOffset();
+    return Point(p.x - o.x, p.y - o.y);
 }
 
 Point ScrollView::currentVelocity() const {

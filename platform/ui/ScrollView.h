@@ -162,6 +162,7 @@ private:
     double stepAxis(Axis& a, double now);
     void finishMotion();
     Point currentVelocity() const;
+    Point fingerInOwnAxes(const Touch* t) const;
     void showIndicators(bool show);
     void updateIndicators();
 
@@ -179,9 +180,9 @@ private:
     // Touch tracking.
     bool mTracking = false, mDragging = false, mStoppedMotion = false;
     int mTouchId = -1;
-    Point mTouchStart;        // window points
+    Point mTouchStart;        // the finger in the view's own (unscrolled) axes
     Point mOffsetAtStart;     // offset when the drag began
-    Point mDragOrigin;        // window point where the drag began (after the threshold)
+    Point mDragOrigin;        // where the drag began (after the threshold), own axes
     bool mLockX = false, mLockY = false;  // directional lock
     struct Sample { double t; Point p; };
     std::vector<Sample> mSamples;

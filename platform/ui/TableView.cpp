@@ -364,6 +364,8 @@ std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& ip) {
         Log::printf("TableView: the data source gave no cell for section %d row %d", ip.section, ip.row);
         cell = make<TableViewCell>(TableViewCellStyle::Default, "");
     }
+    // A reused cell may carry new texts: its labels are sized again for them.
+    cell->setNeedsLayout();
     return cell;
 }
 

@@ -326,14 +326,17 @@ void NavigationBar::layoutSubviews() {
         rightEdge = b.width() - 10 - f.width();
     }
     if (mTitle) {
-        Rect f = mTitle->frame();
-        double side = std::max(leftEdge, b.width() - rightEdge);
-        if (dynamic_cast<Label*>(mTitle)) {
-            mTitle->setFrame(Rect(side, std::round((b.height() - 30) / 2), std::max(0.0, b.width() - 2 * side), 30));
-        } else {
-            mTitle->setCenter(Point(b.width() / 2, b.height() / 2));
-            (void)f;
-        }
+        // The title takes the free width between the buttons: centred on the bar when it fits
+        // there, else centred in the free space; a label shrinks only when even that is too narrow.
+        const double free = std::max(0.0, rightEdge - leftEdge);
+        auto* label = dynamic_cast<Label*>(mTitle);
+        const Rect f = mTitle->frame();
+        double width = label ? std::ceil(label->sizeThatFits(Size(0, 0)).width) : f.width();
+        const double height = label ? 30 : f.height();
+        if (label) width = std::min(width, free);
+        double x = std::round((b.width() - width) / 2);
+        if (x < leftEdge || x + width > rightEdge) x = std::round(leftEdge + (free - width) / 2);
+        mTitle->setFrame(Rect(x, std::round((b.height() - height) / 2), width, height));
     }
 }
 

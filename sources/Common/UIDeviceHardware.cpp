@@ -1,5 +1,6 @@
 #include "Common/UIDeviceHardware.h"
 
+#include <cmath>
 #include <map>
 
 #include "platform/devices/Device.h"
@@ -17,6 +18,8 @@ UIDeviceHardware::Facts platformFacts() {
     f.identifier = d.platform();
     f.model = d.model();
     f.nativeScale = d.nativeScale();
+    f.measuredDPI = d.screenDensity();
+    f.densitySource = Device::screenDensitySourceName(d.screenDensitySource());
     return f;
 }
 
@@ -124,7 +127,15 @@ bool UIDeviceHardware::isIpadPro() { return startsWith(platformString(), "iPad P
 
 bool UIDeviceHardware::isSmallScreen() { return isIphone4() || isIpod4() || isIphone3GS() || isIpod3(); }
 
+bool UIDeviceHardware::isDeviceDPIMeasured() {
+    const double m = facts().measuredDPI;
+    return std::isfinite(m) && m > 0;
+}
+
+std::string UIDeviceHardware::deviceDPISource() { return isDeviceDPIMeasured() ? facts().densitySource : "table"; }
+
 float UIDeviceHardware::getDeviceDPI() {
+    if (isDeviceDPIMeasured()) return static_cast<float>(facts().measuredDPI);
     const double nativeScale = facts().nativeScale > 0 ? facts().nativeScale : 1.0;
     if (isIpad()) {
         if (isIpadPro()) return static_cast<float>(264.0 / nativeScale);

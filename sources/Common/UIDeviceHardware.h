@@ -22,14 +22,21 @@ public:
     static bool isIpadMini();
     static bool isIpadPro();
     static bool isSmallScreen();   // 3.5-inch screen
-    // Screen points per inch.
+    // Screen points per inch: the density the platform measured (its display or a figure given
+    // by hand), unrounded, else the device class's figure from the table.
     static float getDeviceDPI();
+    // Whether getDeviceDPI is measured rather than the table's, and a word for its source
+    // ("display", "override" or "table") for the log.
+    static bool isDeviceDPIMeasured();
+    static std::string deviceDPISource();
 
     // Where the facts come from. The default asks the platform's device; tests install their own.
     struct Facts {
         std::string identifier;   // hardware model identifier
         std::string model;        // the device's model string ("iPhone", "iPad", ...)
         double nativeScale = 2.0; // physical pixels per point
+        double measuredDPI = 0;   // points per inch measured by the platform, 0 for none
+        std::string densitySource = "table";
     };
     using FactsSource = std::function<Facts()>;
     static void setFactsSource(FactsSource source);  // nullptr restores the default

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "TestNames.h"
 #include <QDir>
 #include <QTemporaryDir>
 #include <fstream>
@@ -30,5 +31,24 @@ void writeFile(const std::string& path, const std::string& bytes) {
 
 std::string bundleDir() { return TALLYRIG_BUNDLE_DIR; }
 std::string sourceDir() { return TALLYRIG_SOURCE_DIR; }
+
+std::string testName(const std::string& text) {
+    auto alnum = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (alnum(c)) {
+            out += c;
+        } else if (c == '-' && (i == 0 || !alnum(text[i - 1])) && i + 1 < text.size() &&
+                   (digit(text[i + 1]) || text[i + 1] == '.')) {
+            out += "minus";
+        } else if (!out.empty() && out.back() != '_') {
+            out += '_';
+        }
+    }
+    while (!out.empty() && out.back() == '_') out.pop_back();
+    return out.empty() ? "empty" : out;
+}
 
 } // namespace testsupport

@@ -3,36 +3,20 @@
 // switch each. A switch writes its key into the settings store at once; the tooltip switch
 // also tells the instruments to show or hide their tooltips, the auto-lock switch applies
 // itself to the idle timer.
-#include <memory>
-
-#include "Common/UIView_Settings.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "Common/SettingsRows.h"
 
 class UICustomSwitch;
 
-class GeneralSettingsView : public UIView_Settings {
+class GeneralSettingsView : public SettingsRowsView {
 public:
-    bool initWithFrame(const Rect& frame) override;
-    void initSubviews() override;
-    void refreshData();
-
-    int numberOfSectionsInTableView(TableView& tableView) override { return 3; }
-    ViewPtr viewForHeaderInSection(TableView& tableView, int section) override;
-    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
-    void didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
-
     void toogleSound(UICustomSwitch* sw);
     void toogleHelp(UICustomSwitch* sw);
     void toogleAutoLockScreen(UICustomSwitch* sw);
 
-    UICustomSwitch* soundSwitch() const { return mSoundToogle; }
-    UICustomSwitch* helpSwitch() const { return mHelpToogle; }
-    UICustomSwitch* autoLockSwitch() const { return mAutoLockScreenToogle; }
+    UICustomSwitch* soundSwitch() const { return switchAt(0, 0); }
+    UICustomSwitch* helpSwitch() const { return switchAt(1, 0); }
+    UICustomSwitch* autoLockSwitch() const { return switchAt(2, 0); }
 
-private:
-    // Held by their cells as accessory views.
-    UICustomSwitch* mSoundToogle = nullptr;
-    UICustomSwitch* mHelpToogle = nullptr;
-    UICustomSwitch* mAutoLockScreenToogle = nullptr;
-    ObserverBag mObservers;
+protected:
+    std::vector<SettingsSection> sections() override;
 };

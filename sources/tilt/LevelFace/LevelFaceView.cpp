@@ -454,7 +454,7 @@ void LevelFaceView::onTouchUp(Point location) {
 }
 
 void LevelFaceView::updateSettingsChanged() {
-    mSensor.filteringFactor = gSettings[keys().filteringFactor].floatValue();
+    mSensor.setFilteringFactor(gSettings[keys().filteringFactor].floatValue());
     loadSkin();
     reloadCalibration();
     updateFontSize();

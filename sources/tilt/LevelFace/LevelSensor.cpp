@@ -5,6 +5,10 @@
 #include "Common/AccelerometerCore.h"
 #include "Common/AngleMath.h"
 
+void LevelSensor::setFilteringFactor(float k) {
+    filteringFactor = (std::isfinite(k) && k > 0 && k <= 1) ? k : kDefaultFilteringFactor;
+}
+
 void LevelSensor::reset() {
     accelerationX = accelerationY = accelerationZ = 0;
     angleOxy = angleOzy = angleOzx = 0;

@@ -12,13 +12,17 @@ struct LevelAngles {
 
 class LevelSensor {
 public:
+    static constexpr float kDefaultFilteringFactor = 0.03f;
     // Low-pass factor k: stored = raw * k + stored * (1 - k).
-    float filteringFactor = 0.03f;
+    float filteringFactor = kDefaultFilteringFactor;
     // Filtered components, in g.
     double accelerationX = 0, accelerationY = 0, accelerationZ = 0;
     // Validated plane angles of the last sample, radians in [0, 2π).
     float angleOxy = 0, angleOzy = 0, angleOzx = 0;
 
+    // Takes a stored factor; one outside (0, 1] or not a number (a damaged settings file) would
+    // freeze the filter or make it diverge, so it reads as the default.
+    void setFilteringFactor(float k);
     void reset();
     // One filter step, then atan2 of the plane: 0 (y, x), 1 (z, x), 2 (z, y).
     float getAngleWithAcceleration(const Acceleration& raw, int axis);

@@ -8,31 +8,18 @@
 
 #include "Common/CustomAlertView.h"
 #include "Common/UICustomSlider.h"
-#include "Common/UIView_Settings.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "app/Settings/UITableViewCellCustom.h"
-#include "platform/ui/TableViewCell.h"
+#include "Common/SettingsRows.h"
 
-class LevelSettingsView : public UIView_Settings, public CustomAlertViewDelegate {
+class LevelSettingsView : public SettingsRowsView, public CustomAlertViewDelegate {
 public:
     ~LevelSettingsView() override;
-    bool initWithFrame(const Rect& frame) override;
-    void initSubviews() override;
-    void refreshData();
-
-    int numberOfSectionsInTableView(TableView& tableView) override { return 4; }
-    ViewPtr viewForHeaderInSection(TableView& tableView, int section) override;
-    ViewPtr viewForFooterInSection(TableView& tableView, int section) override { return nullptr; }
-    double heightForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
-    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
-    void didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
 
     void onSensitivityFactorChanged(UICustomSlider& slider);
     void onResetCalibration();
     void alertView(CustomAlertView* alertView, int didDismissWithButtonIndex) override;
     virtual void resetCalibration() = 0;
 
-    UICustomSlider* sensitivitySlider() const { return mSensitivityCtrl.get(); }
+    UICustomSlider* sensitivitySlider() const { return sliderAt(1, 0); }
     CustomAlertView* confirmation() const { return mAlert.lock().get(); }
 
     // Slider value of a sensitivity angle and back (the slider runs from 90° to 3°).
@@ -56,8 +43,7 @@ protected:
     virtual const Keys& keys() const = 0;
     // After the two keys are written, before the notification (the surface level rescales).
     virtual void sensitivityChanged(float oldSensitivity, float newSensitivity) {}
+    std::vector<SettingsSection> sections() override;
 
-    std::shared_ptr<UICustomSlider> mSensitivityCtrl;
     std::weak_ptr<CustomAlertView> mAlert;
-    ObserverBag mObservers;
 };

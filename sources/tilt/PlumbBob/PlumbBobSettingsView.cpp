@@ -2,17 +2,12 @@
 
 #include "Common/AngleMath.h"
 #include "Common/ExtentionClasses/ImageExtensions.h"
-#include "Common/ExtentionClasses/UILabel_VerticalAlignmentSupported.h"
 #include "Common/Globals.h"
 #include "Common/InterfaceSounds.h"
-#include "Common/SettingsCellImages.h"
 #include "Common/SettingsKeys.h"
-#include "app/Settings/UITableViewCellCustom.h"
 #include "app/SettingsPageRegistry.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
 #include "tilt/PlumbBob/PlumbBobCalibration.h"
 #include "tilt/PlumbBob/PlumbBobView.h"
 
@@ -20,14 +15,6 @@ namespace {
 SettingsPageRegistrar gPage("PlumbBobSettingsView", [](const Rect& frame) -> std::shared_ptr<View> {
     return make<PlumbBobSettingsView>(frame);
 });
-
-std::shared_ptr<ImageView> arrowView() {
-    const ImagePtr arrow = loadImageWithName("settings_list_item_arrow.png");
-    auto view = make<ImageView>(Rect(Point(0, 0), arrow ? arrow->size() : Size(0, 0)));
-    view->setImage(arrow);
-    return view;
-}
-
 }  // namespace
 
 std::string PlumbBobSettingsView::unitTitle(int unit) {
@@ -44,126 +31,19 @@ PlumbBobSettingsView::~PlumbBobSettingsView() {
     if (auto alert = mAlert.lock()) alert->setDelegate(nullptr);
 }
 
-bool PlumbBobSettingsView::initWithFrame(const Rect& frame) {
-    if (!UIView_Settings::initWithFrame(frame)) return false;
-    for (int i = 0; i < 3; ++i) sectionRows[i] = 1;
-    // The settings screen builds the row images when it opens; a page shown alone needs them too.
-    if (!gSettingsCellImages[0]) createSettingsCellImages();
-    mObservers.observe(kNotifyCloseUnitPicker, [this](const Notification&) { refreshData(); });
-    initSubviews();
-    return true;
-}
-
-void PlumbBobSettingsView::initSubviews() {
-    UIView_Settings::initSubviews();
-    mSettingsTable->setDelegate(this);
-    mSettingsTable->setDataSource(this);
-}
-
-void PlumbBobSettingsView::refreshData() {
-    if (mSettingsTable) mSettingsTable->reloadData();
-}
-
-ViewPtr PlumbBobSettingsView::viewForHeaderInSection(TableView&, int section) {
-    static const char* kHeaders[] = {"Unit Display", "Sensitivity", "Calibration"};
-    if (section < 0 || section > 2) return nullptr;
-    return makeSettingsSectionTitleLabel(LocalizedString(kHeaders[section]));
-}
-
-double PlumbBobSettingsView::heightForRowAtIndexPath(TableView&, const IndexPath& ip) {
-    if (ip.section == 2) {
-        const ImagePtr button = loadImageWithName("settings_button_general.png");
-        if (button) return button->size().height;
-    }
-    return getRowHeightWithIndexPath(ip);
-}
-
-std::shared_ptr<TableViewCell> PlumbBobSettingsView::cellForRowAtIndexPath(TableView& tableView, const IndexPath& ip) {
-    if (ip.section < 0 || ip.section > 2 || ip.row != 0) return nullptr;
-    const std::string identifier = "cellID_" + std::to_string(ip.section) + "_" + std::to_string(ip.row);
-    auto cell = tableView.dequeueReusableCell<UITableViewCellCustom>(identifier);
-    const double rowHeight = heightForRowAtIndexPath(tableView, ip);
-
-    if (ip.section == 0) {
-        if (!cell) {
-            cell = make<UITableViewCellCustom>(TableViewCellStyle::Value1, identifier);
-            cell->setAccessoryView(arrowView());
-            cell->setPosition(UITableViewCellCustom::kSingle, true);
-            cell->textLabel()->setText(LocalizedString("Unit"));
-            cell->detailTextLabel()->setTextColor(Color::fromHex(kSettingsDetailColor));
-        }
-        cell->detailTextLabel()->setText(unitTitle(plumbBobUnit(gSettings[kSettingPlumbBobUnit])));
-        return cell;
-    }
-    if (ip.section == 1) {
-        if (!cell) {
-            cell = make<UITableViewCellCustom>(TableViewCellStyle::Value1, identifier);
-            cell->setPosition(UITableViewCellCustom::kSingle, false);
-            // Inside the cell's content, which the grouped list already insets from the table's
-            // edges; it follows the content's width when the cell is laid out.
-            const double m = (tableView.estimatedRowHeight() > 0 ? 0 : dimenInt("SLIDER_ROW_WITH_ICONS_HMARGIN")) / 2.0;
-            const double width = cell->contentView()->bounds().width();
-            auto slider = make<UICustomSlider>(Rect(m, 2, width - 2 * m, rowHeight - 4), false);
-            slider->setAutoresizingMask(Autoresizing::FlexibleWidth);
-            slider->setMinimumValue(degreesToRadians(15));
-            slider->setMaximumValue(degreesToRadians(90));
-            std::weak_ptr<View> weak = weak_from_this();
-            slider->addTarget(ControlEvent::ValueChanged, [weak](Control* c) {
-                auto self = std::dynamic_pointer_cast<PlumbBobSettingsView>(weak.lock());
-                if (auto* s = dynamic_cast<UICustomSlider*>(c); self && s) self->onSensitivityFactorChanged(*s);
-            });
-            cell->contentView()->addSubview(slider);
-            mSensitivityCtrl = slider;
-        }
-        if (mSensitivityCtrl)
-            mSensitivityCtrl->setValue(sliderValueForSensitivity(gSettings[kSettingPlumbBobSensitivityFactor].floatValue()));
-        return cell;
-    }
-    // Section 2: the reset button.
-    if (cell) return cell;
-    cell = make<UITableViewCellCustom>(TableViewCellStyle::Value1, identifier);
-    cell->setSelectionStyle(TableViewCellSelectionStyle::Gray);
-    cell->setAccessoryType(TableViewCellAccessoryType::None);
-    if (const ImagePtr button = loadImageWithName("settings_button_general.png")) {
-        const Size s = button->size();
-        const ImagePtr stretch = button->stretchable(s.width / 2, s.height / 2);
-        auto bg = make<ImageView>(cell->bounds());
-        bg->setImage(stretch);
-        cell->setBackgroundView(bg);
-        auto sel = make<ImageView>(cell->bounds());
-        sel->setImage(imageByApplyingAlpha(stretch, 0.6)->stretchable(s.width / 2, s.height / 2));
-        cell->setSelectedBackgroundView(sel);
-    }
-    // Centred on the button, which the grouped list insets from the page's edges.
-    auto label = make<Label>(Rect(0, 0, cell->contentView()->bounds().width(), rowHeight));
-    label->setAutoresizingMask(Autoresizing::FlexibleWidth);
-    label->setUserInteractionEnabled(false);
-    label->setFont(Font::system(dimenInt("TABLEVIEWCELL_FONT_SIZE")));
-    label->setText(LocalizedString("Reset to Default"));
-    label->setTextColor(Color::whiteColor());
-    label->setBackgroundColor(Color::clear());
-    label->setOpaque(false);
-    label->setTextAlignment(TextAlignment::Center);
-    cell->contentView()->addSubview(label);
-    return cell;
-}
-
-void PlumbBobSettingsView::didSelectRowAtIndexPath(TableView& tableView, const IndexPath& ip) {
-    TableViewCell* cell = tableView.cellForRowAtIndexPath(ip);
-    if (gSettings[kGeneralSoundEnable].boolValue() && cell && cell->selectionStyle() != TableViewCellSelectionStyle::None)
-        playClickSound(1.0f);
-    switch (ip.section) {
-    case 0:
-        tableView.deselectRowAtIndexPath(ip, true);
-        NotificationCenter::defaultCenter().post(
-            kNotifyOpenUnitPicker, Value{{"pickerType", Value(kPickerTypePlumbBobUnit)}, {"title", Value(LocalizedString("Unit"))}});
-        break;
-    case 2:
-        tableView.deselectRowAtIndexPath(ip, true);
-        onResetCalibration();
-        break;
-    default: break;
-    }
+std::vector<SettingsSection> PlumbBobSettingsView::sections() {
+    return {
+        {LocalizedString("Unit Display"),
+         {SettingsRow::picker(LocalizedString("Unit"), kPickerTypePlumbBobUnit, LocalizedString("Unit"),
+                              [] { return unitTitle(plumbBobUnit(gSettings[kSettingPlumbBobUnit])); })}},
+        {LocalizedString("Sensitivity"),
+         {SettingsRow::slider(degreesToRadians(15), degreesToRadians(90),
+                              [] { return sliderValueForSensitivity(gSettings[kSettingPlumbBobSensitivityFactor].floatValue()); },
+                              [this](float) {
+                                  if (UICustomSlider* s = sensitivitySlider()) onSensitivityFactorChanged(*s);
+                              })}},
+        {LocalizedString("Calibration"), {SettingsRow::button(LocalizedString("Reset to Default"), [this] { onResetCalibration(); })}},
+    };
 }
 
 void PlumbBobSettingsView::onSensitivityFactorChanged(UICustomSlider& slider) {

@@ -7,24 +7,13 @@
 
 #include "Common/CustomAlertView.h"
 #include "Common/UICustomSlider.h"
-#include "Common/UIView_Settings.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "Common/SettingsRows.h"
 
-class PlumbBobSettingsView : public UIView_Settings, public CustomAlertViewDelegate {
+class PlumbBobSettingsView : public SettingsRowsView, public CustomAlertViewDelegate {
 public:
     static constexpr int kPickerTypePlumbBobUnit = 18;
 
     ~PlumbBobSettingsView() override;
-    bool initWithFrame(const Rect& frame) override;
-    void initSubviews() override;
-    void refreshData();
-
-    int numberOfSectionsInTableView(TableView& tableView) override { return 3; }
-    ViewPtr viewForHeaderInSection(TableView& tableView, int section) override;
-    ViewPtr viewForFooterInSection(TableView& tableView, int section) override { return nullptr; }
-    double heightForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
-    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
-    void didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
 
     void onSensitivityFactorChanged(UICustomSlider& slider);
     void onResetCalibration();
@@ -33,7 +22,7 @@ public:
     // the file could not be written.
     bool resetCalibration();
 
-    UICustomSlider* sensitivitySlider() const { return mSensitivityCtrl.get(); }
+    UICustomSlider* sensitivitySlider() const { return sliderAt(1, 0); }
     CustomAlertView* confirmation() const { return mAlert.lock().get(); }
 
     // The slider runs from 15° to 90°, reversed.
@@ -42,8 +31,9 @@ public:
     // Localised unit names; a stored unit outside 0..3 reads as degrees.
     static std::string unitTitle(int unit);
 
+protected:
+    std::vector<SettingsSection> sections() override;
+
 private:
-    std::shared_ptr<UICustomSlider> mSensitivityCtrl;
     std::weak_ptr<CustomAlertView> mAlert;
-    ObserverBag mObservers;
 };

@@ -4,11 +4,14 @@
 // decimals, an empty field for an axis that is off), and its zip archive for export.
 #include <string>
 
+#include "Common/CsvDataLog.h"
+
 namespace SeismometerDataLog {
 
 inline constexpr const char* kLogFileName = "SeismometerData.csv";
 inline constexpr const char* kArchiveFileName = "SeismometerData.zip";
 
+const CsvDataLog& log();
 std::string logPath();
 std::string archivePath();
 
@@ -23,11 +26,6 @@ std::string row(double date, double x, double y, double z, bool xOn, bool yOn, b
 bool start();
 // Appends a row to an existing log; a missing log drops the row (false).
 bool append(const std::string& row);
-
-// Packs the file at `source` as the single entry `entryName` (deflated, no password, stamped
-// with the file's modification time) into a new archive at `archive`, replacing any old one
-// only once the new one is complete. False (and no archive left half-written) on failure.
-bool zipSingleFile(const std::string& source, const std::string& entryName, const std::string& archive);
 // The log into the archive.
 bool makeArchive();
 

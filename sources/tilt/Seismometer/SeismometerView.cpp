@@ -40,23 +40,6 @@ double samplingInterval() {
     return (std::isfinite(f) && f > 0) ? 1.0 / f : 1.0 / kDefaultFrequency;
 }
 
-std::string fill(std::string format, const std::string& arg) {
-    const size_t at = format.find("%@");
-    if (at != std::string::npos) format.replace(at, 2, arg);
-    return format;
-}
-
-std::string bundleName() {
-    const std::string path = Paths::bundleResource("Info.plist");
-    if (!path.empty())
-        if (std::optional<Value> info = PropertyList::read(path)) {
-            const std::string name = (*info)["CFBundleName"].stringValue();
-            if (!name.empty()) return name;
-        }
-    TR_LOG("Seismometer: the bundle has no name in its Info.plist");
-    return "Tallyrig";
-}
-
 const char* kAxisKeys[3] = {kSettingSeismometerAxisX, kSettingSeismometerAxisY, kSettingSeismometerAxisZ};
 }  // namespace
 
@@ -72,8 +55,7 @@ SeismometerView::~SeismometerView() {
     stopCountdown();
     if (mStopButton) mStopButton->setDelegate(nullptr);
     if (mActionView) mActionView->setDelegate(nullptr);
-    for (auto* alert : {&mAlertClearAll, &mConfigMailAccountAlert, &mExportFailedAlert})
-        if (auto a = alert->lock()) a->setDelegate(nullptr);
+    if (auto a = mAlertClearAll.lock()) a->setDelegate(nullptr);
     if (!mPaused) stopSeismometerPenSound();
 }
 
@@ -642,8 +624,6 @@ void SeismometerView::alertView(CustomAlertView* alertView, int buttonIndex) {
             if (mGraphView) mGraphView->clearGraph();
             initDataFiles();
         }
-    } else if (alertView && alertView == mConfigMailAccountAlert.lock().get()) {
-        if (buttonIndex == 0) Application::shared().openURL("mailto:");
     }
     mAlertClearAll.reset();
     resume();
@@ -654,73 +634,19 @@ void SeismometerView::alertView(CustomAlertView* alertView, int buttonIndex) {
 void SeismometerView::initDataFiles() { SeismometerDataLog::start(); }
 
 void SeismometerView::sendDataViaEmail() {
-    if (soundAudible()) playClickSound(1.0f);
-    if (!SeismometerDataLog::makeArchive()) {
-        showExportFailedAlert();
-        return;
+    if (!mMailer) {
+        std::weak_ptr<View> weak = weak_from_this();
+        mMailer = DataLogMailer::make(
+            SeismometerDataLog::log(),
+            [weak]() -> ViewController* {
+                auto self = std::static_pointer_cast<SeismometerView>(weak.lock());
+                return self ? self->getController() : nullptr;
+            },
+            [weak] {
+                if (auto self = std::static_pointer_cast<SeismometerView>(weak.lock())) self->resume();
+            });
     }
-    showMailComposer();
-}
-
-void SeismometerView::showMailComposer() {
-    if (MailComposeViewController::canSendMail()) {
-        displayComposerSheet();
-        return;
-    }
-    const std::string message =
-        fill(LocalizedString("You must setup %@ account on your device to use this feature"), LocalizedString("Mail"));
-    auto alert = CustomAlertView::alertWith(message, {fill("%@...", LocalizedString("Settings")), LocalizedString("Close")});
-    if (!alert) {
-        TR_LOG("Seismometer: the mail account alert could not be shown");
-        resume();
-        return;
-    }
-    alert->setDelegate(this);
-    mConfigMailAccountAlert = alert;
-    alert->show();
-}
-
-void SeismometerView::showExportFailedAlert() {
-    TR_LOG("Seismometer: the data log could not be packed for export");
-    auto alert = CustomAlertView::alertWith(LocalizedString("The data could not be exported."), {LocalizedString("OK")});
-    if (!alert) {
-        resume();
-        return;
-    }
-    alert->setDelegate(this);
-    mExportFailedAlert = alert;
-    alert->show();
-}
-
-void SeismometerView::displayComposerSheet() {
-    const std::optional<std::string> archive = Files::read(SeismometerDataLog::archivePath());
-    if (!archive) {
-        showExportFailedAlert();
-        return;
-    }
-    auto composer = std::make_shared<MailComposeViewController>();
-    const std::string name = bundleName();
-    composer->setSubject(fill(LocalizedString("%@ data"), name));
-    composer->setMessageBody(fill(LocalizedString("Thanks for using %@.\n"), name), false);
-    composer->addAttachmentData(*archive, "application/zip", SeismometerDataLog::kArchiveFileName);
-    std::weak_ptr<View> weak = weak_from_this();
-    composer->setCompletionHandler([weak](MailComposeViewController& c, MailComposeResult result, const std::string&) {
-        if (auto self = std::static_pointer_cast<SeismometerView>(weak.lock()))
-            self->mailComposeControllerDidFinish(&c, result);
-        else
-            c.dismiss();
-    });
-    mComposer = composer;
-    ViewController* controller = getController();
-    if (controller && controller->isViewLoaded() && controller->view()->window())
-        controller->presentModalViewController(composer, true);
-    else
-        composer->presentOverKeyWindow();
-}
-
-void SeismometerView::mailComposeControllerDidFinish(MailComposeViewController* controller, MailComposeResult) {
-    resume();
-    if (controller) controller->dismiss();
+    mMailer->sendDataViaEmail();
 }
 
 // ---- Shell and settings ----

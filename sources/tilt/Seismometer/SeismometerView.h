@@ -11,12 +11,12 @@
 #include "Common/ActionView.h"
 #include "Common/BaseView.h"
 #include "Common/CustomAlertView.h"
+#include "Common/DataLogMailer.h"
 #include "Common/HoleScreenView.h"
 #include "Common/QXMultiStateButton.h"
 #include "Common/ToolViewController.h"
 #include "Common/Utilities.h"
 #include "platform/devices/MotionManager.h"
-#include "platform/services/MailComposer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "tilt/Seismometer/CountDownClockView.h"
@@ -80,9 +80,6 @@ public:
     // ---- Data log and export ----
     void initDataFiles();
     void sendDataViaEmail();
-    void showMailComposer();
-    void displayComposerSheet();
-    void mailComposeControllerDidFinish(MailComposeViewController* controller, MailComposeResult result);
 
     // ---- Shell and settings ----
     void pause() override;
@@ -126,8 +123,6 @@ private:
     void setStartStopImage(bool locked);
     bool penShouldPlay() const;
     void updatePenSound();
-    // An alert whose dismissal resumes the instrument (a failed export).
-    void showExportFailedAlert();
     // Keeps a view that is being taken away alive until the current event is over.
     static void releaseLater(std::shared_ptr<View> view);
 
@@ -149,9 +144,7 @@ private:
     bool mAlarmReady = false;
     std::shared_ptr<ActionView> mActionView;
     std::weak_ptr<CustomAlertView> mAlertClearAll;
-    std::weak_ptr<CustomAlertView> mConfigMailAccountAlert;
-    std::weak_ptr<CustomAlertView> mExportFailedAlert;
-    std::weak_ptr<MailComposeViewController> mComposer;
+    std::shared_ptr<DataLogMailer> mMailer;
     AccelerationSample mAcceleration;
     AccelerationSample acc;  // x, y, z: the filter's running gravity estimate
     int mSampleCount = 0;

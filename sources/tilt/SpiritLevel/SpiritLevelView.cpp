@@ -56,7 +56,7 @@ void SpiritLevelView::initInfo() {
     mDisplayAngle = 0;
     mSensor.reset();
     mAngles = {0, 0, 0};
-    mSensor.filteringFactor = gSettings[kSettingSpiritLevelFilteringFactor].floatValue();
+    mSensor.setFilteringFactor(gSettings[kSettingSpiritLevelFilteringFactor].floatValue());
 }
 
 void SpiritLevelView::getCalibrationSettings() {

@@ -47,7 +47,7 @@ bool SurfaceLevelView::initWithFrame(const Rect& frame) {
 void SurfaceLevelView::initInfo() {
     mIsLocked = false;
     mSensor.reset();
-    mSensor.filteringFactor = gSettings[kSettingSurfaceLevelFilteringFactor].floatValue();
+    mSensor.setFilteringFactor(gSettings[kSettingSurfaceLevelFilteringFactor].floatValue());
 }
 
 float SurfaceLevelView::fold(float v) {

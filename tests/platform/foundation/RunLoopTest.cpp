@@ -1,9 +1,12 @@
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/NumberFormat.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +31,7 @@ protected:
 TEST_F(RunLoopTest, TimersFireInDateOrderWithTiesByScheduling) {
     std::vector<std::string> log;
     auto note = [&](const char* name) {
-        return [&log, name, this](Timer&) { log.push_back(std::string(name) + "@" + std::to_string(now() - 1000.0)); };
+        return [&log, name, this](Timer&) { log.push_back(std::string(name) + "@" + NumberFormat::decimal(now() - 1000.0, 6)); };
     };
     auto c = Timer::scheduled(0.3, false, note("c"));
     auto a = Timer::scheduled(0.1, false, note("a"));
@@ -66,7 +69,7 @@ TEST_F(RunLoopTest, LateRepeatingTimerSkipsMissedDatesWithoutDrifting) {
 
 TEST_F(RunLoopTest, TrackingModeHoldsDefaultTimersButNotCommonOnes) {
     std::vector<std::string> log;
-    auto def = Timer::scheduled(0.5, false, [&](Timer&) { log.push_back("default@" + std::to_string(now() - 1000)); });
+    auto def = Timer::scheduled(0.5, false, [&](Timer&) { log.push_back("default@" + NumberFormat::decimal(now() - 1000, 6)); });
     auto common = Timer::scheduled(0.5, false, [&](Timer&) { log.push_back("common"); }, RunLoopMode::Common);
     auto tracking = Timer::scheduled(0.6, false, [&](Timer&) { log.push_back("tracking"); }, RunLoopMode::Tracking);
     RunLoop::main().setCurrentMode(RunLoopMode::Tracking);
@@ -156,10 +159,10 @@ TEST_F(RunLoopTest, CallbacksMayScheduleAndInvalidateTimers) {
     std::shared_ptr<Timer> victim, repeating;
     victim = Timer::scheduled(0.2, false, [&](Timer&) { log.push_back("victim"); });
     repeating = Timer::scheduled(0.1, true, [&](Timer& self) {
-        log.push_back("tick@" + std::to_string(now() - 1000));
+        log.push_back("tick@" + NumberFormat::decimal(now() - 1000, 6));
         if (log.size() == 1) {
             victim->invalidate();
-            Timer::scheduled(0.05, false, [&](Timer&) { log.push_back("child@" + std::to_string(now() - 1000)); });
+            Timer::scheduled(0.05, false, [&](Timer&) { log.push_back("child@" + NumberFormat::decimal(now() - 1000, 6)); });
         }
         if (log.size() >= 4) self.invalidate();  // inside its own callback
     });
@@ -184,6 +187,46 @@ TEST_F(RunLoopTest, SetFireDateAndRunUntilPredicate) {
     RunLoop::main().runFor(0.1);
     EXPECT_EQ(fired, 100);
 }
+
+// A callback that re-arms itself with a damaged delay (NaN, none, negative) must not hold the
+// loop at one instant: every firing waits at least the 0.1 ms minimum of clock time.
+class RunLoopBadInterval : public RunLoopTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(RunLoopBadInterval, FiresAtMostOncePerTenthOfAMillisecond) {
+    const double bad = GetParam();
+    std::vector<double> oneShot, repeating, moved;
+    std::function<void()> rearm = [&] {
+        Timer::scheduled(bad, false, [&](Timer&) {
+            oneShot.push_back(now());
+            rearm();
+        });
+    };
+    rearm();
+    auto poll = Timer::scheduled(bad, true, [&](Timer&) { repeating.push_back(now()); });
+    auto self = Timer::scheduled(0.001, true, [&](Timer& t) {
+        moved.push_back(now());
+        t.setFireDate(now());  // asks to fire again at once
+    });
+    RunLoop::main().runFor(0.01);  // ends: a hang fails the test by its time-out
+    for (const std::vector<double>* fired : {&oneShot, &repeating, &moved}) {
+        ASSERT_FALSE(fired->empty());
+        EXPECT_LE(fired->size(), 101u);
+        for (size_t i = 1; i < fired->size(); ++i) EXPECT_GE((*fired)[i] - (*fired)[i - 1], 0.0001 - 1e-9) << i;
+    }
+    EXPECT_NEAR(oneShot.front() - 1000.0, 0.0001, 1e-9);
+    EXPECT_DOUBLE_EQ(now(), 1000.01);
+    poll->invalidate();
+    self->invalidate();
+}
+
+INSTANTIATE_TEST_SUITE_P(Intervals, RunLoopBadInterval,
+                         ::testing::Values(std::nan(""), 0.0, -1.0, std::numeric_limits<double>::infinity()),
+                         [](const ::testing::TestParamInfo<double>& info) -> std::string {
+                             const double v = info.param;
+                             if (std::isnan(v)) return "NaN";
+                             if (std::isinf(v)) return "Infinite";
+                             return v == 0 ? "Zero" : "Negative";
+                         });
 
 TEST_F(RunLoopTest, UnscheduledTimerWaitsForAddTimer) {
     int fired = 0;
@@ -216,6 +259,7 @@ TEST_F(RunLoopTest, AttachedToQtRunsPerformsAndPostsFromQtEvents) {
     RunLoop::main().performLater([&] { log.push_back("perform"); });
     std::thread([&] { RunLoop::main().post([&] { log.push_back("post"); }); }).join();
     auto t = Timer::scheduled(0, false, [&](Timer&) { log.push_back("due timer"); });
+    clock->advance(0.0001);  // even a timer asked for no delay waits the 0.1 ms minimum
     EXPECT_TRUE(log.empty());
     QCoreApplication::processEvents();
     RunLoop::main().detachFromQt();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics/Color.h"
+#include "tests/support/TestNames.h"
 
 namespace {
 
@@ -31,6 +32,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // Malformed input gives clear.
                       HexCase{"", 1, 0, 0, 0, 0}, HexCase{"12345", 1, 0, 0, 0, 0},
                       HexCase{"zz0000", 1, 0, 0, 0, 0}, HexCase{"#", 1, 0, 0, 0, 0},
-                      HexCase{"1234567890", 1, 0, 0, 0, 0}));
+                      HexCase{"1234567890", 1, 0, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<HexCase>& info) {
+        const std::string text = info.param.text;
+        return text.empty() ? std::string("NoText") : text == "#" ? std::string("HashOnly") : testsupport::testName(text);
+    });
 
 }  // namespace

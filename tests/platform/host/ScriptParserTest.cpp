@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/host/ScriptParser.h"
+#include "tests/support/CommaLocale.h"
+#include "tests/support/TestNames.h"
 
 namespace {
 
@@ -51,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodCase{"expect 12.5°", "expect", {}, "12.5°"},
                       GoodCase{"screenshot out/a b.png", "screenshot", {}, "out/a b.png"},
                       GoodCase{"dump", "dump", {}, ""},
-                      GoodCase{"terminate", "terminate", {}, ""}));
+                      GoodCase{"terminate", "terminate", {}, ""}),
+    testsupport::nameFrom(&GoodCase::line));
 
 struct BadCase {
     const char* line;
@@ -80,14 +83,26 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"dump everything", "takes 0 arguments"},
                       BadCase{"tap-view", "needs an argument"},
                       BadCase{"expect \"\"", "needs an argument"},
-                      BadCase{"key", "usage: key NAME"}));
+                      BadCase{"key", "usage: key NAME"}),
+    testsupport::nameFrom(&BadCase::line));
 
 TEST(ScriptParser, KnowsEveryCommandOfTheLanguage) {
     std::vector<std::string> names = scriptCommandNames();
     for (const char* n : {"wait", "tap", "tap-view", "drag", "type", "key", "orientation", "accel", "magnet",
-                          "heading", "pressure", "location", "mic", "mic-wav", "volume", "background",
-                          "foreground", "terminate", "dump", "expect", "screenshot", "log"})
+                          "heading", "sensor", "pressure", "location", "mic", "mic-wav", "mic-absent", "interruption", "volume", "background",
+                          "foreground", "terminate", "dump", "expect", "screenshot", "log", "record"})
         EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+}
+
+// A script reads the same for a German user: numbers have a point, whatever the locale.
+TEST(ScriptParser, NumbersReadTheSameInACommaLocale) {
+    CommaLocale comma;
+    ScriptCommand c;
+    std::string err;
+    ASSERT_EQ(parseScriptLine("location 48.1375 11.575 519.5 5 10", &c, &err), ScriptParse::Command) << err;
+    EXPECT_EQ(c.numbers, (std::vector<double>{48.1375, 11.575, 519.5, 5, 10}));
+    EXPECT_EQ(parseScriptLine("wait 2,5", &c, &err), ScriptParse::Error);
+    if (!comma.active()) GTEST_LOG_(INFO) << "no comma locale here; checked in the C locale only";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/devices/Simulator.h"
 #include "platform/host/SimulatorControls.h"
@@ -70,6 +72,50 @@ TEST_F(Controls, OrientationKeysAndUnknownActions) {
     EXPECT_FALSE(c.perform("orientation-9"));
     EXPECT_FALSE(c.perform("spin"));
     EXPECT_EQ(Simulator::shared().deviceOrientation, 4);
+}
+
+TEST_F(Controls, TheMicrophoneHearsTheInputTheSliderAFileOrNothing) {
+    SimulatorControls& c = SimulatorControls::shared();
+    Simulator& sim = Simulator::shared();
+    int changes = 0;
+    auto listener = sim.addListener([&](const std::string& what) { changes += what == "mic"; });
+    EXPECT_EQ(c.micInput(), MicInput::Microphone);
+    EXPECT_FALSE(c.setMicFile("/no/such/file.wav"));
+    c.setMicInput(MicInput::File);  // no file yet: nothing changes
+    EXPECT_EQ(c.micInput(), MicInput::Microphone);
+    EXPECT_EQ(changes, 0);
+
+    c.setMicLevel(82);
+    EXPECT_EQ(c.micInput(), MicInput::Level);
+    EXPECT_EQ(sim.micDecibels, 82);
+    ASSERT_TRUE(c.setMicFile("/proc/self/status"));  // any existing file will do here
+    EXPECT_EQ(c.micInput(), MicInput::File);
+    c.setMicInput(MicInput::None);
+    EXPECT_FALSE(sim.micAvailable);
+    EXPECT_EQ(c.micInput(), MicInput::None);
+    // The file chosen before comes back with its choice.
+    c.setMicInput(MicInput::File);
+    EXPECT_EQ(sim.micWavFile, "/proc/self/status");
+    c.setMicInput(MicInput::Microphone);
+    EXPECT_TRUE(sim.micAvailable);
+    EXPECT_FALSE(sim.micSimulated);
+    EXPECT_TRUE(sim.micWavFile.empty());
+    EXPECT_EQ(changes, 5);
+}
+
+TEST_F(Controls, SensorsComeAndGoByName) {
+    SimulatorControls& c = SimulatorControls::shared();
+    std::vector<std::string> changes;
+    auto listener = Simulator::shared().addListener([&](const std::string& what) { changes.push_back(what); });
+    EXPECT_TRUE(c.setSensorPresent("magnet", false));
+    EXPECT_FALSE(Simulator::shared().headingAvailable);
+    EXPECT_TRUE(Simulator::shared().accelerometerAvailable);
+    EXPECT_TRUE(c.setSensorPresent("accel", false));
+    EXPECT_FALSE(Simulator::shared().accelerometerAvailable);
+    EXPECT_TRUE(c.setSensorPresent("magnet", true));
+    EXPECT_TRUE(Simulator::shared().headingAvailable);
+    EXPECT_FALSE(c.setSensorPresent("barometer", false));
+    EXPECT_EQ(changes, (std::vector<std::string>{"sensor", "sensor", "sensor"}));
 }
 
 }  // namespace

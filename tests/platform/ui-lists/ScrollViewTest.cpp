@@ -172,3 +172,88 @@ TEST_F(ScrollViewTest, DisabledScrollingStillLetsTapsThrough) {
 }
 
 }  // namespace
+
+// ---- The finger along the scroll view's own axes ----
+
+class TurnedScrollView : public ScrollViewTest {
+protected:
+    // A paging strip 480 x 320 with three pages, showing page 1, inside `holder`.
+    std::shared_ptr<ScrollView> strip(View& holder) {
+        auto s = make<ScrollView>(Rect(0, 0, 480, 320));
+        s->setContentSize(Size(1440, 320));
+        s->setPagingEnabled(true);
+        s->setDelegate(&rec);
+        s->setContentOffset(Point(480, 0));
+        holder.addSubview(s);
+        return s;
+    }
+    // Where the content under a window point lies.
+    static Point contentUnder(ScrollView& s, Point windowPoint) { return s.convertPointFrom(windowPoint, nullptr); }
+    // Moves the finger in `steps` steps, checking that the content under it stays under it once
+    // the drag has begun.
+    void follow(ScrollView& s, Point from, Point to, int steps) {
+        window->sendTouch(TouchPhase::Began, from, now(), 1);
+        bool began = false;
+        Point held;
+        for (int i = 1; i <= steps; ++i) {
+            clock->advance(0.02);
+            const Point p(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
+            window->sendTouch(TouchPhase::Moved, p, now(), 1);
+            if (!s.isDragging()) continue;
+            const Point c = contentUnder(s, p);
+            if (began) {
+                EXPECT_NEAR(c.x, held.x, 1e-6) << "step " << i;
+            }
+            held = c;
+            began = true;
+        }
+        EXPECT_TRUE(began);
+    }
+};
+
+TEST_F(TurnedScrollView, UnderAQuarterTurnedParentTheStripFollowsAlongItsLength) {
+    // A landscape holder turned a quarter and centred on the portrait window, as the ruler is.
+    auto holder = make<View>(Rect(0, 0, 480, 320));
+    holder->setTransform(AffineTransform::rotation(1.5707963267948966).concat(AffineTransform::translation(-80, 80)));
+    window->addSubview(holder);
+    auto s = strip(*holder);
+    const Point mid = holder->convertPoint(Point(240, 160), nullptr);
+    EXPECT_NEAR(mid.x, 160, 1e-6);
+    EXPECT_NEAR(mid.y, 240, 1e-6);
+
+    // Along the strip (the window's vertical): the content moves with the finger. Up the window
+    // is towards the strip's start, so the offset grows by the distance after the first step.
+    follow(*s, Point(160, 300), Point(160, 200), 10);
+    EXPECT_NEAR(s->contentOffset().x, 480 + (100 - 10), 1e-6);
+    EXPECT_EQ(s->contentOffset().y, 0);
+    clock->advance(0.5);  // the finger rests, then lifts: a short drag falls back
+    window->sendTouch(TouchPhase::Ended, Point(160, 200), now(), 1);
+    wait(1);
+    EXPECT_EQ(s->contentOffset().x, 480);
+
+    // Across it (the window's horizontal): nothing moves, nothing pages.
+    drag(Point(60, 240), Point(260, 240), 0.1);
+    wait(1);
+    EXPECT_EQ(s->contentOffset().x, 480);
+    // A flick along it pages.
+    drag(Point(160, 340), Point(160, 140), 0.1);
+    wait(1);
+    EXPECT_EQ(s->contentOffset().x, 960);
+    drag(Point(160, 140), Point(160, 340), 0.1);
+    wait(1);
+    EXPECT_EQ(s->contentOffset().x, 480);
+}
+
+TEST_F(TurnedScrollView, TurnedAHalfTheStripStillMovesWithTheFinger) {
+    auto holder = make<View>(Rect(0, 0, 320, 480));
+    window->addSubview(holder);
+    auto s = strip(*holder);
+    s->setFrame(Rect(-80, 80, 480, 320));
+    s->setTransform(AffineTransform::rotation(3.141592653589793));
+    // Right on the screen is towards the strip's start, so the offset grows.
+    follow(*s, Point(40, 240), Point(280, 240), 12);
+    EXPECT_GT(s->contentOffset().x, 480 + 200);
+    window->sendTouch(TouchPhase::Ended, Point(280, 240), now(), 1);
+    wait(1);
+    EXPECT_EQ(s->contentOffset().x, 960);
+}

@@ -215,6 +215,33 @@ TEST_F(AnimationTest, RemovedViewsEndTheirBlocksSafely) {
     EXPECT_EQ(events, std::vector<std::string>{"gone:finished"});
 }
 
+// A block whose change was taken over (by another block or a change outside any block)
+// keeps no hold on the view: the view may go before the first block's end.
+TEST_F(AnimationTest, ViewsGoneAfterATakeOverEndTheOldBlockSafely) {
+    for (bool outsideBlock : {false, true}) {
+        auto w = make<View>(Rect(0, 0, 10, 10));
+        window->addSubview(w);
+        View::beginAnimations("first");
+        View::setAnimationDuration(0.5);
+        View::setAnimationDidStopHandler(recorder());
+        w->setCenter(Point(30, 30));
+        View::commitAnimations();
+        if (outsideBlock) {
+            w->setCenter(Point(40, 40));
+        } else {
+            View::beginAnimations("second");
+            View::setAnimationDuration(0.1);
+            w->setCenter(Point(40, 40));
+            View::commitAnimations();
+        }
+        wait(0.2);
+        w->removeFromSuperview();
+        w.reset();
+        wait(0.5);
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"first:stopped", "first:finished"}));
+}
+
 TEST_F(AnimationTest, BasicAndKeyframeLayerAnimations) {
     auto spin = BasicAnimation::withKeyPath("transform.rotation.z");
     spin->setFromValue(0.0);

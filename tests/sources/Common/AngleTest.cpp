@@ -9,6 +9,7 @@
 #include "Common/AngleMath.h"
 #include "Common/Converter.h"
 #include "platform/foundation/Value.h"
+#include "tests/support/TestNames.h"
 
 namespace {
 
@@ -65,7 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
         AngleCase{"rotate360Angle", rotate360, 7.0f, 0.0f, "0.7168147"},
         AngleCase{"rotate360Angle", rotate360, 0.0f, 0.0f, "0.0000000"},
         AngleCase{"rotate360Angle", rotate360, -20.0f, 0.0f, "5.1327410"},
-        AngleCase{"reverseAngle", reverse, 1.0f, 0, "5.2831855"}));
+        AngleCase{"reverseAngle", reverse, 1.0f, 0, "5.2831855"}),
+    [](const ::testing::TestParamInfo<AngleCase>& info) {
+        const AngleCase& c = info.param;
+        return testsupport::testName(stringWithFormat("%s %g %g", c.what, static_cast<double>(c.a), static_cast<double>(c.b)));
+    });
 
 TEST(AccelerometerCore, ValidateOfPiHalfIsRoundedTheSameForBothSigns) {
     // π and -π point the same way; the negative branch rounds an intermediate to 32 bits.
@@ -128,7 +133,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{Converter::getSlopeFromRadian, -0.0001f, "0.0"},
                       TextCase{Converter::getRevolutionFromRadian, -0.001f, "-0.00"},
                       TextCase{Converter::getRevolutionFromRadian, 3.1415927f, "0.50"},
-                      TextCase{Converter::getRevolutionFromRadian, 0.0f, "0.00"}));
+                      TextCase{Converter::getRevolutionFromRadian, 0.0f, "0.00"}),
+    [](const ::testing::TestParamInfo<TextCase>& info) {
+        const TextCase& c = info.param;
+        const char* unit = c.fn == Converter::getDegreeFromRadian   ? "Degree"
+                           : c.fn == Converter::getRadianFromRadian ? "Radian"
+                           : c.fn == Converter::getGradFromRadian   ? "Grad"
+                           : c.fn == Converter::getSlopeFromRadian  ? "Slope"
+                                                                    : "Revolution";
+        return testsupport::testName(stringWithFormat("%s %g", unit, static_cast<double>(c.x)));
+    });
 
 TEST(AngleConversions, ComputeInSixtyFourBits) {
     EXPECT_EQ(seven(radiansToDegrees(1.0f)), "57.2957802");

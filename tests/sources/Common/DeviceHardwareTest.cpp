@@ -5,6 +5,8 @@
 
 #include "Common/UIDeviceHardware.h"
 #include "platform/devices/Device.h"
+#include "platform/foundation/Value.h"
+#include "tests/support/TestNames.h"
 
 namespace {
 
@@ -42,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"iPad5,4", "iPad Air 2"}, NameCase{"iPad6,4", "iPad Pro 9.7 (WiFi+Cellular)"},
                       NameCase{"iPad6,8", "iPad Pro 12.9 (WiFi+Cellular)"}, NameCase{"x86_64", "Simulator"},
                       NameCase{"i386", "Simulator"}, NameCase{"iPhone9,1", "iPhone9,1"},
-                      NameCase{"iphone7,2", "iphone7,2"}, NameCase{"", ""}));
+                      NameCase{"iphone7,2", "iphone7,2"}, NameCase{"", ""}),
+    testsupport::nameFrom(&NameCase::identifier));
 
 struct ClassCase {
     const char* identifier;
@@ -90,7 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A tablet is told by its model string, not by the identifier.
         ClassCase{"iPad6,3", "iPhone", 2.0, false, false, false, false, false, false, true, 163},
         ClassCase{"x86_64", "iPad", 2.0, true, false, false, false, false, false, false, 132},
-        ClassCase{"x86_64", "iPhone", 2.0, false, false, false, false, false, false, false, 163}));
+        ClassCase{"x86_64", "iPhone", 2.0, false, false, false, false, false, false, false, 163}),
+    [](const ::testing::TestParamInfo<ClassCase>& info) {
+        const ClassCase& c = info.param;
+        return testsupport::testName(stringWithFormat("%s %s at %g", c.identifier, c.model, c.nativeScale));
+    });
 
 TEST(UIDeviceHardware, AZeroNativeScaleDoesNotDivideByZero) {
     FakeDevice d("iPhone7,2", "iPhone", 0.0);
@@ -114,6 +121,23 @@ TEST(UIDeviceHardware, AsksThePlatformDeviceByDefault) {
     EXPECT_TRUE(UIDeviceHardware::isIpad());
     EXPECT_TRUE(UIDeviceHardware::isIpadPro());
     Device::current().reset();
+}
+
+TEST(UIDeviceHardware, AMeasuredDensityWinsUnroundedOverTheTable) {
+    Device::current().reset();
+    EXPECT_FALSE(UIDeviceHardware::isDeviceDPIMeasured());
+    EXPECT_EQ(UIDeviceHardware::deviceDPISource(), "table");
+    EXPECT_FLOAT_EQ(UIDeviceHardware::getDeviceDPI(), 163.0f);
+    Device::current().setDisplayDensity(92.6);
+    Device::current().setDensityZoom(1.5);
+    EXPECT_TRUE(UIDeviceHardware::isDeviceDPIMeasured());
+    EXPECT_EQ(UIDeviceHardware::deviceDPISource(), "display");
+    EXPECT_FLOAT_EQ(UIDeviceHardware::getDeviceDPI(), static_cast<float>(92.6 / 1.5));
+    Device::current().setDensityOverride(141.7);
+    EXPECT_EQ(UIDeviceHardware::deviceDPISource(), "override");
+    EXPECT_FLOAT_EQ(UIDeviceHardware::getDeviceDPI(), static_cast<float>(141.7 / 1.5));
+    Device::current().reset();
+    EXPECT_FLOAT_EQ(UIDeviceHardware::getDeviceDPI(), 163.0f);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <clocale>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "Common/ExtentionClasses/ViewExtensions.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/ImageView.h"
+#include "tests/support/TestNames.h"
 
 namespace {
 
@@ -41,7 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CompareCase{"10", "9", 1},                    // empty stems: the whole text is the number
                       CompareCase{"", "", 0},
                       CompareCase{"", "3", -1},
-                      CompareCase{"99999999999999999999999", "1", 1}));  // saturates, no exception
+                      CompareCase{"99999999999999999999999", "1", 1}),  // saturates, no exception
+    [](const ::testing::TestParamInfo<CompareCase>& info) {
+        return testsupport::testName(info.param.a) + "_vs_" + testsupport::testName(info.param.b);
+    });
 
 TEST(StringExtensions, LenientIntegerValue) {
     EXPECT_EQ(lenientIntegerValue("  42abc"), 42);
@@ -80,6 +85,19 @@ TEST(StringExtensions, TrimLeftCharacter) {
     s = "";
     trimLeftCharacter(s, U' ');
     EXPECT_EQ(s, "");
+}
+
+// No LANG means the C locale, where the C library folds nothing beyond ASCII.
+TEST(StringExtensions, TrimLeftCharacterFoldsLetterCaseInTheCLocale) {
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
+    std::string s = "\xc3\x89\xc3\xa9x";  // É é x
+    trimLeftCharacter(s, U'\u00e9');
+    EXPECT_EQ(s, "x");
+    s = "\xce\xa3\xcf\x83\xcf\x82!";  // Σ σ ς !
+    trimLeftCharacter(s, U'\u03a3');
+    EXPECT_EQ(s, "!");
+    std::setlocale(LC_ALL, old.c_str());
 }
 
 TEST(StringExtensions, LineCountCountsWrappedLines) {

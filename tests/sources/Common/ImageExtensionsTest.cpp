@@ -11,6 +11,8 @@
 #include "platform/foundation/Paths.h"
 #include "platform/ui/Window.h"
 #include "support/TestSupport.h"
+#include "platform/foundation/Value.h"
+#include "tests/support/TestNames.h"
 
 namespace {
 
@@ -77,7 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LoaderCase{"iPhone2,1", "iPhone", false, 1.0, "button_menu.png", "button_menu_2x.png", 2.0},
                       LoaderCase{"iPhone3,1", "iPhone", false, 2.0, "photo.jpg", "photo_2x.jpg", 2.0},
                       LoaderCase{"iPhone3,1", "iPhone", false, 2.0, "name.", "name_2x.png", 2.0},
-                      LoaderCase{"x86_64", "iPhone", false, 3.0, "a.b.png", "a.b_3x.png", 3.0}));
+                      LoaderCase{"x86_64", "iPhone", false, 3.0, "a.b.png", "a.b_3x.png", 3.0}),
+    [](const ::testing::TestParamInfo<LoaderCase>& info) {
+        const LoaderCase& c = info.param;
+        return testsupport::testName(stringWithFormat("%s at %g %s", c.identifier, c.screenScale, c.name));
+    });
 
 class ImageFixture : public ::testing::Test {
 protected:

@@ -16,6 +16,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/TestNames.h"
 
 namespace {
 
@@ -96,7 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
                       EffectCase{playShutterMoveSound, "sound play soundfx/menu_shutter_move.mp3 1.00"},
                       EffectCase{clickThreeQuarters, "sound play soundfx/menu_item_rotated.mp3 0.75"},
                       EffectCase{playMenuSlidedSound, "sound play soundfx/menu_slided.mp3 1.00"},
-                      EffectCase{okTenth, "sound play soundfx/menu_ok_button_clicked.mp3 0.10"}));
+                      EffectCase{okTenth, "sound play soundfx/menu_ok_button_clicked.mp3 0.10"}),
+    [](const ::testing::TestParamInfo<EffectCase>& info) {
+        // "sound play soundfx/tick.mp3 0.50" is tick_mp3_0_50.
+        const std::string e = info.param.expected;
+        return testsupport::testName(e.substr(e.find('/') + 1));
+    });
 
 TEST_F(InterfaceSounds, BeepIsHeardAtTheCallersVolumeOnly) {
     // The levels' beeper lowers the volume with distance: no full-volume copy may cover it.

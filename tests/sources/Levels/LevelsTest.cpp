@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,32 @@ TEST_F(Levels, SpiritLevelReadsTheTubeAngleForEachSidePostureAndUnit) {
         tilt(c.x, c.y, c.z);
         EXPECT_EQ(text(v, 0), c.value) << c.orientation << " (" << c.x << ", " << c.y << ", " << c.z << ") unit " << c.unit;
         EXPECT_EQ(text(v, 1), c.unitText) << c.unit;
+    }
+}
+
+// A damaged stored filter factor reads as the default (0.03): not a number would turn the
+// angles and the beeper's delay into NaN, one outside (0, 1] makes the filter diverge.
+TEST_F(Levels, ADamagedFilterFactorReadsAsTheDefault) {
+    const float damaged[] = {std::nanf(""), 2.5f, 1e30f, -1.0f, 0.0f, std::numeric_limits<float>::infinity()};
+    for (float k : damaged) {
+        for (bool spiritLevel : {true, false}) {
+            Simulator::shared().setGravity(0, 0, -1);
+            gSettings.set(kSettingSpiritLevelLastOrientation, Value(3L));
+            gSettings.set(kSettingSpiritLevelFilteringFactor, Value(k));
+            gSettings.set(kSettingSurfaceLevelLastOrientation, Value(3L));
+            gSettings.set(kSettingSurfaceLevelFilteringFactor, Value(k));
+            LevelFaceView* v = spiritLevel ? static_cast<LevelFaceView*>(open<SpiritLevelView>(kToolSpiritLevel))
+                                           : open<SurfaceLevelView>(kToolSurfaceLevel);
+            ASSERT_NE(v, nullptr);
+            EXPECT_FLOAT_EQ(v->filteringFactor(), 0.03f) << k;
+            Simulator::shared().setGravity(0, s10, -c10);
+            wait(8);  // the default filter settles
+            EXPECT_EQ(text(v, spiritLevel ? 0 : 1), "10.0") << k << (spiritLevel ? " spirit" : " surface");
+            EXPECT_TRUE(std::isfinite(v->beepInterval())) << k;
+            // Re-read when the settings screen closes, too.
+            v->updateSettingsChanged();
+            EXPECT_FLOAT_EQ(v->filteringFactor(), 0.03f) << k;
+        }
     }
 }
 

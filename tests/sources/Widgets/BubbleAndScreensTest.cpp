@@ -2,12 +2,16 @@
 // stacking and geometry of the readout screens.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "Common/HoleScreenView.h"
 #include "Common/NinePatchImageView.h"
 #include "Common/TooltipView.h"
 #include "Common/UIBorderView.h"
 #include "platform/ui/Label.h"
 #include "WidgetTestSupport.h"
+#include "tests/support/TestNames.h"
 
 using namespace widgets;
 
@@ -17,6 +21,12 @@ namespace {
 // corners are red, edge pieces blue, arrow pieces green and the centre white.
 const Pixel kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kGreen{0, 255, 0, 255}, kWhite{255, 255, 255, 255};
 constexpr int K = 10, E = 4, A = 20, E2 = 4, kInset = 6;
+
+// The side a bubble's arrow is on, by its type (the names of the table cases).
+std::string arrowSide(int type) {
+    static const char* const kSides[] = {"None", "Left", "Top", "Right", "Bottom"};
+    return type >= 0 && type <= 4 ? kSides[type] : "Type" + std::to_string(type);
+}
 
 ImagePtr bubbleFixture() {
     const int n = K + E + A + E2 + K;  // 48 picture pixels a side
@@ -132,7 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
         ArrowCase{4, 0.5f, Size(87, 60), Rect(K + 24, 60 - K, A, K), Rect(K + E, 48 - K, A, K)},
         ArrowCase{1, 0.25f, Size(80, 120), Rect(0, K + 20, K, A), Rect(0, K + E, K, A)},
         ArrowCase{3, 0.5f, Size(80, 120), Rect(80 - K, K + 40, K, A), Rect(48 - K, K + E, K, A)},
-        ArrowCase{0, 0.7f, Size(80, 120), Rect(), Rect()}));
+        ArrowCase{0, 0.7f, Size(80, 120), Rect(), Rect()}),
+    [](const ::testing::TestParamInfo<ArrowCase>& info) {
+        return arrowSide(info.param.type) + "At" + std::to_string(std::lround(info.param.fraction * 100));
+    });
 
 TEST_F(BubbleTest, DrawnArrowAndEdgesComeFromTheirPieces) {
     auto bubble = make<UIBorderView>(Rect(20, 30, 200, 60), 2, 0.5f);
@@ -166,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BubbleAnchor,
                          ::testing::Values(AnchorCase{2, Point(50, 40)}, AnchorCase{4, Point(50, -60)},
                                            AnchorCase{1, Point(150, 40 - 10 - 30 - 10)},
                                            AnchorCase{3, Point(-50, 40 - 10 - 30 - 10)},
-                                           AnchorCase{0, Point(150, 40)}));
+                                           AnchorCase{0, Point(150, 40)}),
+                         [](const ::testing::TestParamInfo<AnchorCase>& info) { return arrowSide(info.param.type); });
 
 // The help bubble is the speech bubble: the fixture's pieces, the text at the content inset,
 // the arrow's tip on the point whatever the side.
@@ -207,7 +221,8 @@ TEST_P(TooltipBubble, IsASpeechBubbleAroundItsTextPointingAtThePoint) {
 
 INSTANTIATE_TEST_SUITE_P(Sides, TooltipBubble,
                          ::testing::Values(TooltipCase{1, Point(3, 0)}, TooltipCase{2, Point(0, 3)},
-                                           TooltipCase{3, Point(-3, 0)}, TooltipCase{4, Point(0, -3)}));
+                                           TooltipCase{3, Point(-3, 0)}, TooltipCase{4, Point(0, -3)}),
+                         [](const ::testing::TestParamInfo<TooltipCase>& info) { return arrowSide(info.param.type); });
 
 TEST_F(BubbleTest, TooltipWithoutTheBubbleImageStillHoldsItsText) {
     Files::remove(bundle.file("tooltip_background_1x.png"));

@@ -13,6 +13,8 @@
 #include "Common/UICustomTextView.h"
 #include "Common/UIView_Settings.h"
 #include "WidgetTestSupport.h"
+#include "platform/foundation/Value.h"
+#include "tests/support/TestNames.h"
 
 using namespace widgets;
 
@@ -120,7 +122,11 @@ INSTANTIATE_TEST_SUITE_P(Table, SliderTrack,
                          ::testing::Values(SliderCase{0, 1, 0, 0, 1}, SliderCase{0, 1, 1, 1, 0},
                                            SliderCase{0, 10, 2.5f, 0.25, 0.75},
                                            // Equal ends: the thumb at the minimum, no division by zero.
-                                           SliderCase{5, 5, 5, 0, 1}));
+                                           SliderCase{5, 5, 5, 0, 1}),
+                         [](const ::testing::TestParamInfo<SliderCase>& info) {
+                             const SliderCase& c = info.param;
+                             return testsupport::testName(stringWithFormat("From %g to %g at %g", c.min, c.max, c.value));
+                         });
 
 TEST_F(ControlsTest, SliderIconsAndThumb) {
     auto withIcons = make<UICustomSlider>(Rect(0, 0, 300, 40));
@@ -337,7 +343,10 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsCellImage,
                                            CellImageCase{6, Size(60, 42), kNormal},
                                            CellImageCase{7, Size(60, 42), kPressed},
                                            CellImageCase{8, Size(60, 44), Pixel{255, 255, 255, 255}},
-                                           CellImageCase{9, Size(60, 88), Pixel{255, 255, 255, 255}}));
+                                           CellImageCase{9, Size(60, 88), Pixel{255, 255, 255, 255}}),
+                         [](const ::testing::TestParamInfo<CellImageCase>& info) {
+                             return "Slot" + std::to_string(info.param.slot);
+                         });
 
 TEST_F(SettingsTest, CreatingTwiceLetsGoOfTheFirstImages) {
     createSettingsCellImages();
@@ -380,7 +389,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BackgroundCase{1, {"CE", "TC", "TL", "TR", "ML", "MR"}},
                       BackgroundCase{2, {"CE", "P", "BC", "BL", "BR", "ML", "MR"}},
                       BackgroundCase{3, {"CE", "P", "ML", "MR"}}, BackgroundCase{4, {"P"}},
-                      BackgroundCase{5, {"CE", "P"}}, BackgroundCase{6, {}}));
+                      BackgroundCase{5, {"CE", "P"}}, BackgroundCase{6, {}}),
+    [](const ::testing::TestParamInfo<BackgroundCase>& info) { return "Position" + std::to_string(info.param.position); });
 
 TEST_F(SettingsTest, CellBackgroundDrawsTheChosenHalf) {
     auto normal = make<CellBackgroundView>(Rect(0, 0, 120, 44), false);

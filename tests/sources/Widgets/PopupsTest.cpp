@@ -7,6 +7,7 @@
 #include "Common/CustomAlertView.h"
 #include "Common/NumpadView.h"
 #include "WidgetTestSupport.h"
+#include "tests/support/TestNames.h"
 
 using namespace widgets;
 
@@ -265,7 +266,11 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{1, ".", 23, Rect(176, 218, 40, 30)},
                       KeyCase{1, "C", 30, Rect(248, 32, 40, 92)},
                       KeyCase{1, "Done", 32, Rect(248, 156, 40, 92)},
-                      KeyCase{7, "5", 11, Rect(104, 94, 40, 30)}));
+                      KeyCase{7, "5", 11, Rect(104, 94, 40, 30)}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) {
+        const std::string key = info.param.title == "." ? std::string("Point") : info.param.title;
+        return "Mode" + std::to_string(info.param.mode) + "_" + testsupport::testName(key);
+    });
 
 namespace {
 std::shared_ptr<NumpadView> keypad(int mode, const Rect& r, int top, int bottom) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 
 #include "Common/CustomAlertView.h"
@@ -157,25 +158,77 @@ TEST_F(SettingsScreenTest, OpensOnTheInstrumentsPageOverTheRootList) {
     EXPECT_EQ(stack()->count(), 1);
 }
 
-// On the narrow phone the Back button leaves the title less room than its full size needs:
-// the title shrinks to fit rather than losing its end.
-TEST_F(SettingsScreenTest, LongBarTitlesShrinkIntoTheBarOnTheNarrowPhone) {
-    start("iphone");
-    for (int tool : {kToolPlumbBob, kToolSeismometer}) {
-        openSettingsFrom(tool);
-        screen()->navigationBar()->layoutIfNeeded();
-        auto* title = dynamic_cast<Label*>(screen()->navigationBar()->topItem()->titleView.get());
-        ASSERT_NE(title, nullptr);
-        EXPECT_EQ(title->text(), toolTable()[tool].name);
-        EXPECT_TRUE(title->adjustsFontSizeToFitWidth());
-        const Font shown = title->fittedFont();
-        EXPECT_LT(shown.pointSize(), title->font().pointSize()) << title->text();
-        EXPECT_GE(shown.pointSize(), 12);
-        EXPECT_LE(shown.advance(title->text()), title->bounds().width()) << title->text();
-        screen()->onDone();
-        RunLoop::main().runFor(1.0);
-    }
+// A bar title takes the free width between the bar's buttons at its full size: centred on the
+// bar when it fits there, else centred in the free space.
+struct BarTitleCase {
+    const char* device;
+    int tool;
+    const char* picker;  // a picker opened from the page, or "" for the page itself
+    int pickerType;
+    bool fullSize;  // else even the free space is too narrow: the title fills it, shrunk
+};
+
+void PrintTo(const BarTitleCase& c, std::ostream* os) { *os << c.device << " " << c.tool << " " << c.picker; }
+
+std::string frameText(const Rect& r) {
+    return "(" + std::to_string(r.x()) + ", " + std::to_string(r.y()) + ", " + std::to_string(r.width()) + ", " +
+           std::to_string(r.height()) + ")";
 }
+
+class BarTitles : public SettingsScreenTest, public ::testing::WithParamInterface<BarTitleCase> {};
+
+TEST_P(BarTitles, TakeTheFreeWidthBetweenTheButtons) {
+    const BarTitleCase c = GetParam();
+    start(c.device);
+    openSettingsFrom(c.tool);
+    std::string expected = toolTable()[c.tool].name;
+    if (*c.picker) {
+        NotificationCenter::defaultCenter().post(kNotifyOpenUnitPicker, Value{{"pickerType", c.pickerType}, {"title", c.picker}});
+        RunLoop::main().runFor(0.5);
+        expected = c.picker;
+    }
+    NavigationBar* bar = screen()->navigationBar();
+    bar->layoutIfNeeded();
+    auto* title = dynamic_cast<Label*>(bar->topItem()->titleView.get());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), expected);
+    const Rect left = bar->topItem()->leftBarButtonItem->customView->frame();
+    const Rect right = bar->topItem()->rightBarButtonItem->customView->frame();
+    const Rect t = title->frame();
+    EXPECT_GE(t.minX(), left.maxX()) << frameText(t);
+    EXPECT_LE(t.maxX(), right.minX()) << frameText(t);
+    const double natural = title->font().measure(title->text()).width;
+    if (!c.fullSize) {
+        EXPECT_GT(natural, right.minX() - left.maxX());
+        EXPECT_NEAR(t.minX(), left.maxX(), 6) << frameText(t);
+        EXPECT_NEAR(t.maxX(), right.minX(), 6) << frameText(t);
+        EXPECT_LT(title->fittedFont().pointSize(), title->font().pointSize());
+        EXPECT_GE(title->fittedFont().pointSize(), 12);
+        EXPECT_LE(title->fittedFont().advance(title->text()), t.width());
+        return;
+    }
+    // Whole, at full size.
+    EXPECT_EQ(title->fittedFont().pointSize(), title->font().pointSize());
+    EXPECT_GE(t.width(), natural);
+    const double barMiddle = bar->bounds().midX();
+    const bool fitsCentred = barMiddle - t.width() / 2 >= left.maxX() && barMiddle + t.width() / 2 <= right.minX();
+    const double expectedMiddle = fitsCentred ? barMiddle : (left.maxX() + right.minX()) / 2;
+    EXPECT_NEAR(t.midX(), expectedMiddle, 3) << frameText(t) << (fitsCentred ? " centred on the bar" : " centred in the free space");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phones, BarTitles,
+    ::testing::Values(BarTitleCase{"iphone6", kToolSeismometer, "Alarm Sound", PickerTypeSeismometerAlarmSound, true},
+                      BarTitleCase{"iphone", kToolSeismometer, "Alarm Sound", PickerTypeSeismometerAlarmSound, false},
+                      BarTitleCase{"iphone", kToolSeismometer, "", 0, true}, BarTitleCase{"iphone", kToolPlumbBob, "", 0, true},
+                      BarTitleCase{"iphone6", kToolSpiritLevel, "", 0, true}),
+    [](const ::testing::TestParamInfo<BarTitleCase>& info) {
+        std::string name = std::string(info.param.device) + "_" + toolTable()[info.param.tool].name + "_" +
+                           (*info.param.picker ? info.param.picker : "Page");
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
 
 TEST_F(SettingsScreenTest, RootListRowsNameTheirPagesAndPositions) {
     struct Case { IndexPath ip; const char* cls; const char* title; int position; };

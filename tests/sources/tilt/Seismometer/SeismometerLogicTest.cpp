@@ -158,67 +158,22 @@ protected:
     testsupport::TempDir home;
 };
 
-TEST_F(SeismometerFiles, StartingDeletesTheOldLogAndArchiveAndWritesTheHeader) {
-    testsupport::writeFile(SeismometerDataLog::logPath(), "old rows\n");
+// The file mechanics live in the shared CSV log (tests/sources/Common); here only the
+// seismometer's names and header.
+TEST_F(SeismometerFiles, StartingWritesTheSeismometerHeaderUnderItsOwnNames) {
     testsupport::writeFile(SeismometerDataLog::archivePath(), "old zip");
     ASSERT_TRUE(SeismometerDataLog::start());
     EXPECT_EQ(testsupport::readFile(SeismometerDataLog::logPath()), "Date,Time,X-Axis,Y-Axis,Z-Axis\n");
-    EXPECT_FALSE(Files::exists(SeismometerDataLog::archivePath()));
     EXPECT_EQ(SeismometerDataLog::logPath(), home.path() + "/tmp/SeismometerData.csv");
-
-    EXPECT_TRUE(SeismometerDataLog::append("a\n"));
-    EXPECT_TRUE(SeismometerDataLog::append("b\n"));
-    EXPECT_EQ(testsupport::readFile(SeismometerDataLog::logPath()), "Date,Time,X-Axis,Y-Axis,Z-Axis\na\nb\n");
-}
-
-TEST_F(SeismometerFiles, AMissingLogDropsRowsInsteadOfGrowingAHeadlessFile) {
-    Files::remove(SeismometerDataLog::logPath());
-    EXPECT_FALSE(SeismometerDataLog::append("row\n"));
-    EXPECT_FALSE(Files::exists(SeismometerDataLog::logPath()));
-}
-
-TEST_F(SeismometerFiles, ArchiveHoldsOneEntryWithTheLogsTimeAndBytesWithoutPassword) {
-    ASSERT_TRUE(SeismometerDataLog::start());
+    EXPECT_FALSE(Files::exists(SeismometerDataLog::archivePath()));
     const std::string row = SeismometerDataLog::row(1767268800.5, 0.1, 0.2, 0.3, true, true, true);
     ASSERT_TRUE(SeismometerDataLog::append(row));
-    ASSERT_TRUE(Files::setModificationDate(SeismometerDataLog::logPath(), 1767357296.0));  // 2026-01-02 12:34:56 UTC
     ASSERT_TRUE(SeismometerDataLog::makeArchive());
-
     auto entries = seismo::readZip(home.path() + "/tmp/SeismometerData.zip");
     ASSERT_TRUE(entries);
     ASSERT_EQ(entries->size(), 1u);
-    const seismo::ZipEntry& e = entries->front();
-    EXPECT_EQ(e.name, "SeismometerData.csv");
-    EXPECT_EQ(e.data, "Date,Time,X-Axis,Y-Axis,Z-Axis\n" + row);
-    EXPECT_EQ(e.flag & 1u, 0u);  // not encrypted
-    EXPECT_EQ(e.compressionMethod, 8u);  // deflate
-    EXPECT_EQ(e.time.tm_year, 2026u);
-    EXPECT_EQ(e.time.tm_mon, 0u);
-    EXPECT_EQ(e.time.tm_mday, 2u);
-    EXPECT_EQ(e.time.tm_hour, 12u);
-    EXPECT_EQ(e.time.tm_min, 34u);
-    EXPECT_EQ(e.time.tm_sec, 56u);
-
-    // A second export replaces the first archive.
-    ASSERT_TRUE(SeismometerDataLog::append(row));
-    ASSERT_TRUE(SeismometerDataLog::makeArchive());
-    entries = seismo::readZip(SeismometerDataLog::archivePath());
-    ASSERT_TRUE(entries);
-    ASSERT_EQ(entries->size(), 1u);
-    EXPECT_EQ(entries->front().data, "Date,Time,X-Axis,Y-Axis,Z-Axis\n" + row + row);
-    EXPECT_FALSE(Files::exists(SeismometerDataLog::archivePath() + ".part"));
-}
-
-TEST_F(SeismometerFiles, AnArchiveThatCannotBeMadeReportsFailureAndLeavesNothingHalfWritten) {
-    Files::remove(SeismometerDataLog::logPath());
-    EXPECT_FALSE(SeismometerDataLog::makeArchive());
-    EXPECT_FALSE(Files::exists(SeismometerDataLog::archivePath()));
-
-    ASSERT_TRUE(SeismometerDataLog::start());
-    // The archive's place is taken by a folder: nothing can be renamed over it.
-    Files::makeDirectories(SeismometerDataLog::archivePath() + "/x");
-    EXPECT_FALSE(SeismometerDataLog::makeArchive());
-    EXPECT_FALSE(Files::exists(SeismometerDataLog::archivePath() + ".part"));
+    EXPECT_EQ(entries->front().name, "SeismometerData.csv");
+    EXPECT_EQ(entries->front().data, "Date,Time,X-Axis,Y-Axis,Z-Axis\n" + row);
 }
 
 // ---- History and clock on a manual clock ----

@@ -1,0 +1,61 @@
+#pragma once
+// The magnetometer: the raw geomagnetic field in microtesla on the phone's axes (x right,
+// y up, z out of the screen). One interface, three backends, chosen like the accelerometer's
+// (MotionManager::backendChoice and its sysfs root): simulated (Simulator::shared().magneticField,
+// present while Simulator::shared().headingAvailable), the Linux IIO magnetometer read from sysfs,
+// and absent. LocationManager delivers its readings as headings.
+#include <memory>
+#include <optional>
+#include <string>
+
+struct MagneticField {
+    double x = 0, y = 0, z = 0;  // microtesla
+};
+
+class MagnetometerBackend {
+public:
+    virtual ~MagnetometerBackend() = default;
+    virtual bool isAvailable() const = 0;
+    // The field now, or nothing when it could not be read this time.
+    virtual std::optional<MagneticField> read() = 0;
+    virtual std::string name() const = 0;  // "simulated", "iio:device1", "absent"
+    // A read may block for milliseconds (real drivers do): the manager then reads on a worker
+    // thread and only read() is called there.
+    virtual bool readsSlowly() const { return false; }
+};
+
+class SimulatedMagnetometer : public MagnetometerBackend {
+public:
+    bool isAvailable() const override;
+    std::optional<MagneticField> read() override;
+    std::string name() const override { return "simulated"; }
+};
+
+class AbsentMagnetometer : public MagnetometerBackend {
+public:
+    bool isAvailable() const override { return false; }
+    std::optional<MagneticField> read() override { return std::nullopt; }
+    std::string name() const override { return "absent"; }
+};
+
+// An IIO magnetometer: <dir>/in_magn_{x,y,z}_raw, plus offset, times scale (per axis
+// in_magn_<axis>_{scale,offset}, else in_magn_scale / in_magn_offset), turned by
+// in_magn_mount_matrix (or mount_matrix). IIO reports gauss: x 100 gives microtesla.
+class IioMagnetometer : public MagnetometerBackend {
+public:
+    // The first device under <sysfsRoot>/bus/iio/devices with in_magn_x_raw; nullptr when none.
+    static std::unique_ptr<IioMagnetometer> find(const std::string& sysfsRoot = "/sys");
+    explicit IioMagnetometer(std::string deviceDir);
+    bool isAvailable() const override;
+    std::optional<MagneticField> read() override;
+    std::string name() const override;
+    bool readsSlowly() const override { return true; }
+    const std::string& deviceDir() const { return mDir; }
+
+private:
+    std::string mDir;
+    double mMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+};
+
+// The backend the process-wide choice gives (see MotionManager::setBackendChoice).
+std::shared_ptr<MagnetometerBackend> makeMagnetometerBackend();

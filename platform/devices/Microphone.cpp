@@ -1,0 +1,511 @@
+#include "platform/devices/Microphone.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSource>
+#include <QCoreApplication>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <QThread>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <cmath>
+#include <future>
+#include <map>
+#include <vector>
+
+#include "platform/devices/AudioSession.h"
+#include "platform/devices/EventLog.h"
+#include "platform/devices/Simulator.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+
+using namespace MicrophoneFormat;
+
+// ---- Block cutter ----
+
+int32_t MicrophoneBlockCutter::toFixed(double sample) {
+    if (!(sample == sample)) return 0;  // NaN
+    const double v = std::nearbyint(sample * kFullScale);
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+void MicrophoneBlockCutter::emitIfFull() {
+    if (mFill < mBlock.size()) return;
+    mFill = 0;
+    if (mHandler) mHandler(mBlock.data(), kBlockFrames);
+}
+
+void MicrophoneBlockCutter::pushFloat(const float* samples, size_t count) {
+    while (count > 0) {
+        const size_t n = std::min(count, mBlock.size() - mFill);
+        for (size_t i = 0; i < n; ++i) mBlock[mFill + i] = toFixed(samples[i]);
+        mFill += n;
+        samples += n;
+        count -= n;
+        emitIfFull();
+    }
+}
+
+void MicrophoneBlockCutter::pushFixed(const int32_t* samples, size_t count) {
+    while (count > 0) {
+        const size_t n = std::min(count, mBlock.size() - mFill);
+        std::copy(samples, samples + n, mBlock.begin() + static_cast<long>(mFill));
+        mFill += n;
+        samples += n;
+        count -= n;
+        emitIfFull();
+    }
+}
+
+// ---- Simulated ----
+
+struct SimulatedMicrophone::MonoSound {
+    std::vector<float> samples;  // 44.1 kHz mono
+};
+
+namespace {
+
+// Longest file looped (10 minutes): a corrupt header must not make us allocate gigabytes.
+constexpr sf_count_t kMaxWavFrames = sf_count_t(kSampleRate) * 600;
+
+std::shared_ptr<const SimulatedMicrophone::MonoSound> decodeMono(const std::string& path, std::string* error) {
+    SF_INFO info{};
+    SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
+    if (!sf) {
+        *error = sf_strerror(nullptr);
+        return nullptr;
+    }
+    if (info.channels < 1 || info.channels > 64 || info.samplerate < 1000 || info.samplerate > 384000) {
+        sf_close(sf);
+        *error = "unsupported channel count or sample rate";
+        return nullptr;
+    }
+    const sf_count_t limit = kMaxWavFrames * info.samplerate / kSampleRate + 1;
+    std::vector<float> mono;
+    std::vector<float> chunk(size_t(4096) * size_t(info.channels));
+    for (;;) {
+        const sf_count_t n = sf_readf_float(sf, chunk.data(), 4096);
+        if (n <= 0) break;
+        for (sf_count_t i = 0; i < n; ++i) {
+            double sum = 0;
+            for (int c = 0; c < info.channels; ++c) sum += chunk[size_t(i) * size_t(info.channels) + size_t(c)];
+            const float v = float(sum / info.channels);
+            mono.push_back(std::isfinite(v) ? v : 0.0f);
+        }
+        if (sf_count_t(mono.size()) >= limit) break;
+    }
+    sf_close(sf);
+    if (mono.empty()) {
+        *error = "no audio frames";
+        return nullptr;
+    }
+    auto out = std::make_shared<SimulatedMicrophone::MonoSound>();
+    if (info.samplerate == kSampleRate) {
+        out->samples = std::move(mono);
+    } else {
+        const double ratio = double(info.samplerate) / kSampleRate;
+        const size_t frames = mono.size();
+        const size_t outFrames = size_t(std::floor(double(frames - 1) / ratio)) + 1;
+        out->samples.resize(outFrames);
+        for (size_t i = 0; i < outFrames; ++i) {
+            const double pos = double(i) * ratio;
+            const size_t a = size_t(pos);
+            const size_t b = std::min(a + 1, frames - 1);
+            const double t = pos - double(a);
+            out->samples[i] = float(mono[a] * (1 - t) + mono[b] * t);
+        }
+    }
+    return out;
+}
+
+// Decoded files, kept while the process runs (a script loops one or two).
+std::shared_ptr<const SimulatedMicrophone::MonoSound> loadMono(const std::string& path) {
+    static std::map<std::string, std::shared_ptr<const SimulatedMicrophone::MonoSound>> cache;
+    auto it = cache.find(path);
+    if (it != cache.end()) return it->second;
+    std::string error;
+    auto sound = decodeMono(path, &error);
+    if (!sound) TR_LOG("Microphone: cannot read \"%s\" (%s): the input stays silent", path.c_str(), error.c_str());
+    cache[path] = sound;
+    return sound;
+}
+
+}  // namespace
+
+SimulatedMicrophone::~SimulatedMicrophone() { stop(); }
+
+bool SimulatedMicrophone::isAvailable() const { return Simulator::shared().micAvailable; }
+
+double SimulatedMicrophone::sineAmplitude(double decibels) {
+    return (M_PI / 2) * std::pow(10.0, (decibels + 33) / 20) / (1 - std::pow(0.999, kBlockFrames));
+}
+
+bool SimulatedMicrophone::start(MicrophoneBlockHandler handler, std::function<void()>) {
+    if (!isAvailable()) return false;
+    stop();
+    mCutter.setHandler(std::move(handler));
+    mCutter.reset();
+    mStart = RunLoop::main().now();
+    mProduced = 0;
+    SimulatedMicrophone* self = this;  // the destructor invalidates the timer
+    mTimer = Timer::scheduled(double(kBlockFrames) / kSampleRate, true, [self](Timer&) { self->produceDueFrames(); },
+                              RunLoopMode::Common);
+    return true;
+}
+
+void SimulatedMicrophone::stop() {
+    if (mTimer) mTimer->invalidate();
+    mTimer.reset();
+    mCutter.reset();
+}
+
+void SimulatedMicrophone::produceDueFrames() {
+    if (!mTimer) return;
+    const double elapsed = RunLoop::main().now() - mStart;
+    if (!(elapsed > 0)) return;
+    const auto due = static_cast<unsigned long long>(std::floor(elapsed * kSampleRate + 1e-6));
+    if (due <= mProduced) return;
+    // A clock that jumped far ahead (a long wait in a script) makes at most ten seconds.
+    const unsigned long long todo = std::min<unsigned long long>(due - mProduced, 10ull * kSampleRate);
+    produce(static_cast<size_t>(todo));
+    mProduced = due;
+}
+
+void SimulatedMicrophone::produce(size_t frames) {
+    const Simulator& sim = Simulator::shared();
+    if (sim.micWavFile != mWavPath) {
+        mWavPath = sim.micWavFile;
+        mWav = mWavPath.empty() ? nullptr : loadMono(mWavPath);
+        mWavPosition = 0;
+    }
+    int32_t buffer[256];
+    if (!mWavPath.empty()) {
+        while (frames > 0) {
+            const size_t n = std::min(frames, std::size(buffer));
+            for (size_t i = 0; i < n; ++i) {
+                if (mWav && !mWav->samples.empty()) {
+                    if (mWavPosition >= mWav->samples.size()) mWavPosition = 0;
+                    buffer[i] = MicrophoneBlockCutter::toFixed(mWav->samples[mWavPosition++]);
+                } else {
+                    buffer[i] = 0;
+                }
+            }
+            mCutter.pushFixed(buffer, n);
+            frames -= n;
+        }
+        return;
+    }
+    // 1 kHz at 44.1 kHz repeats every 441 frames (ten periods): the phase stays exact.
+    const double amplitude = std::isfinite(sim.micDecibels) ? sineAmplitude(sim.micDecibels) : 0.0;
+    while (frames > 0) {
+        const size_t n = std::min(frames, std::size(buffer));
+        for (size_t i = 0; i < n; ++i) {
+            const double k = double((mSinePhase + i) % 441);
+            buffer[i] = MicrophoneBlockCutter::toFixed(amplitude * std::sin(2 * M_PI * 10 * k / 441) / kFullScale);
+        }
+        mSinePhase += n;
+        mCutter.pushFixed(buffer, n);
+        frames -= n;
+    }
+}
+
+// ---- Qt Multimedia ----
+
+namespace {
+
+// Takes what the audio source writes (float mono) and cuts it into blocks.
+class CaptureSink : public QIODevice {
+public:
+    explicit CaptureSink(MicrophoneBlockHandler handler) : mCutter(std::move(handler)) {}
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override {
+        if (len <= 0) return 0;
+        // A delivery may end inside a sample: keep the odd bytes for the next one.
+        qint64 used = 0;
+        while (used < len) {
+            const qint64 room = qint64(sizeof mStaging) - mStaged;
+            const qint64 n = std::min(room, len - used);
+            std::memcpy(reinterpret_cast<char*>(mStaging) + mStaged, data + used, size_t(n));
+            mStaged += n;
+            used += n;
+            const qint64 whole = mStaged / qint64(sizeof(float));
+            mCutter.pushFloat(mStaging, size_t(whole));
+            const qint64 rest = mStaged - whole * qint64(sizeof(float));
+            if (rest > 0) std::memmove(mStaging, reinterpret_cast<char*>(mStaging) + whole * qint64(sizeof(float)), size_t(rest));
+            mStaged = rest;
+        }
+        return len;
+    }
+
+private:
+    MicrophoneBlockCutter mCutter;
+    float mStaging[2048];
+    qint64 mStaged = 0;
+};
+
+class CaptureThread : public QThread {
+public:
+    CaptureThread(QAudioDevice device, MicrophoneBlockHandler handler, std::function<void()> lost)
+        : mDevice(std::move(device)), mHandler(std::move(handler)), mLost(std::move(lost)) {}
+
+    std::promise<bool> started;
+
+protected:
+    void run() override {
+        QAudioFormat format;
+        format.setSampleRate(kSampleRate);
+        format.setChannelCount(1);
+        format.setSampleFormat(QAudioFormat::Float);
+        QAudioSource source(mDevice, format);
+        CaptureSink sink(mHandler);
+        sink.open(QIODevice::WriteOnly);
+        bool reportedLoss = false;
+        QObject::connect(&source, &QAudioSource::stateChanged, [&](QAudio::State state) {
+            if (state != QAudio::StoppedState || source.error() == QAudio::NoError || reportedLoss) return;
+            reportedLoss = true;
+            if (mLost) RunLoop::main().post(mLost);
+            quit();
+        });
+        // Small fragments keep the meter close to what it hears (about 46 ms).
+        source.setBufferSize(2 * kBlockFrames * qsizetype(sizeof(float)));
+        source.start(&sink);
+        const bool ok = source.error() == QAudio::NoError && source.state() != QAudio::StoppedState;
+        started.set_value(ok);
+        if (ok) exec();
+        QObject::disconnect(&source, nullptr, nullptr, nullptr);
+        source.stop();
+        sink.close();
+    }
+
+private:
+    QAudioDevice mDevice;
+    MicrophoneBlockHandler mHandler;
+    std::function<void()> mLost;
+};
+
+}  // namespace
+
+struct QtMicrophone::Impl {
+    QAudioDevice device;
+    std::unique_ptr<CaptureThread> thread;
+};
+
+QtMicrophone::QtMicrophone() : d(std::make_unique<Impl>()) {
+    if (QCoreApplication::instance()) d->device = QMediaDevices::defaultAudioInput();
+}
+
+QtMicrophone::~QtMicrophone() { stop(); }
+
+bool QtMicrophone::hasDefaultInput() {
+    return QCoreApplication::instance() && !QMediaDevices::defaultAudioInput().isNull();
+}
+
+bool QtMicrophone::isAvailable() const { return !d->device.isNull(); }
+
+std::string QtMicrophone::name() const {
+    if (d->device.isNull()) return "absent";
+    return "input:" + d->device.description().toStdString();
+}
+
+bool QtMicrophone::start(MicrophoneBlockHandler handler, std::function<void()> lost) {
+    if (!isAvailable()) return false;
+    stop();
+    d->thread = std::make_unique<CaptureThread>(d->device, std::move(handler), std::move(lost));
+    std::future<bool> ok = d->thread->started.get_future();
+    d->thread->start();
+    if (!ok.get()) {
+        d->thread->wait();
+        d->thread.reset();
+        TR_LOG("Microphone: the audio input %s could not be opened", name().c_str());
+        return false;
+    }
+    return true;
+}
+
+void QtMicrophone::stop() {
+    if (!d->thread) return;
+    d->thread->quit();
+    d->thread->wait();
+    d->thread.reset();
+}
+
+bool QtMicrophone::isRunning() const { return d->thread && d->thread->isRunning(); }
+
+// ---- The capture and its watchers ----
+
+namespace {
+MicrophoneBackendChoice gChoice = MicrophoneBackendChoice::Simulated;
+Microphone* gRunning = nullptr;  // the capturing microphone, if any
+bool gLost = false;
+
+// The audio server does not always say when an input goes away or comes back (a device
+// unplugged, a source unloaded): while a real capture runs, or a lost one waits, the default
+// input is looked at once a second.
+std::shared_ptr<Timer> gInputPoll;
+std::string gInputSeen;
+
+std::string defaultInputSignature() {
+    if (!QCoreApplication::instance()) return "";
+    const QAudioDevice d = QMediaDevices::defaultAudioInput();
+    return d.isNull() ? "" : d.id().toStdString();
+}
+
+void updateInputPoll() {
+    const bool real = gChoice == MicrophoneBackendChoice::Automatic || gChoice == MicrophoneBackendChoice::Real;
+    const bool wanted = real && ((gRunning && dynamic_cast<const QtMicrophone*>(&gRunning->backend())) || gLost);
+    if (!wanted) {
+        if (gInputPoll) gInputPoll->invalidate();
+        gInputPoll.reset();
+        return;
+    }
+    if (gInputPoll && gInputPoll->isValid()) return;
+    gInputSeen = defaultInputSignature();
+    gInputPoll = Timer::scheduled(1.0, true, [](Timer&) {
+        const std::string now = defaultInputSignature();
+        if (now == gInputSeen) return;
+        gInputSeen = now;
+        Microphone::inputsChanged();
+    }, RunLoopMode::Common);
+}
+
+void installWatchers() {
+    static std::shared_ptr<void> simulatorListener;
+    if (!simulatorListener)
+        simulatorListener = Simulator::shared().addListener([](const std::string& what) {
+            if (what == "mic") Microphone::inputsChanged();
+        });
+    static QMediaDevices* devices = nullptr;
+    const bool real = gChoice == MicrophoneBackendChoice::Automatic || gChoice == MicrophoneBackendChoice::Real;
+    if (real && !devices && QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        devices = new QMediaDevices(QCoreApplication::instance());
+        QObject::connect(devices, &QMediaDevices::audioInputsChanged, [] { Microphone::inputsChanged(); });
+    }
+}
+}  // namespace
+
+void Microphone::setBackendChoice(MicrophoneBackendChoice c) { gChoice = c; }
+MicrophoneBackendChoice Microphone::backendChoice() { return gChoice; }
+
+std::shared_ptr<MicrophoneBackend> Microphone::makeBackend() {
+    if (!Simulator::shared().micAvailable) return std::make_shared<AbsentMicrophone>();
+    switch (gChoice) {
+    case MicrophoneBackendChoice::Simulated: return std::make_shared<SimulatedMicrophone>();
+    case MicrophoneBackendChoice::Absent: return std::make_shared<AbsentMicrophone>();
+    case MicrophoneBackendChoice::Real: {
+        auto real = std::make_shared<QtMicrophone>();
+        if (real->isAvailable()) return real;
+        return std::make_shared<AbsentMicrophone>();
+    }
+    case MicrophoneBackendChoice::Automatic: {
+        if (Simulator::shared().micSimulated) return std::make_shared<SimulatedMicrophone>();
+        auto real = std::make_shared<QtMicrophone>();
+        if (real->isAvailable()) return real;
+        return std::make_shared<SimulatedMicrophone>();
+    }
+    }
+    return std::make_shared<AbsentMicrophone>();
+}
+
+Microphone::Microphone() : Microphone(makeBackend()) {}
+
+Microphone::Microphone(std::shared_ptr<MicrophoneBackend> backend)
+    : mBackend(backend ? std::move(backend) : std::make_shared<AbsentMicrophone>()) {
+    installWatchers();
+}
+
+Microphone::~Microphone() { stop(); }
+
+void Microphone::requestRecordPermission(const std::function<void(bool granted)>& answer) {
+    installWatchers();
+    const bool granted = makeBackend()->isAvailable();
+    if (answer) answer(granted);
+}
+
+std::function<void()> Microphone::lossReporter(const std::shared_ptr<MicrophoneBackend>& backend) {
+    // Runs on the main thread (the capture thread posts it); the capture may be gone by then.
+    std::weak_ptr<MicrophoneBackend> weak = backend;
+    return [weak] {
+        auto b = weak.lock();
+        if (b && gRunning && gRunning->mBackend == b) gRunning->lose();
+    };
+}
+
+bool Microphone::start(MicrophoneBlockHandler handler) {
+    if (mRunning) return false;
+    installWatchers();
+    mHandler = std::move(handler);
+    if (!mBackend->start(mHandler, lossReporter(mBackend))) return false;
+    mRunning = true;
+    gRunning = this;
+    EventLog::shared().record("mic start " + eventWord(mBackend->name()));
+    updateInputPoll();
+    return true;
+}
+
+void Microphone::stop() {
+    if (gRunning == this) gRunning = nullptr;
+    if (mRunning) {
+        mBackend->stop();
+        mRunning = false;
+        EventLog::shared().record("mic stop");
+    }
+    updateInputPoll();
+}
+
+void Microphone::lose() {
+    stop();
+    gLost = true;
+    updateInputPoll();
+    AudioSession::shared().postInterruption(true);
+}
+
+bool Microphone::switchTo(std::shared_ptr<MicrophoneBackend> backend) {
+    stop();
+    mBackend = std::move(backend);
+    if (!mBackend->start(mHandler, lossReporter(mBackend))) {
+        gLost = true;
+        updateInputPoll();
+        AudioSession::shared().postInterruption(true);
+        return false;
+    }
+    mRunning = true;
+    gRunning = this;
+    EventLog::shared().record("mic start " + eventWord(mBackend->name()));
+    updateInputPoll();
+    return true;
+}
+
+void Microphone::inputsChanged() {
+    if (gRunning) {
+        Microphone* running = gRunning;
+        std::shared_ptr<MicrophoneBackend> wanted = makeBackend();
+        if (!wanted->isAvailable())
+            running->lose();
+        else if (wanted->name() != running->mBackend->name())
+            running->switchTo(std::move(wanted));
+        return;
+    }
+    if (gLost && makeBackend()->isAvailable()) {
+        gLost = false;
+        updateInputPoll();
+        AudioSession::shared().postInterruption(false, true);
+    }
+}
+
+bool Microphone::inputLost() { return gLost; }
+
+void Microphone::reset() {
+    gLost = false;
+    if (gInputPoll) gInputPoll->invalidate();
+    gInputPoll.reset();
+}

@@ -1,0 +1,185 @@
+#pragma once
+// The microphone: mono 44.1 kHz sound handed out in blocks of exactly 1024 frames of signed
+// fixed-point samples with 24 fraction bits (full scale 2^24: a float sample f counts as
+// f x 2^24), whatever the source delivers. Level meters smooth each block from scratch, so the
+// block length is part of what they measure: every backend re-cuts its deliveries, and no
+// empty block is ever handed out.
+//
+// One interface, three backends: simulated (a 1 kHz sine at the simulator's level, or a sound
+// file looped, made on the main run loop's clock), the default audio input through Qt
+// Multimedia (on a capture thread of its own), and absent. Desktops have no record
+// permission prompt: the request answers granted at once when an input exists.
+//
+// When a capturing microphone loses its input (the device went away, the simulator's input
+// was switched off), the audio session posts its interruption (began); once an input is back,
+// it posts the end with should-resume. The event log records "mic start SOURCE" and "mic stop".
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace MicrophoneFormat {
+inline constexpr int kSampleRate = 44100;
+inline constexpr int kBlockFrames = 1024;
+inline constexpr double kFullScale = 16777216.0;  // 2^24
+}  // namespace MicrophoneFormat
+
+// Receives one block: `frames` is always MicrophoneFormat::kBlockFrames. Runs on the capture
+// thread of a real input and on the main thread of the simulated one; it must not block.
+using MicrophoneBlockHandler = std::function<void(const int32_t* samples, int frames)>;
+
+// Collects samples of any delivery size and hands out whole blocks. Allocates nothing after
+// construction.
+class MicrophoneBlockCutter {
+public:
+    explicit MicrophoneBlockCutter(MicrophoneBlockHandler handler = {}) : mHandler(std::move(handler)) {}
+    void setHandler(MicrophoneBlockHandler handler) { mHandler = std::move(handler); }
+    // Float samples (full scale 1.0), converted and clamped to the 32-bit range.
+    void pushFloat(const float* samples, size_t count);
+    void pushFixed(const int32_t* samples, size_t count);
+    // Drops a partial block.
+    void reset() { mFill = 0; }
+    size_t pending() const { return mFill; }
+
+    static int32_t toFixed(double sample);
+
+private:
+    void emitIfFull();
+    MicrophoneBlockHandler mHandler;
+    std::array<int32_t, MicrophoneFormat::kBlockFrames> mBlock{};
+    size_t mFill = 0;
+};
+
+// Where the sound comes from.
+class MicrophoneBackend {
+public:
+    virtual ~MicrophoneBackend() = default;
+    virtual bool isAvailable() const = 0;
+    // "simulated", "input:<device description>", "absent".
+    virtual std::string name() const = 0;
+    // Starts delivering blocks. `lost` runs on the main thread when the input goes away while
+    // capturing (the backend has stopped itself by then). False when it cannot start.
+    virtual bool start(MicrophoneBlockHandler handler, std::function<void()> lost) = 0;
+    // Stops; once it returns the handler is never called again.
+    virtual void stop() = 0;
+    virtual bool isRunning() const = 0;
+};
+
+class AbsentMicrophone : public MicrophoneBackend {
+public:
+    bool isAvailable() const override { return false; }
+    std::string name() const override { return "absent"; }
+    bool start(MicrophoneBlockHandler, std::function<void()>) override { return false; }
+    void stop() override {}
+    bool isRunning() const override { return false; }
+};
+
+// The simulator's microphone: Simulator::micWavFile looped when set (read with libsndfile,
+// channels averaged, resampled to 44.1 kHz), else a 1 kHz sine of amplitude
+//   A = (pi / 2) * 10^((micDecibels + 33) / 20) / (1 - 0.999^1024)   (engine units)
+// which a level meter with the 7 dB phone offset and no calibration reads as micDecibels.
+// Samples are made as the clock advances: a repeating timer (common modes) adds the frames
+// that became due since the start.
+class SimulatedMicrophone : public MicrophoneBackend {
+public:
+    ~SimulatedMicrophone() override;
+    bool isAvailable() const override;
+    std::string name() const override { return "simulated"; }
+    bool start(MicrophoneBlockHandler handler, std::function<void()> lost) override;
+    void stop() override;
+    bool isRunning() const override { return mTimer != nullptr; }
+
+    // The sine's amplitude in engine units for a level in dB.
+    static double sineAmplitude(double decibels);
+    // Adds the frames due at the clock's present time (the timer calls it).
+    void produceDueFrames();
+    // Frames made since the start.
+    unsigned long long framesProduced() const { return mProduced; }
+
+    struct MonoSound;
+private:
+    void produce(size_t frames);
+    std::shared_ptr<class Timer> mTimer;
+    MicrophoneBlockCutter mCutter;
+    double mStart = 0;
+    unsigned long long mProduced = 0;
+    unsigned long long mSinePhase = 0;   // frames of sine made so far
+    size_t mWavPosition = 0;
+    std::string mWavPath;
+    std::shared_ptr<const MonoSound> mWav;
+};
+
+// The default audio input through Qt Multimedia: 44100 Hz, mono, float, read on a capture
+// thread; the audio server converts from whatever the device records.
+class QtMicrophone : public MicrophoneBackend {
+public:
+    // The default input now; isAvailable() is false when there is none.
+    QtMicrophone();
+    ~QtMicrophone() override;
+    bool isAvailable() const override;
+    std::string name() const override;
+    bool start(MicrophoneBlockHandler handler, std::function<void()> lost) override;
+    void stop() override;
+    bool isRunning() const override;
+
+    // True when the machine has a default audio input (asks the audio server).
+    static bool hasDefaultInput();
+
+    struct Impl;
+private:
+    std::unique_ptr<Impl> d;
+};
+
+enum class MicrophoneBackendChoice {
+    Simulated,  // tests and headless runs (the default)
+    Automatic,  // the window: the real input, unless the simulator stands in or there is none
+    Real,       // the real input, absent when there is none
+    Absent,     // no microphone
+};
+
+// One capture: the backend chosen at construction, started and stopped by its owner.
+// Main thread only (the block handler aside).
+class Microphone {
+public:
+    Microphone();
+    explicit Microphone(std::shared_ptr<MicrophoneBackend> backend);
+    ~Microphone();
+    Microphone(const Microphone&) = delete;
+    Microphone& operator=(const Microphone&) = delete;
+
+    bool isAvailable() const { return mBackend->isAvailable(); }
+    // Starts the backend ("mic start NAME"); false when it cannot start or is already running.
+    bool start(MicrophoneBlockHandler handler);
+    // "mic stop" when it was running.
+    void stop();
+    bool isRunning() const { return mRunning; }
+    std::string sourceName() const { return mBackend->name(); }
+    const MicrophoneBackend& backend() const { return *mBackend; }
+
+    // The answer, given before this returns: granted when an input exists.
+    static void requestRecordPermission(const std::function<void(bool granted)>& answer);
+
+    // Process-wide backend choice for microphones made afterwards.
+    static void setBackendChoice(MicrophoneBackendChoice c);
+    static MicrophoneBackendChoice backendChoice();
+    static std::shared_ptr<MicrophoneBackend> makeBackend();
+
+    // The inputs changed (the simulator's, or the machine's): a running capture switches to
+    // what the choice now gives, or stops and reports the loss; a lost input that is back
+    // ends the interruption. Called by the watchers; public for the host.
+    static void inputsChanged();
+    // True between a loss and the input coming back.
+    static bool inputLost();
+    // Forgets a loss (tests, the host between sessions).
+    static void reset();
+
+private:
+    static std::function<void()> lossReporter(const std::shared_ptr<MicrophoneBackend>& backend);
+    void lose();
+    bool switchTo(std::shared_ptr<MicrophoneBackend> backend);
+    std::shared_ptr<MicrophoneBackend> mBackend;
+    MicrophoneBlockHandler mHandler;
+    bool mRunning = false;
+};

@@ -1,0 +1,53 @@
+#pragma once
+// Mailing an instrument's CSV log: the log is packed into its zip archive and attached to a
+// mail composer; without a mail account an alert offers the mail set-up ("mailto:"); a log
+// that cannot be packed or read back gets an alert saying so. The instrument pauses before it
+// starts the export and is told once, through `finished`, when the export is over (the composer
+// closed with any result, or one of the alerts dismissed), so that it can resume.
+// Interface sounds: a click on the export and on every alert dismissal, when sounds are on
+// and the output volume is above 0. Main thread only.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Common/CsvDataLog.h"
+#include "Common/CustomAlertView.h"
+#include "platform/services/MailComposer.h"
+#include "platform/ui/ViewController.h"
+
+class DataLogMailer : public CustomAlertViewDelegate, public std::enable_shared_from_this<DataLogMailer> {
+public:
+    // `presenter` names the controller that presents the composer (null or not on screen: the
+    // composer shows over the key window).
+    static std::shared_ptr<DataLogMailer> make(CsvDataLog log, std::function<ViewController*()> presenter,
+                                               std::function<void()> finished);
+    DataLogMailer(CsvDataLog log, std::function<ViewController*()> presenter, std::function<void()> finished);
+    ~DataLogMailer() override;
+
+    // The popup's "Export Data via Email": click, pack, then the composer or an alert.
+    void sendDataViaEmail();
+    // The composer when mail can be sent, else the mail-account alert.
+    void showMailComposer();
+    void displayComposerSheet();
+    void showExportFailedAlert();
+    void alertView(CustomAlertView* alertView, int didDismissWithButtonIndex) override;
+
+    const CsvDataLog& log() const { return mLog; }
+    MailComposeViewController* composer() const { return mComposer.lock().get(); }
+    CustomAlertView* mailAccountAlert() const { return mConfigMailAccountAlert.lock().get(); }
+    CustomAlertView* exportFailedAlert() const { return mExportFailedAlert.lock().get(); }
+
+    // The application's name from the bundle's Info.plist ("Tallyrig" when it has none).
+    static std::string bundleName();
+    // `format` with its first "%@" replaced by `arg`.
+    static std::string fill(std::string format, const std::string& arg);
+
+private:
+    void finish();
+    CsvDataLog mLog;
+    std::function<ViewController*()> mPresenter;
+    std::function<void()> mFinished;
+    std::weak_ptr<CustomAlertView> mConfigMailAccountAlert;
+    std::weak_ptr<CustomAlertView> mExportFailedAlert;
+    std::weak_ptr<MailComposeViewController> mComposer;
+};

@@ -1,0 +1,109 @@
+#include "field/Teslameter/TeslameterGraphView.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Common/ExtentionClasses/ImageExtensions.h"
+#include "Common/Globals.h"
+#include "Common/SettingsKeys.h"
+#include "field/Teslameter/TeslameterData.h"
+#include "platform/devices/LocationServices.h"
+#include "platform/foundation/LocalizedStrings.h"
+#include "platform/graphics/Canvas.h"
+
+namespace {
+int caroGridHeight() {
+    const ImagePtr caro = loadImageWithName(kTeslameterCaroImage);
+    return caro ? static_cast<int>(std::lround(2 * caro->size().height)) : 20;
+}
+Color thresholdColor(double alpha) { return Color::rgb255(255, 201, 67, alpha); }
+}  // namespace
+
+// ---- Graph ----
+
+bool TeslameterGraphView::initWithFrame(const Rect& frame) {
+    if (!View::initWithFrame(frame)) return false;
+    setBackgroundColor(Color::clear());
+    setOpaque(false);
+    std::weak_ptr<View> weak = weak_from_this();
+    mSensitivityObserver = NotificationCenter::defaultCenter().addObserver(
+        kNotifyTeslameterSensitivityChanged, [weak](const Notification&) {
+            if (auto self = std::static_pointer_cast<TeslameterGraphView>(weak.lock())) self->changeSumPoint();
+        });
+    mGridHeight = caroGridHeight();
+    return true;
+}
+
+void TeslameterGraphView::changeSumPoint() {
+    gTeslameterGraphStep = TeslameterSettings::period() * (bounds().width() / 30.0);
+}
+
+void TeslameterGraphView::touchesBegan(const std::vector<Touch*>&, Event*) {
+    if (LocationServices::headingAvailable()) NotificationCenter::defaultCenter().post(kNotifyOpenActionView);
+}
+
+void TeslameterGraphView::drawRect(Canvas& canvas, const Rect& rect) {
+    if (gTeslameterGraphCount <= 0) return;
+    const double h = bounds().height();
+    const double g = pointsPerMicrotesla();
+    std::vector<Point> points;
+    points.reserve(static_cast<size_t>(gTeslameterGraphCount));
+    for (int i = 0; i < gTeslameterGraphCount && i < kTeslameterHistorySize; ++i)
+        points.emplace_back(gTeslameterGraphPointX[i], h - g * gTeslameterGraphValues[i]);
+    canvas.setLineWidth(gIsIpad ? 3 : 2);
+    canvas.setLineJoin(LineJoin::Round);
+    canvas.setLineCap(LineCap::Round);
+    canvas.setStrokeColor(Color(1, 1, 1, 0.8));
+    canvas.strokePolyline(points);
+}
+
+// ---- Scale column ----
+
+bool TeslameterIndexView::initWithFrame(const Rect& frame) {
+    if (!View::initWithFrame(frame)) return false;
+    setBackgroundColor(Color(24 / 255.0, 24 / 255.0, 24 / 255.0, 0.3));
+    setUserInteractionEnabled(false);
+    return true;
+}
+
+void TeslameterIndexView::drawRect(Canvas& canvas, const Rect&) {
+    const double w = bounds().width(), h = bounds().height();
+    const Font font = Font::named("EurostileLT", dimenInt("TESLAMETER_INDEX_FONT_SIZE"));
+    const Color color(0.6, 0.7529412, 1.0, 0.75);
+    const double q = caroGridHeight();
+    if (q <= 0) return;
+    const int step = TeslameterSettings::unit() == 1 ? 200 : 20;
+    const int rows = static_cast<int>(std::ceil(h / q));
+    for (int d = 0; d < rows; ++d) {
+        const double y = std::round(h - q * d - (gIsIpad ? 15 : 7));
+        canvas.drawText(std::to_string(d * step), Rect(0, y, w - (gIsIpad ? 4 : 2), q), font, color, LineBreak::Clip,
+                        TextAlignment::Right);
+    }
+}
+
+// ---- Threshold line ----
+
+bool ThresholdLineView::initWithFrame(const Rect& frame) {
+    if (!View::initWithFrame(frame)) return false;
+    setBackgroundColor(Color::clear());
+    setOpaque(false);
+    setUserInteractionEnabled(false);
+    mCaption = make<Label>(Rect());
+    mCaption->setBackgroundColor(Color::clear());
+    mCaption->setOpaque(false);
+    mCaption->setTextAlignment(TextAlignment::Left);
+    mCaption->setFont(Font::system(gIsIpad ? 15 : 9));
+    mCaption->setTextColor(thresholdColor(0.5));
+    mCaption->setText(LocalizedString("Alert Threshold"));
+    mCaption->sizeToFit();
+    addSubview(mCaption);
+    return true;
+}
+
+void ThresholdLineView::drawRect(Canvas& canvas, const Rect&) {
+    canvas.setStrokeColor(thresholdColor(0.6));
+    const double width = gIsIpad ? 2 : 1;
+    canvas.setLineWidth(width);
+    canvas.strokeLine(Point(0, width / 2), Point(frame().width(), width / 2));
+}

@@ -5,7 +5,9 @@ usage (with a Python that has the fontforge module, or fontforge -lang=py -scrip
 RECIPES lists one font a line (see resources/fonts/fonts.txt). Each output is written to a
 temporary file and renamed, so a failed build never leaves a half-written font behind.
 """
+import importlib.util
 import os
+import shlex
 import sys
 
 import fontforge
@@ -30,7 +32,7 @@ def parse(path):
             line = raw.split('#', 1)[0].strip() if not raw.lstrip().startswith('#') else ''
             if not line:
                 continue
-            parts = line.split()
+            parts = shlex.split(line)   # "name=Two Words" keeps its blank
             steps = []
             for kv in parts[1:]:
                 if '=' not in kv:
@@ -125,7 +127,19 @@ def rename(font, family, style, ps, weight):
         font.appendSFNTName('English (US)', key, repl[key])
 
 
-def build(out_dir, out_name, steps, dirs):
+def run_drawing(font, spec, recipes_dir):
+    """draw=MODULE:FUNCTION: a drawing module beside the recipes replaces glyphs of the font."""
+    module, _, function = spec.partition(':')
+    path = os.path.join(recipes_dir, module + '.py')
+    if not function or not os.path.exists(path):
+        raise SystemExit('make_fonts: draw=%s: no %s or no function given' % (spec, path))
+    loader = importlib.util.spec_from_file_location('font_' + module, path)
+    mod = importlib.util.module_from_spec(loader)
+    loader.loader.exec_module(mod)
+    getattr(mod, function)(font)
+
+
+def build(out_dir, out_name, steps, dirs, recipes_dir='.'):
     font = None
     meta = {}
     for k, v in steps:
@@ -150,6 +164,8 @@ def build(out_dir, out_name, steps, dirs):
             else:
                 src = {'degree': 0xB0, 'plusminus': 0xB1}.get(glyph)
                 copy_glyph(font, font[src].glyphname if src is not None else glyph, cp)
+        elif k == 'draw':
+            run_drawing(font, v, recipes_dir)
         elif k in ('name', 'style', 'ps', 'weight'):
             meta[k] = v
         else:
@@ -169,7 +185,7 @@ def main():
     dirs = sys.argv[3:] or DEFAULT_DIRS
     os.makedirs(out_dir, exist_ok=True)
     for name, steps in parse(recipes):
-        build(out_dir, name, steps, dirs)
+        build(out_dir, name, steps, dirs, os.path.dirname(os.path.abspath(recipes)))
 
 
 if __name__ == '__main__':

@@ -348,6 +348,36 @@ MicrophoneBackendChoice gChoice = MicrophoneBackendChoice::Simulated;
 Microphone* gRunning = nullptr;  // the capturing microphone, if any
 bool gLost = false;
 
+// The audio server does not always say when an input goes away or comes back (a device
+// unplugged, a source unloaded): while a real capture runs, or a lost one waits, the default
+// input is looked at once a second.
+std::shared_ptr<Timer> gInputPoll;
+std::string gInputSeen;
+
+std::string defaultInputSignature() {
+    if (!QCoreApplication::instance()) return "";
+    const QAudioDevice d = QMediaDevices::defaultAudioInput();
+    return d.isNull() ? "" : d.id().toStdString();
+}
+
+void updateInputPoll() {
+    const bool real = gChoice == MicrophoneBackendChoice::Automatic || gChoice == MicrophoneBackendChoice::Real;
+    const bool wanted = real && ((gRunning && dynamic_cast<const QtMicrophone*>(&gRunning->backend())) || gLost);
+    if (!wanted) {
+        if (gInputPoll) gInputPoll->invalidate();
+        gInputPoll.reset();
+        return;
+    }
+    if (gInputPoll && gInputPoll->isValid()) return;
+    gInputSeen = defaultInputSignature();
+    gInputPoll = Timer::scheduled(1.0, true, [](Timer&) {
+        const std::string now = defaultInputSignature();
+        if (now == gInputSeen) return;
+        gInputSeen = now;
+        Microphone::inputsChanged();
+    }, RunLoopMode::Common);
+}
+
 void installWatchers() {
     static std::shared_ptr<void> simulatorListener;
     if (!simulatorListener)
@@ -418,20 +448,24 @@ bool Microphone::start(MicrophoneBlockHandler handler) {
     mRunning = true;
     gRunning = this;
     EventLog::shared().record("mic start " + eventWord(mBackend->name()));
+    updateInputPoll();
     return true;
 }
 
 void Microphone::stop() {
     if (gRunning == this) gRunning = nullptr;
-    if (!mRunning) return;
-    mBackend->stop();
-    mRunning = false;
-    EventLog::shared().record("mic stop");
+    if (mRunning) {
+        mBackend->stop();
+        mRunning = false;
+        EventLog::shared().record("mic stop");
+    }
+    updateInputPoll();
 }
 
 void Microphone::lose() {
     stop();
     gLost = true;
+    updateInputPoll();
     AudioSession::shared().postInterruption(true);
 }
 
@@ -440,12 +474,14 @@ bool Microphone::switchTo(std::shared_ptr<MicrophoneBackend> backend) {
     mBackend = std::move(backend);
     if (!mBackend->start(mHandler, lossReporter(mBackend))) {
         gLost = true;
+        updateInputPoll();
         AudioSession::shared().postInterruption(true);
         return false;
     }
     mRunning = true;
     gRunning = this;
     EventLog::shared().record("mic start " + eventWord(mBackend->name()));
+    updateInputPoll();
     return true;
 }
 
@@ -461,10 +497,15 @@ void Microphone::inputsChanged() {
     }
     if (gLost && makeBackend()->isAvailable()) {
         gLost = false;
+        updateInputPoll();
         AudioSession::shared().postInterruption(false, true);
     }
 }
 
 bool Microphone::inputLost() { return gLost; }
 
-void Microphone::reset() { gLost = false; }
+void Microphone::reset() {
+    gLost = false;
+    if (gInputPoll) gInputPoll->invalidate();
+    gInputPoll.reset();
+}

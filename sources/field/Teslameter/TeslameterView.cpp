@@ -57,7 +57,7 @@ TeslameterView::~TeslameterView() {
     }
     if (mActionView) mActionView->setDelegate(nullptr);
     if (auto a = mAlertClearAll.lock()) a->setDelegate(nullptr);
-    if (mIsRunning) stopTeslameterAlarmSound();
+    if (isAlarmShown()) stopTeslameterAlarmSound();
 }
 
 bool TeslameterView::initWithFrame(const Rect& frame) {

@@ -137,7 +137,8 @@ void MetronomeBeatEngine::pump() {
 void MetronomeBeatEngine::deliverHeard() {
     if (mDelivering) return;
     mDelivering = true;
-    const uint64_t heard = Mixer::shared().frameHeardNow();
+    // A frame of slack: the clock's rounding must not send the timer round again for 23 us.
+    const uint64_t heard = Mixer::shared().frameHeardNow() + 1;
     while (mRunning && !mPending.empty() && mPending.front().frame <= heard) {
         const MetronomeBeatEvent e = mPending.front();
         mPending.pop_front();
@@ -158,8 +159,12 @@ void MetronomeBeatEngine::armHeardTimer() {
     if (!mRunning || mPending.empty()) return;
     const uint64_t heard = Mixer::shared().frameHeardNow();
     const uint64_t next = mPending.front().frame;
-    const double delay = next > heard ? double(next - heard) / mRate : 0.0;
-    mHeardTimer = Timer::scheduled(delay, false, [this](Timer&) { deliverHeard(); }, RunLoopMode::Common);
+    if (next <= heard + 1) {
+        // Heard already (a start shows its first event with it): no timer's minimum wait.
+        if (!mDelivering) deliverHeard();
+        return;
+    }
+    mHeardTimer = Timer::scheduled(double(next - heard) / mRate, false, [this](Timer&) { deliverHeard(); }, RunLoopMode::Common);
 }
 
 void MetronomeBeatEngine::dropPending(bool keepCommitted) {

@@ -11,9 +11,13 @@
 #include "Common/Globals.h"
 #include "Common/SettingsKeys.h"
 #include "Common/Utilities.h"
+#include "app/SettingsPageRegistry.h"
 #include "app/TallyrigAppDelegate.h"
 #include "app/ToolRegistry.h"
+#include "Common/UICustomSlider.h"
+#include "Common/UICustomSwitch.h"
 #include "field/Teslameter/TeslameterData.h"
+#include "field/Teslameter/TeslameterSettingsView.h"
 #include "field/Teslameter/TeslameterView.h"
 #include "platform/devices/EventLog.h"
 #include "platform/devices/Simulator.h"
@@ -386,6 +390,13 @@ TEST_F(Teslameter, AnOutOfRangePeriodIsClampedNeverAZeroTimer) {
 }
 
 TEST_F(Teslameter, WithoutAMagnetometerTheScreenSaysSoAndStaysInert) {
+    // Only known sensors and the two states are understood.
+    for (const char* bad : {"sensor barometer off", "sensor magnet maybe", "sensor magnet", "sensor magnet off now"}) {
+        std::string out;
+        EXPECT_FALSE(session->run(bad, &out)) << bad;
+        EXPECT_NE(out.find("sensor"), std::string::npos) << out;
+    }
+    EXPECT_TRUE(Simulator::shared().headingAvailable);
     run("sensor magnet off");
     TeslameterView* v = open();
     ASSERT_NE(v, nullptr);
@@ -424,6 +435,102 @@ TEST_F(Teslameter, TurnsUpsideDownOnlyAndShowsItsHelp) {
     run("orientation 1");
     wait(1);
     EXPECT_NEAR(v->transform().a, 1, 1e-6);
+}
+
+// ---- Settings page ----
+
+TEST_F(Teslameter, SettingsPageShowsTheKeysAndWritesThemClamped) {
+    ASSERT_TRUE(hasSettingsPage("TeslameterSettingsView"));
+    TeslameterView* v = open();
+    ASSERT_NE(v, nullptr);
+    gSettings.set(kSettingTeslameterAlertSound, Value("Sound 2.mp3"));
+    auto page = std::dynamic_pointer_cast<TeslameterSettingsView>(makeSettingsPage("TeslameterSettingsView", Rect(0, 0, 375, 600)));
+    ASSERT_NE(page, nullptr);
+    app()->getMainWindow()->addSubview(page);
+    wait(0.1);
+    std::string d = dump();
+    for (const char* text : {"Unit Display", "Micro Tesla (\xC2\xB5T)", "Update Frequency", "5 Hz", "Alert Threshold", "Enable",
+                             "Level (\xC2\xB5T)", "\"200\"", "Sound 2"})
+        EXPECT_NE(d.find(text), std::string::npos) << text;
+    ASSERT_EQ(page->currentSections().size(), 3u);
+    EXPECT_EQ(page->currentSections()[2].rows.size(), 3u);
+
+    // The slider: 7.6 Hz stores 0.1316 s, shows 8 Hz and the graph's step follows at once.
+    UICustomSlider* slider = page->sliderAt(1, 0);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->minimumValue(), 2);
+    EXPECT_EQ(slider->maximumValue(), 10);
+    slider->setValue(7.6f);
+    slider->sendActionsForControlEvents(ControlEvent::ValueChanged);
+    EXPECT_NEAR(gSettings[kSettingTeslameterSensitivity].doubleValue(), 0.1316, 1e-4);
+    EXPECT_NE(dump().find("\"8 Hz\""), std::string::npos);
+    EXPECT_NEAR(gTeslameterGraphStep, (1 / 7.6f) * v->graphView()->bounds().width() / 30, 1e-4);
+
+    // The threshold, typed in the unit shown.
+    UICustomTextField* editor = page->thresholdEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("5");
+    page->textFieldDidEndEditing(*editor);
+    EXPECT_FLOAT_EQ(gSettings[kSettingTeslameterAlertThreshold].floatValue(), 30);
+    EXPECT_EQ(editor->text(), "30");
+    EXPECT_DOUBLE_EQ(v->thresholdLine()->frame().y(), std::round(v->graphView()->bounds().height() - 30));
+    gSettings.set(kSettingTeslameterUnit, Value(1));
+    page->refreshData();
+    EXPECT_NE(dump().find("Level (mG)"), std::string::npos);
+    editor = page->thresholdEditor();
+    editor->setText("2500");
+    page->textFieldDidEndEditing(*editor);
+    EXPECT_FLOAT_EQ(gSettings[kSettingTeslameterAlertThreshold].floatValue(), 250);
+    EXPECT_EQ(editor->text(), "2500");
+
+    // 32 characters take no more, but a deletion.
+    editor->setText(std::string(32, '1'));
+    EXPECT_FALSE(page->shouldChangeCharactersInRange(*editor, TextRange{32, 0}, "1"));
+    EXPECT_TRUE(page->shouldChangeCharactersInRange(*editor, TextRange{31, 1}, ""));
+    editor->setText(std::string(31, '1'));
+    EXPECT_TRUE(page->shouldChangeCharactersInRange(*editor, TextRange{31, 0}, "1"));
+
+    // The list rows open their pickers.
+    std::vector<Value> pickers;
+    ObserverToken picker = NotificationCenter::defaultCenter().addObserver(
+        kNotifyOpenUnitPicker, [&](const Notification& n) { pickers.push_back(n.object); });
+    page->didSelectRowAtIndexPath(*page->settingsTable(), IndexPath{0, 0});
+    page->didSelectRowAtIndexPath(*page->settingsTable(), IndexPath{2, 2});
+    ASSERT_EQ(pickers.size(), 2u);
+    EXPECT_EQ(pickers[0]["pickerType"].intValue(), 28);
+    EXPECT_EQ(pickers[0]["title"].stringValue(), "Unit");
+    EXPECT_EQ(pickers[1]["pickerType"].intValue(), 29);
+    EXPECT_EQ(pickers[1]["title"].stringValue(), "Alert Sound");
+
+    // Alarm off: the level and sound rows and the threshold line go at once.
+    UICustomSwitch* toggle = page->switchAt(2, 0);
+    ASSERT_NE(toggle, nullptr);
+    toggle->setOn(false);
+    toggle->sendActionsForControlEvents(ControlEvent::ValueChanged);
+    EXPECT_FALSE(gSettings[kSettingTeslameterAlertEnable].boolValue());
+    EXPECT_EQ(page->currentSections()[2].rows.size(), 1u);
+    EXPECT_EQ(v->thresholdLine(), nullptr);
+    page->removeFromSuperview();
+}
+
+TEST(TeslameterSettingsPage, TypedThresholdsAreClampedInTheirUnit) {
+    struct Case {
+        const char* text;
+        int unit;
+        float stored;
+        const char* shown;
+    } cases[] = {
+        {"5", 0, 30, "30"},           {"2500", 1, 250, "2500"},          {"", 0, 30, "30"},
+        {"", 1, 30, "300"},           {"loud", 0, 30, "30"},             {"1000000", 0, 99999, "99999"},
+        {"1000000", 1, 99999.9f, "999999"}, {"250.5", 0, 250.5f, "250"}, {"12,5", 1, 30, "300"},
+        {" 450", 0, 450, "450"},      {"-20", 0, 30, "30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.unit ? " mG" : " uT"));
+        const float t = TeslameterSettingsView::thresholdFromText(c.text, c.unit);
+        EXPECT_FLOAT_EQ(t, c.stored);
+        EXPECT_EQ(TeslameterSettingsView::thresholdText(t, c.unit), c.shown);
+    }
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ TEST_P(BeatEngineLongRun, TenMinutesInIrregularBlocksKeepEveryOnsetWithinOneSamp
     ASSERT_GE(recorder.heard.size(), onsets.size() - 1);
     for (size_t k = 0; k + 1 < recorder.heard.size(); ++k) {
         ASSERT_EQ(recorder.heard[k].frame, onsets[k].frame);
-        ASSERT_GE(recorder.heardAt[k], recorder.heard[k].frame);
+        ASSERT_GE(recorder.heardAt[k] + 1, recorder.heard[k].frame);   // at most a frame early
     }
 }
 

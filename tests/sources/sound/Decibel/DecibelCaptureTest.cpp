@@ -1,6 +1,7 @@
 // The engine on a real audio input: a PulseAudio server of the test's own, whose only source
 // is a 1 kHz sine of amplitude 0.5, captured through Qt Multimedia on the capture thread and
-// polled on the system clock. Skipped (with the reason) where no such server can run.
+// polled on the system clock; then the source is unloaded and loaded again. Skipped (with the
+// reason) where no such server can run.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include "platform/devices/Microphone.h"
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "sound/Decibel/DecibelCore.h"
 #include "support/TestSupport.h"
@@ -123,6 +125,25 @@ TEST(DecibelCapture, ASineOfAmplitudeOneHalfReadsNearNinetySevenPointSevenDecibe
     EXPECT_TRUE(core->isCapturing());
     // Real time: the server delivers as fast as it plays.
     RunLoop::main().runUntil([&] { return levels->current.size() >= 8; }, 15.0);
+    // The source goes away: the capture stops and the audio session is interrupted; when it
+    // comes back the interruption ends and the engine captures again.
+    std::vector<int> interruptions;
+    ObserverToken token = NotificationCenter::defaultCenter().addObserver(
+        kAudioSessionInterruptionNotification,
+        [&](const Notification& n) { interruptions.push_back(n.object[kAudioSessionInterruptionTypeKey].intValue()); });
+    const std::string pactl = "pactl -s unix:" + server.socket() + " ";
+    const bool unloaded = std::system((pactl + "unload-module module-sine-source >/dev/null 2>&1").c_str()) == 0;
+    if (unloaded) {
+        RunLoop::main().runUntil([&] { return !interruptions.empty(); }, 5.0);
+        EXPECT_EQ(interruptions, (std::vector<int>{kAudioSessionInterruptionBegan}));
+        EXPECT_FALSE(core->isRunning());
+        EXPECT_FALSE(core->isCapturing());
+        ASSERT_EQ(std::system((pactl + "load-module module-sine-source source_name=sine rate=44100 frequency=1000 >/dev/null 2>&1").c_str()), 0);
+        RunLoop::main().runUntil([&] { return interruptions.size() >= 2; }, 5.0);
+        EXPECT_EQ(interruptions, (std::vector<int>{kAudioSessionInterruptionBegan, kAudioSessionInterruptionEnded}));
+        EXPECT_TRUE(core->isRunning());
+        EXPECT_TRUE(core->isCapturing());
+    }
     DecibelCore::destroyInstance();
     Microphone::setBackendChoice(MicrophoneBackendChoice::Simulated);
     RunLoop::main().reset();

@@ -334,6 +334,32 @@ TEST_F(DecibelScreen, ExportMailsTheLogJustWrittenAsCsvInAZipAndResumes) {
     EXPECT_EQ(entries->front().data, head);
 }
 
+TEST_F(DecibelScreen, AnExportRightAfterClearingSendsAnEmptyLogAndCancellingResumesToo) {
+    DecibelView* v = open();
+    ASSERT_NE(v, nullptr);
+    wait(1);
+    tapCenter(v->graphView());
+    run("tap-view \"Clear Graph\"");
+    wait(1);
+    run("tap-view \"OK\"");
+    RunLoop::main().runUntil([] { return gDecibelGraphCount == 0; }, 1.0);
+    ASSERT_TRUE(DecibelCore::sharedInstance()->decibelData()->empty());
+    // Before the next poll: the log has not even its header yet.
+    tapCenter(v->graphView());
+    run("tap-view \"Export Data via Email\"");
+    wait(1);
+    const auto entries = datalog::readZip(home.path() + "/tmp/DecibelData.zip");
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ(entries->front().name, "DecibelData.csv");
+    EXPECT_EQ(entries->front().data, "");
+    EXPECT_FALSE(running());
+    run("tap-view \"Cancel\"");
+    wait(1);
+    EXPECT_TRUE(running());
+    EXPECT_TRUE(Files::list(home.path() + "/Outbox").empty());
+}
+
 TEST_F(DecibelScreen, AFailedExportSaysSoAndResumes) {
     DecibelView* v = open();
     ASSERT_NE(v, nullptr);

@@ -1,19 +1,17 @@
 #include "time/Timer/TimerPresets.h"
 
+#include <string>
+
 #include "platform/foundation/LocalizedStrings.h"
 
 namespace {
-struct Preset {
-    double seconds;
-    const char* number;
-    const char* unit;
-};
-constexpr Preset kPresets[TimerPresets::kCount] = {
-    {5, "5", "seconds"},      {10, "10", "seconds"},    {15, "15", "seconds"},   {30, "30", "seconds"},
-    {45, "45", "seconds"},    {60, "1", "minute"},      {300, "5", "minutes"},   {600, "10", "minutes"},
-    {900, "15", "minutes"},   {1800, "30", "minutes"},  {2700, "45", "minutes"}, {3600, "1", "hour"},
-    {7200, "2", "hours"},     {10800, "3", "hours"},    {21600, "6", "hours"},   {43200, "12", "hours"},
-    {86400, "24", "hours"}};
+constexpr double kSeconds[TimerPresets::kCount] = {5,    10,   15,   30,    45,    60,    300,   600,  900,
+                                                   1800, 2700, 3600, 7200, 10800, 21600, 43200, 86400};
+// The number is shown as written; the unit word is translated.
+constexpr int kNumbers[TimerPresets::kCount] = {5, 10, 15, 30, 45, 1, 5, 10, 15, 30, 45, 1, 2, 3, 6, 12, 24};
+constexpr const char* kUnitWords[TimerPresets::kCount] = {
+    "seconds", "seconds", "seconds", "seconds", "seconds", "minute", "minutes", "minutes", "minutes",
+    "minutes", "minutes", "hour",    "hours",   "hours",   "hours",  "hours",   "hours"};
 
 // "%@ %@" filled in order, whatever the translation does with the order of words.
 std::string fill(std::string format, const std::string& a, const std::string& b) {
@@ -28,12 +26,11 @@ std::string fill(std::string format, const std::string& a, const std::string& b)
 
 namespace TimerPresets {
 
-double getIntervalFromIndex(int index) { return isPresetIndex(index) ? kPresets[index].seconds : 0; }
+double getIntervalFromIndex(int index) { return isPresetIndex(index) ? kSeconds[index] : 0; }
 
 std::optional<std::string> getStringIntervalFromIndex(int index) {
     if (!isPresetIndex(index)) return std::nullopt;
-    const Preset& p = kPresets[index];
-    return fill(LocalizedString("%@ %@"), p.number, LocalizedString(p.unit));
+    return fill(LocalizedString("%@ %@"), std::to_string(kNumbers[index]), LocalizedString(kUnitWords[index]));
 }
 
 }  // namespace TimerPresets

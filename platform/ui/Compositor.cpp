@@ -386,9 +386,12 @@ QRect clipped(const QRect& r, const QRectF& clip) {
 // pool, unless the painting thread is one of the pool's own. A frame is painted on one pool
 // thread instead: one hand-off a frame rather than several a draw, which cost more CPU than
 // they save on frames this size.
-template <class F> void paintOnPoolThread(F&& paint) {
+// Areas under kPoolLines lines tall Qt paints on the calling thread anyway: they skip the hand-off.
+constexpr int kPoolLines = 96;
+
+template <class F> void paintOnPoolThread(F&& paint, bool small = false) {
     QThreadPool* pool = QThreadPool::globalInstance();
-    if (!pool || pool->contains(QThread::currentThread())) {
+    if (small || !pool || pool->contains(QThread::currentThread())) {
         paint();
         return;
     }
@@ -701,6 +704,8 @@ ImagePtr Window::render() {
     // A header over the same pixels without the pixel ratio: the damage is in device pixels.
     uchar* bits = buf.bits();  // copies only while an earlier frame is still held
     QImage canvas(bits, w, h, buf.bytesPerLine(), buf.format());
+    const bool small = std::all_of(comp.damage.begin(), comp.damage.end(),
+                                   [](const QRect& r) { return r.height() < kPoolLines; });
     paintOnPoolThread([&] {
         QPainter p(&canvas);
         for (const QRect& r : comp.damage) {
@@ -714,7 +719,7 @@ ImagePtr Window::render() {
             if (shown) drawBody(c, this, b, rootXf, alpha());
             mStats.pixels += (unsigned long long)r.width() * r.height();
         }
-    });
+    }, small);
     mStats.composed++;
     mDamage.clear();
     for (const QRect& r : comp.damage) mDamage.push_back(Rect(r.x(), r.y(), r.width(), r.height()));

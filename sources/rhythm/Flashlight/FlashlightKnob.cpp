@@ -122,7 +122,9 @@ void FlashlightView::touchesMoved(const std::vector<Touch*>& touches, Event* eve
         mMoveAngle = static_cast<float>(mMoveAngle + mRotatedCircle * kTwoPi);
     double s = std::fmod(degrees(mAllAngle), 360.0);
     if (s < 0) s += 360;
-    if (s >= 300) s -= 360;
+    // The knob stands in [300, 360) or [0, 60]: split at 180, since the float angle of the
+    // left stop reads 299.99998 degrees and would otherwise count as +300.
+    if (s >= 180) s -= 360;
     const double h = degrees(static_cast<double>(mMoveAngle) - mDownAngle);
     const double turned = std::clamp(s + h, -60.0, 60.0);
     double a = radians(turned);
@@ -130,9 +132,9 @@ void FlashlightView::touchesMoved(const std::vector<Touch*>& touches, Event* eve
     mAllAngle = static_cast<float>(a);
     mDownAngle = mMoveAngle;
     rotateKnob();
-    double shown = degrees(mAllAngle);
-    if (shown >= 360) shown -= 360;
-    const float b = std::clamp(brightnessOfAngle(shown), 0.0f, 1.0f);
+    // From the signed angle, not the stored float: at the left stop that reads 299.99998
+    // degrees, which the table would take for full brightness.
+    const float b = static_cast<float>(std::clamp((turned + 60) / 120, 0.0, 1.0));
     gSettings.set(kSettingFlashlightBrightness, Value(b));
     if (mTorchOn) setTorchToLevel(b);
 }

@@ -270,6 +270,14 @@ void FlashlightView::setTorchToLevel(float level) {
     torch.setTorchModeOnWithLevel(l);
 }
 
+// Straight to the stored level: lighting at the maximum first would flash the LED at full power.
+void FlashlightView::lightSteady() {
+    Torch& torch = Torch::shared();
+    if (!torch.hasTorch()) return;
+    const float b = storedBrightness();
+    torch.setTorchModeOnWithLevel(b <= 0 ? kMinimumTorchLevel : std::min(1.0f, b));
+}
+
 // ---- The mode switch ----
 
 void FlashlightView::cancelRetry() {
@@ -330,8 +338,10 @@ void FlashlightView::toggleSwitch(bool on) {
         }
         updateTransmitButtonState();
     } else if (mStrobe == kModeSteady) {
-        toggleTorch(on);
-        setTorchToLevel(storedBrightness());
+        if (on)
+            lightSteady();
+        else
+            toggleTorch(false);
     } else if (on) {
         toggleTorch(true);
         std::weak_ptr<View> weak = weak_from_this();
@@ -490,7 +500,7 @@ void FlashlightView::resume() {
         }
         ++*count;
         if (*count <= kRetryRequests) {
-            v->toggleTorch(true);
+            v->lightSteady();
         } else {
             timer.invalidate();
             v->mTryToTurnTorchOnTimer.reset();

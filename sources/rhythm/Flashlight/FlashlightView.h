@@ -51,6 +51,8 @@ public:
     void toggleTorch(bool on);
     // Only while lit: at most 0 becomes 0.01, at least 1 (or not a number) the maximum.
     void setTorchToLevel(float level);
+    // Steady light: on at the stored brightness (0 lights at 0.01).
+    void lightSteady();
 
     // ---- The mode switch and its controls ----
     void toggleSwitch(bool on) override;

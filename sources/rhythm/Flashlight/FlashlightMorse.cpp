@@ -27,10 +27,8 @@ const Color kDarkBlue = Color::rgb255(30, 60, 90);
 int gMorseLitLength = 0;
 int gTextHighlight = 0;
 
-int heightKey(const char* key) {
-    const std::string k = key;
-    return dimenInt(UIDeviceHardware::isIphone6x() ? k + "_IPHONE6X" : k);
-}
+// The 4.7-inch class has heights of its own.
+int heightKey(const char* key, const char* key6x) { return dimenInt(UIDeviceHardware::isIphone6x() ? key6x : key); }
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -153,8 +151,8 @@ void FlashlightView::layoutDrawer() {
     const double m = dimenInt("FLASHLIGHT_TEXT_VIEW_VMARGIN"), sp = dimenInt("FLASHLIGHT_MORSE_VIEW_SPACE");
     mDrawerView->setFrame(Rect(3, 0, W - 6, H));
     const double dw = mDrawerView->bounds().width();
-    mTextScreenView->setFrame(Rect(m, headH + sp, dw - 2 * m, heightKey("FLASHLIGHT_TEXT_VIEW_BKGR_HEIGHT")));
-    mCodeScreenView->setFrame(Rect(m, mTextScreenView->frame().maxY() + sp, dw - 2 * m, heightKey("FLASHLIGHT_MORSE_VIEW_BKGR_HEIGHT")));
+    mTextScreenView->setFrame(Rect(m, headH + sp, dw - 2 * m, heightKey("FLASHLIGHT_TEXT_VIEW_BKGR_HEIGHT", "FLASHLIGHT_TEXT_VIEW_BKGR_HEIGHT_IPHONE6X")));
+    mCodeScreenView->setFrame(Rect(m, mTextScreenView->frame().maxY() + sp, dw - 2 * m, heightKey("FLASHLIGHT_MORSE_VIEW_BKGR_HEIGHT", "FLASHLIGHT_MORSE_VIEW_BKGR_HEIGHT_IPHONE6X")));
     const NinePatchSizes insets = mCodeScreenView->getContentSizes();
     const double ix = insets[kNinePatchLeft], iy = insets[kNinePatchTop];
     auto inset = [ix, iy](const View& parent) {

@@ -1,5 +1,6 @@
 #include "platform/host/Host.h"
 #include "platform/host/ScreenDensityProbe.h"
+#include "platform/host/ExitSignals.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include "platform/devices/Mixer.h"
 #include "platform/devices/MotionManager.h"
 #include "platform/devices/Simulator.h"
+#include "platform/devices/Torch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -84,6 +86,7 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
     Microphone::setBackendChoice(config.headless ? MicrophoneBackendChoice::Simulated : MicrophoneBackendChoice::Automatic);
     CaptureSession::setBackendChoice(config.headless ? CameraBackendChoice::Simulated : CameraBackendChoice::Automatic);
     PhotoLibrary::setFolder(config.headless ? Files::appendingPathComponent(home, "Pictures/Tallyrig") : desktopPicturesFolder());
+    Torch::setBackendChoice(config.headless ? TorchBackendChoice::Simulated : TorchBackendChoice::Automatic);
     Mixer::shared().start(!config.headless);
     Advertising::setHouseAdsEnabled(config.ads);
     Services::setDesktopIntegration(!config.headless);
@@ -115,6 +118,7 @@ HostSession::~HostSession() {
     Mixer::shared().reset();
     AudioSession::shared().reset();
     Microphone::reset();
+    Torch::shared().reset();
     Advertising::reset();
     Services::setDesktopIntegration(false);
     Simulator::shared().reset();
@@ -197,6 +201,7 @@ int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<Applica
         setenv("QT_SENSORS_LOAD_PLUGINS", "0", 0);
         QGuiApplication qapp(argc, argv);
         Log::setQuiet(false);
+        ExitSignals exitSignals;  // the torch dark before the default action
         return runHeadless(config, std::move(makeDelegate), std::cin, std::cout, std::cerr);
     }
     auto env = [](const char* name) {

@@ -73,4 +73,6 @@ void Simulator::reset() {
     locationServicesEnabled = true;
     locationAuthorizationStatus = 4;
     headingAvailable = true;
+    torchPresence = TorchPresence::Present;
+    torchLevel = 0;
 }

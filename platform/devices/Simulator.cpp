@@ -73,4 +73,5 @@ void Simulator::reset() {
     locationServicesEnabled = true;
     locationAuthorizationStatus = 4;
     headingAvailable = true;
+    pressureAvailable = true;
 }

@@ -39,6 +39,7 @@ public:
     bool locationServicesEnabled = true;
     int locationAuthorizationStatus = 4; // 0 not determined, 1 restricted, 2 denied, 3 always, 4 when in use
     bool headingAvailable = true;
+    bool pressureAvailable = true;       // the barometric sensor
 
     // Setters that store and report the change.
     void setGravity(double x, double y, double z);

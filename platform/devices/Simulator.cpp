@@ -74,4 +74,6 @@ void Simulator::reset() {
     locationAuthorizationStatus = 4;
     headingAvailable = true;
     pressureAvailable = true;
+    torchPresence = TorchPresence::Present;
+    torchLevel = 0;
 }

@@ -33,12 +33,14 @@ public:
     bool micSimulated = false;           // the level or the file stands in for a real input (window)
     double outputVolume = 1.0;           // audio session output volume
     int deviceOrientation = 1;           // 0 unknown .. 6 face down
+    std::string camera = "testcard";     // the cameras show: a picture FILE, "testcard", "none", "denied"
 
     // Which simulated sensors exist, and the location probes.
     bool accelerometerAvailable = true;
     bool locationServicesEnabled = true;
     int locationAuthorizationStatus = 4; // 0 not determined, 1 restricted, 2 denied, 3 always, 4 when in use
     bool headingAvailable = true;
+    bool pressureAvailable = true;       // the barometric sensor
 
     // The torch: present, busy (present but not available now) or absent; its lamp lit at
     // torchLevel (0 dark). The simulated torch reports "torch" when either changes.

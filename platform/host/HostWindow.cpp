@@ -29,9 +29,12 @@
 #include <iostream>
 #include <vector>
 
+#include "platform/devices/Camera.h"
 #include "platform/devices/Device.h"
+#include "platform/devices/PhotoLibrary.h"
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/QtBridge.h"
@@ -363,9 +366,10 @@ public:
         ff->addRow("Lat/lon/alt", lrow);
         // Simulated sensors present or absent; instruments opened afterwards see the change.
         auto* sensors = new QHBoxLayout;
-        for (const char* name : {"accel", "magnet"}) {
+        for (const char* name : {"accel", "magnet", "pressure"}) {
             auto* box = new QCheckBox(name);
-            box->setChecked(std::string(name) == "accel" ? sim.accelerometerAvailable : sim.headingAvailable);
+            const std::string n = name;
+            box->setChecked(n == "accel" ? sim.accelerometerAvailable : n == "pressure" ? sim.pressureAvailable : sim.headingAvailable);
             QObject::connect(box, &QCheckBox::toggled, this,
                              [name](bool on) { SimulatorControls::shared().setSensorPresent(name, on); });
             sensors->addWidget(box);
@@ -425,6 +429,32 @@ public:
         torchRow->addWidget(mTorchPresence);
         tf->addRow("Lamp", torchRow);
         top->addWidget(torch);
+
+        // The cameras the photo mode opens next: the machine's, or simulated ones showing a
+        // test card or a picture, none, or refused access.
+        auto* camera = new QGroupBox("Camera");
+        auto* cf = new QFormLayout(camera);
+        auto* cameraChoice = new QComboBox;
+        cameraChoice->addItems({"Webcam", "Test card", "Picture…", "None", "Access refused"});
+        QObject::connect(cameraChoice, &QComboBox::activated, this, [this](int i) {
+            Simulator& s = Simulator::shared();
+            if (i == 0) {
+                CaptureSession::setBackendChoice(CameraBackendChoice::Automatic);
+                return;
+            }
+            CaptureSession::setBackendChoice(CameraBackendChoice::Simulated);
+            if (i == 2) {
+                const QString file = QFileDialog::getOpenFileName(this, "Picture for the cameras", QString(),
+                                                                  "Pictures (*.jpg *.jpeg *.png);;All files (*)");
+                if (file.isEmpty()) return;
+                s.camera = file.toStdString();
+            } else {
+                s.camera = i == 1 ? "testcard" : i == 3 ? "none" : "denied";
+            }
+            s.changed("camera");
+        });
+        cf->addRow("Cameras", cameraChoice);
+        top->addWidget(camera);
 
         auto* screen = new QGroupBox("Screen");
         auto* scf = new QFormLayout(screen);
@@ -575,6 +605,20 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
     });
     screen.hookWindow();
     screen.show();
+    // The image picker: a file chooser on the photo library's folder, answered after the
+    // current event (the picker's owner may still be on the stack).
+    ImagePicker::setPresenter([](const std::string& folder) {
+        RunLoop::main().performLater([folder] {
+            Files::makeDirectories(folder);
+            const QString file = QFileDialog::getOpenFileName(nullptr, "Choose a photo", QString::fromStdString(folder),
+                                                              "Pictures (*.jpg *.jpeg *.png *.bmp *.webp);;All files (*)");
+            std::string why;
+            if (file.isEmpty() || !ImagePicker::answer(file.toStdString(), &why)) {
+                if (!why.empty()) Log::write("Host: " + why);
+                ImagePicker::answer("cancel", nullptr);
+            }
+        });
+    });
     ScreenDensityProbe density(&screen);
     // The panel to the right of the screen, where there is room.
     panel.adjustSize();

@@ -632,6 +632,20 @@ TEST_F(TimersScreen, TheTimersPageListsTheSlotsAndKeepsTheRetainSwitch) {
     EXPECT_FALSE(gSettings[kSettingTimerRetainEnable].boolValue());
 }
 
+TEST_F(TimersScreen, ASaveAfterAnUnheardEndSchedulesNoSecondNotification) {
+    TimerView* v = open();
+    ASSERT_NE(v, nullptr);
+    tap(v->cell(0)->startStopButton());
+    run("tap-view img=button_menu.png");
+    wait(10);
+    EXPECT_EQ(fireTimes().size(), 1u);
+    run("background");
+    wait(5);
+    run("foreground");
+    wait(1);
+    EXPECT_EQ(fireTimes().size(), 1u);
+}
+
 TEST_F(TimersScreen, TheSlotPageLimitsNameAndMessageByCharacters) {
     const std::string e = "\xC3\xA9";  // é, two bytes
     std::string name;

@@ -74,6 +74,7 @@ void Simulator::reset() {
     locationServicesEnabled = true;
     locationAuthorizationStatus = 4;
     headingAvailable = true;
+    pressureAvailable = true;
     torchPresence = TorchPresence::Present;
     torchLevel = 0;
 }

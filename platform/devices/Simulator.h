@@ -40,6 +40,7 @@ public:
     bool locationServicesEnabled = true;
     int locationAuthorizationStatus = 4; // 0 not determined, 1 restricted, 2 denied, 3 always, 4 when in use
     bool headingAvailable = true;
+    bool pressureAvailable = true;       // the barometric sensor
 
     // The torch: present, busy (present but not available now) or absent; its lamp lit at
     // torchLevel (0 dark). The simulated torch reports "torch" when either changes.

@@ -353,9 +353,10 @@ public:
         ff->addRow("Lat/lon/alt", lrow);
         // Simulated sensors present or absent; instruments opened afterwards see the change.
         auto* sensors = new QHBoxLayout;
-        for (const char* name : {"accel", "magnet"}) {
+        for (const char* name : {"accel", "magnet", "pressure"}) {
             auto* box = new QCheckBox(name);
-            box->setChecked(std::string(name) == "accel" ? sim.accelerometerAvailable : sim.headingAvailable);
+            const std::string n = name;
+            box->setChecked(n == "accel" ? sim.accelerometerAvailable : n == "pressure" ? sim.pressureAvailable : sim.headingAvailable);
             QObject::connect(box, &QCheckBox::toggled, this,
                              [name](bool on) { SimulatorControls::shared().setSensorPresent(name, on); });
             sensors->addWidget(box);

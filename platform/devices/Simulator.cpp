@@ -73,4 +73,7 @@ void Simulator::reset() {
     locationServicesEnabled = true;
     locationAuthorizationStatus = 4;
     headingAvailable = true;
+    pressureAvailable = true;
+    placeName.clear();
+    locationErrorCode = 0;
 }

@@ -39,6 +39,9 @@ public:
     bool locationServicesEnabled = true;
     int locationAuthorizationStatus = 4; // 0 not determined, 1 restricted, 2 denied, 3 always, 4 when in use
     bool headingAvailable = true;
+    bool pressureAvailable = true;       // the barometric sensor
+    std::string placeName;               // what the reverse geocoder answers ("": no result)
+    int locationErrorCode = 0;           // the last error `location-error` raised
 
     // Setters that store and report the change.
     void setGravity(double x, double y, double z);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/NumberFormat.h"
 
 namespace {
 bool startsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
@@ -60,7 +61,7 @@ std::string Device::model() const {
     return "iPhone";
 }
 
-double Device::systemVersionNumber() const { return std::strtod(mSystemVersion.c_str(), nullptr); }
+double Device::systemVersionNumber() const { return NumberFormat::parseLeading(mSystemVersion).value_or(0); }
 
 void Device::beginGeneratingDeviceOrientationNotifications() {
     if (mGenerating++ == 0) mOrientation = Simulator::shared().deviceOrientation;

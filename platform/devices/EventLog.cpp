@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <locale.h>
 #include "platform/foundation/RunLoop.h"
 
 EventLog& EventLog::shared() {
@@ -27,6 +28,9 @@ void EventLog::record(const std::string& text) {
 }
 
 void EventLog::record(const char* fmt, ...) {
+    // Tests and scripts read these lines: numbers in the C locale ("0.50", never "0,50").
+    static locale_t c = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+    locale_t old = uselocale(c);
     va_list ap;
     va_start(ap, fmt);
     va_list ap2;
@@ -36,6 +40,7 @@ void EventLog::record(const char* fmt, ...) {
     std::string s(n > 0 ? size_t(n) : 0, '\0');
     if (n > 0) std::vsnprintf(s.data(), s.size() + 1, fmt, ap2);
     va_end(ap2);
+    uselocale(old);
     record(s);
 }
 

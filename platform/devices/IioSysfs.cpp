@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NumberFormat.h"
 
 namespace IioSysfs {
 
@@ -23,11 +24,7 @@ std::optional<std::string> readLine(const std::string& path) {
 std::optional<double> readNumber(const std::string& path) {
     auto s = readLine(path);
     if (!s) return std::nullopt;
-    const char* b = s->c_str();
-    char* e = nullptr;
-    double v = std::strtod(b, &e);
-    if (e == b || !std::isfinite(v)) return std::nullopt;
-    return v;
+    return NumberFormat::parseLeading(*s);  // sysfs writes "0.000598" in every locale
 }
 
 bool parseMountMatrix(const std::string& s, double m[9]) {
@@ -39,11 +36,9 @@ bool parseMountMatrix(const std::string& s, double m[9]) {
     int n = 0;
     while (std::getline(ss, item, ',')) {
         if (n >= 9) return false;
-        const char* b = item.c_str();
-        char* e = nullptr;
-        v[n] = std::strtod(b, &e);
-        if (e == b || !std::isfinite(v[n])) return false;
-        ++n;
+        const std::optional<double> x = NumberFormat::parseLeading(item);
+        if (!x) return false;
+        v[n++] = *x;
     }
     if (n != 9) return false;
     std::copy(v, v + 9, m);

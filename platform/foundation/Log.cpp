@@ -36,11 +36,8 @@ std::string stamp() {
     snprintf(out, sizeof out, "%s.%03d", buf, ms < 0 ? 0 : ms > 999 ? 999 : ms);
     return out;
 }
-} // namespace
 
-namespace Log {
-
-void write(const std::string& line) {
+void emit(const std::string& line, bool warning) {
     LogState& s = state();
     std::string file;
     bool quiet;
@@ -51,7 +48,7 @@ void write(const std::string& line) {
         file = s.file;
         quiet = s.quiet;
     }
-    if (!quiet) {
+    if (warning && !quiet) {
         std::string out = "tallyrig: " + line + "\n";
         fwrite(out.data(), 1, out.size(), stderr);
     }
@@ -66,11 +63,10 @@ void write(const std::string& line) {
     }
 }
 
-void printf(const char* fmt, ...) {
+// printf in the C locale.
+std::string format(const char* fmt, va_list ap) {
     static locale_t c = newlocale(LC_ALL_MASK, "C", (locale_t)0);
     locale_t old = uselocale(c);
-    va_list ap;
-    va_start(ap, fmt);
     char buf[1024];
     va_list ap2;
     va_copy(ap2, ap);
@@ -84,9 +80,32 @@ void printf(const char* fmt, ...) {
         line.resize((size_t)n);
     }
     va_end(ap2);
-    va_end(ap);
     uselocale(old);
+    return line;
+}
+
+}  // namespace
+
+namespace Log {
+
+void write(const std::string& line) { emit(line, true); }
+
+void info(const std::string& line) { emit(line, false); }
+
+void printf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string line = format(fmt, ap);
+    va_end(ap);
     write(line);
+}
+
+void infof(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::string line = format(fmt, ap);
+    va_end(ap);
+    info(line);
 }
 
 const std::vector<std::string>& lines() { return state().lines; }

@@ -1,6 +1,7 @@
 #pragma once
-// The system log: one line per message to stderr and to Library/Logs/tallyrig.log when a
-// home is set. Tests can capture the lines.
+// The system log: one line per message to Library/Logs/tallyrig.log when a home is set, and
+// warnings and errors also to stderr. Routine lines (info) stay off the terminal, so a normal
+// start prints nothing there. Tests can capture the lines.
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,10 +9,13 @@
 namespace Log {
 void write(const std::string& line);
 void printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A routine line (what was done, not what went wrong): to the log file only.
+void info(const std::string& line);
+void infof(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Lines written since the last clear (kept in memory for tests and the script driver).
 const std::vector<std::string>& lines();
 void clear();
-void setQuiet(bool quiet);  // stop echoing to stderr (tests)
+void setQuiet(bool quiet);  // stop echoing warnings to stderr (tests)
 void setFile(const std::string& path);  // "" stops writing to a file
 }
 

@@ -38,4 +38,17 @@ std::optional<double> parse(const std::string& text) {
     return v;
 }
 
+std::optional<double> parseLeading(const std::string& text, size_t* used) {
+    size_t b = text.find_first_not_of(" \t\r\n\f\v");
+    if (b == std::string::npos) return std::nullopt;
+    const char* first = text.data() + b;
+    const char* last = text.data() + text.size();
+    if (*first == '+' && first + 1 < last && *(first + 1) != '-') ++first;
+    double v = 0;
+    auto r = std::from_chars(first, last, v, std::chars_format::general);
+    if (r.ec != std::errc() || !std::isfinite(v)) return std::nullopt;
+    if (used) *used = static_cast<size_t>(r.ptr - text.data());
+    return v;
+}
+
 } // namespace NumberFormat

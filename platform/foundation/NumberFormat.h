@@ -11,4 +11,7 @@ std::string shortest(double v);
 std::string integer(long long v);
 // A whole string as a number ("  2.5 " is 2.5; "2.5x", "" and "nan" are nullopt).
 std::optional<double> parse(const std::string& text);
+// The number a text starts with, after blanks, the rest ignored (as strtod reads in the C
+// locale: "9.3.1" is 9.3); *used gets the characters taken. nullopt when there is none.
+std::optional<double> parseLeading(const std::string& text, size_t* used = nullptr);
 } // namespace NumberFormat

@@ -1,5 +1,7 @@
 #pragma once
 // Appending a code point as UTF-8; the readers of files use it to hand on valid text only.
+// Decoding and case folding for comparisons that ignore letter case.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,5 +26,22 @@ inline void append(std::string& s, uint32_t c) {
         s += (char)(0x80 | (c & 0x3F));
     }
 }
+
+// The code point starting at byte `i` (< s.size()) of `s`; *length gets the bytes it takes. A
+// byte that starts no whole sequence reads alone as U+DC00 + the byte (a lone surrogate, so it
+// never equals a real character) and takes 1.
+char32_t decodeAt(const std::string& s, size_t i, size_t* length);
+
+// Unicode simple case folding ('É' folds to 'é', 'A' to 'a'), from Unicode's tables:
+// the same whatever the process locale, unlike towlower.
+char32_t foldCase(char32_t c);
+
+// ASCII letter case and blanks, whatever the locale (toupper may map 'i' to a dotted capital).
+inline char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+inline bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether two texts are equal once case-folded, code point by code point.
+bool equalFolded(const std::string& a, const std::string& b);
 
 }  // namespace utf8

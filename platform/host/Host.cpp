@@ -53,7 +53,7 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
 
     // Time: a manual clock headless (scripts decide when time passes), else the system's.
     if (config.headless)
-        RunLoop::main().setClock(std::make_shared<ManualClock>());
+        RunLoop::main().setClock(std::make_shared<ManualClock>(config.clockStart));
     else
         RunLoop::main().setClock(std::make_shared<SystemClock>());
 
@@ -139,6 +139,30 @@ int runHeadless(const HostConfig& config, DelegateFactory factory, std::istream&
     return status;
 }
 
+const char* const kNoDisplayMessage =
+    "tallyrig: no display found; without one, run it headless (--headless --script FILE) or on a virtual "
+    "display (xvfb-run scripts/run)";
+
+bool displayAvailable(const std::string& platform, const std::string& x11, const std::string& wayland) {
+    if (platform.empty()) return !x11.empty() || !wayland.empty();
+    size_t start = 0;
+    while (start <= platform.size()) {
+        size_t end = platform.find(';', start);
+        if (end == std::string::npos) end = platform.size();
+        const std::string entry = platform.substr(start, end - start);
+        const std::string name = entry.substr(0, entry.find(':'));  // "xcb:option" keeps its options apart
+        if (name == "xcb") {
+            if (!x11.empty()) return true;
+        } else if (name.rfind("wayland", 0) == 0) {
+            if (!wayland.empty()) return true;
+        } else if (!name.empty()) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<ApplicationDelegate>()> makeDelegate) {
     ParsedOptions parsed = parseHostOptions(argc, argv);
     if (!parsed.ok) {
@@ -163,6 +187,14 @@ int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<Applica
         QGuiApplication qapp(argc, argv);
         Log::setQuiet(false);
         return runHeadless(config, std::move(makeDelegate), std::cin, std::cout, std::cerr);
+    }
+    auto env = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::string(v ? v : "");
+    };
+    if (!displayAvailable(env("QT_QPA_PLATFORM"), env("DISPLAY"), env("WAYLAND_DISPLAY"))) {
+        std::cerr << kNoDisplayMessage << "\n";
+        return 2;
     }
     return runWindow(config, std::move(makeDelegate));
 }

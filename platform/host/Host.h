@@ -55,8 +55,17 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
 int runHeadless(const HostConfig& config, DelegateFactory factory, std::istream& in, std::ostream& out,
                 std::ostream& err);
 
-// The desktop window (needs a QApplication); returns the exit status.
+// The desktop window (makes the QApplication); returns the exit status, 2 with kNoDisplayMessage
+// when Qt finds no display after all.
 int runWindow(const HostConfig& config, DelegateFactory factory);
+
+// Whether a window can open: `platform` is QT_QPA_PLATFORM ("" lets Qt choose X11 or Wayland;
+// a list "wayland;xcb" tries each), `x11` and `wayland` the DISPLAY and WAYLAND_DISPLAY names.
+// Platforms that need no display (offscreen, vnc, eglfs, ...) always can.
+bool displayAvailable(const std::string& platform, const std::string& x11, const std::string& wayland);
+
+// What the program says, on one line, when it has no display (it then exits with status 2).
+extern const char* const kNoDisplayMessage;
 
 // The delegate factory of the program: the application's, once it is linked in, else the demo.
 DelegateFactory programDelegateFactory();

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include "platform/foundation/NumberFormat.h"
+#include "platform/foundation/Paths.h"
 
 const std::vector<DeviceProfile>& deviceProfiles() {
     static const std::vector<DeviceProfile> table = {
@@ -34,12 +36,9 @@ const DeviceProfile& HostConfig::deviceProfile() const {
 namespace {
 
 bool parseNumber(const std::string& s, double* out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(s.c_str(), &end);
-    if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v)) return false;
-    *out = v;
+    const std::optional<double> v = NumberFormat::parse(s);
+    if (!v) return false;
+    *out = *v;
     return true;
 }
 
@@ -59,6 +58,7 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& args) {
         return r;
     };
     bool scriptGiven = false;
+    bool clockGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         std::string value;
@@ -108,6 +108,14 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& args) {
             if (!parseNumber(v, &z) || z < 0.25 || z > 8)
                 return fail("bad zoom \"" + v + "\" (a number from 0.25 to 8)");
             r.config.zoom = z;
+        } else if (arg == "--clock") {
+            std::string v;
+            double t = 0;
+            if (!takeValue(&v)) return fail("option --clock needs a date in seconds since 1970");
+            if (!parseNumber(v, &t) || t < 0 || t > 32503680000.0)
+                return fail("bad clock \"" + v + "\" (seconds since 1970, up to the year 3000)");
+            r.config.clockStart = t;
+            clockGiven = true;
         } else if (arg == "--screen-dpi") {
             std::string v;
             double d = 0;
@@ -126,6 +134,7 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& args) {
     }
     if (r.config.help) return r;
     if (scriptGiven && !r.config.headless) return fail("--script works only with --headless");
+    if (clockGiven && !r.config.headless) return fail("--clock works only with --headless");
     if (r.config.headless && !scriptGiven) return fail("--headless needs --script FILE (or - for standard input)");
     return r;
 }
@@ -143,13 +152,25 @@ std::string defaultHomeDir() {
     return std::string(home && *home ? home : ".") + "/.local/share/tallyrig";
 }
 
+#ifndef TALLYRIG_INSTALLED_BUNDLE
+#define TALLYRIG_INSTALLED_BUNDLE "../share/tallyrig"
+#endif
+
+std::string bundleDirForProgram(const std::string& programPath, const std::string& installedRelative) {
+    const size_t slash = programPath.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : programPath.substr(0, slash);
+    const std::string beside = dir + "/bundle";
+    if (Files::isDirectory(beside)) return beside;
+    const std::string installed = dir + "/" + installedRelative;
+    if (!installedRelative.empty() && Files::isDirectory(installed)) return installed;
+    return beside;
+}
+
 std::string defaultBundleDir() {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return "bundle";
-    std::string exe(buf, static_cast<size_t>(n));
-    size_t slash = exe.rfind('/');
-    return (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/bundle";
+    return bundleDirForProgram(std::string(buf, static_cast<size_t>(n)), TALLYRIG_INSTALLED_BUNDLE);
 }
 
 std::string hostHelpText() {
@@ -162,7 +183,8 @@ Options:
                    iphone6 (375x667, 2; the default), iphone6plus (414x736, 3), ipad (768x1024, 2)
   --home DIR       the data folder (Documents, Library, tmp, Outbox);
                    default $XDG_DATA_HOME/tallyrig or ~/.local/share/tallyrig
-  --bundle DIR     the resource bundle; default the "bundle" folder next to the program
+  --bundle DIR     the resource bundle; default the "bundle" folder next to the program,
+                   or share/tallyrig beside its bin folder once installed
   --zoom Z         window size factor, 0.25 to 8 (default 1: one screen point a pixel)
   --screen-dpi D   dots per inch of the display, 20 to 1000, in place of what the display
                    reports (headless: as if the window were on such a display); the ruler
@@ -170,6 +192,8 @@ Options:
   --ads            let ads load a local house banner (by default no ad ever loads)
   --headless       run without a window on a manual clock; needs --script
   --script FILE    the commands to run headless, one a line; - reads standard input
+  --clock SECONDS  headless: the clock starts at this date, in seconds since 1970
+                   (default 1767268800, 2026-01-01 12:00 UTC), to relaunch on a home "later"
   -h, --help       show this text
 
 In the window the mouse is the finger. Keys (also in the simulator panel):

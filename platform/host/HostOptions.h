@@ -32,6 +32,9 @@ struct HostConfig {
     bool ads = false;        // house ads load instead of failing
     bool headless = false;
     std::string script;      // FILE or "-" (standard input); headless only
+    // Where the manual clock starts, in seconds since 1970 (headless only): a script can
+    // relaunch on the same home "later".
+    double clockStart = 1767268800.0;
     bool help = false;
     // The local notification the application is launched from (null: an ordinary launch).
     Value launchNotification;
@@ -54,5 +57,9 @@ std::string hostHelpText();
 
 // $XDG_DATA_HOME/tallyrig, else ~/.local/share/tallyrig.
 std::string defaultHomeDir();
-// The "bundle" folder next to the running executable.
+// The bundle of the running program (see bundleDirForProgram).
 std::string defaultBundleDir();
+// The bundle of the program at `programPath`: the "bundle" folder beside it (a build tree), else
+// `installedRelative` from its folder ("../share/tallyrig" when installed), else the "bundle"
+// folder beside it all the same (missing; the launch says so).
+std::string bundleDirForProgram(const std::string& programPath, const std::string& installedRelative);

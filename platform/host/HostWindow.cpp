@@ -20,7 +20,11 @@
 #include <QWidget>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <vector>
 
 #include "platform/devices/Device.h"
 #include "platform/devices/Simulator.h"
@@ -396,11 +400,51 @@ private:
 
 }  // namespace
 
+namespace {
+
+// While the QApplication is made, Qt's lines about its platform plugin are held back: when no
+// plugin can start (a display that does not answer), Qt's fatal error becomes the program's own
+// one line and exit status 2 instead of an abort; otherwise they are passed on afterwards.
+struct HeldMessage {
+    QtMsgType type;
+    const char* file;
+    int line;
+    const char* function;
+    const char* category;
+    QString text;
+};
+QtMessageHandler gQtHandler = nullptr;
+std::vector<HeldMessage> gHeldMessages;
+
+void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg && text.contains(QLatin1String("platform plugin"))) {
+        std::fprintf(stderr, "%s\n", kNoDisplayMessage);
+        std::fflush(stderr);
+        std::_Exit(2);
+    }
+    if (type != QtFatalMsg && context.category && std::strncmp(context.category, "qt.qpa", 6) == 0) {
+        gHeldMessages.push_back({type, context.file, context.line, context.function, context.category, text});
+        return;
+    }
+    gQtHandler(type, context, text);
+}
+
+void passOnHeldMessages() {
+    qInstallMessageHandler(gQtHandler);
+    for (const HeldMessage& m : gHeldMessages)
+        gQtHandler(m.type, QMessageLogContext(m.file, m.line, m.function, m.category), m.text);
+    gHeldMessages.clear();
+}
+
+}  // namespace
+
 int runWindow(const HostConfig& config, DelegateFactory factory) {
     int argc = 1;
     char name[] = "tallyrig";
     char* argv[] = {name, nullptr};
+    gQtHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication qapp(argc, argv);
+    passOnHeldMessages();
     qapp.setApplicationName("tallyrig");
     qapp.setQuitOnLastWindowClosed(false);
 

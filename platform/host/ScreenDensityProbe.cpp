@@ -28,7 +28,7 @@ void ScreenDensityProbe::refresh() {
     mDpiChanged = QObject::connect(screen, &QScreen::physicalDotsPerInchChanged, [this](qreal) { refresh(); });
     const QSizeF mm = screen->physicalSize();
     const QSize px = screen->size();
-    Log::printf("Screen: %s reports %.0f x %.0f mm at %d x %d, %.3f x %.3f dots per inch",
+    Log::infof("Screen: %s reports %.0f x %.0f mm at %d x %d, %.3f x %.3f dots per inch",
                 screen->name().toStdString().c_str(), mm.width(), mm.height(), px.width(), px.height(),
                 screen->physicalDotsPerInchX(), screen->physicalDotsPerInchY());
     Device::current().setDisplayDensity(screen->physicalDotsPerInchY());
@@ -39,10 +39,10 @@ void logScreenDensity(const char* when) {
     const Device& d = Device::current();
     const ScreenDensitySource source = d.screenDensitySource();
     if (source == ScreenDensitySource::Table) {
-        Log::printf("Screen density (%s): none measured, the device table's figure is used", when);
+        Log::infof("Screen density (%s): none measured, the device table's figure is used", when);
         return;
     }
     const double dots = source == ScreenDensitySource::Override ? d.densityOverride() : d.displayDensity();
-    Log::printf("Screen density (%s): %.3f dots per inch (%s) at zoom %g = %.3f points per inch", when, dots,
+    Log::infof("Screen density (%s): %.3f dots per inch (%s) at zoom %g = %.3f points per inch", when, dots,
                 Device::screenDensitySourceName(source), d.densityZoom(), d.screenDensity());
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include "platform/devices/EventLog.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
@@ -64,10 +65,8 @@ std::string ActivitySheet::eventLine() const {
         case ActivityItem::Kind::Text: line += " text=" + eventQuote(i.text); break;
         case ActivityItem::Kind::URL: line += " url=" + eventQuote(i.text); break;
         case ActivityItem::Kind::Image: {
-            char buf[64];
-            if (i.image) std::snprintf(buf, sizeof buf, " image=%gx%g", i.image->size().width, i.image->size().height);
-            else std::snprintf(buf, sizeof buf, " image=none");
-            line += buf;
+            line += i.image ? stringWithFormat(" image=%gx%g", i.image->size().width, i.image->size().height)
+                            : std::string(" image=none");
             break;
         }
         }

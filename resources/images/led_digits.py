@@ -6,7 +6,7 @@ import math
 from svgkit import image, poly, LED
 
 SLANT = math.tan(math.radians(6))   # the digits lean 6 degrees, as the timer's arrows assume
-LIT = (176, 208, 250)                # the crisp core of a lit segment
+LIT = (150, 192, 248)                # the crisp core of a lit segment
 UNLIT = (30, 42, 60)                 # the dark figure behind every digit
 
 # Segments a..g as (x0, y0, x1, y1) in a unit box 1 wide, 2 high (before the slant).
@@ -82,7 +82,7 @@ def dot(c, k, col_w, lit=True):
 
 def strip(c, columns):
     col_w = c.w / columns
-    glow = c.glow(blur=max(1.2, col_w * 0.06), opacity=0.9)
+    glow = c.glow(blur=max(1.4, col_w * 0.07), opacity=1.0)
     unlit = c.layer()
     core = c.layer()
     c.layers_for_strip = (glow, core, unlit)

@@ -1,9 +1,16 @@
 """Stopwatch: the two recesses that hold the keys, and the keys themselves (start, pause, lap,
 split, reset with their words; e-mail and mode switch with a glyph)."""
 from svgkit import image, rrect_path, poly, bevel_stroke, f, LED
+import widgets
 
 WORD = (170, 174, 180)
 WORD_LIT = (150, 190, 240)
+
+
+@image('stopwatch_screen_hole_ninepatch.png')
+def screen_hole(c):
+    """The LED and table screens' bezel: the common hole frame, its shadow kept off the glass."""
+    widgets.hole_frame(c, r_outer=9, lip=7, r_inner=4, window_shadow=False)
 
 
 @image('stopwatch_ditch.png')

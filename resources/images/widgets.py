@@ -68,11 +68,17 @@ def tile_caro(c):
 
 # --- readout holes -------------------------------------------------------------
 
-def hole_frame(c, r_outer, lip, r_inner):
-    """A bezel ring around a recessed window; the window itself stays transparent."""
+def hole_frame(c, r_outer, lip, r_inner, window_shadow=True):
+    """A bezel ring around a recessed window; the window itself stays transparent. Without
+    window_shadow the drop shadow falls only under the ring, so the glass does not dim what
+    lies behind it (bright readouts)."""
     w, h = c.w, c.h
     sh = c.shadow(blur=1.5, opacity=0.5)
-    sh.path(rrect_path(1, 2, w - 2, h - 2, r_outer), fill='#000000')
+    if window_shadow:
+        sh.path(rrect_path(1, 2, w - 2, h - 2, r_outer), fill='#000000')
+    else:
+        sh.path(rrect_path(1, 2, w - 2, h - 2, r_outer) + ' ' + rrect_path(lip, lip + 1, w - 2 * lip, h - 2 * lip, r_inner),
+                fill='#000000', extra=' fill-rule="evenodd"')
     s = c.layer()
     outer = rrect_path(0.5, 0.5, w - 1, h - 1, r_outer)
     inner = rrect_path(lip, lip, w - 2 * lip, h - 2 * lip, r_inner)

@@ -4,6 +4,8 @@
 
 #include "Common/ExtentionClasses/ImageExtensions.h"
 #include "Common/Globals.h"
+#include "Common/HelpLayout.h"
+#include "Common/HoleScreenView.h"
 #include "Common/InterfaceSounds.h"
 #include "Common/QXMultiStateButton.h"
 #include "Common/SettingsKeys.h"
@@ -140,14 +142,43 @@ void BaseView::showHelp() {
     const std::vector<HelpTip> tips = helpTips();
     View* container = helpContainer();
     const size_t count = std::min<size_t>(tips.size(), kHelpTooltipLastTag - kHelpTooltipFirstTag + 1);
+    std::vector<std::shared_ptr<TooltipView>> tooltips;
+    std::vector<helplayout::Bubble> bubbles;
     for (size_t i = 0; i < count; ++i) {
         const HelpTip& tip = tips[i];
         auto tooltip = makeWith<TooltipView>(&TooltipView::initWithMessage, tip.message, tip.anchorType,
                                              tip.anchorPos, tip.position);
         if (!tooltip) continue;
         tooltip->setTag(kHelpTooltipFirstTag + static_cast<int>(i));
-        container->addSubview(tooltip);
+        tooltips.push_back(tooltip);
+        bubbles.push_back({tooltip->bounds().size, tip.anchorType, tip.anchorPos, tip.position, tooltip->getCornerCapSize(),
+                           tooltip->getArrowCapSize(), tooltip->getBodyInset()});
     }
+    // Each keeps its tip and arrow side and moves along that side as little as it must.
+    // The instrument's view covers the screen (turned with it when it turns).
+    const Rect screen = container == this ? bounds() : container->convertRectFrom(bounds(), this).intersection(container->bounds());
+    const std::vector<helplayout::Place> places = helplayout::place(bubbles, screen, helpReadoutRects());
+    for (size_t i = 0; i < tooltips.size(); ++i) {
+        TooltipView& t = *tooltips[i];
+        t.setAnchorPos(static_cast<float>(places[i].anchorPos));
+        t.setArrowLength(places[i].arrowLength);
+        t.setAnchorPosition(bubbles[i].tip);
+        container->addSubview(tooltips[i]);
+    }
+}
+
+std::vector<Rect> BaseView::helpReadoutRects() {
+    std::vector<Rect> out;
+    View* container = helpContainer();
+    std::vector<View*> stack{this};
+    while (!stack.empty()) {
+        View* v = stack.back();
+        stack.pop_back();
+        if (v->isHidden()) continue;
+        if (dynamic_cast<LedScreenView*>(v)) out.push_back(container->convertRectFrom(v->bounds(), v));
+        for (const ViewPtr& sub : v->subviews()) stack.push_back(sub.get());
+    }
+    return out;
 }
 
 void BaseView::hideHelp() {

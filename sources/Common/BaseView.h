@@ -94,6 +94,9 @@ public:
     virtual void hideHelp();
     // The view that holds the tooltips: the layout view, else the view itself.
     View* helpContainer();
+    // The readout screens the tooltips keep off, in the help container's coordinates: every
+    // LED screen of the view unless an instrument says otherwise.
+    virtual std::vector<Rect> helpReadoutRects();
 
     // Banner hooks.
     virtual bool usesLandscapeBanner() const { return false; }

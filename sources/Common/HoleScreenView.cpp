@@ -80,8 +80,11 @@ void HoleScreenView::layoutSubviews() {
 
 // ---------------------------------------------------------------------------------------------
 
-bool DotHoleScreenView::initWithFrame(const Rect& frame) {
-    if (!HoleScreenView::initWithFrame(frame, kDefaultFrameImage)) return false;
+bool DotHoleScreenView::initWithFrame(const Rect& frame) { return initWithFrame(frame, kDefaultFrameImage); }
+
+bool DotHoleScreenView::initWithFrame(const Rect& frame, const std::string& frameImage) {
+    // Whatever the frame, the dots lie behind the contents.
+    if (!HoleScreenView::initWithFrame(frame, frameImage)) return false;
     mDotBackgroundView = makeDotPatternView(contentRect());
     addSubview(mDotBackgroundView);
     sendSubviewToBack(mDotBackgroundView.get());

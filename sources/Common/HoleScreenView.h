@@ -45,7 +45,7 @@ protected:
 class DotHoleScreenView : public HoleScreenView {
 public:
     bool initWithFrame(const Rect& frame) override;
-    using HoleScreenView::initWithFrame;
+    bool initWithFrame(const Rect& frame, const std::string& frameImage) override;
     View* dotBackgroundView() const { return mDotBackgroundView.get(); }
     void didAddSubview(View* subview) override;
     void layoutSubviews() override;

@@ -14,6 +14,7 @@
 #include "app/Settings/UITableViewCellCustom.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/foundation/Utf8.h"
 
 namespace {
 constexpr int kValueLabelTag = 1234;
@@ -100,13 +101,12 @@ std::string settingsSoundTitle(const std::string& fileName) {
     if (dot != std::string::npos && dot > 0) stem.erase(dot);
     bool wordStart = true;
     for (char& c : stem) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u == ' ' || u == '\t') {
+        if (c == ' ' || c == '\t') {
             wordStart = true;
             continue;
         }
-        // ASCII only: the C library's case tables depend on the locale.
-        if (u < 0x80) c = static_cast<char>(wordStart ? std::toupper(u) : std::tolower(u));
+        // ASCII only, never the C library's case tables: they follow the locale.
+        c = wordStart ? utf8::upperAscii(c) : utf8::lowerAscii(c);
         wordStart = false;
     }
     return stem;

@@ -31,6 +31,17 @@ public:
     // Moves the view so that the arrow's tip lies on `position` (superview coordinates).
     void setAnchorPosition(Point position);
     Point getAnchorPosition() const { return mAnchorPosition; }
+    // Where along its side the arrow sits (0 to 1); the tip stays where it is.
+    void setAnchorPos(float pos);
+    // A longer arrow: the box stands `length` points further from the tip, the arrow's point
+    // drawn out to reach it (a callout under a crowded row of buttons). The tip stays put.
+    void setArrowLength(double length);
+    double arrowLength() const { return mArrowLength; }
+    // How far the drawn box lies inside the picture's edge (the band around it is clear).
+    float getBodyInset() const { return mBodyInset; }
+    // The box without the drawn-out arrow, and the drawn body inside it, in own coordinates.
+    Rect boxRect() const;
+    Rect bodyRect() const;
 
     // One piece of the drawing: where it comes from in the picture and where it goes.
     struct Piece {
@@ -51,4 +62,6 @@ protected:
     std::array<float, 4> mContentPoints{0, 0, 0, 0};
     ImagePtr mFrameBitmap;
     Point mAnchorPosition;
+    double mArrowLength = 0;
+    float mBodyInset = 0;
 };

@@ -37,11 +37,11 @@ constexpr int kReleaseOrder[kToolCount] = {0, 1, 3, 2, 4, 5, 6, 7, 8, 10, 9, 11,
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // The platform's "excluded from backup" mark: an extended attribute where the file system
-// takes one, and always a log line, so the rule can be followed.
+// takes one, and always a line in the log file, so the rule can be followed.
 void markExcludedFromBackup(const std::string& path, const std::string& shown) {
     static const char kValue[] = "1";
     (void)::setxattr(path.c_str(), "user.excluded-from-backup", kValue, 1, 0);
-    Log::printf("Backup: excluded %s", shown.c_str());
+    Log::infof("Backup: excluded %s", shown.c_str());
 }
 
 // A progress overlay among the window's direct subviews holds back the interstitial.

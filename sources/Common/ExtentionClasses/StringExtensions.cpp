@@ -2,8 +2,8 @@
 
 #include <climits>
 #include <cmath>
-#include <cwctype>
 
+#include "platform/foundation/Utf8.h"
 #include "platform/graphics/Canvas.h"
 
 namespace {
@@ -25,27 +25,6 @@ std::string removeAll(std::string s, const std::string& what) {
 }
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Decodes the code point at `i` (bytes it takes in `length`); a broken sequence reads as its byte.
-char32_t decodeAt(const std::string& s, size_t i, size_t& length) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    length = 1;
-    if (extra == 0 || i + extra >= s.size()) return c;
-    char32_t cp = c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-        const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0) != 0x80) return c;
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    length = static_cast<size_t>(extra) + 1;
-    return cp;
-}
-
-char32_t foldCase(char32_t c) {
-    if (c < 0x80) return static_cast<char32_t>(lowerAscii(static_cast<char>(c)));
-    return static_cast<char32_t>(std::towlower(static_cast<wint_t>(c)));
-}
 
 }  // namespace
 
@@ -126,12 +105,11 @@ void replaceString(std::string& text, const std::string& target, const std::stri
 }
 
 void trimLeftCharacter(std::string& text, char32_t character) {
-    const char32_t folded = foldCase(character);
+    const char32_t folded = utf8::foldCase(character);
     size_t start = 0;
     while (start < text.size()) {
         size_t length = 1;
-        const char32_t c = decodeAt(text, start, length);
-        if (foldCase(c) != folded) break;
+        if (utf8::foldCase(utf8::decodeAt(text, start, &length)) != folded) break;
         start += length;
     }
     text.erase(0, start);

@@ -14,6 +14,7 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Utf8.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
@@ -74,21 +75,18 @@ std::string capitalised(const std::string& text) {
     std::string out = text;
     bool wordStart = true;
     for (char& c : out) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (std::isspace(u)) {
+        if (utf8::isAsciiSpace(c)) {
             wordStart = true;
             continue;
         }
-        if (u < 0x80) c = static_cast<char>(wordStart ? std::toupper(u) : std::tolower(u));
+        c = wordStart ? utf8::upperAscii(c) : utf8::lowerAscii(c);
         wordStart = false;
     }
     return out;
 }
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return utf8::equalFolded(a, b);
 }
 
 void post(const char* name) { NotificationCenter::defaultCenter().post(name); }

@@ -32,10 +32,9 @@ bool readNumber(const char* key, double* out) {
     if (v.isNull()) return false;
     if (v.isString()) {
         const std::string s = v.stringValue();
-        char* end = nullptr;
-        const double d = std::strtod(s.c_str(), &end);
-        if (s.empty() || end == s.c_str()) return false;
-        *out = d;
+        const std::optional<double> d = NumberFormat::parseLeading(s);  // "0.5" in every locale
+        if (!d) return false;
+        *out = *d;
     } else {
         *out = v.doubleValue();
     }

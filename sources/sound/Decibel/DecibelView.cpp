@@ -212,9 +212,16 @@ void DecibelView::layoutControls() {
     const double plateH = mFrameView->bounds().height();
     const NinePatchSizes hc = mBottomLedScreen->getContentSizes();
 
-    // Lower screen on the plate's lower inner edge: one row of legends and digits.
+    // Lower screen on the plate's lower inner edge: peak and maximum right of the start/stop
+    // key, each legend beside its digits, or above them where the row is too narrow for that.
     const Size digits = mPeakLabel->getFitSize();
-    const double lowerH = hc[kNinePatchTop] + hc[kNinePatchBottom] + digits.height + 2 * S;
+    const Size legend = mPeakView->bounds().size.width > mMaxView->bounds().size.width ? mPeakView->bounds().size
+                                                                                      : mMaxView->bounds().size;
+    const Size key = mStartStopButton->bounds().size;
+    const double rowLeft = hc[kNinePatchLeft] + key.width + S, rowRight = innerW - hc[kNinePatchRight];
+    const bool sideBySide = 2 * (legend.width + S + digits.width) + 3 * S <= rowRight - rowLeft;
+    const double lowerH = hc[kNinePatchTop] + hc[kNinePatchBottom] + digits.height + 2 * S +
+                          (sideBySide ? 0 : legend.height + S / 2);
     mBottomLedScreen->setFrame(Rect(innerX, plateH - fc[kNinePatchBottom] - lowerH, innerW, lowerH));
 
     const Size dial = mGaugeView->image() ? mGaugeView->image()->size() : Size(0, 0);
@@ -259,20 +266,25 @@ void DecibelView::layoutControls() {
     const Rect gauge = mGaugeLedScreen->frame();
     mStartStopButton->setFrame(Rect(gauge.x() + gc[kNinePatchLeft], std::round(gauge.maxY() - k.height / 2), k.width, k.height));
 
-    // Peak and maximum share the lower screen right of the key, each centred in its half.
-    const double left = mStartStopButton->frame().maxX() + S - innerX;
-    const double right = mBottomLedScreen->bounds().width() - hc[kNinePatchRight];
-    const double half = std::max(0.0, (right - left) / 2);
+    // Peak and maximum share the row right of the key, the free room spread evenly.
     const double midY = mBottomLedScreen->bounds().height() / 2;
-    auto placeBlock = [&](ImageView* legend, DecibelLEDView* number, double x0) {
-        const Size l = legend->bounds().size, n = number->getFitSize();
-        const double blockW = l.width + S + n.width;
-        const double x = std::round(x0 + (half - blockW) / 2);
-        number->setFrame(Rect(x + l.width + S, std::round(midY - n.height / 2), n.width, n.height));
-        legend->setFrame(Rect(x, std::round(number->frame().maxY() - l.height - n.height * 0.12), l.width, l.height));
+    auto blockWidth = [&](ImageView* l, const Size& n) { return sideBySide ? l->bounds().width() + S + n.width : std::max(l->bounds().width(), n.width); };
+    const Size peakN = mPeakLabel->getFitSize(), maxN = mMaxLabel->getFitSize();
+    const double free = std::max(0.0, rowRight - rowLeft - blockWidth(mPeakView.get(), peakN) - blockWidth(mMaxView.get(), maxN));
+    auto placeBlock = [&](ImageView* l, DecibelLEDView* number, const Size& n, double x) {
+        const Size ls = l->bounds().size;
+        if (sideBySide) {
+            number->setFrame(Rect(x + ls.width + S, std::round(midY - n.height / 2), n.width, n.height));
+            l->setFrame(Rect(x, std::round(number->frame().maxY() - ls.height - n.height * 0.12), ls.width, ls.height));
+        } else {
+            const double top = std::round(midY - (ls.height + S / 2 + n.height) / 2);
+            l->setFrame(Rect(x, top, ls.width, ls.height));
+            number->setFrame(Rect(x, top + ls.height + S / 2, n.width, n.height));
+        }
+        return x + blockWidth(l, n);
     };
-    placeBlock(mPeakView.get(), mPeakLabel.get(), left);
-    placeBlock(mMaxView.get(), mMaxLabel.get(), left + half);
+    const double afterPeak = placeBlock(mPeakView.get(), mPeakLabel.get(), peakN, std::round(rowLeft + free / 3));
+    placeBlock(mMaxView.get(), mMaxLabel.get(), maxN, std::round(afterPeak + free / 3));
 
     if (mUnsupportedAlertLabel) mUnsupportedAlertLabel->setFrame(mGraphView->bounds());
     // A relayout puts the needle back on its pivot: show the stored values again.

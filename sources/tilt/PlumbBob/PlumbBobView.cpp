@@ -412,11 +412,11 @@ std::vector<BaseView::HelpTip> PlumbBobView::helpTips() {
         tips.push_back({LocalizedString("Tap to change unit"), 2, 0.45f, Point(led.midX(), led.maxY())});
         tips.push_back({LocalizedString("Tap to show/hide the secondary position indicator"), 4, 0.14f, Point(lamp.midX(), lamp.minY())});
     } else {
-        // Three bubbles under buttons 44 points apart cannot share one row: the calibrate bubble
-        // points at its button from the left, and the other two lean away from each other.
-        tips.push_back({LocalizedString("PlumBob_iPhone: Tap for info & settings"), 2, 0.15f, Point(info.midX(), info.maxY())});
-        tips.push_back({LocalizedString("PlumBob_iPhone: Tap to lock or unlock the tool"), 2, 0.9f, Point(lock.midX(), lock.maxY())});
-        tips.push_back({LocalizedString("Tap to calibrate"), 3, 0.5f, Point(cal.minX(), cal.midY())});
+        // Three bubbles under buttons 44 points apart cannot share one row beside the readout:
+        // the help layout slides them and stands some further out on longer arrows.
+        tips.push_back({LocalizedString("PlumBob_iPhone: Tap for info & settings"), 2, 0.4f, Point(info.midX(), info.maxY())});
+        tips.push_back({LocalizedString("PlumBob_iPhone: Tap to lock or unlock the tool"), 2, 0.7f, Point(lock.midX(), lock.maxY())});
+        tips.push_back({LocalizedString("Tap to calibrate"), 2, 1.0f, Point(cal.midX(), cal.maxY())});
         tips.push_back({LocalizedString("Tap to change unit"), 2, 0.45f, Point(led.midX(), led.maxY())});
         // Below the lamp there is no room on a phone: the bubble stands above it, as on a tablet.
         tips.push_back({LocalizedString("Tap to show/hide the secondary position indicator"), 4, 0.14f, Point(lamp.midX(), lamp.minY())});

@@ -6,6 +6,7 @@
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/CommaLocale.h"
 
 namespace {
 
@@ -132,6 +133,20 @@ TEST_F(DeviceTest, EventLogStampsWithTheClock) {
     EXPECT_EQ(lines[0], "0.000 url mailto:");
     EXPECT_EQ(lines[1], "12.346 notify 12.00 \"Timer \\\"done\\\"!\"");
     EXPECT_EQ(EventLog::shared().textsWithPrefix("url").size(), 1u);
+}
+
+// Tests and scripts read the event lines: numbers with a point in every locale.
+TEST_F(DeviceTest, EventLogAndVersionNumbersIgnoreTheLocale) {
+    CommaLocale comma;
+    auto clock = std::make_shared<ManualClock>(1000.0);
+    RunLoop::main().setClock(clock);
+    EventLog::shared().clear();
+    clock->advance(1.5);
+    EventLog::shared().record("sound gain %s %.2f", "tick.mp3", 0.25);
+    EXPECT_EQ(EventLog::shared().texts(), std::vector<std::string>{"sound gain tick.mp3 0.25"});
+    Device::current().configure("x86_64");
+    EXPECT_DOUBLE_EQ(Device::current().systemVersionNumber(), 9.3);
+    if (!comma.active()) GTEST_LOG_(INFO) << "no comma locale here; checked in the C locale only";
 }
 
 TEST_F(DeviceTest, EventWordsCannotSplitALine) {

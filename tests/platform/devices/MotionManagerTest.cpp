@@ -6,6 +6,7 @@
 #include "platform/devices/MotionManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/CommaLocale.h"
 
 using testsupport::TempDir;
 using testsupport::writeFile;
@@ -169,6 +170,24 @@ TEST_F(MotionTest, IioReadingsInPhoneAxes) {
         EXPECT_NEAR(a->y, c.y, 1e-9);
         EXPECT_NEAR(a->z, c.z, 1e-9);
     }
+}
+
+// sysfs writes its numbers with a point; a German user's locale must not cut them at it.
+TEST_F(MotionTest, IioReadingsIgnoreTheLocale) {
+    CommaLocale comma;
+    FakeIio fake;
+    auto d = fake.dev("iio:device0");
+    for (auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+             {"in_accel_x_raw", "0"}, {"in_accel_y_raw", "500"}, {"in_accel_z_raw", "0"},
+             {"in_accel_scale", "0.0196133\n"}, {"in_accel_mount_matrix", "0, -1.0, 0; 1, 0, 0; 0, 0, 1"}})
+        writeFile(d + "/" + name, text);
+    auto iio = IioAccelerometer::find(fake.root.path());
+    ASSERT_NE(iio, nullptr);
+    auto a = iio->read();
+    ASSERT_TRUE(a.has_value());
+    EXPECT_NEAR(a->x, 1, 1e-9);
+    EXPECT_NEAR(a->y, 0, 1e-9);
+    if (!comma.active()) GTEST_LOG_(INFO) << "no comma locale here; checked in the C locale only";
 }
 
 TEST_F(MotionTest, IioFindsTheAccelerometerAmongOtherDevices) {

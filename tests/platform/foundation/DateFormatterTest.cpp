@@ -2,7 +2,7 @@
 #include "platform/foundation/NumberFormat.h"
 #include "platform/foundation/RunLoop.h"
 
-#include "tests/platform/foundation/CommaLocale.h"
+#include "tests/support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +100,20 @@ TEST(NumberFormat, CLocaleWhateverTheProcessLocale) {
     for (const char* bad : {"", " ", "2,5", "2.5x", "nan", "inf", "1e999", "--1", "+"})
         EXPECT_FALSE(NumberFormat::parse(bad)) << bad;
     if (!comma.active()) GTEST_LOG_(INFO) << "no comma locale here; checked in the C locale only";
+}
+
+// Reading the number a text starts with, as sysfs files and version strings need, never "9,3".
+TEST(NumberFormat, LeadingNumberIgnoresTheLocaleAndTheRest) {
+    CommaLocale comma;
+    size_t used = 0;
+    EXPECT_EQ(NumberFormat::parseLeading("9.3.1", &used), 9.3);
+    EXPECT_EQ(used, 3u);
+    EXPECT_EQ(NumberFormat::parseLeading("  0.000598\n"), 0.000598);
+    EXPECT_EQ(NumberFormat::parseLeading("+2 Hz"), 2.0);
+    EXPECT_EQ(NumberFormat::parseLeading("-1e-3,"), -0.001);
+    EXPECT_EQ(NumberFormat::parseLeading("2,5"), 2.0);  // a comma ends the number, as in the C locale
+    for (const char* bad : {"", "  ", "x1", ",5", "+-1", "nan", "inf", "1e999"})
+        EXPECT_FALSE(NumberFormat::parseLeading(bad)) << bad;
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "platform/foundation/PropertyList.h"
 
 #include "tests/support/TestSupport.h"
-#include "tests/platform/foundation/CommaLocale.h"
+#include "tests/support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>

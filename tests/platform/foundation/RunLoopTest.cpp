@@ -1,4 +1,5 @@
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/NumberFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ protected:
 TEST_F(RunLoopTest, TimersFireInDateOrderWithTiesByScheduling) {
     std::vector<std::string> log;
     auto note = [&](const char* name) {
-        return [&log, name, this](Timer&) { log.push_back(std::string(name) + "@" + std::to_string(now() - 1000.0)); };
+        return [&log, name, this](Timer&) { log.push_back(std::string(name) + "@" + NumberFormat::decimal(now() - 1000.0, 6)); };
     };
     auto c = Timer::scheduled(0.3, false, note("c"));
     auto a = Timer::scheduled(0.1, false, note("a"));
@@ -68,7 +69,7 @@ TEST_F(RunLoopTest, LateRepeatingTimerSkipsMissedDatesWithoutDrifting) {
 
 TEST_F(RunLoopTest, TrackingModeHoldsDefaultTimersButNotCommonOnes) {
     std::vector<std::string> log;
-    auto def = Timer::scheduled(0.5, false, [&](Timer&) { log.push_back("default@" + std::to_string(now() - 1000)); });
+    auto def = Timer::scheduled(0.5, false, [&](Timer&) { log.push_back("default@" + NumberFormat::decimal(now() - 1000, 6)); });
     auto common = Timer::scheduled(0.5, false, [&](Timer&) { log.push_back("common"); }, RunLoopMode::Common);
     auto tracking = Timer::scheduled(0.6, false, [&](Timer&) { log.push_back("tracking"); }, RunLoopMode::Tracking);
     RunLoop::main().setCurrentMode(RunLoopMode::Tracking);
@@ -158,10 +159,10 @@ TEST_F(RunLoopTest, CallbacksMayScheduleAndInvalidateTimers) {
     std::shared_ptr<Timer> victim, repeating;
     victim = Timer::scheduled(0.2, false, [&](Timer&) { log.push_back("victim"); });
     repeating = Timer::scheduled(0.1, true, [&](Timer& self) {
-        log.push_back("tick@" + std::to_string(now() - 1000));
+        log.push_back("tick@" + NumberFormat::decimal(now() - 1000, 6));
         if (log.size() == 1) {
             victim->invalidate();
-            Timer::scheduled(0.05, false, [&](Timer&) { log.push_back("child@" + std::to_string(now() - 1000)); });
+            Timer::scheduled(0.05, false, [&](Timer&) { log.push_back("child@" + NumberFormat::decimal(now() - 1000, 6)); });
         }
         if (log.size() >= 4) self.invalidate();  // inside its own callback
     });

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "platform/host/Host.h"
 #include "platform/host/HostOptions.h"
+#include "platform/foundation/Paths.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/TestNames.h"
 
 namespace {
@@ -61,6 +64,14 @@ TEST(HostOptions, ValuesInBothSpellings) {
     EXPECT_EQ(p.config.device, "ipad");
 }
 
+TEST(HostOptions, TheHeadlessClockStartsWhereItIsTold) {
+    EXPECT_EQ(parseHostOptions(std::vector<std::string>{}).config.clockStart, 1767268800.0);
+    ParsedOptions p = parseHostOptions({"--headless", "--script", "-", "--clock", "1767272400.5"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.config.clockStart, 1767272400.5);
+    EXPECT_NE(hostHelpText().find("--clock SECONDS"), std::string::npos);
+}
+
 TEST(HostOptions, HelpWinsOverMissingScript) {
     ParsedOptions p = parseHostOptions({"--headless", "--help"});
     ASSERT_TRUE(p.ok);
@@ -102,7 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--screen-dpi"}, "--screen-dpi needs"},
                       BadCase{{"--headless"}, "--headless needs --script"},
                       BadCase{{"--script", "x.txt"}, "only with --headless"},
-                      BadCase{{"--ads=yes"}, "takes no value"}),
+                      BadCase{{"--ads=yes"}, "takes no value"},
+                      BadCase{{"--clock", "10"}, "--clock works only with --headless"},
+                      BadCase{{"--headless", "--script", "-", "--clock", "soon"}, "bad clock"},
+                      BadCase{{"--headless", "--script", "-", "--clock", "-5"}, "bad clock"},
+                      BadCase{{"--headless", "--script", "-", "--clock"}, "--clock needs"}),
     [](const ::testing::TestParamInfo<BadCase>& info) {
         std::string args;
         for (const auto& a : info.param.args) args += a + " ";
@@ -118,6 +133,52 @@ TEST(HostOptions, DefaultHomeFollowsXdgDataHome) {
     setenv("HOME", std::getenv("HOME") ? std::getenv("HOME") : "/root", 1);
     EXPECT_EQ(defaultHomeDir(), std::string(std::getenv("HOME")) + "/.local/share/tallyrig");
     if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+}
+
+// The build tree keeps the bundle beside the program; an installed program finds it in share/.
+TEST(HostOptions, TheBundleIsBesideTheProgramOrInstalledBesideItsFolder) {
+    testsupport::TempDir t;
+    const std::string build = t.file("build"), prefix = t.file("prefix");
+    ASSERT_TRUE(Files::makeDirectories(build + "/bundle"));
+    ASSERT_TRUE(Files::makeDirectories(prefix + "/bin"));
+    ASSERT_TRUE(Files::makeDirectories(prefix + "/share/tallyrig"));
+    EXPECT_EQ(bundleDirForProgram(build + "/tallyrig", "../share/tallyrig"), build + "/bundle");
+    EXPECT_EQ(bundleDirForProgram(prefix + "/bin/tallyrig", "../share/tallyrig"), prefix + "/bin/../share/tallyrig");
+    // Neither: the folder beside the program, which the launch reports as missing.
+    EXPECT_EQ(bundleDirForProgram(t.file("elsewhere/tallyrig"), "../share/tallyrig"), t.file("elsewhere/bundle"));
+    EXPECT_EQ(bundleDirForProgram(prefix + "/bin/tallyrig", ""), prefix + "/bin/bundle");
+    EXPECT_EQ(bundleDirForProgram("tallyrig", "../share/tallyrig"), "./bundle");
+}
+
+// Whether the window can open, before Qt would abort without a display.
+TEST(HostDisplay, AWindowNeedsTheDisplayOfItsPlatform) {
+    const struct {
+        const char* platform;
+        const char* x11;
+        const char* wayland;
+        bool available;
+    } cases[] = {
+        {"", "", "", false},             // Qt's own choice and no display at all
+        {"", ":0", "", true},
+        {"", "", "wayland-0", true},
+        {"xcb", "", "wayland-0", false},
+        {"xcb", ":1", "", true},
+        {"xcb:nograb", ":1", "", true},  // options after the name
+        {"wayland", ":0", "", false},
+        {"wayland-egl", "", "wayland-1", true},
+        {"wayland;xcb", ":0", "", true},  // the first that can start
+        {"wayland;xcb", "", "", false},
+        {"offscreen", "", "", true},     // platforms that need no display
+        {"vnc:size=800x600", "", "", true},
+        {";", "", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(displayAvailable(c.platform, c.x11, c.wayland), c.available)
+            << "platform \"" << c.platform << "\" DISPLAY \"" << c.x11 << "\" WAYLAND_DISPLAY \"" << c.wayland << "\"";
+    const std::string message = kNoDisplayMessage;
+    EXPECT_EQ(message.find('\n'), std::string::npos);
+    EXPECT_NE(message.find("--headless --script FILE"), std::string::npos);
+    EXPECT_NE(message.find("xvfb-run scripts/run"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/host/ScriptParser.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/TestNames.h"
 
 namespace {
@@ -91,6 +92,17 @@ TEST(ScriptParser, KnowsEveryCommandOfTheLanguage) {
                           "heading", "sensor", "pressure", "location", "mic", "mic-wav", "mic-absent", "interruption", "volume", "background",
                           "foreground", "terminate", "dump", "expect", "screenshot", "log", "record"})
         EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+}
+
+// A script reads the same for a German user: numbers have a point, whatever the locale.
+TEST(ScriptParser, NumbersReadTheSameInACommaLocale) {
+    CommaLocale comma;
+    ScriptCommand c;
+    std::string err;
+    ASSERT_EQ(parseScriptLine("location 48.1375 11.575 519.5 5 10", &c, &err), ScriptParse::Command) << err;
+    EXPECT_EQ(c.numbers, (std::vector<double>{48.1375, 11.575, 519.5, 5, 10}));
+    EXPECT_EQ(parseScriptLine("wait 2,5", &c, &err), ScriptParse::Error);
+    if (!comma.active()) GTEST_LOG_(INFO) << "no comma locale here; checked in the C locale only";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <clocale>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -84,6 +85,19 @@ TEST(StringExtensions, TrimLeftCharacter) {
     s = "";
     trimLeftCharacter(s, U' ');
     EXPECT_EQ(s, "");
+}
+
+// No LANG means the C locale, where the C library folds nothing beyond ASCII.
+TEST(StringExtensions, TrimLeftCharacterFoldsLetterCaseInTheCLocale) {
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "C");
+    std::string s = "\xc3\x89\xc3\xa9x";  // É é x
+    trimLeftCharacter(s, U'\u00e9');
+    EXPECT_EQ(s, "x");
+    s = "\xce\xa3\xcf\x83\xcf\x82!";  // Σ σ ς !
+    trimLeftCharacter(s, U'\u03a3');
+    EXPECT_EQ(s, "!");
+    std::setlocale(LC_ALL, old.c_str());
 }
 
 TEST(StringExtensions, LineCountCountsWrappedLines) {

@@ -463,6 +463,17 @@ TEST_F(Metronome, TheSubdivisionListSwitchesTheNodesAndTheGlyphs) {
     EXPECT_NEAR(t[beats + 1] - t[beats], 60.0 / 360, 1.0 / 44100);
 }
 
+TEST_F(Metronome, NoSoundForTheMainBeatSilencesOnlyTheMainBeats) {
+    MetronomeView* v = open();
+    ASSERT_NE(v, nullptr);
+    gSettings.set(kSettingMetronomeSoundMainBeat, Value("No sound"));
+    tap(v->startStopButton());
+    wait(2.9);   // six beats, two bars of three
+    EXPECT_EQ(EventLog::shared().textsWithPrefix("sound play metronome_beat/"),
+              (std::vector<std::string>{"sound play metronome_beat/Wood 6.mp3 1.00", "sound play metronome_beat/Wood 6.mp3 1.00"}));
+    EXPECT_TRUE(v->beatNode(2)->isHighlighted());   // the silent beats still light their nodes
+}
+
 // ---- Lock ----
 
 TEST_F(Metronome, LockingLeavesStartStopUsable) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,7 @@ struct TimeCase {
     double seconds;
     const char* text;
 };
+void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.seconds; }
 
 class LEDTimeText : public ::testing::TestWithParam<TimeCase> {};
 

@@ -1,0 +1,30 @@
+# `cmake --install BUILD --prefix P`: the program in P/bin, its bundle in P/share/tallyrig (found
+# from the program's own folder, see defaultBundleDir), the desktop entry, the icon in the hicolor
+# theme and the AppStream metainfo.
+include(GNUInstallDirs)
+
+if(TARGET tallyrig)
+  install(TARGETS tallyrig RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(DIRECTORY ${TALLYRIG_BUNDLE_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tallyrig)
+
+foreach(_size IN LISTS TALLYRIG_ICON_SIZES)
+  math(EXPR _scale "${_size} / 8")
+  install(FILES ${TALLYRIG_ICON_DIR}/tallyrig_${_scale}x.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps RENAME tallyrig.png)
+endforeach()
+
+configure_file(${CMAKE_SOURCE_DIR}/resources/desktop/org.tallyrig.Tallyrig.metainfo.xml.in
+  ${CMAKE_BINARY_DIR}/install-gen/org.tallyrig.Tallyrig.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/install-gen/org.tallyrig.Tallyrig.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The desktop entry starts the program by its full path, so a menu finds it in any prefix. The
+# prefix is known only at install time (--prefix), so the entry is written then.
+install(CODE "
+  set(TALLYRIG_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tallyrig\")
+  configure_file(\"${CMAKE_SOURCE_DIR}/resources/desktop/tallyrig.desktop.in\"
+    \"${CMAKE_BINARY_DIR}/install-gen/tallyrig.desktop\" @ONLY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\"
+    TYPE FILE FILES \"${CMAKE_BINARY_DIR}/install-gen/tallyrig.desktop\")
+")

@@ -1,0 +1,272 @@
+#include "Common/HelpLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace helplayout {
+
+namespace {
+
+constexpr double kArrowStep = 2;      // an arrow grows in steps of this many points
+constexpr size_t kMaxReordered = 6;   // more bubbles than this keep the order given
+// How far the arrow may reach into the corner piece (its straight end), so a bubble pointing
+// at a control near the screen's edge still fits inside.
+constexpr double kCornerGive = 3;
+
+bool alongX(int type) { return type == 2 || type == 4; }
+bool hasArrow(int type) { return type >= 1 && type <= 4; }
+
+double alongLength(const Bubble& b) { return alongX(b.anchorType) ? b.size.width : b.size.height; }
+double acrossLength(const Bubble& b) { return alongX(b.anchorType) ? b.size.height : b.size.width; }
+double tipAlong(const Bubble& b) { return alongX(b.anchorType) ? b.tip.x : b.tip.y; }
+
+// The run of the side the arrow may take (the side less its corners and the arrow itself).
+double freeRun(const Bubble& b) { return std::max(0.0, alongLength(b) - 2 * b.corner - b.arrow); }
+
+// The frame's origin along the arrow's side for a fraction, and back.
+double originFor(const Bubble& b, double f) { return tipAlong(b) - b.corner - freeRun(b) * f - b.arrow / 2; }
+double fractionFor(const Bubble& b, double o) {
+    const double run = freeRun(b);
+    return run > 0 ? (tipAlong(b) - b.corner - b.arrow / 2 - o) / run : b.anchorPos;
+}
+
+Rect frameFor(const Bubble& b, double o, double e) {
+    const double W = b.size.width, H = b.size.height;
+    switch (b.anchorType) {
+    case 2: return Rect(o, b.tip.y, W, H + e);
+    case 4: return Rect(o, b.tip.y - H - e, W, H + e);
+    case 1: return Rect(b.tip.x, o, W + e, H);
+    case 3: return Rect(b.tip.x - W - e, o, W + e, H);
+    default: return Rect(b.tip.x, b.tip.y, W, H);
+    }
+}
+
+Rect boxFor(const Bubble& b, double o, double e) {
+    const Rect f = frameFor(b, o, e);
+    switch (b.anchorType) {
+    case 2: return Rect(f.x(), f.y() + e, f.width(), f.height() - e);
+    case 4: return Rect(f.x(), f.y(), f.width(), f.height() - e);
+    case 1: return Rect(f.x() + e, f.y(), f.width() - e, f.height());
+    case 3: return Rect(f.x(), f.y(), f.width() - e, f.height());
+    default: return f;
+    }
+}
+
+Rect bodyFor(const Bubble& b, double o, double e) {
+    const Rect box = boxFor(b, o, e);
+    const double i = b.bodyInset;
+    return Rect(box.x() + i, box.y() + i, std::max(0.0, box.width() - 2 * i), std::max(0.0, box.height() - 2 * i));
+}
+
+Rect stemFor(const Bubble& b, double e) {
+    const double A = b.arrow, n = e + b.bodyInset;
+    const Point t = b.tip;
+    switch (b.anchorType) {
+    case 2: return Rect(t.x - A / 2, t.y, A, n);
+    case 4: return Rect(t.x - A / 2, t.y - n, A, n);
+    case 1: return Rect(t.x, t.y - A / 2, n, A);
+    case 3: return Rect(t.x - n, t.y - A / 2, n, A);
+    default: return Rect();
+    }
+}
+
+// Where a bubble not yet placed will want its arrow: its stem at the normal length reaching
+// as far as its box would.
+Rect reservedFor(const Bubble& b) {
+    Rect s = stemFor(b, acrossLength(b) - b.bodyInset);
+    return s;
+}
+
+bool overlaps(double a0, double a1, double b0, double b1, double gap) { return a0 < b1 + gap && a1 > b0 - gap; }
+
+struct Interval {
+    double lo, hi;
+};
+
+// Takes the open interval (a, b) out of the set of closed intervals.
+void cut(std::vector<Interval>& set, double a, double b) {
+    std::vector<Interval> out;
+    for (const Interval& i : set) {
+        if (b <= i.lo || a >= i.hi) {
+            out.push_back(i);
+            continue;
+        }
+        if (a >= i.lo) out.push_back({i.lo, a});
+        if (b <= i.hi) out.push_back({b, i.hi});
+    }
+    set.swap(out);
+}
+
+// The point of the set nearest `want` (NaN when the set is empty); whole-point slides where
+// the interval allows, so the arrow is drawn exactly at its tip.
+double nearest(const std::vector<Interval>& set, double want, double grid) {
+    double best = std::numeric_limits<double>::quiet_NaN(), bestDistance = std::numeric_limits<double>::infinity();
+    for (const Interval& i : set) {
+        if (i.hi < i.lo) continue;
+        double p = std::clamp(want, i.lo, i.hi);
+        if (p != want) {
+            // On the grid through `grid` (the arrow at a whole point from its side's start).
+            const double k = std::round(p - grid);
+            const double snapped = grid + k;
+            if (snapped >= i.lo && snapped <= i.hi) p = snapped;
+        }
+        const double d = std::fabs(p - want);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = p;
+        }
+    }
+    return best;
+}
+
+struct Obstacle {
+    Rect rect;
+    bool readout;  // a readout screen: the box keeps off it; else the body does, with a gap
+};
+
+struct Outcome {
+    std::vector<Place> places;
+    int uncleared = 0;
+    double arrows = 0;
+    double slides = 0;
+    bool better(const Outcome& o) const {
+        if (uncleared != o.uncleared) return uncleared < o.uncleared;
+        if (arrows != o.arrows) return arrows < o.arrows;
+        return slides < o.slides - 1e-9;
+    }
+};
+
+// The origins along the side at arrow length `e` that keep `b` inside the screen and off
+// `obstacles` (empty when none).
+std::vector<Interval> freeOrigins(const Bubble& b, double e, const Rect& screen, const std::vector<Obstacle>& obstacles) {
+    const bool x = alongX(b.anchorType);
+    const double L = alongLength(b);
+    const double m = kScreenMargin;
+    const double give = freeRun(b) > 0 ? kCornerGive / freeRun(b) : 0;
+    const double lo = std::min(originFor(b, 1 + give), originFor(b, -give));
+    const double hi = std::max(originFor(b, 1 + give), originFor(b, -give));
+    std::vector<Interval> set{{std::max(lo, (x ? screen.minX() : screen.minY()) + m),
+                               std::min(hi, (x ? screen.maxX() : screen.maxY()) - m - L)}};
+    if (set[0].hi < set[0].lo) return {};
+    const Rect box = boxFor(b, lo, e), body = bodyFor(b, lo, e);
+    for (const Obstacle& ob : obstacles) {
+        const Rect& part = ob.readout ? box : body;
+        const double gap = ob.readout ? 0 : kBubbleGap;
+        const double c0 = x ? part.minY() : part.minX(), c1 = x ? part.maxY() : part.maxX();
+        const double r0 = x ? ob.rect.minY() : ob.rect.minX(), r1 = x ? ob.rect.maxY() : ob.rect.maxX();
+        if (ob.rect.isEmpty() || !overlaps(c0, c1, r0, r1, gap)) continue;
+        // The part's run along the side, relative to the frame's origin.
+        const double a0 = (x ? part.minX() : part.minY()) - lo, a1 = (x ? part.maxX() : part.maxY()) - lo;
+        const double s0 = x ? ob.rect.minX() : ob.rect.minY(), s1 = x ? ob.rect.maxX() : ob.rect.maxY();
+        cut(set, s0 - gap - a1, s1 + gap - a0);
+        if (set.empty()) break;
+    }
+    return set;
+}
+
+bool stemClear(const Rect& stem, const std::vector<Obstacle>& obstacles) {
+    for (const Obstacle& ob : obstacles)
+        if (ob.rect.intersects(stem)) return false;
+    return true;
+}
+
+bool acrossInside(const Bubble& b, double e, const Rect& screen) {
+    const Rect f = frameFor(b, originFor(b, b.anchorPos), e);
+    const double m = kScreenMargin;
+    return alongX(b.anchorType) ? (f.minY() >= screen.minY() + m && f.maxY() <= screen.maxY() - m)
+                                : (f.minX() >= screen.minX() + m && f.maxX() <= screen.maxX() - m);
+}
+
+// Places the bubbles in `order`; gives up (returning an outcome no better than `bound`) once
+// it cannot beat `bound`.
+Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order, const Rect& screen,
+            const std::vector<Rect>& readouts, const Outcome* bound = nullptr) {
+    Outcome out;
+    out.places.resize(bubbles.size());
+    std::vector<Obstacle> placedBodies, placedStems;  // what later bubbles keep off
+    for (size_t n = 0; n < order.size(); ++n) {
+        const Bubble& b = bubbles[order[n]];
+        Place& place = out.places[order[n]];
+        place.anchorPos = b.anchorPos;
+        place.arrowLength = 0;
+        if (!hasArrow(b.anchorType)) {
+            const Rect f = frameFor(b, 0, 0);
+            place.clear = screen.insetBy(kScreenMargin, kScreenMargin).contains(f);
+            for (const Rect& r : readouts) place.clear = place.clear && !r.intersects(f);
+            out.uncleared += place.clear ? 0 : 1;
+            placedBodies.push_back({bodyFor(b, 0, 0), false});
+            continue;
+        }
+        // The body keeps off readouts, bubbles placed, their arrows and the arrows to come.
+        std::vector<Obstacle> keepOff;
+        for (const Rect& r : readouts) keepOff.push_back({r, true});
+        for (const Obstacle& o : placedBodies) keepOff.push_back(o);
+        for (const Obstacle& o : placedStems) keepOff.push_back({o.rect, false});
+        for (size_t later = n + 1; later < order.size(); ++later)
+            if (hasArrow(bubbles[order[later]].anchorType)) keepOff.push_back({reservedFor(bubbles[order[later]]), false});
+        // The arrow itself crosses neither a readout nor a bubble placed.
+        std::vector<Obstacle> stemOff;
+        for (const Rect& r : readouts) stemOff.push_back({r, true});
+        for (const Obstacle& o : placedBodies) stemOff.push_back(o);
+
+        const double want = originFor(b, b.anchorPos);
+        const double grid = tipAlong(b) - b.corner - b.arrow / 2;  // the origin at fraction 0
+        const double reach = alongX(b.anchorType) ? screen.height() : screen.width();
+        bool placed = false;
+        for (double e = 0; e <= reach; e += kArrowStep) {
+            if (!acrossInside(b, e, screen) || !stemClear(stemFor(b, e), stemOff)) break;  // only worse further out
+            const double o = nearest(freeOrigins(b, e, screen, keepOff), want, grid);
+            if (std::isnan(o)) continue;
+            place.anchorPos = o == want ? b.anchorPos : fractionFor(b, o);
+            place.arrowLength = e;
+            out.arrows += e;
+            out.slides += std::fabs(o - want);
+            placed = true;
+            break;
+        }
+        if (!placed) {
+            // Nothing clears it all: the normal arrow, inside the screen and off the readouts
+            // if it can be, else just inside the screen.
+            place.clear = false;
+            ++out.uncleared;
+            std::vector<Obstacle> readoutsOnly;
+            for (const Rect& r : readouts) readoutsOnly.push_back({r, true});
+            double o = nearest(freeOrigins(b, 0, screen, readoutsOnly), want, grid);
+            if (std::isnan(o)) o = nearest(freeOrigins(b, 0, screen, {}), want, grid);
+            if (!std::isnan(o) && o != want) place.anchorPos = fractionFor(b, o);
+        }
+        if (bound && (out.uncleared > bound->uncleared ||
+                      (out.uncleared == bound->uncleared && out.arrows > bound->arrows))) {
+            out.uncleared = static_cast<int>(bubbles.size()) + 1;
+            return out;
+        }
+        const double o = originFor(b, place.anchorPos);
+        placedBodies.push_back({bodyFor(b, o, place.arrowLength), false});
+        placedStems.push_back({stemFor(b, place.arrowLength), false});
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts) {
+    std::vector<size_t> order(bubbles.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    Outcome best = run(bubbles, order, screen, readouts);
+    if ((best.uncleared == 0 && best.arrows == 0) || bubbles.size() > kMaxReordered) return best.places;
+    // Other orders, from the one given on, deterministic: the first best is kept.
+    while (std::next_permutation(order.begin(), order.end())) {
+        Outcome o = run(bubbles, order, screen, readouts, &best);
+        if (o.better(best)) best = std::move(o);
+    }
+    return best.places;
+}
+
+Rect frameAt(const Bubble& b, const Place& p) { return frameFor(b, originFor(b, p.anchorPos), p.arrowLength); }
+Rect boxAt(const Bubble& b, const Place& p) { return boxFor(b, originFor(b, p.anchorPos), p.arrowLength); }
+Rect bodyAt(const Bubble& b, const Place& p) { return bodyFor(b, originFor(b, p.anchorPos), p.arrowLength); }
+Rect stemAt(const Bubble& b, const Place& p) { return hasArrow(b.anchorType) ? stemFor(b, p.arrowLength) : Rect(); }
+
+}  // namespace helplayout

@@ -1,0 +1,46 @@
+#pragma once
+// Where the help bubbles of an instrument go. Each bubble keeps its tip and the side its arrow
+// is on. It slides along that side, just enough to stay inside the screen (with a small
+// margin), off the readout screens and off the bubbles placed before it; only when no slide
+// clears them does it stand further out on a longer arrow. While placed, a bubble also keeps
+// clear of the arrows of the bubbles still to come. When the order given leaves a bubble
+// uncleared or lengthens arrows, other orders of a handful of bubbles are tried and the one
+// that clears most with the shortest arrows and slides is kept.
+#include <vector>
+
+#include "platform/graphics/Geometry.h"
+
+namespace helplayout {
+
+// The frame keeps inside the screen (its clear band is the drawn bubble's margin); two
+// bubbles' drawn bodies keep this gap, in points.
+inline constexpr double kScreenMargin = 0;
+inline constexpr double kBubbleGap = 2;
+
+struct Bubble {
+    Size size;              // with the normal arrow
+    int anchorType = 0;     // the side with the arrow: 1 left, 2 top, 3 right, 4 bottom (0 none)
+    double anchorPos = 0.5; // where along that side the arrow is asked to be
+    Point tip;              // the arrow's point
+    double corner = 0;      // the picture's corner piece (the arrow keeps off it)
+    double arrow = 0;       // the arrow piece's breadth
+    double bodyInset = 0;   // clear band between the frame and the drawn box
+};
+
+struct Place {
+    double anchorPos = 0.5;
+    double arrowLength = 0;  // beyond the normal arrow
+    bool clear = true;       // inside the screen and over nothing it must keep off
+};
+
+// One place per bubble, in the bubbles' order.
+std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts);
+
+// The geometry of a bubble at a place: its whole frame, the box (the frame without the drawn-out
+// arrow), the drawn body inside the box, and the arrow from the tip to the body.
+Rect frameAt(const Bubble& b, const Place& p);
+Rect boxAt(const Bubble& b, const Place& p);
+Rect bodyAt(const Bubble& b, const Place& p);
+Rect stemAt(const Bubble& b, const Place& p);
+
+}  // namespace helplayout

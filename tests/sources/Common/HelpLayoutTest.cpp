@@ -1,0 +1,149 @@
+// Where help bubbles go: each keeps its tip and arrow side, slides along that side into the
+// screen and off readouts and other bubbles, and stands out on a longer arrow only when no
+// slide clears them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Common/HelpLayout.h"
+
+using namespace helplayout;
+
+namespace {
+
+constexpr double K = 16, A = 20, I = 10;
+const Rect kPhone(0, 0, 375, 667);
+
+Bubble bubble(double w, double h, int type, double pos, Point tip) { return Bubble{Size(w, h), type, pos, tip, K, A, I}; }
+
+// The arrow's middle on its side, from the frame and the fraction placed: it must be the tip.
+Point arrowPoint(const Bubble& b, const Place& p) {
+    const Rect f = frameAt(b, p);
+    const bool horizontal = b.anchorType == 2 || b.anchorType == 4;
+    const double run = (horizontal ? b.size.width : b.size.height) - 2 * K - A;
+    const double along = (horizontal ? f.minX() : f.minY()) + K + run * p.anchorPos + A / 2;
+    switch (b.anchorType) {
+    case 2: return Point(along, f.minY());
+    case 4: return Point(along, f.maxY());
+    case 1: return Point(f.minX(), along);
+    default: return Point(f.maxX(), along);
+    }
+}
+
+std::string text(const Rect& r) {
+    return "(" + std::to_string(r.x()) + ", " + std::to_string(r.y()) + ", " + std::to_string(r.width()) + ", " +
+           std::to_string(r.height()) + ")";
+}
+
+void expectTipKept(const Bubble& b, const Place& p) {
+    const Point at = arrowPoint(b, p);
+    EXPECT_NEAR(at.x, b.tip.x, 1e-6);
+    EXPECT_NEAR(at.y, b.tip.y, 1e-6);
+}
+
+struct EdgeCase {
+    const char* name;
+    Bubble b;
+};
+
+class HelpLayoutEdges : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(HelpLayoutEdges, SlideAlongTheirSideJustIntoTheScreen) {
+    const Bubble& b = GetParam().b;
+    const Rect asked = frameAt(b, Place{b.anchorPos, 0, true});
+    ASSERT_FALSE(kPhone.contains(asked)) << text(asked);
+    const Place p = place({b}, kPhone, {})[0];
+    EXPECT_TRUE(p.clear);
+    EXPECT_EQ(p.arrowLength, 0);
+    const Rect f = frameAt(b, p);
+    EXPECT_TRUE(kPhone.contains(f)) << text(f);
+    expectTipKept(b, p);
+    // Just enough: it touches the edge it was over.
+    const double gap = std::min({f.minX() - kPhone.minX(), kPhone.maxX() - f.maxX(), f.minY() - kPhone.minY(),
+                                 kPhone.maxY() - f.maxY()});
+    EXPECT_NEAR(gap, kScreenMargin, 1e-6) << text(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, HelpLayoutEdges,
+    ::testing::Values(EdgeCase{"ArrowOnTopNearTheLeftEdge", bubble(132, 60, 2, 0.1, Point(26, 48))},
+                      EdgeCase{"ArrowOnTopNearTheRightEdge", bubble(150, 60, 2, 0.2, Point(340, 48))},
+                      EdgeCase{"ArrowAtTheBottomNearTheLeftEdge", bubble(160, 74, 4, 0.5, Point(40, 600))},
+                      EdgeCase{"ArrowOnTheRightNearTheBottom", bubble(60, 133, 3, 0.5, Point(320, 630))},
+                      EdgeCase{"ArrowOnTheLeftNearTheTop", bubble(80, 120, 1, 0.5, Point(50, 30))},
+                      // The arrow reaches a little into the corner for a control at the edge.
+                      EdgeCase{"ArrowIntoTheCornerNearTheEdge", bubble(132, 60, 2, 0.1, Point(24, 46))}),
+    [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+
+TEST(HelpLayout, BubblesWithRoomStayWhereTheyAreAsked) {
+    const std::vector<Bubble> bs = {bubble(86, 74, 2, 0.4, Point(303, 48)), bubble(160, 74, 4, 0.14, Point(51, 589))};
+    const std::vector<Place> ps = place(bs, kPhone, {Rect(10, 10, 119, 64)});
+    for (size_t i = 0; i < bs.size(); ++i) {
+        EXPECT_DOUBLE_EQ(ps[i].anchorPos, bs[i].anchorPos) << i;
+        EXPECT_EQ(ps[i].arrowLength, 0) << i;
+        EXPECT_TRUE(ps[i].clear) << i;
+    }
+}
+
+TEST(HelpLayout, ABubbleSlidesOffAReadoutAlongItsSide) {
+    const Rect led(10, 10, 119, 64);
+    const Bubble b = bubble(136, 46, 2, 1.0, Point(211, 48));
+    ASSERT_TRUE(frameAt(b, Place{1.0, 0, true}).intersects(led));
+    const Place p = place({b}, kPhone, {led})[0];
+    EXPECT_TRUE(p.clear);
+    EXPECT_EQ(p.arrowLength, 0);
+    EXPECT_LT(p.anchorPos, 1.0);
+    EXPECT_FALSE(frameAt(b, p).intersects(led)) << text(frameAt(b, p));
+    EXPECT_NEAR(frameAt(b, p).minX(), led.maxX(), 1.0);  // just enough
+    expectTipKept(b, p);
+}
+
+// Three bubbles under three buttons beside a readout, as on a phone's top row: no row holds
+// them, so some stand further out, their arrows passing between the others.
+TEST(HelpLayout, ACrowdedRowStandsSomeOutOnLongerArrows) {
+    for (const Rect& screen : {kPhone, Rect(0, 0, 320, 480)}) {
+        const bool small = screen.width() < 375;
+        const double d = small ? 44 : 46, first = small ? 164 : 211, y = small ? 46 : 48;
+        const Rect led = small ? Rect(8, 8, 119, 64) : Rect(10, 10, 119, 64);
+        const std::vector<Bubble> bs = {bubble(86, 74, 2, 0.4, Point(first + 2 * d, y)),
+                                        bubble(105, 74, 2, 0.7, Point(first + d, y)),
+                                        bubble(136, 46, 2, 1.0, Point(first, y)),
+                                        bubble(157, 46, 2, 0.45, Point(led.midX(), led.maxY()))};
+        const std::vector<Place> ps = place(bs, screen, {led});
+        double longest = 0;
+        for (size_t i = 0; i < bs.size(); ++i) {
+            SCOPED_TRACE("bubble " + std::to_string(i) + (small ? " small" : " large"));
+            EXPECT_TRUE(ps[i].clear);
+            expectTipKept(bs[i], ps[i]);
+            EXPECT_TRUE(screen.contains(frameAt(bs[i], ps[i]))) << text(frameAt(bs[i], ps[i]));
+            EXPECT_FALSE(boxAt(bs[i], ps[i]).intersects(led)) << text(boxAt(bs[i], ps[i]));
+            EXPECT_FALSE(stemAt(bs[i], ps[i]).intersects(led));
+            for (size_t j = 0; j < bs.size(); ++j) {
+                if (j == i) continue;
+                EXPECT_FALSE(bodyAt(bs[i], ps[i]).intersects(bodyAt(bs[j], ps[j]))) << "and " << j;
+                EXPECT_FALSE(stemAt(bs[i], ps[i]).intersects(bodyAt(bs[j], ps[j]))) << "arrow over " << j;
+            }
+            longest = std::max(longest, ps[i].arrowLength);
+        }
+        EXPECT_GT(longest, 0);
+    }
+}
+
+TEST(HelpLayout, WhenNothingClearsItStaysInsideTheScreenOffTheReadout) {
+    // Bubbles side by side at one point cannot all be clear; the ones that are not keep their
+    // tip and stay inside the screen.
+    std::vector<Bubble> bs;
+    for (int i = 0; i < 8; ++i) bs.push_back(bubble(300, 200, 2, 0.5, Point(187, 300)));
+    const std::vector<Place> ps = place(bs, kPhone, {});
+    int uncleared = 0;
+    for (size_t i = 0; i < bs.size(); ++i) {
+        uncleared += ps[i].clear ? 0 : 1;
+        expectTipKept(bs[i], ps[i]);
+        if (!ps[i].clear) EXPECT_TRUE(kPhone.contains(frameAt(bs[i], ps[i])));
+    }
+    EXPECT_GT(uncleared, 0);
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "platform/devices/AudioSession.h"
 #include "platform/devices/Device.h"
 #include "platform/devices/EventLog.h"
+#include "platform/devices/LocationSource.h"
 #include "platform/devices/Microphone.h"
 #include "platform/devices/Mixer.h"
 #include "platform/devices/MotionManager.h"
@@ -73,6 +74,8 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
 
     MotionManager::setBackendChoice(config.headless ? MotionBackendChoice::Simulated : MotionBackendChoice::Automatic);
     Microphone::setBackendChoice(config.headless ? MicrophoneBackendChoice::Simulated : MicrophoneBackendChoice::Automatic);
+    // The window asks GeoClue2 when the system bus offers it; headless runs stay simulated.
+    LocationSources::setChoice(config.headless ? LocationSourceChoice::Simulated : LocationSourceChoice::Automatic);
     Mixer::shared().start(!config.headless);
     Advertising::setHouseAdsEnabled(config.ads);
     Services::setDesktopIntegration(!config.headless);

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -277,11 +278,39 @@ public:
         lrow->addWidget(lon);
         lrow->addWidget(alt);
         ff->addRow("Lat/lon/alt", lrow);
+        // What the user answered the location prompt, an error to raise, the place name.
+        auto* auth = new QComboBox;
+        auth->addItems({"not asked", "restricted", "denied", "always", "when in use"});
+        auth->setCurrentIndex(sim.locationAuthorizationStatus);
+        QObject::connect(auth, &QComboBox::currentIndexChanged, this, [](int i) {
+            Simulator::shared().locationAuthorizationStatus = i;
+            Simulator::shared().changed("location-auth");
+        });
+        auto* locError = new QComboBox;
+        locError->addItems({"raise error…", "1 denied", "2 network", "3 heading"});
+        QObject::connect(locError, &QComboBox::activated, this, [locError](int i) {
+            if (i <= 0) return;
+            Simulator::shared().locationErrorCode = i;
+            Simulator::shared().changed("location-error");
+            locError->setCurrentIndex(0);
+        });
+        auto* arow = new QHBoxLayout;
+        arow->addWidget(auth);
+        arow->addWidget(locError);
+        ff->addRow("Location", arow);
+        auto* place = new QLineEdit(QString::fromStdString(sim.placeName));
+        place->setPlaceholderText("no place found");
+        QObject::connect(place, &QLineEdit::editingFinished, this, [place] {
+            Simulator::shared().placeName = place->text().toStdString();
+            Simulator::shared().changed("place");
+        });
+        ff->addRow("Place name", place);
         // Simulated sensors present or absent; instruments opened afterwards see the change.
         auto* sensors = new QHBoxLayout;
-        for (const char* name : {"accel", "magnet"}) {
+        for (const char* name : {"accel", "magnet", "location"}) {
             auto* box = new QCheckBox(name);
-            box->setChecked(std::string(name) == "accel" ? sim.accelerometerAvailable : sim.headingAvailable);
+            const std::string n = name;
+            box->setChecked(n == "accel" ? sim.accelerometerAvailable : n == "magnet" ? sim.headingAvailable : sim.locationServicesEnabled);
             QObject::connect(box, &QCheckBox::toggled, this,
                              [name](bool on) { SimulatorControls::shared().setSensorPresent(name, on); });
             sensors->addWidget(box);

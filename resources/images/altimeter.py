@@ -5,10 +5,13 @@ import math
 from svgkit import image, poly, screw, RED
 
 # The ring turns by 18.72 degrees per multiplier step; its label shows in the window at the
-# bottom of the dial (180 degrees).
+# bottom of the dial (180 degrees), near the rim where the labels have room between them.
 WINDOW = 180.0
 STEP = 18.72
-MULTIPLIERS = (('x1', 4), ('x10', 3), ('x100', 2), ('x1000', 1), ('x10000', 0))
+LABEL_R = 0.81          # of the dial's radius
+WINDOW_R = (0.74, 0.88)
+WINDOW_HALF = 9.0       # degrees
+MULTIPLIERS = (('&#215;1', 4), ('&#215;10', 3), ('&#215;100', 2), ('&#215;1000', 1), ('&#215;10000', 0))
 
 
 def _polar(cx, cy, r, deg):
@@ -37,9 +40,9 @@ def scaler(c):
     s.circle(cx, cy, r, fill=(214, 210, 196))
     for label, k in MULTIPLIERS:
         d = WINDOW - k * STEP
-        x, y = _polar(cx, cy, r * 0.6, d)
+        x, y = _polar(cx, cy, r * LABEL_R, d)
         s.open('rotate(%s %s %s)' % (d + 180, x, y))
-        s.text(x, y + 4.5, label, 12.5, (30, 30, 34), family='DejaVu Sans Condensed')
+        s.text(x, y + 3, label, 8, (30, 30, 34), family='DejaVu Sans Condensed')
         s.close()
 
 
@@ -50,7 +53,7 @@ def markings(c):
     w, h = c.w, c.h
     cx, cy, r = w / 2, h / 2, w / 2 - 1
     s = c.layer()
-    hole = _window_path(cx, cy, r * 0.5, r * 0.7, 9)
+    hole = _window_path(cx, cy, r * WINDOW_R[0], r * WINDOW_R[1], WINDOW_HALF)
     disc = 'M %f %f m -%f 0 a %f %f 0 1 0 %f 0 a %f %f 0 1 0 -%f 0 Z' % (cx, cy, r, r, r, 2 * r, r, r, 2 * r)
     s.path(disc + ' ' + hole, fill=s.rad(cx, cy * 0.8, r * 1.2, [(0, (40, 43, 48), 1), (1, (12, 13, 15), 1)]),
            extra=' fill-rule="evenodd"')
@@ -60,11 +63,13 @@ def markings(c):
         d = i * 7.2
         major = i % 5 == 0
         x1, y1 = _polar(cx, cy, r - 3, d)
-        x2, y2 = _polar(cx, cy, r - (16 if major else 9), d)
+        if abs(d - WINDOW) < WINDOW_HALF + 1:
+            continue  # the window takes this tick's place
+        x2, y2 = _polar(cx, cy, r - (13 if major else 8), d)
         s.line(x1, y1, x2, y2, '#eceef2' if major else '#a4a9b0', sw=1.6 if major else 0.8)
     for digit in range(10):
-        x, y = _polar(cx, cy, r - 32, digit * 36)
-        s.text(x, y + 8, str(digit), 22, '#f2f3f5')
+        x, y = _polar(cx, cy, r - 48, digit * 36)
+        s.text(x, y + 7.5, str(digit), 21, '#f2f3f5')
     s.text(cx, cy - r * 0.28, 'ALT', 12, (200, 204, 210), family='DejaVu Sans Condensed')
     s.text(cx, cy - r * 0.28 + 12, 'FT / M', 7.5, (150, 156, 164), weight='normal')
 

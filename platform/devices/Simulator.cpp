@@ -76,4 +76,6 @@ void Simulator::reset() {
     pressureAvailable = true;
     placeName.clear();
     locationErrorCode = 0;
+    torchPresence = TorchPresence::Present;
+    torchLevel = 0;
 }

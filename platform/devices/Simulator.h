@@ -43,6 +43,12 @@ public:
     std::string placeName;               // what the reverse geocoder answers ("": no result)
     int locationErrorCode = 0;           // the last error `location-error` raised
 
+    // The torch: present, busy (present but not available now) or absent; its lamp lit at
+    // torchLevel (0 dark). The simulated torch reports "torch" when either changes.
+    enum class TorchPresence { Present, Busy, Absent };
+    TorchPresence torchPresence = TorchPresence::Present;
+    double torchLevel = 0;
+
     // Setters that store and report the change.
     void setGravity(double x, double y, double z);
     void setOutputVolume(double v);      // clamped to 0..1

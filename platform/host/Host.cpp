@@ -1,5 +1,6 @@
 #include "platform/host/Host.h"
 #include "platform/host/ScreenDensityProbe.h"
+#include "platform/host/ExitSignals.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include "platform/devices/Mixer.h"
 #include "platform/devices/MotionManager.h"
 #include "platform/devices/Simulator.h"
+#include "platform/devices/Torch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -76,6 +78,7 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
     Microphone::setBackendChoice(config.headless ? MicrophoneBackendChoice::Simulated : MicrophoneBackendChoice::Automatic);
     // The window asks GeoClue2 when the system bus offers it; headless runs stay simulated.
     LocationSources::setChoice(config.headless ? LocationSourceChoice::Simulated : LocationSourceChoice::Automatic);
+    Torch::setBackendChoice(config.headless ? TorchBackendChoice::Simulated : TorchBackendChoice::Automatic);
     Mixer::shared().start(!config.headless);
     Advertising::setHouseAdsEnabled(config.ads);
     Services::setDesktopIntegration(!config.headless);
@@ -107,6 +110,7 @@ HostSession::~HostSession() {
     Mixer::shared().reset();
     AudioSession::shared().reset();
     Microphone::reset();
+    Torch::shared().reset();
     Advertising::reset();
     Services::setDesktopIntegration(false);
     Simulator::shared().reset();
@@ -189,6 +193,7 @@ int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<Applica
         setenv("QT_SENSORS_LOAD_PLUGINS", "0", 0);
         QGuiApplication qapp(argc, argv);
         Log::setQuiet(false);
+        ExitSignals exitSignals;  // the torch dark before the default action
         return runHeadless(config, std::move(makeDelegate), std::cin, std::cout, std::cerr);
     }
     auto env = [](const char* name) {

@@ -217,6 +217,7 @@ Script commands (headless; # starts a comment line):
   magnet X Y Z               magnetic field in microtesla
   heading MAGNETIC TRUE      compass headings in degrees
   sensor NAME on|off         a simulated sensor present or absent (accel, magnet)
+  torch present|busy|absent  the simulated torch: there, there but in use elsewhere, none
   pressure KPA               air pressure
   location LAT LON ALT HACC VACC
   mic DB                     sound level at the microphone

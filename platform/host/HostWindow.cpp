@@ -33,6 +33,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/QtBridge.h"
+#include "platform/host/ExitSignals.h"
 #include "platform/host/Host.h"
 #include "platform/host/ScreenDensityProbe.h"
 #include "platform/host/SimulatorControls.h"
@@ -175,6 +176,40 @@ private:
     ::Window* mHooked = nullptr;
     bool mDown = false;
     int mTouchId = 1;
+};
+
+// The simulated torch's lamp: dark, or lit as bright as its level.
+class TorchLamp : public QWidget {
+public:
+    TorchLamp() { setFixedSize(28, 28); }
+    void setLevel(double level, bool present) {
+        if (level == mLevel && present == mPresent) return;
+        mLevel = level;
+        mPresent = present;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        const QRectF r(3, 3, width() - 6, height() - 6);
+        p.setPen(QPen(QColor(60, 60, 64), 1.5));
+        if (mLevel > 0) {
+            QRadialGradient g(r.center(), r.width() / 2);
+            const int a = static_cast<int>(std::lround(90 + 165 * std::clamp(mLevel, 0.0, 1.0)));
+            g.setColorAt(0, QColor(255, 255, 240, 255));
+            g.setColorAt(1, QColor(255, 230, 140, a));
+            p.setBrush(g);
+        } else {
+            p.setBrush(mPresent ? QColor(70, 72, 78) : QColor(200, 200, 200));
+        }
+        p.drawEllipse(r);
+    }
+
+private:
+    double mLevel = 0;
+    bool mPresent = true;
 };
 
 QDoubleSpinBox* spin(double lo, double hi, double value, double step, int decimals) {
@@ -354,6 +389,23 @@ public:
         sf->addRow("Volume", vol);
         top->addWidget(sound);
 
+        // The torch: its lamp and level, and whether the device has one free.
+        auto* torch = new QGroupBox("Torch");
+        auto* tf = new QFormLayout(torch);
+        auto* torchRow = new QHBoxLayout;
+        mTorchLamp = new TorchLamp;
+        mTorchLabel = new QLabel;
+        mTorchPresence = new QComboBox;
+        mTorchPresence->addItems({"present", "busy", "absent"});
+        QObject::connect(mTorchPresence, &QComboBox::activated, this, [this](int) {
+            SimulatorControls::shared().setTorchPresence(mTorchPresence->currentText().toStdString());
+        });
+        torchRow->addWidget(mTorchLamp);
+        torchRow->addWidget(mTorchLabel, 1);
+        torchRow->addWidget(mTorchPresence);
+        tf->addRow("Lamp", torchRow);
+        top->addWidget(torch);
+
         auto* screen = new QGroupBox("Screen");
         auto* scf = new QFormLayout(screen);
         mDensity = new QLabel;
@@ -403,6 +455,11 @@ public:
         int o = Simulator::shared().deviceOrientation;
         if (o >= 1 && o <= 6) mOrientation->setCurrentIndex(o - 1);
         if (mMicInput) mMicInput->setCurrentIndex(static_cast<int>(c.micInput()));
+        const Simulator& sim = Simulator::shared();
+        if (mTorchLamp) mTorchLamp->setLevel(sim.torchLevel, sim.torchPresence != Simulator::TorchPresence::Absent);
+        if (mTorchLabel)
+            mTorchLabel->setText(sim.torchLevel > 0 ? QString::asprintf("on %.2f", sim.torchLevel) : QString("off"));
+        if (mTorchPresence) mTorchPresence->setCurrentIndex(static_cast<int>(sim.torchPresence));
         mUpdating = false;
     }
 
@@ -417,6 +474,9 @@ private:
     QComboBox* mPose = nullptr;
     QComboBox* mOrientation = nullptr;
     QComboBox* mMicInput = nullptr;
+    QComboBox* mTorchPresence = nullptr;
+    TorchLamp* mTorchLamp = nullptr;
+    QLabel* mTorchLabel = nullptr;
     QDoubleSpinBox* mRoll = nullptr;
     QDoubleSpinBox* mPitch = nullptr;
     QLabel* mGravity = nullptr;
@@ -505,6 +565,11 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
     panel.show();
     screen.requestActivate();
 
+    // A signal ends the program as closing the window does: dark torch, settings saved.
+    ExitSignals exitSignals([] {
+        Application::shared().terminate();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    });
     int status = qapp.exec();
     Services::setWindowShown(false);
     RunLoop::main().detachFromQt();

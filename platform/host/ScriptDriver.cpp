@@ -221,6 +221,8 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
         } else {
             return fail("usage: sensor NAME on|off");
         }
+    } else if (n == "torch") {
+        if (!SimulatorControls::shared().setTorchPresence(c.text)) return fail("present, busy or absent");
     } else if (n == "pressure") {
         if (v[0] <= 0) return fail("the pressure must be positive");
         sim.pressureKPa = v[0];

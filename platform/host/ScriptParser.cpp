@@ -30,6 +30,7 @@ const CommandSpec kCommands[] = {
     {"magnet", "NNN", "magnet X Y Z"},
     {"heading", "NN", "heading MAGNETIC TRUE"},
     {"sensor", "R", "sensor NAME on|off"},
+    {"torch", "W", "torch present|busy|absent"},
     {"pressure", "N", "pressure KPA"},
     {"location", "NNNNN", "location LAT LON ALT HACC VACC"},
     {"location-auth", "N", "location-auth N"},

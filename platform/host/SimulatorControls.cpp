@@ -131,6 +131,17 @@ bool SimulatorControls::setSensorPresent(const std::string& name, bool present) 
     return true;
 }
 
+bool SimulatorControls::setTorchPresence(const std::string& presence) {
+    Simulator& sim = Simulator::shared();
+    if (presence == "present") sim.torchPresence = Simulator::TorchPresence::Present;
+    else if (presence == "busy") sim.torchPresence = Simulator::TorchPresence::Busy;
+    else if (presence == "absent") sim.torchPresence = Simulator::TorchPresence::Absent;
+    else return false;
+    if (sim.torchPresence != Simulator::TorchPresence::Present) sim.torchLevel = 0;
+    sim.changed("torch");
+    return true;
+}
+
 void SimulatorControls::reset() {
     mMicFile.clear();
     mPose = DevicePose::Flat;

@@ -44,6 +44,10 @@ public:
     // heading). False for an unknown name. Instruments opened afterwards see the change.
     bool setSensorPresent(const std::string& name, bool present);
 
+    // The simulated torch: "present", "busy" (present but not available now) or "absent";
+    // false for another word. A torch that stops being free goes dark.
+    bool setTorchPresence(const std::string& presence);
+
     void reset();
 
 private:

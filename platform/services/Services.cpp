@@ -1,6 +1,7 @@
 #include "platform/services/Services.h"
 
 #include "platform/devices/EventLog.h"
+#include "platform/devices/Torch.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/Advertising.h"
 #include "platform/services/Analytics.h"
@@ -125,6 +126,11 @@ void applicationChanged(const std::string& what) {
     } else if (what == "idleTimer") {
         EventLog::shared().record(app.isIdleTimerDisabled() ? "idle-timer disabled" : "idle-timer enabled");
         updateInhibition();
+    } else if (what == "background" || what == "foreground") {
+        // The torch goes dark in the background and cannot be lit there.
+        Torch::shared().setApplicationInBackground(what == "background");
+    } else if (what == "terminate") {
+        Torch::shared().switchOffForExit();
     }
 }
 

@@ -24,7 +24,8 @@ bool canOpenURL(const std::string& url);
 bool openURL(const std::string& url);
 
 // The host forwards Application's change handler here: "badge" records "badge N",
-// "idleTimer" records "idle-timer disabled|enabled" and updates the screensaver inhibition.
+// "idleTimer" records "idle-timer disabled|enabled" and updates the screensaver inhibition;
+// "background"/"foreground" darken the torch and let it light again, "terminate" switches it off.
 void applicationChanged(const std::string& what);
 // The window is shown (or hidden/closed): the inhibition holds only while it is shown.
 void setWindowShown(bool shown);

@@ -91,12 +91,15 @@ void Application::enterBackground() {
     mState = ApplicationState::Background;
     if (auto d = mDelegate) d->didEnterBackground();
     NotificationCenter::defaultCenter().post(kApplicationDidEnterBackgroundNotification);
+    changed("background");
     // A program in the background may be killed without warning: pending defaults go now.
     UserDefaults::standardUserDefaults().synchronize();
 }
 
 void Application::enterForeground() {
     if (!mLaunched || mTerminated || mState != ApplicationState::Background) return;
+    // Before the delegate: what it resumes may need the devices back (the torch).
+    changed("foreground");
     if (auto d = mDelegate) d->willEnterForeground();
     NotificationCenter::defaultCenter().post(kApplicationWillEnterForegroundNotification);
     mState = ApplicationState::Inactive;
@@ -110,6 +113,7 @@ void Application::terminate() {
     NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification);
     UserDefaults::standardUserDefaults().synchronize();
     mTerminated = true;
+    changed("terminate");
 }
 
 bool Application::deliverLocalNotification(const Value& notification) {

@@ -77,7 +77,9 @@ public:
     using URLOpener = std::function<bool(const std::string&)>;
     void setURLOpener(URLOpener fn) { mURLOpener = std::move(fn); }
     // Called when the badge, idle timer, key window or status-bar orientation changes, with
-    // what changed ("badge", "idleTimer", "keyWindow", "statusBarOrientation").
+    // what changed ("badge", "idleTimer", "keyWindow", "statusBarOrientation"), and on the way
+    // into the background (after the delegate), out of it (before the delegate) and at
+    // termination ("background", "foreground", "terminate").
     void setChangeHandler(std::function<void(const std::string&)> fn) { mChangeHandler = std::move(fn); }
 
     // --- the lifecycle, driven by the host ---

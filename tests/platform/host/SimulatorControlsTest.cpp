@@ -118,4 +118,21 @@ TEST_F(Controls, SensorsComeAndGoByName) {
     EXPECT_EQ(changes, (std::vector<std::string>{"sensor", "sensor", "sensor"}));
 }
 
+TEST_F(Controls, TheTorchIsPresentBusyOrAbsentAndGoesDarkWhenTakenAway) {
+    SimulatorControls& c = SimulatorControls::shared();
+    Simulator& sim = Simulator::shared();
+    std::vector<std::string> changes;
+    auto listener = sim.addListener([&](const std::string& what) { changes.push_back(what); });
+    sim.torchLevel = 0.5;
+    EXPECT_TRUE(c.setTorchPresence("busy"));
+    EXPECT_EQ(sim.torchPresence, Simulator::TorchPresence::Busy);
+    EXPECT_EQ(sim.torchLevel, 0.0);
+    EXPECT_TRUE(c.setTorchPresence("absent"));
+    EXPECT_EQ(sim.torchPresence, Simulator::TorchPresence::Absent);
+    EXPECT_TRUE(c.setTorchPresence("present"));
+    EXPECT_EQ(sim.torchPresence, Simulator::TorchPresence::Present);
+    EXPECT_FALSE(c.setTorchPresence("lit"));
+    EXPECT_EQ(changes, (std::vector<std::string>{"torch", "torch", "torch"}));
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "Common/Globals.h"
 #include "Common/SettingsKeys.h"
+#include "Common/TooltipView.h"
 #include "Common/Utilities.h"
 #include "app/TallyrigAppDelegate.h"
 #include "app/ToolRegistry.h"
@@ -18,14 +19,17 @@
 #include "platform/devices/Mixer.h"
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/AppDelegateHook.h"
 #include "platform/host/Host.h"
+#include "platform/services/Advertising.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "rhythm/Metronome/MetronomeSetlist.h"
+#include "rhythm/Metronome/MetronomeWheelGeometry.h"
 #include "rhythm/Metronome/MetronomeView.h"
 #include "support/TestSupport.h"
 
@@ -50,8 +54,9 @@ protected:
                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
                                "<key>kGeneralLastUsedTool</key><integer>8</integer>" + extra + "</dict></plist>");
     }
-    void launchApp() {
+    void launchApp(bool ads = false) {
         HostConfig config;
+        config.ads = ads;
         config.headless = true;
         config.home = home.path();
         config.bundle = testsupport::bundleDir();
@@ -62,8 +67,8 @@ protected:
     TallyrigAppDelegate* app() { return dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get()); }
     void wait(double s) { RunLoop::main().runFor(s); }
     // Starts the program and confirms the metronome on the menu as a person would.
-    MetronomeView* open() {
-        launchApp();
+    MetronomeView* open(bool ads = false) {
+        launchApp(ads);
         if (!session) return nullptr;
         wait(2);
         run("tap-view img=menu_ok_button.png");
@@ -472,6 +477,127 @@ TEST_F(Metronome, NoSoundForTheMainBeatSilencesOnlyTheMainBeats) {
     EXPECT_EQ(EventLog::shared().textsWithPrefix("sound play metronome_beat/"),
               (std::vector<std::string>{"sound play metronome_beat/Wood 6.mp3 1.00", "sound play metronome_beat/Wood 6.mp3 1.00"}));
     EXPECT_TRUE(v->beatNode(2)->isHighlighted());   // the silent beats still light their nodes
+}
+
+// ---- Setlist panels ----
+
+TEST_F(Metronome, TheSetlistPanelsStopTheBeatAndALoadResumesItOnceAtTheNewTempo) {
+    MetronomeView* v = open();
+    ASSERT_NE(v, nullptr);
+    tap(v->startStopButton());
+    wait(0.2);
+    tap(v->loadButton());
+    LoadView* load = v->loadPanel();
+    ASSERT_NE(load, nullptr);
+    const size_t beats = beatTimes().size();
+    wait(2);
+    EXPECT_EQ(beatTimes().size(), beats);   // stopped while the panel is open
+    // "Song 3": 90 BPM, 1/2, three events a beat.
+    load->didSelectRowAtIndexPath(*load->tableView(), IndexPath(0, 2));
+    tap(load->button(LoadView::kLoadTag));
+    EXPECT_EQ(v->loadPanel(), nullptr);
+    EXPECT_EQ(v->valueLabel()->text(), "90");
+    EXPECT_EQ(gSettings[kSettingMetronomeBPM].intValue(), 90);
+    EXPECT_EQ(v->meterNumeratorLabel()->text(), "1");
+    EXPECT_EQ(v->subdivisionLabel()->text(), "T");
+    wait(2);
+    // One beat running, not two: every event 60 / (90 x 3) s after the one before.
+    const auto t = beatTimes();
+    ASSERT_GE(t.size(), beats + 8);
+    for (size_t i = beats + 1; i < t.size(); ++i) EXPECT_NEAR(t[i] - t[i - 1], 60.0 / 270, 1.0 / 44100) << "event " << i;
+    EXPECT_NEAR(gSettings[kSettingMetronomeLastAngleOfWheel].floatValue(), MetronomeWheelGeometry::angleFromBPM(90), 1e-3);
+    tap(v->startStopButton());
+    const size_t n = beatTimes().size();
+    wait(1);
+    EXPECT_EQ(beatTimes().size(), n);
+
+    // Cancel closes the load panel with nothing changed.
+    tap(v->loadButton());
+    ASSERT_NE(v->loadPanel(), nullptr);
+    tap(v->loadPanel()->button(LoadView::kCancelTag));
+    EXPECT_EQ(v->loadPanel(), nullptr);
+    EXPECT_EQ(gSettings[kSettingMetronomeBPM].intValue(), 90);
+}
+
+TEST_F(Metronome, TheSavePanelAddsThePresetAndResumesTheBeat) {
+    MetronomeView* v = open();
+    ASSERT_NE(v, nullptr);
+    int keyboardCloses = 0;
+    auto observer = NotificationCenter::defaultCenter().addObserver(SaveView::kNotifyCloseKeyboard,
+                                                                    [&](const Notification&) { ++keyboardCloses; });
+    tap(v->startStopButton());
+    wait(0.2);
+    tap(v->saveButton());
+    SaveView* save = v->savePanel();
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->textField()->text(), "Song 4");
+    const size_t beats = beatTimes().size();
+    wait(1);
+    EXPECT_EQ(beatTimes().size(), beats);
+    save->textField()->setText("Warm-up");
+    tap(save->button(SaveView::kSaveTag));
+    EXPECT_EQ(v->savePanel(), nullptr);
+    EXPECT_EQ(keyboardCloses, 0);   // a phone: the keyboard goes with the panel
+    auto stored = PropertyList::read(setlistPath());
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_EQ(stored->arrayValue().size(), 4u);
+    EXPECT_EQ(stored->arrayValue()[3].stringValue(), "Warm\xE2\x80\x93up-120-3-4-1");
+    wait(1.1);
+    EXPECT_GE(beatTimes().size(), beats + 2);   // playing again
+    // Opened later, the new preset is there and is the one selected (it matches the screen).
+    tap(v->loadButton());
+    ASSERT_NE(v->loadPanel(), nullptr);
+    EXPECT_EQ(v->loadPanel()->tableView()->numberOfRowsInSection(0), 4);
+    EXPECT_EQ(v->loadPanel()->selectedRow(), 3);
+}
+
+// ---- Help ----
+
+TEST_F(Metronome, TenHelpTipsFollowTheRelayoutTheSwitchAndTheVolumeThumb) {
+    writeSettings("<key>kGeneralShowHelp</key><true/>");
+    MetronomeView* v = open(true);
+    ASSERT_NE(v, nullptr);
+    View* content = v->layoutView();
+    auto tips = [&] {
+        int n = 0;
+        for (const auto& sub : content->subviews())
+            if (dynamic_cast<TooltipView*>(sub.get()) && sub->tag() >= 9981 && sub->tag() <= 9990) ++n;
+        return n;
+    };
+    EXPECT_EQ(tips(), 10);
+    EXPECT_TRUE(session->driver().showsText(app()->getMainWindow(), "Rotate to\nchange tempo"));
+    ASSERT_NE(v->volumeTooltip(), nullptr);
+    EXPECT_EQ(v->volumeTooltip(), content->viewWithTag(9989));
+
+    // The banner arrives: the screen is laid out again and the ten tips are made anew, once each.
+    wait(1.0 + Advertising::retryDelay());
+    ASSERT_TRUE(gBannerAdLoaded);
+    EXPECT_EQ(tips(), 10);
+    gBannerAdLoaded = false;
+    v->didReceiveAd();
+    EXPECT_EQ(tips(), 10);
+    // The arrow of the volume tip still points at the thumb.
+    TooltipView* volume = v->volumeTooltip();
+    ASSERT_NE(volume, nullptr);
+    auto thumbX = [&] {
+        return std::trunc(v->frameView()->convertPoint(Point(v->volumeControl()->getThumbMidX(), 0), content).x);
+    };
+    EXPECT_DOUBLE_EQ(volume->getAnchorPosition().x, thumbX());
+    // Dragging the volume moves the arrow with the thumb.
+    Slider* slider = v->volumeControl()->slider();
+    slider->setValue(0.2f);
+    slider->sendActionsForControlEvents(ControlEvent::ValueChanged);
+    EXPECT_DOUBLE_EQ(volume->getAnchorPosition().x, thumbX());
+
+    // Help off: all ten go, and the slider moves no tip.
+    NotificationCenter::defaultCenter().post(kNotifyHideHelp);
+    EXPECT_EQ(tips(), 0);
+    EXPECT_EQ(v->volumeTooltip(), nullptr);
+    slider->setValue(0.7f);
+    slider->sendActionsForControlEvents(ControlEvent::ValueChanged);
+    EXPECT_NEAR(gSettings[kSettingMetronomeVolume].floatValue(), 0.7f, 1e-6);
+    NotificationCenter::defaultCenter().post(kNotifyShowHelp);
+    EXPECT_EQ(tips(), 10);
 }
 
 // ---- Lock ----

@@ -8,6 +8,9 @@
 
 #include "Common/Globals.h"
 #include "Common/SettingsKeys.h"
+#include "Common/UICustomSwitch.h"
+#include "app/Settings/SettingsViewController.h"
+#include "app/Settings/UIViewStackManager.h"
 #include "app/TallyrigAppDelegate.h"
 #include "app/ToolRegistry.h"
 #include "platform/devices/Device.h"
@@ -27,6 +30,7 @@
 #include "platform/ui/Window.h"
 #include "support/TestSupport.h"
 #include "time/StopWatch/CStopWatch.h"
+#include "time/StopWatch/StopWatchSettingsView.h"
 #include "time/StopWatch/StopWatchView.h"
 
 namespace {
@@ -311,6 +315,69 @@ TEST_F(StopWatchScreen, WithoutTheRetainSettingItStartsAtZero) {
     ASSERT_NE(v, nullptr);
     EXPECT_TRUE(v->engine()->isStopped());
     EXPECT_EQ(v->mainLED()->debugText(), "00:00:00.00");
+}
+
+// The settings page from the stopwatch's own button: its one switch.
+TEST_F(StopWatchScreen, TheRetainSwitchMattersOnlyAtTheNextCreation) {
+    StopWatchView* v = open();
+    ASSERT_NE(v, nullptr);
+    tap(v->startStopButton());
+    wait(2);
+    // Flips the retain switch on the stopwatch's settings page, then closes the settings.
+    auto flip = [&](bool on) {
+        run("tap-view #1357");
+        wait(1);
+        auto* screen = dynamic_cast<SettingsViewController*>(app()->settingsViewController().get());
+        ASSERT_NE(screen, nullptr);
+        auto* page = dynamic_cast<StopWatchSettingsView*>(screen->viewStack()->headView());
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->settingsTable()->numberOfSections(), 1);
+        EXPECT_EQ(page->settingsTable()->numberOfRowsInSection(0), 1);
+        EXPECT_EQ(page->currentSections()[0].header, "Keep Running When App Closed");
+        EXPECT_EQ(page->currentSections()[0].rows[0].title, "Enable");
+        app()->getMainWindow()->layoutIfNeeded();
+        page->settingsTable()->layoutIfNeeded();
+        page->settingsTable()->cellForRowAtIndexPath(IndexPath(0, 0));
+        UICustomSwitch* sw = page->retainSwitch();
+        ASSERT_NE(sw, nullptr);
+        EXPECT_EQ(sw->isOn(), !on);
+        tap(sw);
+        wait(0.5);  // the knob slides, then the switch reports
+        EXPECT_EQ(sw->isOn(), on);
+        EXPECT_EQ(gSettings[kSettingStopWatchRetainEnable].boolValue(), on);
+        run("tap-view \"Done\"");
+        wait(1);
+    };
+    flip(false);
+    // The screen that exists goes on counting.
+    v = dynamic_cast<StopWatchView*>(app()->toolView(kToolStopWatch));
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->engine()->isRunning());
+    EXPECT_GT(v->engine()->elapsedSeconds(), 3.9);
+
+    // The next screen starts at zero.
+    app()->precreateTool(Value(kToolSpiritLevel));
+    wait(2);
+    app()->precreateTool(Value(kToolStopWatch));
+    wait(2);
+    v = dynamic_cast<StopWatchView*>(app()->toolView(kToolStopWatch));
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->engine()->isStopped());
+    EXPECT_EQ(v->mainLED()->debugText(), "00:00:00.00");
+
+    // On again: the next screen takes up the session saved last.
+    tap(v->startStopButton());
+    wait(4);
+    tap(v->startStopButton());
+    flip(true);
+    app()->precreateTool(Value(kToolSpiritLevel));
+    wait(2);
+    app()->precreateTool(Value(kToolStopWatch));
+    wait(2);
+    v = dynamic_cast<StopWatchView*>(app()->toolView(kToolStopWatch));
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->engine()->isPaused());
+    EXPECT_EQ(v->mainLED()->debugText(), "00:00:04.00");
 }
 
 TEST_F(StopWatchScreen, AnUnreadableSessionGivesAFreshStopwatchAndALogLine) {

@@ -1,0 +1,85 @@
+// One second of a running stopwatch in the program launched headless on the 4.7-inch screen at
+// scale 2: the engine's 100 polls on the manual clock and 60 composites of the window (the
+// LEDs redrawn as their digits change). The goal is 30 ms a second, 3 % of a core.
+#include <benchmark/benchmark.h>
+#include <QGuiApplication>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/TallyrigAppDelegate.h"
+#include "app/ToolRegistry.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/host/AppDelegateHook.h"
+#include "platform/host/Host.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "time/StopWatch/CStopWatch.h"
+#include "time/StopWatch/StopWatchView.h"
+
+namespace {
+
+struct Program {
+    std::string home;
+    std::unique_ptr<HostSession> session;
+    StopWatchView* view = nullptr;
+    Window* window = nullptr;
+
+    Program() {
+        home = (std::filesystem::temp_directory_path() / "tallyrig-stopwatch-bench").string();
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home + "/Documents");
+        Files::writeAtomically(home + "/Documents/settings_1.3.0.dat",
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                               "<key>kGeneralLastUsedTool</key><integer>6</integer></dict></plist>");
+        HostConfig config;
+        config.headless = true;
+        config.home = home;
+        config.bundle = TALLYRIG_BUNDLE_DIR;
+        config.device = "iphone6";
+        session = launch(config, makeTallyrigAppDelegate);
+        if (!session) std::abort();
+        session->run("wait 2");
+        session->run("tap-view img=menu_ok_button.png");
+        session->run("wait 3");
+        auto* app = dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get());
+        view = app ? dynamic_cast<StopWatchView*>(app->toolView(kToolStopWatch)) : nullptr;
+        window = app ? app->getMainWindow() : nullptr;
+        if (!view || !window) std::abort();
+        session->run("tap-view img=stopwatch_button_start.png");
+        if (!view->engine()->isRunning()) std::abort();
+        window->render();
+    }
+    ~Program() {
+        session.reset();
+        std::filesystem::remove_all(home);
+    }
+};
+
+Program& program() {
+    static Program p;
+    return p;
+}
+
+void BM_StopWatchRunningSecond(benchmark::State& state) {
+    Program& p = program();
+    for (auto _ : state) {
+        // 60 frames a second; the run loop fires the 0.01 s polls falling in each frame.
+        for (int frame = 0; frame < 60; ++frame) {
+            RunLoop::main().runFor(1.0 / 60);
+            benchmark::DoNotOptimize(p.window->render());
+        }
+    }
+}
+BENCHMARK(BM_StopWatchRunningSecond)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -6,6 +6,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "time/Timer/TimerPresets.h"
 
 namespace {
 
@@ -239,7 +240,26 @@ bool migrateTimerSlot(Value& slot) { return migrateSoundName(slot, kSettingTimer
 std::vector<std::string> repairSettings(Value& settings) { return repairAgainst(settings, makeDefaultSettings()); }
 
 std::vector<std::string> repairTimerSlot(Value& slot, int slotIndex) {
-    return repairAgainst(slot, makeDefaultTimerSlot(slotIndex));
+    std::vector<std::string> repaired = repairAgainst(slot, makeDefaultTimerSlot(slotIndex));
+    const Value defaults = makeDefaultTimerSlot(slotIndex);
+    // The default duration indexes the seventeen presets.
+    const int duration = slot[kSettingTimerDefaultDuration].intValue();
+    if (duration < 0 || duration >= TimerPresets::kCount) {
+        Log::printf("Timer slot %d: default duration %d is no preset; using the slot's default", slotIndex + 1, duration);
+        slot.set(kSettingTimerDefaultDuration, defaults[kSettingTimerDefaultDuration]);
+        repaired.push_back(kSettingTimerDefaultDuration);
+    }
+    // The alarm names a file of the bundle's "timer_alarm" folder and never leaves it.
+    const std::string sound = slot[kSettingTimerAlarmSound].stringValue();
+    const bool plainName = !sound.empty() && sound.find('/') == std::string::npos && sound.find('\\') == std::string::npos &&
+                           sound != "." && sound != "..";
+    const bool inBundle = plainName && (Paths::bundle().empty() || !Paths::bundleResource("timer_alarm/" + sound).empty());
+    if (!inBundle) {
+        Log::printf("Timer slot %d: alarm sound \"%s\" is not in the bundle; using the slot's default", slotIndex + 1, sound.c_str());
+        slot.set(kSettingTimerAlarmSound, defaults[kSettingTimerAlarmSound]);
+        repaired.push_back(kSettingTimerAlarmSound);
+    }
+    return repaired;
 }
 
 Value readSettingsDictionary(const std::string& path, const std::string& what) {

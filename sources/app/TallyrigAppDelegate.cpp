@@ -23,6 +23,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/LocalNotifications.h"
+#include "Common/LocalNotificationManager.h"
 #include "platform/services/ProgressHUD.h"
 #include "platform/services/RatingPrompt.h"
 #include "platform/ui/Window.h"
@@ -60,12 +61,10 @@ void disappear(ViewController* c) {
     c->endAppearance(false);
 }
 
-void clearBadgeCount() { LocalNotificationCenter::setApplicationIconBadgeNumber(0); }
+// Through the manager, so its count and the icon agree.
+void clearBadgeCount() { LocalNotificationManager::sharedInstance().clearBadgeCount(); }
 
-void lowerBadgeCount() {
-    int n = LocalNotificationCenter::applicationIconBadgeNumber();
-    LocalNotificationCenter::setApplicationIconBadgeNumber(std::max(0, n - 1));
-}
+void lowerBadgeCount() { LocalNotificationManager::sharedInstance().handleReceivedNotification(Value()); }
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Utf8.h"
 #include "platform/foundation/RunLoop.h"
+#include "time/Timer/TimerPresets.h"
 
 namespace {
 
@@ -24,23 +25,13 @@ TimerDurationTitles& timerTitlesProvider() {
     return provider;
 }
 
+// The labels of the timers' preset table, asked from 0 upwards until there is none.
 std::vector<std::string> standardTimerDurationTitles() {
-    struct Preset { int number; const char* unit; };
-    static constexpr Preset kPresets[17] = {
-        {5, "seconds"}, {10, "seconds"}, {15, "seconds"}, {30, "seconds"}, {45, "seconds"}, {1, "minute"},
-        {5, "minutes"}, {10, "minutes"}, {15, "minutes"}, {30, "minutes"}, {45, "minutes"}, {1, "hour"},
-        {2, "hours"},   {3, "hours"},    {6, "hours"},    {12, "hours"},   {24, "hours"}};
     std::vector<std::string> titles;
-    for (const Preset& p : kPresets) {
-        std::string text = LocalizedString("%@ %@");
-        // "%@ %@" filled with the number and the localised unit word.
-        const std::string parts[2] = {std::to_string(p.number), LocalizedString(p.unit)};
-        for (const std::string& part : parts) {
-            const size_t at = text.find("%@");
-            if (at == std::string::npos) break;
-            text.replace(at, 2, part);
-        }
-        titles.push_back(text);
+    for (int i = 0;; ++i) {
+        std::optional<std::string> label = TimerPresets::getStringIntervalFromIndex(i);
+        if (!label) break;
+        titles.push_back(*label);
     }
     return titles;
 }

@@ -66,6 +66,7 @@ void Simulator::reset() {
     micDecibels = 40;
     micWavFile.clear();
     micAvailable = true;
+    camera = "testcard";
     micSimulated = false;
     outputVolume = 1.0;
     deviceOrientation = 1;

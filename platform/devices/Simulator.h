@@ -33,6 +33,7 @@ public:
     bool micSimulated = false;           // the level or the file stands in for a real input (window)
     double outputVolume = 1.0;           // audio session output volume
     int deviceOrientation = 1;           // 0 unknown .. 6 face down
+    std::string camera = "testcard";     // the cameras show: a picture FILE, "testcard", "none", "denied"
 
     // Which simulated sensors exist, and the location probes.
     bool accelerometerAvailable = true;

@@ -50,6 +50,7 @@ struct RunLoop::Impl {
     QPointer<QTimer> qtTimer;
     std::atomic<bool> qtServiceQueued{false};
     std::atomic<bool> qtAttached{false};
+    bool qtInService = false;  // main thread only: qtService is running the pending work
 };
 
 // ---- Timer ----
@@ -347,7 +348,10 @@ void RunLoop::reset() {
 static void qtService(RunLoop& loop, RunLoop::Impl& d) {
     d.qtServiceQueued = false;
     if (!d.qtAttached) return;
+    // Timers and performs added meanwhile are armed below: no second pass is queued for them.
+    d.qtInService = true;
     loop.runPending();
+    d.qtInService = false;
     if (!d.qtTimer) return;
     double next = loop.nextFireDate();
     if (loop.clock().isManual() || std::isinf(next)) {
@@ -366,7 +370,8 @@ static void callWake(RunLoop::Impl& d) {
         std::lock_guard<std::mutex> lock(d.postMutex);
         wake = d.wake;
     }
-    if (d.qtAttached && !d.qtServiceQueued.exchange(true)) {
+    bool inService = d.qtInService && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (d.qtAttached && !inService && !d.qtServiceQueued.exchange(true)) {
         QObject* host = d.qtHost.data();
         if (host)
             QMetaObject::invokeMethod(host, [&d] { qtService(RunLoop::main(), d); }, Qt::QueuedConnection);

@@ -160,6 +160,9 @@ std::shared_ptr<const Font::Impl> makeImpl(const std::string& family, double siz
     f.setKerning(true);
     impl->font = f;
     impl->metrics = std::make_unique<QFontMetricsF>(f, &referenceDevice());
+    impl->ascent = impl->metrics->ascent();
+    impl->descent = impl->metrics->descent();
+    impl->leading = impl->metrics->leading();
     if (cache.size() >= 512) cache.clear();
     cache.emplace(std::move(key), impl);
     return impl;
@@ -257,14 +260,21 @@ Font Font::withSize(double pointSize) const {
     return f;
 }
 
-double Font::ascender() const { return mImpl->metrics->ascent(); }
-double Font::descender() const { return -mImpl->metrics->descent(); }
-double Font::leading() const { return std::max(0.0, mImpl->metrics->leading()); }
+double Font::ascender() const { return mImpl->ascent; }
+double Font::descender() const { return -mImpl->descent; }
+double Font::leading() const { return std::max(0.0, mImpl->leading); }
 double Font::lineHeight() const { return ascender() - descender() + leading(); }
 double Font::capHeight() const { return mImpl->metrics->capHeight(); }
 double Font::xHeight() const { return mImpl->metrics->xHeight(); }
 
-double Font::advance(const std::string& text) const { return mImpl->metrics->horizontalAdvance(qs(text)); }
+double Font::advance(const std::string& text) const {
+    auto& cache = mImpl->advances;
+    if (auto it = cache.find(text); it != cache.end()) return it->second;
+    double a = mImpl->metrics->horizontalAdvance(qs(text));
+    if (cache.size() >= 256) cache.clear();
+    cache.emplace(text, a);
+    return a;
+}
 
 Size Font::measure(const std::string& text) const {
     // Newlines do not break a single line; measure what one line would show.
@@ -397,6 +407,20 @@ Size Font::measureLine(const std::string& text, double width) const {
 
 Size Font::measure(const std::string& text, double width, LineBreak mode, int maxLines) const {
     if (text.empty()) return {0, 0};
+    std::string key = text;
+    key.push_back('\0');
+    key.append(reinterpret_cast<const char*>(&width), sizeof width);
+    key.push_back(char(mode));
+    key.append(reinterpret_cast<const char*>(&maxLines), sizeof maxLines);
+    auto& cache = mImpl->wrapped;
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    Size size = measureWrapped(text, width, mode, maxLines);
+    if (cache.size() >= 256) cache.clear();
+    cache.emplace(std::move(key), size);
+    return size;
+}
+
+Size Font::measureWrapped(const std::string& text, double width, LineBreak mode, int maxLines) const {
     std::vector<std::string> lines = wrapLines(text, width, mode, maxLines);
     double w = 0;
     for (const auto& l : lines) {

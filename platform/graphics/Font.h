@@ -82,5 +82,6 @@ public:
     bool operator!=(const Font& o) const { return !(*this == o); }
 
 private:
+    Size measureWrapped(const std::string& text, double width, LineBreak mode, int maxLines) const;
     std::shared_ptr<const Impl> mImpl;
 };

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/graphics/Font.h"
 
@@ -17,4 +18,9 @@ struct Font::Impl {
     const QFont& fontForDpi(double dpi) const;
     mutable QFont drawFont;  // the last fontForDpi result
     mutable double drawDpi = 0;
+    double ascent = 0, descent = 0, leading = 0;  // the metrics', read once
+    // Advances and wrapped sizes of recent texts: readouts measure the same few strings at
+    // every sample.
+    mutable std::unordered_map<std::string, double> advances;
+    mutable std::unordered_map<std::string, Size> wrapped;
 };

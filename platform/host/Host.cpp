@@ -4,11 +4,14 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sys/stat.h>
 
+#include "platform/devices/Camera.h"
+#include "platform/devices/PhotoLibrary.h"
 #include "platform/devices/AudioSession.h"
 #include "platform/devices/Device.h"
 #include "platform/devices/EventLog.h"
@@ -29,6 +32,12 @@
 #include "platform/ui/Window.h"
 
 namespace {
+// The desktop's pictures folder (XDG), with a folder of our own in it.
+std::string desktopPicturesFolder() {
+    std::string pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString();
+    if (pictures.empty()) pictures = Files::appendingPathComponent(Paths::home(), "Pictures");
+    return Files::appendingPathComponent(pictures, "Tallyrig");
+}
 
 const DeviceProfile* gProfile = nullptr;
 bool gSessionActive = false;
@@ -78,6 +87,8 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
     Microphone::setBackendChoice(config.headless ? MicrophoneBackendChoice::Simulated : MicrophoneBackendChoice::Automatic);
     // The window asks GeoClue2 when the system bus offers it; headless runs stay simulated.
     LocationSources::setChoice(config.headless ? LocationSourceChoice::Simulated : LocationSourceChoice::Automatic);
+    CaptureSession::setBackendChoice(config.headless ? CameraBackendChoice::Simulated : CameraBackendChoice::Automatic);
+    PhotoLibrary::setFolder(config.headless ? Files::appendingPathComponent(home, "Pictures/Tallyrig") : desktopPicturesFolder());
     Torch::setBackendChoice(config.headless ? TorchBackendChoice::Simulated : TorchBackendChoice::Automatic);
     Mixer::shared().start(!config.headless);
     Advertising::setHouseAdsEnabled(config.ads);

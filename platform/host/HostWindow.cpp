@@ -1,5 +1,6 @@
 // The desktop window: the device screen at a zoom, mouse as touch, keys as text, and the
-// simulator panel. It repaints only when the ui Window says a render is due.
+// simulator panel. It renders only when the ui Window says a render is due, and presents only
+// the pixels that render changed (the whole screen on expose).
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -13,12 +14,14 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
-#include <QRasterWindow>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 #include <cstdio>
@@ -27,13 +30,17 @@
 #include <iostream>
 #include <vector>
 
+#include "platform/devices/Camera.h"
 #include "platform/devices/Device.h"
+#include "platform/devices/PhotoLibrary.h"
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/QtBridge.h"
 #include "platform/host/ExitSignals.h"
+#include "platform/host/FramePresenter.h"
 #include "platform/host/Host.h"
 #include "platform/host/ScreenDensityProbe.h"
 #include "platform/host/SimulatorControls.h"
@@ -77,14 +84,18 @@ const char* namedKey(int key) {
 
 class SimulatorPanel;
 
-class ScreenWindow : public QRasterWindow {
+class ScreenWindow : public QWindow {
 public:
     ScreenWindow(double zoom, Size points) : mZoom(zoom), mPoints(points) {
+        setSurfaceType(QSurface::RasterSurface);
         setTitle("Tallyrig");
         QSize size(static_cast<int>(std::lround(points.width * zoom)), static_cast<int>(std::lround(points.height * zoom)));
         resize(size);
         setMinimumSize(size);
         setMaximumSize(size);
+        mPresenter = std::make_unique<FramePresenter>(this);
+        mStats = qEnvironmentVariableIsSet("TALLYRIG_FRAME_STATS");
+        mStatsClock.start();
     }
 
     std::function<void()> onTogglePanel;
@@ -94,22 +105,38 @@ public:
         ::Window* w = ScriptDriver::window();
         if (w == mHooked) return;
         mHooked = w;
-        if (w) w->setNeedsRenderHandler([this] { update(); });
-        update();
+        if (w) w->setNeedsRenderHandler([this] { scheduleFrame(); });
+        mWhole = true;
+        scheduleFrame();
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    // The frame runs as a deferred perform of the run loop: right after the change (a sensor
+    // sample, a tick), in the same pass, with no wake-up of its own.
+    void scheduleFrame() {
+        if (mFramePending) return;
+        mFramePending = true;
+        QPointer<ScreenWindow> self(this);
+        RunLoop::main().performLater([self] {
+            if (!self) return;
+            self->mFramePending = false;
+            if (self->isExposed()) self->frame();
+        });
+    }
+
+    // One frame: render, then present what changed (everything after an expose or a new window).
+    void frame() {
         hookWindow();
-        QPainter p(this);
-        ::Window* w = mHooked;
-        ImagePtr frame = w ? w->render() : nullptr;
-        if (!frame) {
-            p.fillRect(QRect(QPoint(0, 0), size()), Qt::black);
-            return;
+        if (mWhole) mPresenter->presentAll(mHooked);
+        else mPresenter->renderAndPresent(mHooked);
+        mWhole = !isExposed();
+        if (mStats && mStatsClock.elapsed() >= 1000) {
+            // The developer's frame log (TALLYRIG_FRAME_STATS): counts since the start.
+            mStatsClock.restart();
+            unsigned long composed = mHooked ? mHooked->frameStats().composed : 0;
+            std::cerr << "tallyrig: frames composed " << composed << " presented " << mPresenter->presented()
+                      << " pixels " << mPresenter->presentedPixels() << std::endl;
         }
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(QRectF(0, 0, mPoints.width * mZoom, mPoints.height * mZoom), qtbridge::qImage(*frame));
     }
 
     void mousePressEvent(QMouseEvent* e) override {
@@ -147,9 +174,16 @@ protected:
         RunLoop::main().runPending();
     }
 
-    void exposeEvent(QExposeEvent* e) override {
+    void exposeEvent(QExposeEvent*) override {
         Services::setWindowShown(isExposed());
-        QRasterWindow::exposeEvent(e);
+        if (!isExposed()) return;
+        mWhole = true;
+        frame();
+    }
+
+    void resizeEvent(QResizeEvent*) override {
+        mWhole = true;
+        scheduleFrame();
     }
 
     bool event(QEvent* e) override {
@@ -157,7 +191,7 @@ protected:
             Application::shared().terminate();
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
-        return QRasterWindow::event(e);
+        return QWindow::event(e);
     }
 
 private:
@@ -174,6 +208,11 @@ private:
     double mZoom;
     Size mPoints;
     ::Window* mHooked = nullptr;
+    std::unique_ptr<FramePresenter> mPresenter;
+    bool mWhole = true;  // the next frame presents the whole screen
+    bool mFramePending = false;
+    bool mStats = false;
+    QElapsedTimer mStatsClock;
     bool mDown = false;
     int mTouchId = 1;
 };
@@ -406,6 +445,32 @@ public:
         tf->addRow("Lamp", torchRow);
         top->addWidget(torch);
 
+        // The cameras the photo mode opens next: the machine's, or simulated ones showing a
+        // test card or a picture, none, or refused access.
+        auto* camera = new QGroupBox("Camera");
+        auto* cf = new QFormLayout(camera);
+        auto* cameraChoice = new QComboBox;
+        cameraChoice->addItems({"Webcam", "Test card", "Picture…", "None", "Access refused"});
+        QObject::connect(cameraChoice, &QComboBox::activated, this, [this](int i) {
+            Simulator& s = Simulator::shared();
+            if (i == 0) {
+                CaptureSession::setBackendChoice(CameraBackendChoice::Automatic);
+                return;
+            }
+            CaptureSession::setBackendChoice(CameraBackendChoice::Simulated);
+            if (i == 2) {
+                const QString file = QFileDialog::getOpenFileName(this, "Picture for the cameras", QString(),
+                                                                  "Pictures (*.jpg *.jpeg *.png);;All files (*)");
+                if (file.isEmpty()) return;
+                s.camera = file.toStdString();
+            } else {
+                s.camera = i == 1 ? "testcard" : i == 3 ? "none" : "denied";
+            }
+            s.changed("camera");
+        });
+        cf->addRow("Cameras", cameraChoice);
+        top->addWidget(camera);
+
         auto* screen = new QGroupBox("Screen");
         auto* scf = new QFormLayout(screen);
         mDensity = new QLabel;
@@ -555,6 +620,20 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
     });
     screen.hookWindow();
     screen.show();
+    // The image picker: a file chooser on the photo library's folder, answered after the
+    // current event (the picker's owner may still be on the stack).
+    ImagePicker::setPresenter([](const std::string& folder) {
+        RunLoop::main().performLater([folder] {
+            Files::makeDirectories(folder);
+            const QString file = QFileDialog::getOpenFileName(nullptr, "Choose a photo", QString::fromStdString(folder),
+                                                              "Pictures (*.jpg *.jpeg *.png *.bmp *.webp);;All files (*)");
+            std::string why;
+            if (file.isEmpty() || !ImagePicker::answer(file.toStdString(), &why)) {
+                if (!why.empty()) Log::write("Host: " + why);
+                ImagePicker::answer("cancel", nullptr);
+            }
+        });
+    });
     ScreenDensityProbe density(&screen);
     // The panel to the right of the screen, where there is room.
     panel.adjustSize();

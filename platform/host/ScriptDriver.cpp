@@ -9,6 +9,8 @@
 #include "platform/devices/AudioSession.h"
 #include "platform/devices/Device.h"
 #include "platform/devices/EventLog.h"
+#include "platform/devices/PhotoLibrary.h"
+#include "platform/foundation/BackgroundWork.h"
 #include "platform/devices/Mixer.h"
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/Paths.h"
@@ -69,6 +71,14 @@ bool parseInt(const std::string& s, int* out) {
 }
 
 bool isWhole(double v) { return std::floor(v) == v; }
+
+// Stills, crops and saves run on workers: their results are on the main loop before time goes on.
+void settleBackgroundWork() {
+    do {
+        BackgroundWork::waitForAll();
+        RunLoop::main().runPending();
+    } while (BackgroundWork::pending() > 0);
+}
 
 }  // namespace
 
@@ -160,7 +170,9 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
 
     if (n == "wait") {
         if (v[0] < 0) return fail("cannot wait a negative time");
+        settleBackgroundWork();
         loop.runFor(v[0]);
+        settleBackgroundWork();
     } else if (n == "tap") {
         if (!needWindow()) return fail("no window");
         touch(static_cast<int>(TouchPhase::Began), v[0], v[1]);
@@ -259,6 +271,14 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
         sim.micAvailable = true;
         sim.micSimulated = true;
         sim.changed("mic");
+    } else if (n == "camera") {
+        if (c.text != "testcard" && c.text != "none" && c.text != "denied" && !Files::exists(c.text))
+            return fail("no such file: " + c.text);
+        sim.camera = c.text;
+        sim.changed("camera");
+    } else if (n == "pick-photo") {
+        std::string why;
+        if (!ImagePicker::answer(c.text, &why)) return fail(why);
     } else if (n == "mic-absent") {
         sim.micAvailable = false;
         sim.changed("mic");

@@ -39,6 +39,8 @@ const CommandSpec kCommands[] = {
     {"mic", "N", "mic DB"},
     {"mic-wav", "R", "mic-wav FILE"},
     {"mic-absent", "", "mic-absent"},
+    {"camera", "R", "camera FILE|testcard|none|denied"},
+    {"pick-photo", "R", "pick-photo FILE|cancel"},
     {"interruption", "W", "interruption began|ended"},
     {"volume", "N", "volume V"},
     {"background", "", "background"},

@@ -1,6 +1,7 @@
 #include "platform/services/Services.h"
 
 #include "platform/devices/EventLog.h"
+#include "platform/foundation/Paths.h"
 #include "platform/devices/Torch.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/Advertising.h"
@@ -117,6 +118,14 @@ bool openURL(const std::string& url) {
         QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
     }
     return true;
+}
+
+bool openFile(const std::string& path) {
+    if (path.empty() || !Files::exists(path)) return false;
+    EventLog::shared().record("open " + path);
+    if (!state().desktop) return true;
+    // The desktop's opener for the file's type, as one argument; false when none takes it.
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 void applicationChanged(const std::string& what) {

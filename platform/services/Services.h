@@ -22,6 +22,9 @@ bool canOpenURL(const std::string& url);
 // Records "url <url>" and, with desktop integration, hands it to the desktop's opener
 // (never through a shell). False for an empty, malformed or refused URL.
 bool openURL(const std::string& url);
+// Hands a file to the desktop's opener for its type (recorded as "open <path>"; headless only
+// recorded). False when the file is missing or nothing opens it.
+bool openFile(const std::string& path);
 
 // The host forwards Application's change handler here: "badge" records "badge N",
 // "idleTimer" records "idle-timer disabled|enabled" and updates the screensaver inhibition;

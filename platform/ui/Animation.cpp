@@ -142,6 +142,7 @@ struct Engine {
     std::set<View*> animating;                     // views with property animations or transitions
     std::set<View*> layerAnimated;                 // views with layer animations
     std::shared_ptr<Timer> ticker;
+    std::shared_ptr<Timer> wake;  // restarts the ticker when a delayed animation begins
     bool enabled = true;
     int withoutAnimation = 0;
 };
@@ -171,6 +172,44 @@ PropValue lerpValue(Prop prop, const PropValue& a, const PropValue& b, double p)
     default: break;
     }
     return r;
+}
+
+// Below these differences a value change cannot show: a thousandth of a point, a ten-thousandth
+// of an alpha or colour step, a millionth of a matrix element.
+constexpr double kPointEpsilon = 1e-3;
+constexpr double kUnitEpsilon = 1e-4;
+constexpr double kMatrixEpsilon = 1e-6;
+
+bool near(double a, double b, double eps) { return std::fabs(a - b) < eps; }
+
+// True when animating from a to b would show nothing moving (`size`: the view's bounds size,
+// over which a change of the transform's factors moves the corners).
+bool sameLook(Prop prop, const PropValue& a, const PropValue& b, Size size) {
+    switch (prop) {
+    case PCenter: return near(a.p.x, b.p.x, kPointEpsilon) && near(a.p.y, b.p.y, kPointEpsilon);
+    case PBounds:
+        return near(a.r.x(), b.r.x(), kPointEpsilon) && near(a.r.y(), b.r.y(), kPointEpsilon) &&
+               near(a.r.width(), b.r.width(), kPointEpsilon) && near(a.r.height(), b.r.height(), kPointEpsilon);
+    case PTransform: {
+        const double* pa = &a.t.m11;
+        const double* pb = &b.t.m11;
+        // The plane part: how far a corner (at most the bounds' size from the anchor) moves.
+        double reach = std::max({std::fabs(size.width), std::fabs(size.height), 1.0});
+        double dx = (std::fabs(a.t.m11 - b.t.m11) + std::fabs(a.t.m21 - b.t.m21)) * reach + std::fabs(a.t.m41 - b.t.m41);
+        double dy = (std::fabs(a.t.m12 - b.t.m12) + std::fabs(a.t.m22 - b.t.m22)) * reach + std::fabs(a.t.m42 - b.t.m42);
+        if (dx >= kPointEpsilon || dy >= kPointEpsilon) return false;
+        // Depth and perspective: element by element.
+        for (int i : {2, 3, 6, 7, 8, 9, 10, 11, 14, 15})
+            if (!near(pa[i], pb[i], i == 14 ? kPointEpsilon : kMatrixEpsilon)) return false;
+        return true;
+    }
+    case PAlpha: return near(a.d, b.d, kUnitEpsilon);
+    case PBackground:
+        if (a.c.pattern != b.c.pattern) return false;
+        return near(a.c.r, b.c.r, kUnitEpsilon) && near(a.c.g, b.c.g, kUnitEpsilon) &&
+               near(a.c.b, b.c.b, kUnitEpsilon) && near(a.c.a, b.c.a, kUnitEpsilon);
+    default: return false;
+    }
 }
 
 void endGroup(const std::shared_ptr<AnimGroup>& g, bool finished);
@@ -215,11 +254,19 @@ void endGroup(const std::shared_ptr<AnimGroup>& g, bool finished) {
     g->views.clear();
     for (View* v : views) {
         auto& d = v->priv();
+        bool had = false;
         for (auto& a : d.anims)
-            if (a.active && a.group == g) a = PropAnim();
-        if (d.transition.active && d.transition.group == g) d.transition = TransitionState();
+            if (a.active && a.group == g) {
+                a = PropAnim();
+                had = true;
+            }
+        if (d.transition.active && d.transition.group == g) {
+            d.transition = TransitionState();
+            had = true;
+        }
         refreshAnimatingFlag(v);
-        v->markNeedsComposite();
+        // The model value shows from now on; a view it no longer moved shows no change.
+        if (had) v->markNeedsComposite();
     }
     g->live = 0;
     if (g->didStop) g->didStop(g->id, finished, g->context);
@@ -230,23 +277,70 @@ void endGroup(const std::shared_ptr<AnimGroup>& g, bool finished) {
     g->delegate.reset();
 }
 
+// Whether a committed group moves its values at t (not waiting for its delay, not over).
+bool groupMoves(const AnimGroup& g, double t, double& nextStart) {
+    if (!g.committed || g.ended) return false;
+    if (t < g.start) {
+        nextStart = std::min(nextStart, g.start);
+        return false;
+    }
+    double total = g.totalDuration();
+    return std::isinf(total) || t < g.start + total;
+}
+
+bool layerAnimationMoves(const Layer::Running& r, double t, double& nextStart) {
+    if (r.finished) return false;
+    if (t < r.start) {
+        nextStart = std::min(nextStart, r.start);
+        return false;
+    }
+    double active = r.anim->activeDuration();
+    return std::isinf(active) || t < r.start + active;
+}
+
+// One frame of the ticker: the views whose shown values move now need a composite. When
+// nothing moves, the ticker stops (waking again when a delayed animation begins).
 void tick() {
     Engine& e = engine();
-    for (View* v : std::vector<View*>(e.animating.begin(), e.animating.end())) v->markNeedsComposite();
     double t = now();
-    for (View* v : std::vector<View*>(e.layerAnimated.begin(), e.layerAnimated.end())) {
-        bool running = false;
-        for (auto& r : v->layer().runningAnimations()) {
-            double end = r.start + r.anim->activeDuration();
-            if (!r.finished || t < end || r.anim->fillMode == FillMode::Forwards || r.anim->fillMode == FillMode::Both)
-                running = running || !r.finished || !r.anim->removedOnCompletion;
+    double nextStart = std::numeric_limits<double>::infinity();
+    bool moved = false;
+    for (View* v : std::vector<View*>(e.animating.begin(), e.animating.end())) {
+        auto& d = v->priv();
+        bool moves = d.transition.active && d.transition.group && groupMoves(*d.transition.group, t, nextStart);
+        for (auto& a : d.anims)
+            if (a.active && a.group && groupMoves(*a.group, t, nextStart)) moves = true;
+        if (moves) {
+            v->markNeedsComposite();
+            moved = true;
         }
-        v->markNeedsComposite();
-        if (!running || v->layer().runningAnimations().empty()) e.layerAnimated.erase(v);
     }
-    if (e.animating.empty() && e.layerAnimated.empty() && e.ticker) {
+    for (View* v : std::vector<View*>(e.layerAnimated.begin(), e.layerAnimated.end())) {
+        bool moves = false, pending = false;
+        for (auto& r : v->layer().runningAnimations()) {
+            double before = nextStart;
+            if (layerAnimationMoves(r, t, nextStart)) moves = true;
+            if (nextStart < before) pending = true;
+        }
+        if (moves) {
+            v->markNeedsComposite();
+            moved = true;
+        } else if (!pending) {
+            // Only finished or held values left: they show without a ticker.
+            e.layerAnimated.erase(v);
+        }
+    }
+    if (moved) return;
+    if (e.ticker) {
         e.ticker->invalidate();
         e.ticker.reset();
+    }
+    if (std::isfinite(nextStart)) {
+        if (e.wake) e.wake->invalidate();
+        e.wake = RunLoop::main().performAfter(std::max(0.0, nextStart - t), [] {
+            engine().wake.reset();
+            anim::ensureTicking();
+        }, RunLoopMode::Common);
     }
 }
 
@@ -427,10 +521,15 @@ void watch(View* v) {
 void ensureTicking() {
     Engine& e = engine();
     if ((e.ticker && e.ticker->isValid()) || (e.animating.empty() && e.layerAnimated.empty())) return;
+    if (e.wake) {
+        e.wake->invalidate();
+        e.wake.reset();
+    }
     e.ticker = Timer::scheduled(1.0 / 60, true, [](Timer&) { tick(); }, RunLoopMode::Common);
 }
 
 void removeViewAnimations(View* v, int prop) {
+    bool removed = false;
     for (int i = 0; i < PCount; ++i) {
         if (prop >= 0 && i != prop) continue;
         PropAnim& a = v->priv().anims[i];
@@ -439,9 +538,10 @@ void removeViewAnimations(View* v, int prop) {
         a = PropAnim();
         leaveGroup(v, g);
         groupLostAnimation(g);
+        removed = true;
     }
     refreshAnimatingFlag(v);
-    v->markNeedsComposite();
+    if (removed) v->markNeedsComposite();
 }
 
 bool viewHasAnimations(const View* v) {
@@ -466,9 +566,38 @@ AnimGroup* current() {
     return e.open.empty() ? nullptr : e.open.back().get();
 }
 
+// Drops the group's animations that would show nothing moving (a move to where the view
+// already is): they end without a frame. The group itself still ends at its time.
+void pruneStillAnimations(const std::shared_ptr<AnimGroup>& g) {
+    for (View* v : std::vector<View*>(g->views)) {
+        auto& d = v->priv();
+        bool kept = d.transition.active && d.transition.group == g;
+        for (int i = 0; i < PCount; ++i) {
+            PropAnim& a = d.anims[i];
+            if (!a.active || a.group != g) continue;
+            if (!sameLook(static_cast<Prop>(i), a.from, a.to, v->bounds().size)) {
+                kept = true;
+                continue;
+            }
+            a = PropAnim();
+            g->live--;
+            // It may have taken over a running animation: the model value shows now.
+            v->markNeedsComposite();
+        }
+        refreshAnimatingFlag(v);
+        if (!kept) g->views.erase(std::remove(g->views.begin(), g->views.end(), v), g->views.end());
+    }
+}
+
 void commitGroup(const std::shared_ptr<AnimGroup>& g) {
     Engine& e = engine();
     g->committed = true;
+    pruneStillAnimations(g);
+    if (g->views.empty() && g->live <= 0 && !g->willStart && !g->didStop && !g->completion && !g->delegate) {
+        // Nothing moves and nobody waits for its end: it is over now, without a timer.
+        g->ended = true;
+        return;
+    }
     bool animated = g->enabled && e.enabled && e.withoutAnimation == 0;
     if (!animated) g->duration = 0;
     g->start = now() + (animated ? std::max(0.0, g->delay) : 0);

@@ -1,10 +1,17 @@
 // The compositor: draws each view's own content once into a cache at the screen scale, then
 // composes the tree with presentation values (transforms with perspective, alpha, clipping,
-// shadows, masks, flips) into the window's frame. It runs only when something changed.
+// shadows, masks, flips) into the window's frame. It runs only when something changed, and
+// then only over the damage: a survey of the tree compares what each view shows with the last
+// frame, and the pixels of the views that changed (where they were and where they are) are
+// the only ones composed again.
 #include <QPainter>
 #include <QPainterPath>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Canvas.h"
@@ -84,9 +91,22 @@ struct Ctx {
     QPainter* p;
     double scale;
     double now;
+    // Culling to one damaged rectangle by the survey's boxes (the window's frame only).
+    bool cull = false;
+    QRect rect;
 };
 
 void drawView(Ctx& c, View* v, const QTransform& parentXf, double parentAlpha);
+
+// Whether the view's own drawing, or its whole subtree, can touch the rectangle being composed.
+bool ownVisible(const Ctx& c, const View* v) {
+    const SurveyNode& n = v->priv().node;
+    return !c.cull || !n.valid || (n.hasLook && n.look.box.intersects(c.rect));
+}
+bool treeVisible(const Ctx& c, const View* v) {
+    const SurveyNode& n = v->priv().node;
+    return !c.cull || !n.valid || n.tree.intersects(c.rect);
+}
 
 void fillBackground(Ctx& c, View* v, const Rect& b) {
     Color bg = v->presentationBackgroundColor();
@@ -117,7 +137,8 @@ void drawBody(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alpha
     const Layer& layer = v->layer();
     bool clips = v->clipsToBounds();
     double radius = layer.cornerRadius();
-    fillBackground(c, v, b);
+    bool own = ownVisible(c, v);
+    if (own) fillBackground(c, v, b);
     p->save();
     if (clips) {
         if (radius > 0) p->setClipPath(roundedPath(qtbridge::toQt(b), radius), Qt::IntersectClip);
@@ -125,7 +146,7 @@ void drawBody(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alpha
     }
     ensureContent(v, c.scale);
     const View::Private& d = v->priv();
-    if (!d.content.isNull()) {
+    if (own && !d.content.isNull()) {
         p->setWorldTransform(xf);
         p->setOpacity(alpha);
         p->setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -134,7 +155,7 @@ void drawBody(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alpha
     }
     for (const auto& s : std::vector<ViewPtr>(v->subviews())) drawView(c, s.get(), xf, alpha);
     p->restore();
-    if (layer.borderWidth() > 0 && layer.borderColor().a > 0) {
+    if (own && layer.borderWidth() > 0 && layer.borderColor().a > 0) {
         p->setWorldTransform(xf);
         p->setOpacity(alpha);
         p->setRenderHint(QPainter::Antialiasing, true);
@@ -194,26 +215,67 @@ QImage makeShadow(const QImage& silhouette, const Color& color, double radiusPx,
     return out;
 }
 
-void drawShadow(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alpha) {
+bool hasShadow(const View* v) {
     const Layer& layer = v->layer();
-    View::Private& d = v->priv();
-    if (d.shadow.isNull() || d.shadowStamp != d.stamp) {
-        QImage sil = renderSubtree(v, c.scale);
-        if (sil.isNull()) return;
-        Color col = layer.shadowColor();
-        d.shadow = makeShadow(sil, col, layer.shadowRadius() * c.scale, d.shadowOffsetPx);
-        d.shadowStamp = d.stamp;
-    }
-    Size off = layer.shadowOffset();
-    c.p->setWorldTransform(xf);
-    c.p->setOpacity(alpha * layer.shadowOpacity());
-    QRectF target(b.x() + off.width + d.shadowOffsetPx.x() / c.scale, b.y() + off.height + d.shadowOffsetPx.y() / c.scale,
-                  d.shadow.width() / c.scale, d.shadow.height() / c.scale);
-    c.p->drawImage(target, d.shadow);
+    return layer.shadowOpacity() > 0 && layer.shadowColor().a > 0;
 }
 
-QImage maskedSubtree(Ctx& c, View* v, const Rect& b) {
-    QImage img = renderSubtree(v, c.scale);
+// Builds the blurred shadow again when the view or a descendant changed since and the
+// silhouette or the shadow's colour or radius really differ (a set-and-restore keeps it).
+void ensureShadow(View* v, double scale) {
+    View::Private& d = v->priv();
+    const Layer& layer = v->layer();
+    bool sameStyle = d.shadowColor == layer.shadowColor() && d.shadowRadius == layer.shadowRadius();
+    bool leaf = v->subviews().empty();
+    SilhouetteKey key;
+    if (leaf) {
+        // A view alone: its silhouette follows from a few values, no need to draw it to know.
+        ensureContent(v, scale);
+        key.bounds = v->presentationBounds();
+        key.draws = d.drawCount;
+        key.content = !d.content.isNull();
+        key.background = v->presentationBackgroundColor();
+        key.cornerRadius = layer.cornerRadius();
+        key.borderWidth = layer.borderWidth();
+        key.borderColor = layer.borderColor();
+        if (!d.shadow.isNull() && sameStyle && key == d.silhouetteKey) return;
+    } else if (!d.shadow.isNull() && d.shadowStamp == d.stamp && sameStyle) {
+        return;
+    }
+    d.shadowStamp = d.stamp;
+    d.silhouetteKey = key;
+    QImage sil = renderSubtree(v, scale);
+    if (sil.isNull()) {
+        d.shadow = QImage();
+        d.silhouette = QImage();
+        return;
+    }
+    if (!d.shadow.isNull() && sameStyle && sil == d.silhouette) return;
+    d.silhouette = sil;
+    d.shadowColor = layer.shadowColor();
+    d.shadowRadius = layer.shadowRadius();
+    d.shadow = makeShadow(sil, layer.shadowColor(), layer.shadowRadius() * scale, d.shadowOffsetPx);
+}
+
+// Where the shadow image goes, in the view's bounds coordinates.
+QRectF shadowRect(const View* v, const Rect& b, double scale) {
+    const View::Private& d = v->priv();
+    Size off = v->layer().shadowOffset();
+    return QRectF(b.x() + off.width + d.shadowOffsetPx.x() / scale, b.y() + off.height + d.shadowOffsetPx.y() / scale,
+                  d.shadow.width() / scale, d.shadow.height() / scale);
+}
+
+void drawShadow(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alpha) {
+    ensureShadow(v, c.scale);
+    View::Private& d = v->priv();
+    if (d.shadow.isNull()) return;
+    c.p->setWorldTransform(xf);
+    c.p->setOpacity(alpha * v->layer().shadowOpacity());
+    c.p->drawImage(shadowRect(v, b, c.scale), d.shadow);
+}
+
+QImage maskSubtree(View* v, const Rect& b, double scale) {
+    QImage img = renderSubtree(v, scale);
     if (img.isNull()) return img;
     const Layer& layer = v->layer();
     QPainter p(&img);
@@ -229,7 +291,19 @@ QImage maskedSubtree(Ctx& c, View* v, const Rect& b) {
     inside.addRect(qtbridge::toQt(mf));
     p.setCompositionMode(QPainter::CompositionMode_Clear);
     p.fillPath(outside.subtracted(inside), Qt::black);
+    p.end();
     return img;
+}
+
+// The masked subtree, made again when the view or a descendant changed since and kept when
+// it came out the same (so its key tells whether the pixels changed).
+const QImage& maskedSubtree(View* v, const Rect& b, double scale) {
+    View::Private& d = v->priv();
+    if (d.maskedStamp == d.stamp && !d.masked.isNull()) return d.masked;
+    d.maskedStamp = d.stamp;
+    QImage img = maskSubtree(v, b, scale);
+    if (img.isNull() || img != d.masked) d.masked = img;
+    return d.masked;
 }
 
 // The turn of a flip at progress p (0..1): the old look turns away, then the new look in.
@@ -245,46 +319,299 @@ Transform3D flipTransform(const Rect& b, AnimationTransition type, double p, boo
         .concat(Transform3D::translation(mx, my));
 }
 
-void drawView(Ctx& c, View* v, const QTransform& parentXf, double parentAlpha) {
-    if (v->isHidden()) {
-        return;
-    }
-    double alpha = parentAlpha * v->presentationAlpha();
-    if (alpha < 1.0 / 512) return;
-    Rect b = v->presentationBounds();
-    QTransform local = localToSuper(b, v->presentationCenter(), v->layer().anchorPoint(), v->presentationTransform());
-    QTransform xf = local * parentXf;
-
+// False when the view shows nothing (hidden, transparent, a flip edge on).
+bool place(double now, View* v, const QTransform& parentXf, double parentAlpha, Placement& out) {
+    if (v->isHidden()) return false;
+    out.alpha = parentAlpha * v->presentationAlpha();
+    if (out.alpha < 1.0 / 512) return false;
+    out.b = v->presentationBounds();
+    QTransform local = localToSuper(out.b, v->presentationCenter(), v->layer().anchorPoint(), v->presentationTransform());
+    out.xf = local * parentXf;
+    out.showOld = false;
     View::Private& d = v->priv();
-    bool showOld = false;
     if (d.transition.active && d.transition.group) {
         double p = 0;
-        anim::progress(*d.transition.group, c.now, p);
-        Transform3D turn = flipTransform(b, d.transition.type, p, showOld);
-        xf = qtbridge::toQt(turn) * xf;
-        if (std::fabs(std::cos(p * M_PI)) < 1e-3) return;  // edge on
+        anim::progress(*d.transition.group, now, p);
+        Transform3D turn = flipTransform(out.b, d.transition.type, p, out.showOld);
+        out.xf = qtbridge::toQt(turn) * out.xf;
+        if (std::fabs(std::cos(p * M_PI)) < 1e-3) return false;  // edge on
     }
-    const Layer& layer = v->layer();
-    if (layer.shadowOpacity() > 0 && layer.shadowColor().a > 0 && !showOld) drawShadow(c, v, b, xf, alpha);
+    return true;
+}
 
-    if (showOld) {
-        c.p->setWorldTransform(xf);
-        c.p->setOpacity(alpha);
+void drawView(Ctx& c, View* v, const QTransform& parentXf, double parentAlpha) {
+    if (!treeVisible(c, v)) return;
+    Placement pl;
+    if (!place(c.now, v, parentXf, parentAlpha, pl)) return;
+    const Rect& b = pl.b;
+    View::Private& d = v->priv();
+    if (hasShadow(v) && !pl.showOld) drawShadow(c, v, b, pl.xf, pl.alpha);
+
+    if (pl.showOld) {
+        c.p->setWorldTransform(pl.xf);
+        c.p->setOpacity(pl.alpha);
         c.p->drawImage(qtbridge::toQt(d.transition.snapshotBounds), d.transition.snapshot);
         return;
     }
-    if (layer.maskImage()) {
-        QImage img = maskedSubtree(c, v, b);
+    if (v->layer().maskImage()) {
+        const QImage& img = maskedSubtree(v, b, c.scale);
         if (img.isNull()) return;
-        c.p->setWorldTransform(xf);
-        c.p->setOpacity(alpha);
+        c.p->setWorldTransform(pl.xf);
+        c.p->setOpacity(pl.alpha);
         c.p->drawImage(qtbridge::toQt(b), img);
         return;
     }
-    drawBody(c, v, b, xf, alpha);
+    drawBody(c, v, b, pl.xf, pl.alpha);
+}
+
+// ---------------------------------------------------------------- damage
+
+// Frame pixels a rectangle in bounds coordinates covers: its bounding box through xf, grown by
+// the two pixels smoothing and antialiasing may touch.
+QRect coverage(const QTransform& xf, const QRectF& r) {
+    QRectF m = xf.mapRect(r);
+    if (!std::isfinite(m.x()) || !std::isfinite(m.y()) || !std::isfinite(m.width()) || !std::isfinite(m.height()))
+        return QRect(-(1 << 28), -(1 << 28), 1 << 29, 1 << 29);
+    return QRect(QPoint(int(std::floor(m.left())) - 2, int(std::floor(m.top())) - 2),
+                 QPoint(int(std::ceil(m.right())) + 1, int(std::ceil(m.bottom())) + 1));
+}
+
+QRect clipped(const QRect& r, const QRectF& clip) {
+    QRect c(QPoint(int(std::floor(clip.left())) - 1, int(std::floor(clip.top())) - 1),
+            QPoint(int(std::ceil(clip.right())), int(std::ceil(clip.bottom()))));
+    return r.intersected(c);
+}
+
+// Qt's raster engine spreads large fills and transformed image draws over the global thread
+// pool, unless the painting thread is one of the pool's own. A frame is painted on one pool
+// thread instead: one hand-off a frame rather than several a draw, which cost more CPU than
+// they save on frames this size.
+template <class F> void paintOnPoolThread(F&& paint) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool || pool->contains(QThread::currentThread())) {
+        paint();
+        return;
+    }
+    QSemaphore done;
+    pool->start([&] {
+        paint();
+        done.release();
+    });
+    done.acquire();
 }
 
 }  // namespace
+
+// The compositor of one window: the frame buffer and the damage of the frame being made. What
+// each view showed is kept with the view (View::Private::node).
+struct Window::Compositor {
+    QImage buffer;  // the frame, reused while nobody else holds the last one
+    double frameScale = 0;
+    std::vector<QRect> damage;
+
+    struct Survey {
+        double now, scale;
+        QRect screen;
+        bool skipStill;  // no animation runs: unchanged views and subtrees need no second look
+    };
+
+    void addDamage(const QRect& r, const QRect& screen) {
+        QRect d = r.intersected(screen);
+        if (!d.isEmpty()) damage.push_back(d);
+    }
+
+    // What the view's own drawing shows now (box set), and the placement of its subviews.
+    static Look lookOf(const Survey& s, View* v, const Placement& pl, const QRectF& clip, double clipRadius,
+                       unsigned long long parent) {
+        View::Private& d = v->priv();
+        const Layer& layer = v->layer();
+        Look look;
+        look.xf = pl.xf;
+        look.clip = clip;
+        look.clipRadius = clipRadius;
+        look.alpha = pl.alpha;
+        look.b = pl.b;
+        look.showOld = pl.showOld;
+        look.parent = parent;
+        bool draws = false;
+        QRect box;
+        if (pl.showOld) {
+            look.content = &d.transition.snapshot;
+            look.shadowKey = d.transition.snapshot.cacheKey();
+            box = coverage(pl.xf, qtbridge::toQt(d.transition.snapshotBounds));
+            draws = true;
+        } else {
+            look.background = v->presentationBackgroundColor();
+            look.cornerRadius = layer.cornerRadius();
+            look.borderWidth = layer.borderWidth();
+            look.borderColor = layer.borderColor();
+            bool border = look.borderWidth > 0 && look.borderColor.a > 0;
+            if (layer.maskImage()) {
+                look.mask = layer.maskImage().get();
+                look.maskFrame = layer.maskFrame();
+                look.subtreeStamp = (unsigned long long)maskedSubtree(v, pl.b, s.scale).cacheKey();
+                draws = true;
+            } else {
+                ensureContent(v, s.scale);
+                look.draws = d.drawCount;
+                look.content = d.content.isNull() ? nullptr : &d.content;
+                draws = !look.background.isClear() || look.content || border;
+            }
+            if (draws) box = coverage(pl.xf, qtbridge::toQt(pl.b));
+            if (hasShadow(v)) {
+                ensureShadow(v, s.scale);
+                if (!d.shadow.isNull()) {
+                    look.shadowKey = d.shadow.cacheKey();
+                    look.shadowOpacity = layer.shadowOpacity();
+                    box = box.united(coverage(pl.xf, shadowRect(v, pl.b, s.scale)));
+                    draws = true;
+                }
+            }
+        }
+        if (draws) box = clipped(box, clip).intersected(s.screen);
+        look.box = box;
+        return look;
+    }
+
+    // Compares the view and its subtree with the last frame, adds the damage and returns the
+    // subtree's box. A view that changed place in the drawing order (`moved`) damages all its
+    // subtree covers. `root`: the placement of the window itself.
+    QRect survey(const Survey& s, View* v, const QTransform& parentXf, double parentAlpha, const QRectF& clip,
+                 double clipRadius, unsigned long long parent, bool moved, const Placement* root = nullptr) {
+        View::Private& d = v->priv();
+        SurveyNode& node = d.node;
+        bool sameInputs = node.valid && !moved && node.parent == parent && node.parentAlpha == parentAlpha &&
+                          node.clipRadius == clipRadius && node.clip == clip && node.parentXf == parentXf;
+        // Nothing in the subtree changed: it shows as before.
+        if (s.skipStill && sameInputs && node.stamp == d.stamp) return node.tree;
+        // Only subviews changed: the view's own look stands; its subviews are looked at.
+        bool ownStill = s.skipStill && sameInputs && node.ownStamp == d.ownStamp && node.shown && !hasShadow(v) &&
+                        !v->layer().maskImage();
+        node.valid = true;
+        node.stamp = d.stamp;
+        node.ownStamp = d.ownStamp;
+        node.parent = parent;
+        node.parentXf = parentXf;
+        node.parentAlpha = parentAlpha;
+        node.clip = clip;
+        node.clipRadius = clipRadius;
+
+        if (!ownStill) {
+            Placement pl;
+            if (root) pl = *root;
+            bool shown = root || place(s.now, v, parentXf, parentAlpha, pl);
+            if (!shown) {
+                // Hidden now: what it and its subviews drew goes.
+                addDamage(node.tree, s.screen);
+                node.shown = false;
+                node.hasLook = false;
+                node.look = Look();
+                node.tree = QRect();
+                node.children.clear();
+                return QRect();
+            }
+            node.shown = true;
+            node.pl = pl;
+            Look look = lookOf(s, v, pl, clip, clipRadius, parent);
+            bool had = node.hasLook;
+            if (look.box.isEmpty()) {
+                if (had) addDamage(node.look.box, s.screen);
+                node.hasLook = false;
+                node.look = Look();
+            } else if (!had) {
+                addDamage(look.box, s.screen);
+                node.look = look;
+                node.hasLook = true;
+            } else if (moved || !node.look.sameAs(look)) {
+                addDamage(node.look.box, s.screen);
+                addDamage(look.box, s.screen);
+                node.look = look;
+            }
+            // (A look within the tolerance keeps the one on screen, so slow drifts add up.)
+        }
+
+        const Placement& pl = node.pl;
+        QRect tree = node.hasLook ? node.look.box : QRect();
+        // A flip's old look and a masked view stand for their whole subtree.
+        std::vector<std::pair<unsigned long long, QRect>> kids;
+        if (!pl.showOld && !v->layer().maskImage()) {
+            QRectF childClip = clip;
+            double childRadius = clipRadius;
+            if (v->clipsToBounds()) {
+                childClip = clip.intersected(pl.xf.mapRect(qtbridge::toQt(pl.b)));
+                childRadius += v->layer().cornerRadius() + 1;
+            }
+            const std::vector<ViewPtr> subs = v->subviews();
+            std::vector<bool> reordered = reorderedChildren(node, subs);
+            kids.reserve(subs.size());
+            for (size_t i = 0; i < subs.size(); ++i) {
+                // Not drawn with it last time (new, or it was hidden, a flip's old look or
+                // masked): all its pixels are damage.
+                bool fresh = !wasChild(node, subs[i]->priv().id);
+                QRect t = survey(s, subs[i].get(), pl.xf, pl.alpha, childClip, childRadius, d.id,
+                                 moved || reordered[i] || fresh);
+                kids.push_back({subs[i]->priv().id, t});
+                tree = tree.united(t);
+            }
+        }
+        // Subviews gone since: what they drew goes.
+        for (const auto& [id, box] : node.children) {
+            bool still = std::any_of(kids.begin(), kids.end(), [id = id](const auto& k) { return k.first == id; });
+            if (!still) addDamage(box, s.screen);
+        }
+        node.children = std::move(kids);
+        node.tree = tree;
+        return tree;
+    }
+
+    static bool wasChild(const SurveyNode& node, unsigned long long id) {
+        return std::any_of(node.children.begin(), node.children.end(), [id](const auto& c) { return c.first == id; });
+    }
+
+    // The subviews whose order against the others that were there last frame changed (a
+    // bring-to-front and back again changes nothing).
+    static std::vector<bool> reorderedChildren(const SurveyNode& node, const std::vector<ViewPtr>& subs) {
+        std::vector<bool> out(subs.size(), false);
+        const auto& old = node.children;
+        bool same = old.size() == subs.size();
+        for (size_t i = 0; same && i < subs.size(); ++i) same = old[i].first == subs[i]->priv().id;
+        if (same) return out;
+        std::unordered_map<unsigned long long, size_t> was;
+        for (size_t i = 0; i < old.size(); ++i) was[old[i].first] = i;
+        // Rank among the views present in both lists, before and now.
+        std::vector<std::pair<size_t, size_t>> common;  // (old index, new index)
+        for (size_t i = 0; i < subs.size(); ++i)
+            if (auto it = was.find(subs[i]->priv().id); it != was.end()) common.push_back({it->second, i});
+        std::vector<size_t> byOld(common.size());
+        for (size_t i = 0; i < common.size(); ++i) byOld[i] = common[i].first;
+        std::sort(byOld.begin(), byOld.end());
+        for (size_t rank = 0; rank < common.size(); ++rank)
+            if (byOld[rank] != common[rank].first) out[common[rank].second] = true;
+        return out;
+    }
+
+    // Merges overlapping or nearby rectangles so the frame is composed in a few disjoint pieces.
+    void simplifyDamage() {
+        bool merged = true;
+        while (merged) {
+            merged = false;
+            for (size_t i = 0; i < damage.size() && !merged; ++i) {
+                for (size_t j = i + 1; j < damage.size(); ++j) {
+                    QRect u = damage[i].united(damage[j]);
+                    long long sum = (long long)damage[i].width() * damage[i].height() +
+                                    (long long)damage[j].width() * damage[j].height();
+                    bool close = damage[i].intersects(damage[j]) ||
+                                 (long long)u.width() * u.height() <= sum + sum / 4 + 64 * 64;
+                    if (!close && damage.size() <= 8) continue;
+                    damage[i] = u;
+                    damage.erase(damage.begin() + long(j));
+                    merged = true;
+                    break;
+                }
+            }
+        }
+    }
+};
 
 namespace uiinternal {
 
@@ -298,7 +625,7 @@ QImage renderSubtree(View* v, double scale) {
     img.fill(Qt::transparent);
     img.setDevicePixelRatio(scale);
     QPainter p(&img);
-    Ctx c{&p, scale, RunLoop::main().now()};
+    Ctx c{&p, scale, RunLoop::main().now(), false, QRect()};
     drawBody(c, v, b, QTransform::fromTranslate(-b.x(), -b.y()), 1.0);
     return img;
 }
@@ -307,12 +634,15 @@ QImage renderSubtree(View* v, double scale) {
 
 // ---------------------------------------------------------------- Window
 
+void Window::CompositorDeleter::operator()(Compositor* c) const { delete c; }
+
 bool Window::needsComposite() const { return mCompositeDue || !mLastFrame || anim::anyRunning(); }
 
 void Window::noteNeedsComposite() {
     mCompositeDue = true;
     if (!mRenderNotified && mRenderHandler) {
         mRenderNotified = true;
+        mStats.requested++;
         mRenderHandler();
     }
 }
@@ -321,25 +651,73 @@ void Window::noteDisplayAdded() { noteNeedsComposite(); }
 
 ImagePtr Window::render() {
     layoutIfNeeded();
-    if (!mCompositeDue && mLastFrame && !anim::anyRunning()) return mLastFrame;
+    mRenderNotified = false;  // a change after this render asks for the next one
+    if (!mCompositeDue && mLastFrame && !anim::anyRunning()) {
+        mDamage.clear();
+        return mLastFrame;
+    }
     mCompositeDue = false;
-    mRenderNotified = false;
     double scale = this->scale();
-    if (!mCompositor) mCompositor = std::make_unique<Compositor>();
-    QImage& buf = mCompositor->buffer;
+    if (!mCompositor) mCompositor.reset(new Compositor());
+    Compositor& comp = *mCompositor;
+    QImage& buf = comp.buffer;
     Rect b = bounds();
     int w = std::max(1, int(std::lround(b.width() * scale))), h = std::max(1, int(std::lround(b.height() * scale)));
-    mLastFrame.reset();  // lets the buffer be painted without a copy when nobody else holds it
-    if (buf.width() != w || buf.height() != h) buf = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    buf.setDevicePixelRatio(1);
-    buf.fill(Qt::black);
-    buf.setDevicePixelRatio(scale);
-    {
-        QPainter p(&buf);
-        Ctx c{&p, scale, RunLoop::main().now()};
-        // The window is the root: its own transform and position are the screen's.
-        if (!isHidden()) drawBody(c, this, b, QTransform::fromTranslate(-b.x(), -b.y()), alpha());
+    QRect screen(0, 0, w, h);
+    bool whole = !mLastFrame || buf.width() != w || buf.height() != h || comp.frameScale != scale;
+
+    // The survey: what each view shows now against the last frame.
+    comp.damage.clear();
+    QTransform rootXf = QTransform::fromTranslate(-b.x(), -b.y()) * QTransform::fromScale(scale, scale);
+    double now = RunLoop::main().now();
+    Compositor::Survey s{now, scale, screen, !anim::anyRunning() && !whole};
+    // The window is the root: it is placed by the screen, not by its own position or transform.
+    bool shown = !isHidden() && alpha() >= 1.0 / 512;
+    if (shown) {
+        Placement pl;
+        pl.b = b;
+        pl.xf = rootXf;
+        pl.alpha = alpha();
+        comp.survey(s, this, rootXf, pl.alpha, QRectF(screen), 0, 0, false, &pl);
+    } else {
+        comp.addDamage(priv().node.tree, screen);
+        priv().node = SurveyNode();
     }
+    if (whole) {
+        comp.damage.assign(1, screen);
+    } else if (comp.damage.empty()) {
+        // Nothing shows differently: the last frame stands, nothing is composed.
+        mDamage.clear();
+        mStats.still++;
+        return mLastFrame;
+    } else {
+        comp.simplifyDamage();
+    }
+
+    mLastFrame.reset();  // lets the buffer be painted without a copy when nobody else holds it
+    if (whole && (buf.width() != w || buf.height() != h)) buf = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (buf.devicePixelRatio() != scale) buf.setDevicePixelRatio(scale);
+    comp.frameScale = scale;
+    // A header over the same pixels without the pixel ratio: the damage is in device pixels.
+    uchar* bits = buf.bits();  // copies only while an earlier frame is still held
+    QImage canvas(bits, w, h, buf.bytesPerLine(), buf.format());
+    paintOnPoolThread([&] {
+        QPainter p(&canvas);
+        for (const QRect& r : comp.damage) {
+            p.resetTransform();
+            p.setOpacity(1);
+            p.setClipRect(r);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(r, Qt::black);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            Ctx c{&p, scale, now, true, r};
+            if (shown) drawBody(c, this, b, rootXf, alpha());
+            mStats.pixels += (unsigned long long)r.width() * r.height();
+        }
+    });
+    mStats.composed++;
+    mDamage.clear();
+    for (const QRect& r : comp.damage) mDamage.push_back(Rect(r.x(), r.y(), r.width(), r.height()));
     auto impl = std::make_shared<Image::Impl>();
     impl->image = buf;
     impl->scale = scale;

@@ -47,15 +47,25 @@ void Layer::setOpacity(double o) { mView->setAlpha(o); }
 bool Layer::masksToBounds() const { return mView->clipsToBounds(); }
 void Layer::setMasksToBounds(bool m) { mView->setClipsToBounds(m); }
 
-void Layer::setShadowColor(const Color& c) { mShadowColor = c; mView->markNeedsComposite(); }
-void Layer::setShadowOffset(Size s) { mShadowOffset = s; mView->markNeedsComposite(); }
-void Layer::setShadowRadius(double r) { mShadowRadius = std::max(0.0, r); mView->markNeedsComposite(); }
-void Layer::setShadowOpacity(double o) { mShadowOpacity = std::clamp(o, 0.0, 1.0); mView->markNeedsComposite(); }
-void Layer::setCornerRadius(double r) { mCornerRadius = std::max(0.0, r); mView->markNeedsComposite(); }
-void Layer::setBorderWidth(double w) { mBorderWidth = std::max(0.0, w); mView->markNeedsComposite(); }
-void Layer::setBorderColor(const Color& c) { mBorderColor = c; mView->markNeedsComposite(); }
+namespace {
+// Stores a layer value; only a real change asks for a composite.
+template <class T> void store(View* view, T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    view->markNeedsComposite();
+}
+}  // namespace
+
+void Layer::setShadowColor(const Color& c) { store(mView, mShadowColor, c); }
+void Layer::setShadowOffset(Size s) { store(mView, mShadowOffset, s); }
+void Layer::setShadowRadius(double r) { store(mView, mShadowRadius, std::max(0.0, r)); }
+void Layer::setShadowOpacity(double o) { store(mView, mShadowOpacity, std::clamp(o, 0.0, 1.0)); }
+void Layer::setCornerRadius(double r) { store(mView, mCornerRadius, std::max(0.0, r)); }
+void Layer::setBorderWidth(double w) { store(mView, mBorderWidth, std::max(0.0, w)); }
+void Layer::setBorderColor(const Color& c) { store(mView, mBorderColor, c); }
 
 void Layer::setMask(ImagePtr image, const Rect& frame) {
+    if (image == mMask && frame == mMaskFrame) return;
     mMask = std::move(image);
     mMaskFrame = frame;
     mView->markNeedsComposite();

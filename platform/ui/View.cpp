@@ -281,8 +281,9 @@ void View::setWindowRecursive(Window* w) {
             if (old->firstResponder() == v) old->setFirstResponder(nullptr);
         }
         v->mWindow = w;
+        v->d->node = uiinternal::SurveyNode();  // a new window knows nothing of it yet
         if (w) {
-            v->d->stamp = ++gStamp;
+            v->d->stamp = v->d->ownStamp = ++gStamp;
             if (v->mNeedsDisplay) w->noteDisplayAdded();
         }
     }
@@ -366,7 +367,7 @@ void View::insertSubviewAbove(const ViewPtr& v, const View* sibling) {
 
 void View::bringSubviewToFront(const View* v) {
     long i = indexOfSubview(v);
-    if (i < 0) return;
+    if (i < 0 || i + 1 == (long)mSubviews.size()) return;  // already in front: nothing to show
     ViewPtr s = mSubviews[i];
     mSubviews.erase(mSubviews.begin() + i);
     mSubviews.push_back(s);
@@ -375,7 +376,7 @@ void View::bringSubviewToFront(const View* v) {
 
 void View::sendSubviewToBack(const View* v) {
     long i = indexOfSubview(v);
-    if (i < 0) return;
+    if (i <= 0) return;  // already at the back
     ViewPtr s = mSubviews[i];
     mSubviews.erase(mSubviews.begin() + i);
     mSubviews.insert(mSubviews.begin(), s);
@@ -385,6 +386,7 @@ void View::sendSubviewToBack(const View* v) {
 void View::exchangeSubviewAtIndex(long a, long b) {
     long n = (long)mSubviews.size();
     if (a < 0 || b < 0 || a >= n || b >= n) return;
+    if (a == b) return;
     std::swap(mSubviews[a], mSubviews[b]);
     markNeedsComposite();
 }
@@ -506,6 +508,7 @@ bool View::hasCustomDrawing() const { return !d->drawsNothing || mLayer.contents
 
 void View::markNeedsComposite() {
     unsigned long long s = ++gStamp;
+    d->ownStamp = s;
     for (View* v = this; v; v = v->mSuperview) v->d->stamp = s;
     if (mWindow) mWindow->noteNeedsComposite();
 }

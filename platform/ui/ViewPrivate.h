@@ -3,6 +3,8 @@
 // Not for application code.
 #include <QImage>
 #include <QRect>
+#include <QRectF>
+#include <cmath>
 #include <QTransform>
 #include <functional>
 #include <memory>
@@ -91,6 +93,88 @@ bool anyRunning();
 
 }  // namespace uiinternal
 
+namespace uiinternal {
+// What a view without subviews looks like to its shadow: its shadow is blurred again only when
+// one of these changed.
+struct SilhouetteKey {
+    Rect bounds;
+    unsigned long draws = 0;
+    bool content = false;
+    Color background;
+    double cornerRadius = 0, borderWidth = 0;
+    Color borderColor;
+    bool operator==(const SilhouetteKey& o) const {
+        return bounds == o.bounds && draws == o.draws && content == o.content && background == o.background &&
+               cornerRadius == o.cornerRadius && borderWidth == o.borderWidth && borderColor == o.borderColor;
+    }
+};
+// Where and how a view shows now: its bounds, the map of its bounds to frame pixels, its alpha.
+struct Placement {
+    Rect b;
+    QTransform xf;
+    double alpha = 1;
+    bool showOld = false;  // a flip shows the old look's snapshot
+};
+
+// What a view's own drawing showed in a frame, to tell whether its pixels changed.
+struct Look {
+    QRect box;                     // frame pixels of its own drawing
+    QTransform xf;                 // bounds to frame pixels
+    QRectF clip;                   // its ancestors' clip, frame pixels
+    double clipRadius = 0;
+    double alpha = 0;
+    Rect b;
+    Color background;
+    double cornerRadius = 0, borderWidth = 0;
+    Color borderColor;
+    unsigned long draws = 0;
+    const void* content = nullptr;
+    qint64 shadowKey = 0;
+    double shadowOpacity = 0;
+    const void* mask = nullptr;
+    Rect maskFrame;
+    unsigned long long subtreeStamp = 0;  // masked views draw their subtree as one image
+    bool showOld = false;
+    unsigned long long parent = 0;  // the superview's id
+
+    // Whether the two show the same pixels: every corner of the bounds within a 256th of a
+    // pixel of where it was, everything else equal.
+    bool sameAs(const Look& o) const {
+        if (!(b == o.b && clip == o.clip && clipRadius == o.clipRadius && std::fabs(alpha - o.alpha) <= 1e-4 &&
+              background == o.background && cornerRadius == o.cornerRadius && borderWidth == o.borderWidth &&
+              borderColor == o.borderColor && draws == o.draws && content == o.content && shadowKey == o.shadowKey &&
+              shadowOpacity == o.shadowOpacity && mask == o.mask && maskFrame == o.maskFrame &&
+              subtreeStamp == o.subtreeStamp && showOld == o.showOld && parent == o.parent))
+            return false;
+        if (xf == o.xf) return true;
+        const QRectF r(b.x(), b.y(), b.width(), b.height());
+        for (const QPointF& c : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()}) {
+            QPointF d = xf.map(c) - o.xf.map(c);
+            if (!(std::fabs(d.x()) < 1.0 / 256 && std::fabs(d.y()) < 1.0 / 256)) return false;
+        }
+        return true;
+    }
+};
+
+// What the window's compositor knows of a view from its last survey.
+struct SurveyNode {
+    bool valid = false;    // surveyed in its window (cleared when it changes window)
+    bool shown = false;    // it showed at all
+    bool hasLook = false;  // its own drawing showed: look says what
+    Look look;
+    Placement pl;
+    // What the survey depended on: when none changed, the view (and its subtree) show as before.
+    unsigned long long stamp = 0, ownStamp = 0;
+    QTransform parentXf;
+    double parentAlpha = -1;
+    QRectF clip;
+    double clipRadius = 0;
+    unsigned long long parent = 0;  // the superview's id
+    QRect tree;  // frame pixels the view and its subviews cover
+    std::vector<std::pair<unsigned long long, QRect>> children;  // subview ids in order, their trees
+};
+}  // namespace uiinternal
+
 struct View::Private {
     uiinternal::PropAnim anims[uiinternal::PCount];
     uiinternal::TransitionState transition;
@@ -102,14 +186,26 @@ struct View::Private {
     Size contentSize;         // bounds size the content was drawn for
     Point contentOrigin;
     bool drawsNothing = false;  // drawRect is the base one and drew nothing
-    unsigned long long stamp = 1;  // bumped when this view or a descendant changed
+    unsigned long long stamp = 1;     // bumped when this view or a descendant changed
+    unsigned long long ownStamp = 1;  // bumped when this view changed
     QImage shadow;             // blurred, coloured shadow of the view
+    QImage silhouette;         // what the shadow was blurred from
+    uiinternal::SilhouetteKey silhouetteKey;  // ... when the view has no subviews
     unsigned long long shadowStamp = 0;
     QPoint shadowOffsetPx;
+    Color shadowColor;         // and with
+    double shadowRadius = -1;
+    QImage masked;             // the masked subtree as last drawn
+    unsigned long long maskedStamp = 0;
     bool baseDrawCalled = false;
     unsigned long drawCount = 0;  // drawRect calls (tests)
+
+    // Damage tracking.
+    const unsigned long long id = nextId();  // unique for the program's life (addresses get reused)
+    uiinternal::SurveyNode node;
+    static unsigned long long nextId() {
+        static unsigned long long n = 0;
+        return ++n;
+    }
 };
 
-struct Window::Compositor {
-    QImage buffer;  // the frame, reused while nobody else holds the last one
-};

@@ -70,8 +70,22 @@ public:
     // an image of bounds x scale pixels. Returns the last frame when nothing changed.
     ImagePtr render();
     // Called (once per change, on the main thread) when a render is due.
-    void setNeedsRenderHandler(std::function<void()> fn) { mRenderHandler = std::move(fn); }
+    void setNeedsRenderHandler(std::function<void()> fn) {
+        mRenderHandler = std::move(fn);
+        mRenderNotified = false;
+    }
     double scale() const;
+    // The frame pixels the last render() composed again, as a few disjoint rectangles: empty
+    // when nothing shows differently, the whole frame the first time and after a resize.
+    const std::vector<Rect>& lastDamage() const { return mDamage; }
+    // Counts since the window was made (tests, benchmarks, the host's frame log).
+    struct FrameStats {
+        unsigned long requested = 0;    // render requests sent to the handler
+        unsigned long composed = 0;     // renders that composed pixels
+        unsigned long still = 0;        // renders that found nothing shown differently
+        unsigned long long pixels = 0;  // frame pixels composed
+    };
+    const FrameStats& frameStats() const { return mStats; }
 
     // Internal.
     void setFirstResponder(Responder* r) { mFirstResponder = r; }
@@ -95,8 +109,13 @@ private:
     std::function<void()> mRenderHandler;
     bool mCompositeDue = true;
     bool mRenderNotified = false;
-    std::unique_ptr<Compositor> mCompositor;
+    struct CompositorDeleter {
+        void operator()(Compositor* c) const;
+    };
+    std::unique_ptr<Compositor, CompositorDeleter> mCompositor;
     ImagePtr mLastFrame;
+    std::vector<Rect> mDamage;
+    FrameStats mStats;
     double mLastTapTime = -1;
     Point mLastTapPoint;
     int mTapCount = 0;

@@ -17,6 +17,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "sound/Phonoshot/DecibelCameraView.h"
 
 namespace {
 ToolRegistrar gRegistrar(kToolDecibel, {
@@ -103,6 +105,9 @@ bool DecibelView::initWithFrame(const Rect& frame) {
 void DecibelView::initNotifications() {
     registerInstrumentObservers();
     observe(kNotifyOpenActionView, [this](const Notification&) { openActionView(); });
+    observe(kNotifyClosePhonoshot, [this](const Notification&) { closePhonoshot(); });
+    // The photo mode's "Reset Decibel" clears what "Clear Graph" clears.
+    observe(kNotifyResetDecibel, [this](const Notification&) { reset(); });
 }
 
 std::shared_ptr<Button> DecibelView::keyButton(const char* image) {
@@ -124,6 +129,14 @@ void DecibelView::initSubviews() {
     layout.addSubview(mMenuButton);
     mInfoButton = makeSettingsButton();
     layout.addSubview(mInfoButton);
+    mCameraButton = keyButton("decibel_button_camera.png");
+    {
+        std::weak_ptr<View> weakSelf = weak_from_this();
+        mCameraButton->addTarget(ControlEvent::TouchUpInside, [weakSelf](Control*) {
+            if (auto v = std::static_pointer_cast<DecibelView>(weakSelf.lock())) v->onPhonoshot();
+        });
+    }
+    layout.addSubview(mCameraButton);
 
     mSoundLevelReferenceLabel = make<Label>(Rect());
     mSoundLevelReferenceLabel->setFont(Font("EurostileLT", std::max(1, dimenInt("DECIBEL_SOUND_LEVEL_REFERENCE_FONT_SIZE"))));
@@ -204,6 +217,7 @@ void DecibelView::layoutControls() {
     const Size b = mMenuButton->bounds().size;
     mMenuButton->setFrame(Rect(W - (S + b.width), V, b.width, b.height));
     mInfoButton->setFrame(Rect(W - 2 * (S + b.width), V, b.width, b.height));
+    if (mCameraButton) mCameraButton->setFrame(Rect(S, V, mCameraButton->bounds().width(), mCameraButton->bounds().height()));
 
     const double plateY = mInfoButton->bounds().height() + 2 * V;
     mFrameView->setFrame(Rect(0, plateY, W, std::max(0.0, H - plateY)));
@@ -494,6 +508,56 @@ void DecibelView::updateSoundLevel(double level) {
     // Until the first report the caption names the usual room.
     if (!mSoundLevelReferenceLabel || !std::isfinite(level) || gDecibelGraphCount == 0) return;
     mSoundLevelReferenceLabel->setText(soundLevelReference(level));
+}
+
+// ---- Photo mode ----
+
+void DecibelView::onPhonoshot() {
+    if (mPhonoshotController) return;
+    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    if (!defaults.boolForKey(kSettingDecibelPhonoshotUsed)) {
+        defaults.setBool(true, kSettingDecibelPhonoshotUsed);
+        defaults.synchronize();
+    }
+    auto controller = std::make_shared<DecibelCameraViewController>();
+    View* loaded = controller->view();
+    ViewPtr cameraView = loaded ? loaded->shared_from_this() : nullptr;
+    auto* camera = controller->cameraView();
+    if (!cameraView || !camera) {
+        TR_LOG("Decibel: the photo mode could not be made");
+        return;
+    }
+    View::beginAnimations("showInterstitialNow");
+    View::setAnimationDuration(0.5);
+    View::setAnimationTransition(AnimationTransition::FlipFromRight, this, true);
+    View::setAnimationDidStopHandler([](const std::string& id, bool, void*) {
+        if (id == "showInterstitialNow" && gAppDelegate)
+            RunLoop::main().performLater([] {
+                if (gAppDelegate) gAppDelegate->showInterstitialAd();
+            });
+    });
+    mPhonoshotController = controller;
+    cameraView->setFrame(bounds());
+    addSubview(cameraView);
+    DecibelCore::sharedInstance()->setDelegate(std::static_pointer_cast<DecibelCameraView>(cameraView));
+    View::commitAnimations();
+}
+
+void DecibelView::closePhonoshot() {
+    if (!mPhonoshotController) return;
+    auto controller = std::move(mPhonoshotController);
+    View::beginAnimations("showInterstitialNow");
+    View::setAnimationDuration(0.5);
+    View::setAnimationTransition(AnimationTransition::FlipFromRight, this, true);
+    if (auto* camera = controller->cameraView()) {
+        camera->endSession();
+        camera->removeFromSuperview();
+    }
+    DecibelCore::sharedInstance()->setDelegate(self());
+    View::commitAnimations();
+    didReceiveAd();
+    // The photo screen may be on the stack of the tap that closed it.
+    RunLoop::main().performLater([controller] {});
 }
 
 // ---- Export ----

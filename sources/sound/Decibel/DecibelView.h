@@ -4,8 +4,8 @@
 // start/stop key and the history graph of the last 15 seconds. The view is the engine's
 // delegate; a tap on the graph offers the log's e-mail export and clearing the history.
 //
-// The photo mode is meant to take the engine's delegate slot while it is shown (the engine
-// keeps running); the screen keeps its views in the layout view so that mode can cover it.
+// The camera key at the top left opens the photo mode over the meter, which then takes the
+// engine's delegate slot while it is shown (the engine keeps running).
 #include <memory>
 #include <string>
 
@@ -21,6 +21,8 @@
 #include "sound/Decibel/DecibelCore.h"
 #include "sound/Decibel/DecibelGraphView.h"
 #include "sound/Decibel/DecibelLEDView.h"
+
+class DecibelCameraViewController;
 
 class DecibelView : public BaseView,
                     public DecibelDelegate,
@@ -68,6 +70,12 @@ public:
     static std::string soundLevelReference(double level);
     // The needle's angle in radians for a level (0 dB at -0.9666, 55 dB upright).
     static double needleAngle(double level);
+
+    // ---- Photo mode ----
+    void onPhonoshot();
+    void closePhonoshot();
+    DecibelCameraViewController* phonoshotController() const { return mPhonoshotController.get(); }
+    Button* cameraButton() const { return mCameraButton.get(); }
 
     // ---- Export ----
     void sendDataViaEmail();
@@ -122,7 +130,8 @@ private:
     std::shared_ptr<ImageView> mMaxView;
     std::shared_ptr<ImageView> mPeakView;
     std::shared_ptr<Button> mStartStopButton;
-    std::shared_ptr<Button> mInfoButton, mMenuButton;
+    std::shared_ptr<Button> mInfoButton, mMenuButton, mCameraButton;
+    std::shared_ptr<DecibelCameraViewController> mPhonoshotController;
     std::shared_ptr<ImageView> mHandView;
     std::shared_ptr<ImageView> mHandCapView;
     std::shared_ptr<ImageView> mGaugeView;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "UiTestUtil.h"
+#include "support/FramePump.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewPrivate.h"
 
@@ -304,4 +305,91 @@ TEST_F(AnimationTest, FlipTransitionShowsTheOldLookThenTheNew) {
     wait(0.51);
     EXPECT_EQ(events, std::vector<std::string>{"flip:finished"});
     EXPECT_FALSE(container->priv().transition.active);
+}
+
+// ---------------------------------------------------------------- frames
+
+TEST_F(AnimationTest, AnAnimationToTheValueItHasEndsAtOnceWithoutAFrame) {
+    FramePump pump(window.get());
+    const auto stats = window->frameStats();
+    std::vector<bool> done;
+    View::animate(0.1, 0, AnimationOption::BeginFromCurrentState, [&] {
+        v->setCenter(v->center());
+        v->setAlpha(v->alpha());
+        v->setTransform(v->transform());
+    }, [&](bool finished) { done.push_back(finished); });
+    EXPECT_FALSE(View::anyAnimationRunning());  // nothing to move: no ticker
+    wait(0.09);
+    EXPECT_TRUE(done.empty());  // its end still comes at its time
+    wait(0.02);
+    EXPECT_EQ(done, std::vector<bool>{true});
+    EXPECT_EQ(window->frameStats().requested, stats.requested);
+    EXPECT_EQ(window->frameStats().composed, stats.composed);
+}
+
+// A sensor restarts a short move to the same place at every sample: the moves settle and then
+// cost nothing.
+TEST_F(AnimationTest, RestartedMovesToWhereTheViewIsSettleAndStopTheTicker) {
+    v->setBackgroundColor(Color::red());
+    FramePump pump(window.get());
+    auto sample = [&] {
+        View::beginAnimations("bubble");
+        View::setAnimationBeginsFromCurrentState(true);
+        View::setAnimationDuration(0.1);
+        v->setCenter(Point(60, 40));
+        View::commitAnimations();
+    };
+    for (int i = 0; i < 20; ++i) {  // one second at 20 Hz
+        sample();
+        wait(0.05);
+    }
+    EXPECT_NEAR(v->presentationCenter().x, 60, 1e-2);
+    EXPECT_GT(window->frameStats().composed, 10u);
+    wait(0.2);
+    EXPECT_FALSE(View::anyAnimationRunning());
+    const auto stats = window->frameStats();
+    const size_t timers = RunLoop::main().timerCount();
+    for (int i = 0; i < 40; ++i) {
+        sample();
+        wait(0.05);
+    }
+    EXPECT_EQ(window->frameStats().requested, stats.requested);
+    EXPECT_EQ(window->frameStats().composed, stats.composed);
+    EXPECT_EQ(RunLoop::main().timerCount(), timers);
+    EXPECT_DOUBLE_EQ(v->presentationCenter().x, 60);
+}
+
+TEST_F(AnimationTest, ADelayedAnimationComposesOnlyWhileItMoves) {
+    v->setBackgroundColor(Color::red());
+    FramePump pump(window.get());
+    View::animate(0.5, 1.0, AnimationOption::CurveLinear, [&] { v->setCenter(Point(80, 40)); });
+    wait(0.95);
+    EXPECT_EQ(window->frameStats().composed, 1u);  // the first frame only: nothing shows moving yet
+    EXPECT_EQ(v->presentationCenter(), Point(5, 5));
+    wait(0.3);
+    EXPECT_GT(window->frameStats().composed, 10u);
+    EXPECT_NEAR(v->presentationCenter().x, 5 + 75 * 0.25 / 0.5, 2);
+    wait(0.3);
+    EXPECT_FALSE(View::anyAnimationRunning());
+    const auto composed = window->frameStats().composed;
+    wait(1);
+    EXPECT_EQ(window->frameStats().composed, composed);
+    EXPECT_EQ(v->presentationCenter(), Point(80, 40));
+}
+
+TEST_F(AnimationTest, AHeldLayerAnimationStopsTheTicker) {
+    v->setBackgroundColor(Color::red());
+    FramePump pump(window.get());
+    auto fade = BasicAnimation::withKeyPath("opacity");
+    fade->setToValue(0.25);
+    fade->duration = 0.5;
+    fade->fillMode = FillMode::Forwards;
+    fade->removedOnCompletion = false;
+    v->layer().addAnimation(fade, "fade");
+    wait(0.6);
+    EXPECT_FALSE(View::anyAnimationRunning());
+    EXPECT_DOUBLE_EQ(v->presentationAlpha(), 0.25);  // held after the end
+    const auto composed = window->frameStats().composed;
+    wait(1);
+    EXPECT_EQ(window->frameStats().composed, composed);
 }

@@ -1,8 +1,10 @@
-// The composed frame, checked pixel by pixel (offscreen, scale 2), and the drawing cache.
+// The composed frame, checked pixel by pixel (offscreen, scale 2), the drawing cache and the
+// damage: what each frame composes again.
 #include <cmath>
 
 #include "UiTestUtil.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/QtBridge.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewPrivate.h"
 
@@ -228,4 +230,177 @@ TEST_F(CompositorTest, ShadowBorderCornerAndMask) {
     f = window->render();
     expectColor(at(f, 30, 30), 0, 0, 255, 4, "inside the mask");
     expectColor(at(f, 50, 30), 255, 255, 255, 0, "masked away");
+}
+
+// ---------------------------------------------------------------- damage
+
+namespace {
+
+// The frame's pixels as one comparable block.
+QImage pixelsOf(const ImagePtr& frame) { return qtbridge::qImage(*frame).convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+
+// The whole tree drawn afresh (no damage, no culling), on the window's opaque background.
+QImage wholeRedraw(Window* w) {
+    QImage img = uiinternal::renderSubtree(w, 2).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(1);
+    return img;
+}
+
+// Qt rasterises the edge of a rotated image a little differently under different clips: a
+// few pixels on such an edge may differ between a damaged frame and a whole redraw.
+constexpr int kEdgePixels = 8;
+// Smoothing under a different clip may round a colour level or two apart.
+constexpr int kLevels = 3;
+
+// "" when the two are the same pixels (up to `allowed` of them apart), else where and how
+// they differ.
+std::string differences(const QImage& a, const QImage& b, int allowed = 0) {
+    if (a.size() != b.size()) return "sizes differ";
+    int n = 0;
+    std::string first;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                std::abs(qRed(p) - qRed(q)) > kLevels || std::abs(qGreen(p) - qGreen(q)) > kLevels ||
+                std::abs(qBlue(p) - qBlue(q)) > kLevels) {
+                if (n++ == 0)
+                    first = std::to_string(x) + "," + std::to_string(y) + ": " + QString::number(a.pixel(x, y), 16).toStdString() +
+                            " vs " + QString::number(b.pixel(x, y), 16).toStdString();
+            }
+    return n > allowed ? std::to_string(n) + " pixels differ, first at " + first : "";
+}
+
+QRect damageBounds(const Window& w) {
+    QRect u;
+    for (const Rect& r : w.lastDamage()) u = u.united(QRect(int(r.x()), int(r.y()), int(r.width()), int(r.height())));
+    return u;
+}
+
+// A view's frame in window points as frame pixels (scale 2), grown by the compositor's margin.
+QRect pixelsAround(const Rect& r) {
+    return QRect(QPoint(int(std::floor(r.x() * 2)) - 3, int(std::floor(r.y() * 2)) - 3),
+                 QPoint(int(std::ceil(r.maxX() * 2)) + 3, int(std::ceil(r.maxY() * 2)) + 3));
+}
+
+}  // namespace
+
+TEST_F(CompositorTest, AMovedViewDamagesOnlyWhereItWasAndWhereItIs) {
+    auto bubble = make<Drawn>(Rect(10, 10, 12, 12));
+    auto other = make<View>(Rect(60, 50, 30, 20));
+    other->setBackgroundColor(Color::blue());
+    window->addSubview(bubble);
+    window->addSubview(other);
+    window->render();
+    ASSERT_EQ(window->lastDamage().size(), 1u);  // the first frame is whole
+    EXPECT_EQ(window->lastDamage()[0], Rect(0, 0, 200, 160));
+
+    const Rect before = bubble->frame();
+    bubble->setCenter(Point(30, 20));
+    const Rect after = bubble->frame();
+    window->render();
+    QRect allowed = pixelsAround(before).united(pixelsAround(after));
+    ASSERT_FALSE(window->lastDamage().empty());
+    for (const Rect& r : window->lastDamage()) {
+        QRect d(int(r.x()), int(r.y()), int(r.width()), int(r.height()));
+        EXPECT_TRUE(allowed.contains(d)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    }
+    // Both places are covered, the other view is not touched.
+    QRect damaged = damageBounds(*window);
+    EXPECT_TRUE(damaged.contains(QRect(int(before.x() * 2), int(before.y() * 2), 24, 24)));
+    EXPECT_TRUE(damaged.contains(QRect(int(after.x() * 2), int(after.y() * 2), 24, 24)));
+    EXPECT_FALSE(damaged.intersects(QRect(120, 100, 60, 40)));
+    EXPECT_EQ(differences(pixelsOf(window->render()), wholeRedraw(window.get())), "");
+}
+
+TEST_F(CompositorTest, ChangesThatShowNothingComposeNothing) {
+    auto a = make<Drawn>(Rect(10, 10, 30, 30));
+    auto b = make<View>(Rect(20, 20, 30, 30));
+    b->setBackgroundColor(Color::red());
+    window->addSubview(a);
+    window->addSubview(b);
+    window->render();
+    const auto composed = window->frameStats().composed;
+
+    // Set and restored before the frame, to the front and back again, layer values restated.
+    a->setFrame(Rect(10, 10, 500, 30));
+    a->setFrame(Rect(10, 10, 30, 30));
+    window->bringSubviewToFront(a.get());
+    window->bringSubviewToFront(b.get());
+    b->layer().setCornerRadius(0);
+    b->setBackgroundColor(Color::red());
+    window->render();
+    EXPECT_TRUE(window->lastDamage().empty());
+    EXPECT_EQ(window->frameStats().composed, composed);
+    EXPECT_EQ(window->frameStats().still, 1u);
+
+    // A real change of order shows where the two overlap.
+    window->bringSubviewToFront(a.get());
+    window->render();
+    EXPECT_EQ(window->frameStats().composed, composed + 1);
+    EXPECT_TRUE(damageBounds(*window).contains(QRect(40, 40, 40, 40)));
+    expectColor(at(window->render(), 20, 25), 0, 255, 0, 0, "the drawn view now in front");
+}
+
+TEST_F(CompositorTest, WhatLeavesTheScreenIsErasedWhereItWas) {
+    auto parent = make<View>(Rect(10, 10, 40, 40));
+    auto child = make<View>(Rect(5, 5, 10, 10));
+    child->setBackgroundColor(Color::red());
+    parent->addSubview(child);
+    window->addSubview(parent);
+    auto other = make<View>(Rect(60, 10, 20, 20));
+    other->setBackgroundColor(Color::blue());
+    window->addSubview(other);
+    window->render();
+
+    parent->setHidden(true);  // the child goes with it
+    ImagePtr f = window->render();
+    expectColor(at(f, 20, 20), 255, 255, 255, 0, "hidden with its parent");
+    EXPECT_TRUE(damageBounds(*window).contains(QRect(30, 30, 20, 20)));
+    EXPECT_FALSE(damageBounds(*window).intersects(QRect(120, 20, 40, 40)));
+    parent->setHidden(false);
+    window->render();
+    other->removeFromSuperview();
+    f = window->render();
+    expectColor(at(f, 70, 20), 255, 255, 255, 0, "removed");
+    expectColor(at(f, 20, 20), 255, 0, 0, 0, "back again");
+    EXPECT_EQ(differences(pixelsOf(f), wholeRedraw(window.get())), "");
+}
+
+// Many kinds of change in a row, each frame composed from the damage only: every frame equals
+// the whole tree drawn afresh.
+TEST_F(CompositorTest, DamagedFramesMatchAWholeRedraw) {
+    std::vector<std::shared_ptr<Drawn>> views;
+    auto box = make<View>(Rect(5, 5, 60, 50));
+    box->setClipsToBounds(true);
+    window->addSubview(box);
+    for (int i = 0; i < 8; ++i) {
+        auto d = make<Drawn>(Rect(4 + 9 * i, 3 + 7 * (i % 4), 18, 14));
+        d->ink = i % 2 ? Color::red() : Color::blue();
+        d->setBackgroundColor(Color(0.2, 0.6, 0.3, 0.7));
+        (i < 4 ? static_cast<View*>(box.get()) : static_cast<View*>(window.get()))->addSubview(d);
+        views.push_back(d);
+    }
+    window->render();
+    unsigned seed = 7;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % unsigned(n));
+    };
+    for (int step = 0; step < 300; ++step) {
+        auto& v = views[size_t(next(int(views.size())))];
+        switch (next(9)) {
+        case 0: v->setCenter(Point(next(100), next(80))); break;
+        case 1: v->setBounds(Rect(0, 0, 6 + next(30), 6 + next(24))); break;
+        case 2: v->setAlpha(next(4) / 3.0); break;
+        case 3: v->setHidden(!v->isHidden()); break;
+        case 4: v->superview()->bringSubviewToFront(v.get()); break;
+        case 5: v->setTransform(AffineTransform::rotation(next(8) * 0.3)); break;
+        case 6: v->ink = next(2) ? Color::green() : Color::red(); v->setNeedsDisplay(); break;
+        case 7: (v->superview() == box.get() ? window->addSubview(v) : box->addSubview(v)); break;
+        default: box->setCenter(Point(25 + next(50), 25 + next(30))); break;
+        }
+        ImagePtr f = window->render();
+        ASSERT_EQ(differences(pixelsOf(f), wholeRedraw(window.get()), kEdgePixels), "") << "step " << step;
+    }
+    EXPECT_GT(window->frameStats().composed, 60u);
 }

@@ -1,0 +1,145 @@
+#include "platform/devices/PhotoLibrary.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/devices/Camera.h"
+#include "platform/devices/EventLog.h"
+#include "platform/foundation/BackgroundWork.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace {
+std::string gFolder;
+
+struct PickerState {
+    ImagePicker::Picked picked;
+    ImagePicker::Cancelled cancelled;
+    bool open = false;
+    std::function<void(const std::string&)> presenter;
+};
+PickerState& picker() {
+    static PickerState s;
+    return s;
+}
+
+bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+}  // namespace
+
+namespace PhotoLibrary {
+
+const std::string& folder() { return gFolder; }
+void setFolder(const std::string& dir) { gFolder = dir; }
+
+std::string fileName(const std::string& prefix, double date, int n) {
+    const time_t t = static_cast<time_t>(date);
+    struct tm local {};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string name = prefix + "-" + stamp;
+    if (n > 0) name += "-" + std::to_string(n);
+    return name + ".jpg";
+}
+
+std::string writeImage(const ImagePtr& image, const std::string& prefix, double date) {
+    if (!image || gFolder.empty()) {
+        Log::printf("PhotoLibrary: nothing to save or no library folder");
+        return "";
+    }
+    if (!Files::makeDirectories(gFolder)) {
+        Log::printf("PhotoLibrary: cannot make %s", gFolder.c_str());
+        return "";
+    }
+    const std::vector<uint8_t> jpeg = image->encodeJPEG(0.8);
+    if (jpeg.empty()) {
+        Log::printf("PhotoLibrary: the image could not be encoded");
+        return "";
+    }
+    // Written whole under a temporary name, then linked to the first free name: a link never
+    // replaces an existing file, so no photo is ever overwritten.
+    std::string tmp = gFolder + "/.saving-XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+        Log::printf("PhotoLibrary: cannot write into %s", gFolder.c_str());
+        return "";
+    }
+    const bool ok = writeAll(fd, jpeg) && ::fsync(fd) == 0;
+    ::fchmod(fd, 0644);
+    ::close(fd);
+    std::string saved;
+    for (int n = 0; ok && n < 1000 && saved.empty(); ++n) {
+        const std::string path = gFolder + "/" + fileName(prefix, date, n);
+        if (::link(tmp.c_str(), path.c_str()) == 0) saved = path;
+        else if (errno != EEXIST) break;
+    }
+    ::unlink(tmp.c_str());
+    if (saved.empty()) Log::printf("PhotoLibrary: the photo could not be saved in %s", gFolder.c_str());
+    return saved;
+}
+
+void saveImage(const ImagePtr& image, const std::string& prefix, std::function<void(const std::string&)> done) {
+    const double date = RunLoop::main().now();
+    auto result = std::make_shared<std::string>();
+    BackgroundWork::run([image, prefix, date, result] { *result = writeImage(image, prefix, date); },
+                        [done = std::move(done), result] {
+                            if (!result->empty()) EventLog::shared().record("photo saved %s", result->c_str());
+                            if (done) done(*result);
+                        });
+}
+
+}  // namespace PhotoLibrary
+
+void ImagePicker::present(Picked picked, Cancelled cancelled) {
+    PickerState& s = picker();
+    s.picked = std::move(picked);
+    s.cancelled = std::move(cancelled);
+    s.open = true;
+    EventLog::shared().record("image picker open %s", PhotoLibrary::folder().c_str());
+    if (s.presenter) s.presenter(PhotoLibrary::folder());
+}
+
+bool ImagePicker::isOpen() { return picker().open; }
+
+bool ImagePicker::answer(const std::string& fileOrCancel, std::string* error) {
+    PickerState& s = picker();
+    if (!s.open) {
+        if (error) *error = "no image picker is open";
+        return false;
+    }
+    if (fileOrCancel == "cancel" || fileOrCancel.empty()) {
+        s.open = false;
+        auto cancelled = std::move(s.cancelled);
+        s.picked = nullptr;
+        if (cancelled) cancelled();
+        return true;
+    }
+    ImagePtr image = readPictureUpright(fileOrCancel);
+    if (!image) {
+        if (error) *error = "cannot read the picture " + fileOrCancel;
+        return false;
+    }
+    s.open = false;
+    auto picked = std::move(s.picked);
+    s.cancelled = nullptr;
+    if (picked) picked(image);
+    return true;
+}
+
+void ImagePicker::setPresenter(std::function<void(const std::string&)> fn) { picker().presenter = std::move(fn); }

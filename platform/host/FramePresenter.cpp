@@ -1,0 +1,125 @@
+#include "platform/host/FramePresenter.h"
+
+#include <QBackingStore>
+#include <QPainter>
+#include <QRegion>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/graphics/QtBridge.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+bool plainXrgb(QImage::Format f) {
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32_Premultiplied || f == QImage::Format_ARGB32;
+}
+
+// dst pixel (x, y) = the mean of src's 2x2 block at (2x, 2y); both 0xAARRGGBB words, src opaque.
+void halve(const QImage& src, QImage& dst, const QRect& d) {
+    for (int y = d.top(); y <= d.bottom(); ++y) {
+        const quint32* a = reinterpret_cast<const quint32*>(src.constScanLine(2 * y)) + 2 * d.left();
+        const quint32* b = reinterpret_cast<const quint32*>(src.constScanLine(2 * y + 1)) + 2 * d.left();
+        quint32* out = reinterpret_cast<quint32*>(dst.scanLine(y)) + d.left();
+        for (int x = 0; x < d.width(); ++x, a += 2, b += 2) {
+            // Red and blue, then alpha and green, two channels a word at a time.
+            quint32 rb = (a[0] & 0xff00ff) + (a[1] & 0xff00ff) + (b[0] & 0xff00ff) + (b[1] & 0xff00ff);
+            quint32 ag = ((a[0] >> 8) & 0xff00ff) + ((a[1] >> 8) & 0xff00ff) + ((b[0] >> 8) & 0xff00ff) +
+                         ((b[1] >> 8) & 0xff00ff);
+            out[x] = (((rb + 0x20002) >> 2) & 0xff00ff) | ((((ag + 0x20002) >> 2) & 0xff00ff) << 8);
+        }
+    }
+}
+
+void copy(const QImage& src, QImage& dst, const QRect& d) {
+    for (int y = d.top(); y <= d.bottom(); ++y)
+        std::memcpy(reinterpret_cast<quint32*>(dst.scanLine(y)) + d.left(),
+                    reinterpret_cast<const quint32*>(src.constScanLine(y)) + d.left(), size_t(d.width()) * 4);
+}
+
+}  // namespace
+
+FramePresenter::FramePresenter(QWindow* target) : mTarget(target), mStore(std::make_unique<QBackingStore>(target)) {}
+
+FramePresenter::~FramePresenter() = default;
+
+bool FramePresenter::renderAndPresent(Window* w) {
+    unsigned long before = mPresented;
+    present(w, false);
+    return mPresented != before;
+}
+
+void FramePresenter::presentAll(Window* w) { present(w, true); }
+
+void FramePresenter::present(Window* w, bool all) {
+    if (!mTarget->isExposed()) {
+        // Keep the frame current; the expose that follows presents it whole.
+        if (w) w->render();
+        return;
+    }
+    const QSize size = mTarget->size();
+    if (mStore->size() != size) {
+        mStore->resize(size);
+        all = true;
+    }
+    ImagePtr frame = w ? w->render() : nullptr;
+    const double dpr = mTarget->devicePixelRatio();
+    const QRect windowPx(0, 0, int(std::lround(size.width() * dpr)), int(std::lround(size.height() * dpr)));
+
+    // The damage in frame pixels, mapped outwards to whole window pixels.
+    QRegion region;  // window coordinates (logical)
+    std::vector<QRect> targets;  // backing-store pixels
+    const QImage* src = frame ? &qtbridge::qImage(*frame) : nullptr;
+    double k = src && src->width() > 0 ? double(windowPx.width()) / src->width() : 1;
+    if (all || !src) {
+        targets.push_back(windowPx);
+    } else {
+        for (const Rect& r : w->lastDamage()) {
+            QRect t(QPoint(int(std::floor(r.x() * k)), int(std::floor(r.y() * k))),
+                    QPoint(int(std::ceil((r.x() + r.width()) * k)) - 1, int(std::ceil((r.y() + r.height()) * k)) - 1));
+            t = t.intersected(windowPx);
+            if (!t.isEmpty()) targets.push_back(t);
+        }
+        if (targets.empty()) return;
+    }
+    for (const QRect& t : targets) {
+        QRect l(QPoint(int(std::floor(t.left() / dpr)), int(std::floor(t.top() / dpr))),
+                QPoint(int(std::ceil((t.right() + 1) / dpr)) - 1, int(std::ceil((t.bottom() + 1) / dpr)) - 1));
+        region += l;
+    }
+
+    mStore->beginPaint(region);
+    QPaintDevice* device = mStore->paintDevice();
+    QImage* dst = dynamic_cast<QImage*>(device);
+    bool direct = src && dst && plainXrgb(dst->format()) && plainXrgb(src->format());
+    bool halves = direct && src->width() == 2 * dst->width() && src->height() == 2 * dst->height();
+    bool same = direct && src->size() == dst->size();
+    if (halves || same) {
+        for (const QRect& t : targets) {
+            QRect d = t.intersected(dst->rect());
+            if (d.isEmpty()) continue;
+            if (halves) halve(*src, *dst, d);
+            else copy(*src, *dst, d);
+        }
+    } else {
+        QPainter p(device);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        if (!src) {
+            p.fillRect(QRect(QPoint(0, 0), size), Qt::black);
+        } else {
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            for (const QRect& t : targets) {
+                QRectF target(t.x() / dpr, t.y() / dpr, t.width() / dpr, t.height() / dpr);
+                QRectF source(t.x() / k, t.y() / k, t.width() / k, t.height() / k);
+                p.setClipRect(target);
+                p.drawImage(target, *src, source);
+            }
+        }
+    }
+    mStore->endPaint();
+    mStore->flush(region);
+    mPresented++;
+    for (const QRect& t : targets) mPixels += (unsigned long long)t.width() * t.height();
+}

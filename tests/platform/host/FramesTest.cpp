@@ -1,0 +1,139 @@
+// Frames of the built instruments in the launched program, headless on the manual clock: at rest
+// nothing is composed; a moving bubble composes only where it was and where it is.
+#include <gtest/gtest.h>
+
+#include <QRect>
+#include <string>
+
+#include "Common/Globals.h"
+#include "Common/SettingsKeys.h"
+#include "app/TallyrigAppDelegate.h"
+#include "app/ToolRegistry.h"
+#include "platform/devices/Simulator.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/host/AppDelegateHook.h"
+#include "platform/host/Host.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+#include "support/FramePump.h"
+#include "support/TestSupport.h"
+#include "tilt/SpiritLevel/SpiritLevelView.h"
+
+namespace {
+
+struct RestCase {
+    const char* name;
+    int tool;
+    Vector3 from, to;  // gravity at the start, then held still
+};
+
+class InstrumentFrames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::setQuiet(true);
+        Paths::setHome(home.path());
+        HostConfig config;
+        config.headless = true;
+        config.home = home.path();
+        config.bundle = testsupport::bundleDir();
+        std::string error;
+        session = launch(config, makeTallyrigAppDelegate, &error);
+        ASSERT_TRUE(session) << error;
+        wait(3);  // the menu has opened
+    }
+    void TearDown() override {
+        pump.reset();
+        session.reset();
+        Simulator::shared().reset();
+        resetGlobals();
+    }
+    TallyrigAppDelegate* app() { return dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get()); }
+    void wait(double s) { RunLoop::main().runFor(s); }
+
+    // As the menu does: the new instrument waits paused until the menu has closed.
+    View* open(int index) {
+        gSettings.set(kSettingSpiritLevelLastOrientation, Value(3L));
+        gSettings.set(kSettingSurfaceLevelLastOrientation, Value(3L));
+        app()->precreateTool(Value(index));
+        RunLoop::main().runPending();
+        if (auto menu = app()->menuView()) menu->removeFromSuperview();
+        app()->resume();
+        wait(1);
+        pump = std::make_unique<FramePump>(app()->getMainWindow());
+        return app()->toolView(index);
+    }
+
+    testsupport::TempDir home;
+    std::unique_ptr<HostSession> session;
+    std::unique_ptr<FramePump> pump;
+};
+
+class InstrumentsAtRest : public InstrumentFrames, public ::testing::WithParamInterface<RestCase> {};
+
+// The sensor keeps sampling at 20 Hz with the same value: once the first moves have ended,
+// no frame is composed and no animation ticks.
+TEST_P(InstrumentsAtRest, ComposeNothingOnceSettled) {
+    const RestCase& c = GetParam();
+    Simulator::shared().setGravity(c.from.x, c.from.y, c.from.z);
+    ASSERT_NE(open(c.tool), nullptr);
+    Window* w = app()->getMainWindow();
+    Simulator::shared().setGravity(c.to.x, c.to.y, c.to.z);
+    wait(8);  // the move, then the filters and the animations settle
+    EXPECT_GT(w->frameStats().composed, 1u);
+    const auto settled = w->frameStats();
+    pump->clearDamage();
+    wait(10);  // 200 samples of the same value
+    EXPECT_FALSE(View::anyAnimationRunning());
+    EXPECT_EQ(w->frameStats().composed, settled.composed);
+    EXPECT_TRUE(pump->damage().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tilt, InstrumentsAtRest,
+    ::testing::Values(RestCase{"SpiritLevel", kToolSpiritLevel, {0, 0.01, -1}, {0, 0.03, -0.9995}},
+                      RestCase{"SurfaceLevel", kToolSurfaceLevel, {0.01, 0.01, -1}, {0.03, 0.02, -0.9993}},
+                      RestCase{"PlumbBob", kToolPlumbBob, {0.01, -1, 0.01}, {0.05, -0.998, 0.03}}),
+    [](const ::testing::TestParamInfo<RestCase>& i) { return std::string(i.param.name); });
+
+// Frame pixels (scale 2) of a view's frame in the window, grown by the compositor's margin.
+QRect pixelsOf(const View* v) {
+    Rect r = v->convertRect(v->bounds(), nullptr);
+    return QRect(QPoint(int(std::floor(r.x() * 2)) - 3, int(std::floor(r.y() * 2)) - 3),
+                 QPoint(int(std::ceil(r.maxX() * 2)) + 3, int(std::ceil(r.maxY() * 2)) + 3));
+}
+
+TEST_F(InstrumentFrames, AMovingBubbleComposesOnlyWhereItWasAndWhereItIs) {
+    Simulator::shared().setGravity(0, 0.01, -1);
+    auto* level = dynamic_cast<SpiritLevelView*>(open(kToolSpiritLevel));
+    ASSERT_NE(level, nullptr);
+    gSettings.set(kSettingSpiritLevelFilteringFactor, Value(1.0f));
+    wait(3);
+    View* bubble = level->bubbleView();
+    const QRect before = pixelsOf(bubble);
+    // The readout shows the new angle too: its screen is allowed.
+    View* led = level->labels().at(0)->superview();
+    const QRect readout = pixelsOf(led);
+    pump->clearDamage();
+    const auto composed = app()->getMainWindow()->frameStats().composed;
+    Simulator::shared().setGravity(0, 0.05, -0.9987);  // about 3 degrees
+    wait(2);
+    const QRect after = pixelsOf(bubble);
+    ASSERT_NE(before, after);
+    EXPECT_GT(app()->getMainWindow()->frameStats().composed, composed);
+    // Between the two places along the tube, and the readout.
+    const QRect path = before.united(after);
+    ASSERT_FALSE(pump->damage().empty());
+    long long area = 0;
+    for (const Rect& r : pump->damage()) {
+        QRect d(int(r.x()), int(r.y()), int(r.width()), int(r.height()));
+        EXPECT_TRUE(path.contains(d) || readout.contains(d))
+            << d.x() << "," << d.y() << " " << d.width() << "x" << d.height();
+        area += (long long)d.width() * d.height();
+    }
+    EXPECT_FALSE(pump->damage().front() == Rect(0, 0, 750, 1334));
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+// The photo mode in the program, headless on the manual clock: opened from the meter's camera
+// key, driven by taps as a person would, with the simulator's cameras, the image picker and
+// the library folder read back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Common/Globals.h"
+#include "Common/SettingsKeys.h"
+#include "app/TallyrigAppDelegate.h"
+#include "app/ToolRegistry.h"
+#include "platform/devices/EventLog.h"
+#include "platform/devices/PhotoLibrary.h"
+#include "platform/devices/Simulator.h"
+#include "platform/foundation/BackgroundWork.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/PhotoEffects.h"
+#include "platform/host/AppDelegateHook.h"
+#include "platform/host/Host.h"
+#include "platform/host/ScriptDriver.h"
+#include "platform/services/ProgressHUD.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "sound/Decibel/DecibelCore.h"
+#include "sound/Decibel/DecibelView.h"
+#include "sound/Phonoshot/DecibelCameraView.h"
+#include "sound/Phonoshot/ImageEditorView.h"
+#include "sound/Phonoshot/SocialShareView.h"
+#include "support/DataLogTestSupport.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class PhonoshotScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::setQuiet(true);
+        datalog::useUtc();
+        Simulator::shared().reset();
+        Files::makeDirectories(home.path() + "/Documents");
+        testsupport::writeFile(home.path() + "/Documents/settings_1.3.0.dat",
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                               "<key>kGeneralLastUsedTool</key><integer>9</integer></dict></plist>");
+    }
+    void TearDown() override {
+        session.reset();
+        Simulator::shared().reset();
+        resetGlobals();
+    }
+    TallyrigAppDelegate* app() { return dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get()); }
+    void wait(double s) { run("wait " + std::to_string(s)); }
+    bool run(const std::string& line) {
+        std::string out;
+        const bool ok = session->run(line, &out);
+        EXPECT_TRUE(ok) << line << ": " << out;
+        return ok;
+    }
+    DecibelView* meter() { return dynamic_cast<DecibelView*>(app()->toolView(kToolDecibel)); }
+    // Launches on the meter and opens the photo mode with its camera key.
+    DecibelCameraView* open(const std::string& camera = "testcard") {
+        HostConfig config;
+        config.headless = true;
+        config.home = home.path();
+        config.bundle = testsupport::bundleDir();
+        std::string error;
+        session = launch(config, makeTallyrigAppDelegate, &error);
+        EXPECT_TRUE(session) << error;
+        if (!session) return nullptr;
+        Simulator::shared().camera = camera;
+        wait(2);
+        run("tap-view img=menu_ok_button.png");
+        wait(3);
+        run("mic 70.5");
+        wait(1);
+        run("tap-view img=decibel_button_camera.png");
+        wait(1);
+        return meter() && meter()->phonoshotController() ? meter()->phonoshotController()->cameraView() : nullptr;
+    }
+    DecibelCameraView* takePhoto() {
+        DecibelCameraView* v = open();
+        if (!v) return nullptr;
+        shownLevel = v->bigValueLabel(0)->text();
+        run("tap-view img=phonoshot_icon_camera.png");
+        wait(1);
+        return v;
+    }
+    static bool logged(const std::string& what) {
+        for (const std::string& l : EventLog::shared().formattedLines())
+            if (l.find(what) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> library() { return Files::list(home.path() + "/Pictures/Tallyrig"); }
+
+    testsupport::TempDir home;
+    std::unique_ptr<HostSession> session;
+    std::string shownLevel;  // the band's level when the photo was taken
+};
+
+TEST_F(PhonoshotScreen, TheCameraKeyOpensThePhotoModeWhichTakesTheEnginesDelegateUntilBack) {
+    DecibelCameraView* v = open();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(DecibelCore::sharedInstance()->delegates().size(), 1u);
+    EXPECT_EQ(DecibelCore::sharedInstance()->delegates()[0].get(), static_cast<DecibelDelegate*>(v));
+    EXPECT_TRUE(UserDefaults::standardUserDefaults().boolForKey(kSettingDecibelPhonoshotUsed));
+    run("mic 83.4");
+    wait(2);
+    EXPECT_EQ(v->bigValueLabel(0)->text(), "83");
+    EXPECT_EQ(v->bigValueLabel(2)->text(), "83");
+    EXPECT_NEAR(v->handAngle(), (83.4 / 55 - 1) * 0.966643893412244, 0.02);
+    EXPECT_TRUE(v->captureManager()->captureSession().isRunning());
+    run("tap-view img=phonoshot_icon_back.png");
+    wait(1);
+    EXPECT_EQ(meter()->phonoshotController(), nullptr);
+    ASSERT_EQ(DecibelCore::sharedInstance()->delegates().size(), 1u);
+    EXPECT_EQ(DecibelCore::sharedInstance()->delegates()[0].get(), static_cast<DecibelDelegate*>(meter()));
+    EXPECT_TRUE(logged("camera stop"));
+}
+
+TEST_F(PhonoshotScreen, FlashCyclesAutomaticOnOffAndTheCameraSwitchesBetweenBackAndFront) {
+    DecibelCameraView* v = open();
+    ASSERT_NE(v, nullptr);
+    const char* icons[] = {"phonoshot_icon_camera_flash_on.png", "phonoshot_icon_camera_flash_off.png",
+                           "phonoshot_icon_camera_flash_auto.png"};
+    for (int i = 0; i < 3; ++i) {
+        run("tap-view #123");
+        EXPECT_EQ(gSettings[kSettingDecibelCameraFlashMode].intValue(), (i + 1) % 3);
+        EXPECT_EQ(v->flashButton()->currentImage()->name(), icons[i]);
+    }
+    const CameraDevice* back = v->captureManager()->currentDevice();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->position, CameraPosition::Back);
+    run("tap-view img=phonoshot_icon_camera_switch.png");
+    EXPECT_EQ(gSettings[kSettingDecibelCameraType].intValue(), 1);
+    EXPECT_EQ(v->captureManager()->currentDevice()->position, CameraPosition::Front);
+    // Any stored value other than 0 switches to the back camera.
+    gSettings.set(kSettingDecibelCameraType, Value(7));
+    run("tap-view img=phonoshot_icon_camera_switch.png");
+    EXPECT_EQ(gSettings[kSettingDecibelCameraType].intValue(), 0);
+    EXPECT_EQ(v->captureManager()->currentDevice()->position, CameraPosition::Back);
+}
+
+TEST_F(PhonoshotScreen, AStillFreezesTheBandAndShowsTheSquarePhotoInShareMode) {
+    DecibelCameraView* v = takePhoto();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->mode(), 1);
+    EXPECT_TRUE(v->isFrozen());
+    ASSERT_TRUE(v->originImage());
+    const int side = dimenInt("PHONOSHOT_IMAGE_SIZE");
+    EXPECT_DOUBLE_EQ(v->originImage()->size().width, side);
+    // The band rounds ("%.0f"); the snapshot keeps the whole decibels, truncated.
+    EXPECT_NEAR(v->snapshot().current, std::stoi(shownLevel), 1);
+    run("mic 95");
+    wait(2);
+    EXPECT_EQ(v->bigValueLabel(0)->text(), shownLevel);
+    EXPECT_TRUE(v->filterButton() && !v->filterButton()->isHidden());
+    EXPECT_TRUE(v->galleryButton()->isHidden());
+    wait(1);
+    EXPECT_EQ(v->hud(), nullptr);
+    run("tap-view img=phonoshot_icon_close.png");
+    EXPECT_EQ(v->mode(), 0);
+    EXPECT_FALSE(v->isFrozen());
+    wait(2);
+    EXPECT_NE(v->bigValueLabel(0)->text(), shownLevel);
+}
+
+TEST_F(PhonoshotScreen, WithoutACameraAStillFailsAtOnceAndTheScreenStaysLive) {
+    DecibelCameraView* v = open("none");
+    ASSERT_NE(v, nullptr);
+    run("tap-view img=phonoshot_icon_camera.png");
+    wait(0.5);
+    EXPECT_EQ(v->mode(), 0);
+    EXPECT_FALSE(v->isFrozen());
+    EXPECT_TRUE(v->captureButton()->isEnabled());
+    EXPECT_EQ(v->hud(), nullptr);
+    EXPECT_EQ(v->permissionLabel(), nullptr);
+}
+
+TEST_F(PhonoshotScreen, RefusedAccessShowsTheNoticeAndTheCameraButtonsDoNothing) {
+    DecibelCameraView* v = open("denied");
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->permissionLabel(), nullptr);
+    EXPECT_NE(v->permissionLabel()->text().find("Camera"), std::string::npos);
+    const int flash = gSettings[kSettingDecibelCameraFlashMode].intValue();
+    for (Button* b : {v->captureButton(), v->flashButton(), v->switchButton(), v->galleryButton()})
+        EXPECT_FALSE(b->isEnabled());
+    v->changeFlashMode();
+    EXPECT_EQ(gSettings[kSettingDecibelCameraFlashMode].intValue(), flash);
+    EXPECT_TRUE(v->scrollView()->isHidden());
+    EXPECT_FALSE(v->settingsButton()->isHidden());
+}
+
+TEST_F(PhonoshotScreen, EffectsApplyToTheOriginalSoNoirThenNoneGivesThePhotoBack) {
+    DecibelCameraView* v = takePhoto();
+    ASSERT_NE(v, nullptr);
+    run("tap-view img=phonoshot_icon_filter.png");
+    ASSERT_NE(v->filterPreview(), nullptr);
+    run("tap-view #102");
+    EXPECT_EQ(v->filterPreview(), nullptr);
+    const ImagePtr noir = v->previewView()->image();
+    const Image::Pixel p = noir->pixel(10, 10);
+    EXPECT_EQ(p.r, p.g);
+    run("tap-view img=phonoshot_icon_filter.png");
+    run("tap-view #103");
+    run("tap-view img=phonoshot_icon_filter.png");
+    run("tap-view #104");
+    EXPECT_EQ(v->previewView()->image(), v->originImage());
+}
+
+TEST_F(PhonoshotScreen, SaveToPhotosWritesTheStampedSquareAndNeverReplacesAPhoto) {
+    DecibelCameraView* v = takePhoto();
+    ASSERT_NE(v, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        run("tap-view img=phonoshot_icon_share.png");
+        wait(0.5);
+        run("tap-view img=phonoshot_button_share_save.png");
+        wait(1);
+    }
+    const auto files = library();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].rfind("Phonoshot-20260101-", 0), 0u);
+    EXPECT_NE(files[0], files[1]);
+    const ImagePtr saved = Image::fromFile(home.path() + "/Pictures/Tallyrig/" + files[0]);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->pixelWidth(), dimenInt("PHONOSHOT_IMAGE_SIZE"));
+    EXPECT_EQ(saved->pixelHeight(), saved->pixelWidth());
+    // The band darkens the top: the stamp is in the file's pixels.
+    auto sum = [](const Image::Pixel& p) { return p.r + p.g + p.b; };
+    EXPECT_LT(sum(saved->pixel(saved->pixelWidth() - 3, 3)),
+              sum(v->originImage()->pixel(v->originImage()->pixelWidth() - 6, 6)) * 0.7);
+    EXPECT_EQ(v->hud(), nullptr);
+}
+
+TEST_F(PhonoshotScreen, AFailedSaveTellsTheUserInsteadOfSayingDone) {
+    DecibelCameraView* v = takePhoto();
+    ASSERT_NE(v, nullptr);
+    Files::makeDirectories(home.path() + "/Pictures");
+    testsupport::writeFile(home.path() + "/Pictures/Tallyrig", "not a folder");
+    run("tap-view img=phonoshot_icon_share.png");
+    wait(0.5);
+    run("tap-view img=phonoshot_button_share_save.png");
+    wait(1);
+    EXPECT_EQ(v->hud(), nullptr);
+    bool told = false;
+    for (AlertView* a : AlertView::visibleAlerts()) told |= a->message() == "The photo could not be saved.";
+    EXPECT_TRUE(told);
+}
+
+TEST_F(PhonoshotScreen, TheShareDispatchGoesByCaptionAndMailCarriesThePlace) {
+    DecibelCameraView* v = takePhoto();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->mailBody(), "My dB here:");
+    v->setLocationName("Lyon");
+    EXPECT_EQ(v->mailBody(), "My dB here in Lyon:");
+    run("tap-view img=phonoshot_icon_share.png");
+    wait(0.5);
+    run("tap-view img=phonoshot_button_share_mail.png");
+    wait(1);
+    run("tap-view \"Send\"");
+    wait(1);
+    const auto mails = Files::list(home.path() + "/Outbox");
+    ASSERT_EQ(mails.size(), 1u);
+    const std::string eml = testsupport::readFile(home.path() + "/Outbox/" + mails[0]);
+    EXPECT_NE(eml.find("My dB here in Lyon:"), std::string::npos);
+    EXPECT_NE(eml.find("Phonoshot.jpg"), std::string::npos);
+    ASSERT_NE(v->hud(), nullptr);
+    EXPECT_EQ(v->hud()->labelText(), "Share successful!");
+    wait(2);
+    EXPECT_EQ(v->hud(), nullptr);
+    // Instagram: nothing takes the picture, so the user is told to install it.
+    v->onShareSelection("Instagram");
+    bool warned = false;
+    for (AlertView* a : AlertView::visibleAlerts()) warned |= a->message() == "You must install Instagram to use this feature";
+    EXPECT_TRUE(warned);
+    EXPECT_TRUE(Files::exists(Paths::tmp() + "/instagram.igo"));
+    // Any caption with three dots goes to the activity sheet; an unknown one does nothing.
+    v->onShareSelection("Plus...");
+    EXPECT_TRUE(logged("share "));
+    v->onShareSelection("Pigeon post");
+}
+
+TEST_F(PhonoshotScreen, APickedPhotoIsCroppedToTheSquareAndCancelGivesTheLiveScreenBack) {
+    DecibelCameraView* v = open();
+    ASSERT_NE(v, nullptr);
+    const std::string file = home.path() + "/picked.png";
+    ASSERT_TRUE(Image::solid(Size(600, 1200), Color::rgb255(20, 160, 90))->writePNG(file));
+    run("tap-view img=phonoshot_icon_gallery.png");
+    EXPECT_TRUE(ImagePicker::isOpen());
+    run("pick-photo " + file);
+    EXPECT_TRUE(v->isFrozen());
+    auto* editor = dynamic_cast<ImageEditorView*>(v->viewWithTag(DecibelCameraView::kImageEditorTag));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->currentCropRect().width(), 600);
+    run("tap-view \"Cancel\"");
+    wait(1);
+    EXPECT_EQ(v->viewWithTag(DecibelCameraView::kImageEditorTag), nullptr);
+    EXPECT_FALSE(v->isFrozen());
+    EXPECT_TRUE(v->captureButton()->isEnabled());
+    run("tap-view img=phonoshot_icon_gallery.png");
+    run("pick-photo " + file);
+    run("tap-view \"Choose\"");
+    wait(1);
+    EXPECT_EQ(v->mode(), 1);
+    ASSERT_TRUE(v->originImage());
+    EXPECT_EQ(v->originImage()->pixel(5, 5), (Image::Pixel{20, 160, 90, 255}));
+    EXPECT_TRUE(v->galleryButton()->isHidden());
+}
+
+TEST_F(PhonoshotScreen, ThePanelsResetClearsTheMetersHistoryAndSwipesTurnOnePage) {
+    DecibelCameraView* v = open();
+    ASSERT_NE(v, nullptr);
+    wait(2);
+    EXPECT_GT(gDecibelGraphCount, 0);
+    run("drag 300 400 100 400 0.1");
+    EXPECT_EQ(v->currentPage(), 1);
+    run("drag 300 400 0 400 0.1");
+    run("drag 300 400 0 400 0.1");
+    EXPECT_EQ(v->currentPage(), 2);
+    run("tap-view img=phonoshot_icon_menu.png");
+    wait(1);
+    ASSERT_NE(v->settingsView(), nullptr);
+    run("tap-view \"Reset Decibel\"");
+    wait(1);
+    run("tap-view \"OK\"");
+    wait(1);
+    EXPECT_EQ(gDecibelGraphCount, 0);
+    run("tap-view img=phonoshot_icon_menu.png");
+    wait(1);
+    EXPECT_EQ(v->settingsView(), nullptr);
+    EXPECT_DOUBLE_EQ(v->frame().x(), 0);
+}
+
+}  // namespace

@@ -212,6 +212,20 @@ TEST_F(Altimeter, PlaceNameAndErrors) {
     EXPECT_FALSE(v->locationManager()->isUpdatingLocation());
 }
 
+TEST_F(Altimeter, BackgroundStopsTheFixesAndForegroundStartsThem) {
+    AltimeterView* v = open();
+    ASSERT_NE(v, nullptr);
+    fix("100");
+    run("background");
+    EXPECT_FALSE(v->locationManager()->isUpdatingLocation());
+    fix("200");
+    EXPECT_EQ(v->altitudeLabel()->text(), "100");
+    run("foreground");
+    wait(1);
+    EXPECT_TRUE(v->locationManager()->isUpdatingLocation());
+    EXPECT_EQ(v->altitudeLabel()->text(), "200");  // the position source tells the current fix again
+}
+
 TEST_F(Altimeter, SettingsPageNamesTheUnitAndOpensPicker31) {
     auto page = std::dynamic_pointer_cast<AltimeterSettingsView>(makeSettingsPage("AltimeterSettingsView", Rect(0, 0, 375, 667)));
     ASSERT_TRUE(page);

@@ -32,6 +32,8 @@ namespace {
 
 class Compass : public ::testing::Test {
 protected:
+    // The device profile to launch as ("" for the default phone).
+    virtual std::string device() const { return ""; }
     void SetUp() override {
         Log::setQuiet(true);
         Paths::setHome(home.path());
@@ -43,6 +45,7 @@ protected:
         config.headless = true;
         config.home = home.path();
         config.bundle = testsupport::bundleDir();
+        if (!device().empty()) config.device = device();
         std::string error;
         session = launch(config, makeTallyrigAppDelegate, &error);
         ASSERT_TRUE(session) << error;
@@ -245,6 +248,48 @@ TEST_F(Compass, NoStaleSensorAlertOnceTheCompassIsGone) {
     v->removeFromSuperview();
     wait(2);
     EXPECT_FALSE(shows("Your device does not have this sensor!"));
+}
+
+TEST_F(Compass, HelpTipsPointAtTheSettingsButtonAndTheMapKey) {
+    gSettings.set(kGeneralShowHelp, Value(true));
+    CompassView* v = open();
+    ASSERT_NE(v, nullptr);
+    EXPECT_NE(v->viewWithTag(9981), nullptr);
+    EXPECT_NE(v->viewWithTag(9982), nullptr);
+    EXPECT_EQ(v->viewWithTag(9983), nullptr);
+    EXPECT_TRUE(shows("Tap to view map"));
+    NotificationCenter::defaultCenter().post(kNotifyHideHelp);
+    EXPECT_EQ(v->viewWithTag(9981), nullptr);
+}
+
+TEST_F(Compass, TheDialSitsMidwayBetweenTheScreensAndThePlatesBottom) {
+    CompassView* v = open();
+    ASSERT_NE(v, nullptr);
+    View* dial = v->dialContainer();
+    ASSERT_NE(dial, nullptr);
+    EXPECT_DOUBLE_EQ(dial->transform().a, 1.0);
+    EXPECT_DOUBLE_EQ(dial->bounds().width(), v->bounds().width());
+    View* plate = dial->superview();
+    const double top = v->compassScreen()->frame().maxY();
+    EXPECT_NEAR(dial->center().y, (plate->bounds().height() + top - v->insetBottom()) / 2, 1e-6);
+}
+
+class SmallCompass : public Compass {
+protected:
+    std::string device() const override { return "iphone"; }
+};
+
+TEST_F(SmallCompass, TheDialIsScaledByNineTenthsAboutItsCentre) {
+    CompassView* v = open();
+    ASSERT_NE(v, nullptr);
+    View* dial = v->dialContainer();
+    ASSERT_NE(dial, nullptr);
+    EXPECT_NEAR(dial->transform().a, 0.9, 1e-9);
+    EXPECT_NEAR(dial->transform().d, 0.9, 1e-9);
+    View* plate = dial->superview();
+    const double top = v->compassScreen()->frame().maxY();
+    EXPECT_NEAR(dial->center().y, (plate->bounds().height() + top - v->insetBottom()) / 2, 1e-6);
+    EXPECT_NEAR(dial->frame().width(), 0.9 * 320, 1e-6);
 }
 
 TEST_F(Compass, SettingsPageNamesTheTypeOpensPicker30AndReloadsOnTheTypeNotice) {

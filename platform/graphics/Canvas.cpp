@@ -910,3 +910,13 @@ ImagePtr ImageContext::image() {
     QImage copy = mImpl->image.copy();
     return qtbridge::imageFromQt(std::move(copy), mScale);
 }
+
+ImagePtr ImageContext::finishedImage() {
+    mImpl->canvas.reset();
+    if (mImpl->painter) {
+        mImpl->painter->end();
+        mImpl->painter.reset();
+    }
+    QImage shared = mImpl->image;  // implicitly shared: a later painter detaches the context's copy
+    return qtbridge::imageFromQt(std::move(shared), mScale);
+}

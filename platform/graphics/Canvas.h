@@ -213,6 +213,9 @@ public:
     Canvas& canvas();
     // The picture so far (drawing can go on afterwards).
     ImagePtr image();
+    // The picture, ending the drawing: it shares the context's pixels, so no copy is made (one
+    // is made only if drawing goes on afterwards).
+    ImagePtr finishedImage();
     Size size() const { return mSize; }
     double scale() const { return mScale; }
 

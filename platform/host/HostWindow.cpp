@@ -381,10 +381,13 @@ public:
         ff->addRow("Place name", place);
         // Simulated sensors present or absent; instruments opened afterwards see the change.
         auto* sensors = new QHBoxLayout;
-        for (const char* name : {"accel", "magnet", "location"}) {
+        for (const char* name : {"accel", "magnet", "pressure", "location"}) {
             auto* box = new QCheckBox(name);
             const std::string n = name;
-            box->setChecked(n == "accel" ? sim.accelerometerAvailable : n == "magnet" ? sim.headingAvailable : sim.locationServicesEnabled);
+            box->setChecked(n == "accel"      ? sim.accelerometerAvailable
+                            : n == "pressure" ? sim.pressureAvailable
+                            : n == "location" ? sim.locationServicesEnabled
+                                              : sim.headingAvailable);
             QObject::connect(box, &QCheckBox::toggled, this,
                              [name](bool on) { SimulatorControls::shared().setSensorPresent(name, on); });
             sensors->addWidget(box);

@@ -229,7 +229,7 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
         words >> name >> state;
         if (!(words >> extra) && (state == "on" || state == "off")) {
             if (!SimulatorControls::shared().setSensorPresent(name, state == "on"))
-                return fail("no simulated sensor \"" + name + "\" (accel, magnet, location)");
+                return fail("no simulated sensor \"" + name + "\" (accel, magnet, pressure, location)");
         } else {
             return fail("usage: sensor NAME on|off");
         }

@@ -124,6 +124,8 @@ bool SimulatorControls::setSensorPresent(const std::string& name, bool present) 
         sim.headingAvailable = present;
     } else if (name == "location") {
         sim.locationServicesEnabled = present;
+    } else if (name == "pressure") {
+        sim.pressureAvailable = present;
     } else {
         return false;
     }

@@ -41,7 +41,7 @@ public:
     bool perform(const std::string& action);
 
     // A simulated sensor present or absent: "accel" (accelerometer), "magnet" (magnetometer and
-    // heading). False for an unknown name. Instruments opened afterwards see the change.
+    // heading), "pressure" (barometer). False for an unknown name. Instruments opened afterwards see the change.
     bool setSensorPresent(const std::string& name, bool present);
 
     // The simulated torch: "present", "busy" (present but not available now) or "absent";

@@ -194,5 +194,5 @@ ImagePtr createProtractorFace(int outerUnit, int innerUnit) {
     const Point centre(std::trunc(gScreenHeight / 2.0), gScreenWidth);
     protractorDrawScale(c, protractorFaceScale(outerUnit, true, m), centre, m.tablet);
     protractorDrawScale(c, protractorFaceScale(innerUnit, false, m), centre, m.tablet);
-    return ctx.image();
+    return ctx.finishedImage();
 }

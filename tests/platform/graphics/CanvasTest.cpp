@@ -410,6 +410,18 @@ TEST(Canvas, ImageContextImageIsASnapshot) {
     EXPECT_EQ(second->pixel(1, 0).a, 255);
 }
 
+TEST(Canvas, AFinishedImageKeepsWhatWasDrawnEvenIfDrawingGoesOn) {
+    ImageContext ctx(Size(2, 1), 2);
+    ctx.canvas().fillRect(Rect(0, 0, 1, 1), Color::red());
+    ImagePtr finished = ctx.finishedImage();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->size(), Size(2, 1));
+    EXPECT_EQ(finished->pixel(0, 0).a, 255);
+    ctx.canvas().fillRect(Rect(1, 0, 1, 1), Color::red());
+    EXPECT_EQ(finished->pixel(3, 0).a, 0);
+    EXPECT_EQ(ctx.image()->pixel(3, 0).a, 255);
+}
+
 TEST(Path, TransformContainsAndBounds) {
     Path p = Path::rect(Rect(0, 0, 4, 2));
     EXPECT_TRUE(p.contains(Point(1, 1)));

@@ -27,6 +27,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/services/Advertising.h"
 #include "platform/services/LocalNotifications.h"
+#include "platform/services/NotificationHandoff.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -116,6 +117,7 @@ HostSession::~HostSession() {
     app.terminate();
     RunLoop::main().runPending();
     app.reset();  // releases the delegate and with it the window and screens
+    NotificationHandoff::handOffPending(Services::desktopIntegration());
     LocalNotificationCenter::shared().reset();
     Mixer::shared().stopOutput();
     Mixer::shared().reset();

@@ -7,8 +7,11 @@
 #include "platform/services/Advertising.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/LocalNotifications.h"
+#include "platform/services/NotificationHandoff.h"
 #include "platform/services/RatingPrompt.h"
 #include "platform/ui/Application.h"
+
+#include <memory>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -28,6 +31,7 @@ struct State {
     uint cookie = 0;
     bool haveCookie = false;
     bool inhibitPending = false;  // an Inhibit call awaits its cookie
+    std::unique_ptr<QDBusPendingCall> capabilities;  // the notification server's, asked once
 };
 
 State& state() {
@@ -83,7 +87,10 @@ void updateInhibition() {
 
 }  // namespace
 
-void setDesktopIntegration(bool on) { state().desktop = on; }
+void setDesktopIntegration(bool on) {
+    state().desktop = on;
+    if (!on) state().capabilities.reset();  // asked again of the next session's server
+}
 bool desktopIntegration() { return state().desktop; }
 
 void install() {
@@ -93,6 +100,7 @@ void install() {
     Analytics::shared().reset();
     RatingPrompt::reset();
     Advertising::reloadSettings();
+    NotificationHandoff::withdrawHandedOff(state().desktop);
     LocalNotificationCenter::shared().restoreSchedule();
 }
 
@@ -156,9 +164,36 @@ bool showDesktopNotification(const std::string& summary, const std::string& body
     // main thread (and with it the instruments).
     QDBusMessage msg = QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                                                       "org.freedesktop.Notifications", "Notify");
-    msg << QString("Tallyrig") << 0u << QString() << QString::fromStdString(summary) << QString::fromStdString(body)
+    msg << QString("Tallyrig") << 0u << QString() << QString::fromStdString(summary) << QString::fromStdString(desktopNotificationBody(body))
         << QStringList() << QVariantMap() << int(-1);
     return QDBusConnection::sessionBus().send(msg);
+}
+
+std::string escapeMarkup(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else out += c;
+    }
+    return out;
+}
+
+std::string desktopNotificationBody(const std::string& body) {
+    State& s = state();
+    if (s.desktop && sessionBus() && !s.capabilities) {
+        QDBusMessage ask = QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                                          "org.freedesktop.Notifications", "GetCapabilities");
+        s.capabilities = std::make_unique<QDBusPendingCall>(QDBusConnection::sessionBus().asyncCall(ask));
+    }
+    // Until the server has answered, escaping is the safe side: markup would swallow text.
+    if (s.capabilities && s.capabilities->isFinished()) {
+        const QDBusPendingReply<QStringList> reply(*s.capabilities);
+        if (reply.isValid() && !reply.value().contains("body-markup")) return body;
+    }
+    return escapeMarkup(body);
 }
 
 }  // namespace Services

@@ -38,5 +38,9 @@ bool isScreenSaverInhibited();
 // Shows a desktop notification (org.freedesktop.Notifications) when desktop integration is
 // on and a session bus is there; false otherwise.
 bool showDesktopNotification(const std::string& summary, const std::string& body);
+// The body as the desktop's notification server shows it: &, < and > escaped when the server
+// reads markup in bodies (assumed until it has answered), plain otherwise.
+std::string desktopNotificationBody(const std::string& body);
+std::string escapeMarkup(const std::string& text);
 
 }

@@ -10,7 +10,7 @@ namespace helplayout {
 namespace {
 
 constexpr double kArrowStep = 2;      // an arrow grows in steps of this many points
-constexpr size_t kMaxReordered = 6;   // more bubbles than this keep the order given
+constexpr size_t kMaxReordered = 6;   // up to this many bubbles every order is tried
 // How far the arrow may reach into the corner piece (its straight end), so a bubble pointing
 // at a control near the screen's edge still fits inside.
 constexpr double kCornerGive = 3;
@@ -181,14 +181,17 @@ bool acrossInside(const Bubble& b, double e, const Rect& screen) {
 
 // Places the bubbles in `order`; gives up (returning an outcome no better than `bound`) once
 // it cannot beat `bound`.
-Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order, const Rect& screen,
-            const std::vector<Rect>& readouts, const Outcome* bound = nullptr) {
+// With `bandOff` the clear band round a bubble's drawn body may leave the screen (the body
+// itself stays inside): the last resort of a screen too narrow for a crowded row.
+Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order, const Rect& fullScreen,
+            const std::vector<Rect>& readouts, bool bandOff, const Outcome* bound = nullptr) {
     Outcome out;
     out.places.resize(bubbles.size());
     std::vector<Obstacle> placedBodies, placedStems;  // what later bubbles keep off
     for (size_t n = 0; n < order.size(); ++n) {
         const Bubble& b = bubbles[order[n]];
         Place& place = out.places[order[n]];
+        const Rect screen = bandOff ? fullScreen.insetBy(-b.bodyInset, -b.bodyInset) : fullScreen;
         place.anchorPos = b.anchorPos;
         place.arrowLength = 0;
         if (!hasArrow(b.anchorType)) {
@@ -217,7 +220,22 @@ Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order
         bool placed = false;
         for (double e = 0; e <= reach; e += kArrowStep) {
             if (!acrossInside(b, e, screen) || !stemClear(stemFor(b, e), stemOff)) break;  // only worse further out
-            const double o = nearest(freeOrigins(b, e, screen, keepOff), want, grid);
+            // Standing out, the body leaves room for the arrows still to come on its side to
+            // reach past it (they may need to stand out further).
+            std::vector<Obstacle> off = keepOff;
+            if (e > 0) {
+                const Rect body = bodyFor(b, want, e);
+                for (size_t later = n + 1; later < order.size(); ++later) {
+                    const Bubble& c = bubbles[order[later]];
+                    if (c.anchorType != b.anchorType) continue;
+                    const double reachTo = b.anchorType == 2   ? body.maxY() - c.tip.y
+                                           : b.anchorType == 4 ? c.tip.y - body.minY()
+                                           : b.anchorType == 1 ? body.maxX() - c.tip.x
+                                                               : c.tip.x - body.minX();
+                    if (reachTo > acrossLength(c)) off.push_back({stemFor(c, reachTo - c.bodyInset), false});
+                }
+            }
+            const double o = nearest(freeOrigins(b, e, screen, off), want, grid);
             if (std::isnan(o)) continue;
             place.anchorPos = o == want ? b.anchorPos : fractionFor(b, o);
             place.arrowLength = e;
@@ -249,17 +267,73 @@ Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order
     return out;
 }
 
+Outcome search(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts, bool bandOff) {
+    std::vector<size_t> order(bubbles.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    Outcome best = run(bubbles, order, screen, readouts, bandOff);
+    if (best.uncleared == 0 && best.arrows == 0) return best;
+    if (bubbles.size() <= kMaxReordered) {
+        // Other orders, from the one given on, deterministic: the first best is kept.
+        while (std::next_permutation(order.begin(), order.end())) {
+            Outcome o = run(bubbles, order, screen, readouts, bandOff, &best);
+            if (o.better(best)) best = std::move(o);
+        }
+        return best;
+    }
+    // Too many for every order: every order of each crowd (bubbles on the same side whose
+    // reach along it meets), the rest kept in the order given, one crowd after the other.
+    std::vector<size_t> group(bubbles.size());
+    std::iota(group.begin(), group.end(), size_t(0));
+    auto root = [&group](size_t i) {
+        while (group[i] != i) i = group[i] = group[group[i]];
+        return i;
+    };
+    for (size_t i = 0; i < bubbles.size(); ++i)
+        for (size_t j = i + 1; j < bubbles.size(); ++j) {
+            const Bubble &a = bubbles[i], &c = bubbles[j];
+            if (a.anchorType != c.anchorType || !hasArrow(a.anchorType)) continue;
+            const double across = std::fabs((alongX(a.anchorType) ? a.tip.y - c.tip.y : a.tip.x - c.tip.x));
+            const double along = std::fabs(tipAlong(a) - tipAlong(c));
+            if (across < std::max(acrossLength(a), acrossLength(c)) && along < alongLength(a) + alongLength(c))
+                group[root(j)] = root(i);
+        }
+    std::vector<bool> done(bubbles.size(), false);
+    for (size_t i = 0; i < bubbles.size(); ++i) {
+        const size_t g = root(i);
+        if (done[g]) continue;
+        done[g] = true;
+        std::vector<size_t> slots, members;  // where the crowd sits in the order, and who
+        for (size_t k = 0; k < order.size(); ++k)
+            if (root(order[k]) == g) {
+                slots.push_back(k);
+                members.push_back(order[k]);
+            }
+        if (members.size() < 2 || members.size() > kMaxReordered) continue;
+        std::sort(members.begin(), members.end());
+        std::vector<size_t> bestOrder = order;
+        do {
+            std::vector<size_t> tried = order;
+            for (size_t k = 0; k < slots.size(); ++k) tried[slots[k]] = members[k];
+            if (tried == order) continue;
+            Outcome o = run(bubbles, tried, screen, readouts, bandOff, &best);
+            if (o.better(best)) {
+                best = std::move(o);
+                bestOrder = tried;
+            }
+        } while (std::next_permutation(members.begin(), members.end()));
+        order = bestOrder;
+        if (best.uncleared == 0 && best.arrows == 0) break;
+    }
+    return best;
+}
+
 }  // namespace
 
 std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts) {
-    std::vector<size_t> order(bubbles.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    Outcome best = run(bubbles, order, screen, readouts);
-    if ((best.uncleared == 0 && best.arrows == 0) || bubbles.size() > kMaxReordered) return best.places;
-    // Other orders, from the one given on, deterministic: the first best is kept.
-    while (std::next_permutation(order.begin(), order.end())) {
-        Outcome o = run(bubbles, order, screen, readouts, &best);
-        if (o.better(best)) best = std::move(o);
+    Outcome best = search(bubbles, screen, readouts, false);
+    if (best.uncleared > 0) {
+        Outcome banded = search(bubbles, screen, readouts, true);
+        if (banded.uncleared < best.uncleared) best = std::move(banded);
     }
     return best.places;
 }

@@ -4,8 +4,11 @@
 // margin), off the readout screens and off the bubbles placed before it; only when no slide
 // clears them does it stand further out on a longer arrow. While placed, a bubble also keeps
 // clear of the arrows of the bubbles still to come. When the order given leaves a bubble
-// uncleared or lengthens arrows, other orders of a handful of bubbles are tried and the one
-// that clears most with the shortest arrows and slides is kept.
+// uncleared or lengthens arrows, other orders are tried (every order of a handful of bubbles;
+// of more, every order of each crowd on one side) and the one that clears most with the
+// shortest arrows and slides is kept. A bubble standing out leaves room for the arrows still
+// to come on its side to reach past it. A screen too narrow for a crowded row lets the clear
+// band round the drawn bodies leave the screen, the bodies staying inside.
 #include <vector>
 
 #include "platform/graphics/Geometry.h"

@@ -76,8 +76,10 @@ void CompassView::initSubviews() {
     const double w = mCompassLedFrameView->bounds().width();
     const Font angleFont = Font::named(kLedFont, dimenInt("COMPASS_ANGLE_FONT_SIZE"));
     const Size s8 = angleFont.measure("888");
+    // The number and its degree sign are centred together, so the sign stays inside the hole.
+    const double signW = std::ceil(Font::named(kLedFont, dimenInt("COMPASS_UNIT_FONT_SIZE")).measure("~").width);
     mAngleLabel = makeLedLabel(angleFont, TextAlignment::Right);
-    mAngleLabel->setFrame(Rect(std::round((w - s8.width) / 2), t2, std::ceil(s8.width), std::ceil(s8.height)));
+    mAngleLabel->setFrame(Rect(std::max(l2, std::round((w - s8.width - signW) / 2)), t2, std::ceil(s8.width), std::ceil(s8.height)));
     mAngleLabel->setText("N/A");
     mCompassLedFrameView->addSubview(mAngleLabel);
 

@@ -899,31 +899,9 @@ std::vector<BaseView::HelpTip> MetronomeView::helpTips() {
 }
 
 void MetronomeView::showHelp() {
-    hideHelp();
-    View* container = helpContainer();
-    const double W = container->bounds().width();
-    constexpr double kMargin = 2;
-    const std::vector<HelpTip> tips = helpTips();
-    for (size_t i = 0; i < tips.size() && i <= size_t(kHelpTooltipLastTag - kHelpTooltipFirstTag); ++i) {
-        const HelpTip& tip = tips[i];
-        auto make = [&](float fraction) {
-            return makeWith<TooltipView>(&TooltipView::initWithMessage, tip.message, tip.anchorType, fraction, tip.position);
-        };
-        auto tooltip = make(tip.anchorPos);
-        if (!tooltip) continue;
-        // A bubble that would leave the screen slides back in; its arrow keeps pointing at the control.
-        const Rect f = tooltip->frame();
-        if (f.width() > 0 && (f.minX() < kMargin || f.maxX() > W - kMargin)) {
-            const double left = std::clamp(f.minX(), kMargin, std::max(kMargin, W - kMargin - f.width()));
-            const double corner = tooltip->getCornerCapSize() + tooltip->getArrowCapSize() / 2;
-            const double lo = std::min(0.5, corner / f.width()), hi = std::max(0.5, 1 - corner / f.width());
-            const float fraction = static_cast<float>(std::clamp((tip.position.x - left) / f.width(), lo, hi));
-            if (auto moved = make(fraction)) tooltip = moved;
-        }
-        tooltip->setTag(kHelpTooltipFirstTag + static_cast<int>(i));
-        container->addSubview(tooltip);
-    }
-    mVolumeTooltip = dynamic_cast<TooltipView*>(container->viewWithTag(kHelpTooltipFirstTag + 8));
+    // The shared placement keeps the crowded top row readable; the volume tip then follows the thumb.
+    BaseView::showHelp();
+    mVolumeTooltip = dynamic_cast<TooltipView*>(helpContainer()->viewWithTag(kHelpTooltipFirstTag + 8));
 }
 
 void MetronomeView::hideHelp() {

@@ -23,6 +23,8 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PhotoEffects.h"
 #include "platform/services/ActivitySheet.h"
+#include "platform/services/Pasteboard.h"
+#include "platform/services/SocialCompose.h"
 #include "platform/services/ProgressHUD.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Window.h"
@@ -31,6 +33,9 @@
 #include "sound/Phonoshot/SocialShareView.h"
 
 namespace {
+
+// The makers' page, linked from the social sheets.
+constexpr const char* kMakersPage = "https://tallyrig.org/";
 
 const Color kTitleColor = Color::rgb255(228, 98, 92);
 const Color kBarColor = Color::rgb255(96, 82, 116);
@@ -861,18 +866,19 @@ void DecibelCameraView::onShareSelection(const std::string& caption) {
         showWarning(DataLogMailer::fill(LocalizedString("You must install %@ to use this feature"), LocalizedString("Instagram")));
     } else if (starts("facebook") || starts("twitter")) {
         const std::string service = starts("facebook") ? "Facebook" : "Twitter";
-        auto sheet = std::make_shared<MailComposeViewController>();
-        sheet->setSubject(service);
-        sheet->setMessageBody("#Phonoshot\nhttps://tallyrig.org/");
-        sheet->addAttachmentData(jpeg, "image/jpeg", "Phonoshot.jpg");
+        auto sheet = std::make_shared<SocialComposeViewController>();
+        if (!sheet->initForService(service)) return;
+        sheet->setInitialText("#Phonoshot");
+        sheet->addURL(kMakersPage);
+        sheet->addImage(mImage);
         std::weak_ptr<View> weak = weak_from_this();
-        sheet->setCompletionHandler([weak](MailComposeViewController& c, MailComposeResult r, const std::string&) {
+        sheet->setCompletionHandler([weak](SocialComposeViewController& c, bool done) {
             c.dismiss();
-            if (auto v = std::static_pointer_cast<DecibelCameraView>(weak.lock()); v && r == MailComposeResult::Sent)
-                v->onShareFinished();
+            if (auto v = std::static_pointer_cast<DecibelCameraView>(weak.lock()); v && done) v->onShareFinished();
         });
-        const_cast<MailMessage&>(sheet->message()).extraHeaders.push_back({"X-Tallyrig-Service", service});
+        showHUD();
         present(sheet);
+        hideHUD();
     } else if (starts("mail")) {
         if (!MailComposeViewController::canSendMail()) {
             showWarning(DataLogMailer::fill(LocalizedString("You must setup %@ account on your device to use this feature"),
@@ -884,7 +890,9 @@ void DecibelCameraView::onShareSelection(const std::string& caption) {
         mail->setSubject(DataLogMailer::bundleName());
         mail->setMessageBody(mailBody());
         mail->addAttachmentData(jpeg, "image/jpeg", "Phonoshot.jpg");
+        showHUD();
         present(mail);
+        hideHUD();
     } else if (starts("message")) {
         if (!MessageComposeViewController::canSendText()) {
             showWarning(DataLogMailer::fill(LocalizedString("You must setup %@ account on your device to use this feature"),
@@ -896,7 +904,9 @@ void DecibelCameraView::onShareSelection(const std::string& caption) {
         msg->setSubject(DataLogMailer::bundleName());
         msg->setBody(mailBody());
         msg->addAttachmentData(jpeg, "image/jpeg", "Phonoshot.jpg");
+        showHUD();
         present(msg);
+        hideHUD();
     } else if (lower.find("...") != std::string::npos) {
         auto sheet = std::make_shared<ActivitySheet>();
         sheet->initWithActivityItems({ActivityItem::withText("Phonoshot"), ActivityItem::withImage(mImage)});
@@ -908,8 +918,12 @@ void DecibelCameraView::onShareSelection(const std::string& caption) {
         sheet->completionHandler = [weak](const std::string& type, bool completed) {
             auto v = std::static_pointer_cast<DecibelCameraView>(weak.lock());
             if (!v || !completed) return;
-            if (type == ActivityType::SaveToCameraRoll) v->saveToPhotos();
-            else v->onShareFinished();
+            if (type == ActivityType::SaveToCameraRoll) {
+                v->saveToPhotos();
+                return;
+            }
+            if (type == ActivityType::CopyToPasteboard) Pasteboard::setImage(v->stampedImage());
+            v->onShareFinished();
         };
         mComposer = sheet;
         if (stage) stage->presentModalViewController(sheet, true);

@@ -12,6 +12,18 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/Responder.h"
 
+namespace {
+// A caption chooses like its button: people tap the words too.
+class CaptionLabel : public Label {
+public:
+    std::function<void()> onTap;
+    void touchesBegan(const std::vector<Touch*>&, Event*) override {}
+    void touchesEnded(const std::vector<Touch*>&, Event*) override {
+        if (auto fn = onTap) fn();
+    }
+};
+}  // namespace
+
 bool SocialShareView::initWithFrame(const Rect& frame) {
     if (!View::initWithFrame(frame)) return false;
     setBackgroundColor(Color::clear());
@@ -67,7 +79,11 @@ std::shared_ptr<ScrollView> SocialShareView::buildRow(const std::vector<std::pai
             if (auto v = std::static_pointer_cast<SocialShareView>(weak.lock())) v->choose(rowPtr, tag);
         });
         row->addSubview(b);
-        auto caption = make<Label>(Rect(0, 0, s.width + S, 100));
+        auto caption = make<CaptionLabel>(Rect(0, 0, s.width + S, 100));
+        caption->setUserInteractionEnabled(true);
+        caption->onTap = [weak, rowPtr, tag] {
+            if (auto v = std::static_pointer_cast<SocialShareView>(weak.lock())) v->choose(rowPtr, tag);
+        };
         caption->setTag(tag + 10);
         caption->setText(entries[i].second);
         caption->setTextColor(Color::gray());

@@ -220,6 +220,9 @@ void TimerCell::saveSession() {
         withdrawNotification();
         return;
     }
+    // A run that ran out unheard was announced by its notification already (or ends in view):
+    // one in the past would only fire a second time.
+    if (mTimer->remainedSeconds() <= 0) return;
     std::string action = LocalizedString("%@...");
     const size_t at = action.find("%@");
     if (at != std::string::npos) action.replace(at, 2, LocalizedString("More"));

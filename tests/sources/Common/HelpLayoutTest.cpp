@@ -131,6 +131,31 @@ TEST(HelpLayout, ACrowdedRowStandsSomeOutOnLongerArrows) {
     }
 }
 
+// Four buttons 40 points apart under a narrow screen's top row, among six other tips: each
+// body is wider than the spacing, so they stand out in steps, each leaving room for the arrows
+// of those further out; too many tips for every order, yet every one is clear.
+TEST(HelpLayout, ACrowdedRowAmongManyTipsOnANarrowScreenClearsEveryOne) {
+    const Rect screen(0, 0, 320, 480), led(4, 10, 115.5, 32);
+    auto tip = [](double w, int type, double pos, double x, double y) { return Bubble{Size(w, 60), type, pos, Point(x, y), 16, 20, 10}; };
+    const std::vector<Bubble> bs = {tip(108, 2, 0.07, 260, 46),  tip(95, 2, 0.48, 220, 46),   tip(99, 2, 0.7, 180, 46),
+                                    tip(81, 2, 0.98, 140, 46),   tip(127, 4, 0.9, 270, 422),  tip(150, 4, 0.1, 50, 422),
+                                    tip(127, 2, 0.21, 36, 211),  tip(130, 4, 0.8, 213, 321),  tip(137, 2, 0.5, 276, 175),
+                                    tip(76, 2, 0.6, 61.75, 42)};
+    const std::vector<Place> ps = place(bs, screen, {led});
+    for (size_t i = 0; i < bs.size(); ++i) {
+        SCOPED_TRACE("bubble " + std::to_string(i));
+        EXPECT_TRUE(ps[i].clear);
+        expectTipKept(bs[i], ps[i]);
+        EXPECT_TRUE(screen.contains(bodyAt(bs[i], ps[i]))) << text(bodyAt(bs[i], ps[i]));
+        EXPECT_FALSE(boxAt(bs[i], ps[i]).intersects(led));
+        for (size_t j = 0; j < bs.size(); ++j) {
+            if (j == i) continue;
+            EXPECT_FALSE(bodyAt(bs[i], ps[i]).intersects(bodyAt(bs[j], ps[j]))) << "and " << j;
+            EXPECT_FALSE(stemAt(bs[i], ps[i]).intersects(bodyAt(bs[j], ps[j]))) << "arrow over " << j;
+        }
+    }
+}
+
 TEST(HelpLayout, WhenNothingClearsItStaysInsideTheScreenOffTheReadout) {
     // Bubbles side by side at one point cannot all be clear; the ones that are not keep their
     // tip and stay inside the screen.

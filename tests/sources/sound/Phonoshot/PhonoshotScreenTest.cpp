@@ -21,6 +21,7 @@
 #include "platform/host/AppDelegateHook.h"
 #include "platform/host/Host.h"
 #include "platform/host/ScriptDriver.h"
+#include "platform/services/Pasteboard.h"
 #include "platform/services/ProgressHUD.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -280,6 +281,33 @@ TEST_F(PhonoshotScreen, TheShareDispatchGoesByCaptionAndMailCarriesThePlace) {
     v->onShareSelection("Plus...");
     EXPECT_TRUE(logged("share "));
     v->onShareSelection("Pigeon post");
+}
+
+TEST_F(PhonoshotScreen, FacebookAndTwitterPostsLeaveMarkedMessagesAndCopyFillsThePasteboard) {
+    DecibelCameraView* v = takePhoto();
+    ASSERT_NE(v, nullptr);
+    for (const char* service : {"Facebook", "Twitter"}) {
+        run("tap-view img=phonoshot_icon_share.png");
+        wait(0.5);
+        run(std::string("tap-view \"") + service + "\"");
+        wait(1);
+        run("tap-view \"Post\"");
+        wait(2);
+    }
+    const auto posts = Files::list(home.path() + "/Outbox");
+    ASSERT_EQ(posts.size(), 2u);
+    const std::string first = testsupport::readFile(home.path() + "/Outbox/" + posts[0]);
+    const std::string second = testsupport::readFile(home.path() + "/Outbox/" + posts[1]);
+    EXPECT_NE((first + second).find("X-Tallyrig-Service: Facebook"), std::string::npos);
+    EXPECT_NE((first + second).find("X-Tallyrig-Service: Twitter"), std::string::npos);
+    EXPECT_NE(first.find("#Phonoshot"), std::string::npos);
+    EXPECT_TRUE(logged("facebook sent Outbox/"));
+    // The share sheet's Copy puts the stamped photo on the pasteboard.
+    v->onShareSelection("More...");
+    run("tap-view \"Copy\"");
+    wait(1);
+    ASSERT_TRUE(Pasteboard::image());
+    EXPECT_EQ(Pasteboard::image()->pixelWidth(), dimenInt("PHONOSHOT_IMAGE_SIZE"));
 }
 
 TEST_F(PhonoshotScreen, APickedPhotoIsCroppedToTheSquareAndCancelGivesTheLiveScreenBack) {

@@ -572,6 +572,80 @@ TEST_F(TimersScreen, TheMessageCounterCountsCharactersAndReturnAddsNoLineBreak) 
     EXPECT_EQ(gTimerSettings[0][kSettingTimerMessage].stringValue(), "Timer done!\xC3\xA9t\xC3\xA9");
 }
 
+TEST_F(TimersScreen, TheBackgroundLeavesANotificationAndTheForegroundWithdrawsIt) {
+    TimerView* v = open();
+    ASSERT_NE(v, nullptr);
+    tap(v->cell(2)->startStopButton());
+    run("background");
+    EXPECT_EQ(LocalNotificationCenter::shared().scheduledLocalNotifications().size(), 1u);
+    wait(5);
+    run("foreground");
+    EXPECT_TRUE(LocalNotificationCenter::shared().scheduledLocalNotifications().empty());
+    wait(20);
+    EXPECT_TRUE(fireTimes().empty());
+    EXPECT_NE(v->cell(2)->alertView(), nullptr);  // the row rang itself
+}
+
+TEST_F(TimersScreen, ABubbleWhoseRowWentEndsItsHideQuietly) {
+    TimerView* v = open();
+    ASSERT_NE(v, nullptr);
+    tap(v->cell(0)->startStopButton());
+    wait(5.5);
+    TimerAlertView* bubble = v->cell(0)->alertView();
+    ASSERT_NE(bubble, nullptr);
+    std::shared_ptr<View> keep = bubble->shared_from_this();
+    tap(bubble);
+    app()->precreateTool(Value(kToolSpiritLevel));
+    wait(5);
+    EXPECT_EQ(view(), nullptr);
+    EXPECT_EQ(keep->superview(), nullptr);
+}
+
+TEST_F(TimersScreen, HelpTipsAtCreationAndTheUpsideDownTurn) {
+    writeSettings("<key>kGeneralShowHelp</key><true/>");
+    TimerView* v = open();
+    ASSERT_NE(v, nullptr);
+    for (int tag = 9981; tag <= 9986; ++tag) EXPECT_NE(v->layoutView()->viewWithTag(tag), nullptr) << tag;
+    EXPECT_TRUE(session->driver().showsText(app()->getMainWindow(), "Start/Pause this timer"));
+    NotificationCenter::defaultCenter().post(kNotifyHideHelp);
+    EXPECT_EQ(v->layoutView()->viewWithTag(9981), nullptr);
+    run("orientation 2");
+    wait(0.6);
+    EXPECT_EQ(v->orientation(), 2);
+    EXPECT_NEAR(v->transform().a, -1, 1e-6);
+    run("orientation 3");
+    wait(0.6);
+    EXPECT_EQ(v->orientation(), 2);
+    run("orientation 1");
+    wait(0.6);
+    EXPECT_NEAR(v->transform().a, 1, 1e-9);
+}
+
+TEST_F(TimersScreen, TheTimersPageListsTheSlotsAndKeepsTheRetainSwitch) {
+    TimerView* v = open();
+    ASSERT_NE(v, nullptr);
+    run("tap-view #1357");
+    wait(2);
+    for (int i = 1; i <= gTimerCount; ++i) EXPECT_TRUE(session->driver().showsText(app()->getMainWindow(), "Timer " + std::to_string(i)));
+    run("tap-view UICustomSwitch");
+    wait(0.5);
+    EXPECT_FALSE(gSettings[kSettingTimerRetainEnable].boolValue());
+}
+
+TEST_F(TimersScreen, ASaveAfterAnUnheardEndSchedulesNoSecondNotification) {
+    TimerView* v = open();
+    ASSERT_NE(v, nullptr);
+    tap(v->cell(0)->startStopButton());
+    run("tap-view img=button_menu.png");
+    wait(10);
+    EXPECT_EQ(fireTimes().size(), 1u);
+    run("background");
+    wait(5);
+    run("foreground");
+    wait(1);
+    EXPECT_EQ(fireTimes().size(), 1u);
+}
+
 TEST_F(TimersScreen, TheSlotPageLimitsNameAndMessageByCharacters) {
     const std::string e = "\xC3\xA9";  // é, two bytes
     std::string name;

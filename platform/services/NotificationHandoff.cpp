@@ -1,0 +1,75 @@
+#include "platform/services/NotificationHandoff.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/devices/EventLog.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/LocalNotifications.h"
+#include "platform/services/Services.h"
+
+#include <QProcess>
+#include <QStringList>
+
+namespace NotificationHandoff {
+namespace {
+QStringList toQt(const std::vector<std::string>& args) {
+    QStringList out;
+    for (const std::string& a : args) out << QString::fromStdString(a);
+    return out;
+}
+}  // namespace
+
+std::string calendarTime(double date) {
+    const std::time_t t = static_cast<std::time_t>(date);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S UTC", &tm);
+    return buf;
+}
+
+std::vector<std::string> systemdRunArguments(int index, double date, const std::string& body) {
+    return {"--user", "--unit=tallyrig-notify-" + std::to_string(index), "--on-calendar=" + calendarTime(date), "--",
+            "notify-send", "-a", "Tallyrig", "--", "Tallyrig", body};
+}
+
+bool userServiceManagerRuns() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && *runtime && Files::exists(std::string(runtime) + "/systemd/private");
+}
+
+int handOffPending(bool desktop) {
+    const double now = RunLoop::main().now();
+    std::vector<LocalNotification> pending;
+    for (const LocalNotification& n : LocalNotificationCenter::shared().scheduledLocalNotifications())
+        if (n.fireDate > now) pending.push_back(n);
+    if (pending.empty()) return 0;
+    EventLog::shared().record("notify handoff %zu", pending.size());
+    if (!desktop) return static_cast<int>(pending.size());
+    if (!userServiceManagerRuns()) {
+        static bool told = false;
+        if (!told) Log::printf("Timer notifications show only while Tallyrig runs (no user service manager)");
+        told = true;
+        return static_cast<int>(pending.size());
+    }
+    for (size_t i = 0; i < pending.size(); ++i) {
+        const std::string body = Services::desktopNotificationBody(pending[i].alertBody);
+        if (!QProcess::startDetached("systemd-run", toQt(systemdRunArguments(static_cast<int>(i) + 1, pending[i].fireDate, body))))
+            Log::printf("Could not hand a notification over to systemd-run");
+    }
+    return static_cast<int>(pending.size());
+}
+
+void withdrawHandedOff(bool desktop) {
+    if (!desktop || !userServiceManagerRuns()) return;
+    // Quick, and before the schedule is armed again: a timer left running would show twice.
+    QProcess stop;
+    stop.start("systemctl", {"--user", "stop", "tallyrig-notify-*.timer"});
+    if (!stop.waitForFinished(3000)) stop.kill();
+}
+
+}  // namespace NotificationHandoff

@@ -216,7 +216,8 @@ Script commands (headless; # starts a comment line):
   accel X Y Z                gravity in g (x right, y up, z out of the screen)
   magnet X Y Z               magnetic field in microtesla
   heading MAGNETIC TRUE      compass headings in degrees
-  sensor NAME on|off         a simulated sensor present or absent (accel, magnet)
+  sensor NAME on|off         a simulated sensor present or absent (accel, magnet,
+                             pressure)
   torch present|busy|absent  the simulated torch: there, there but in use elsewhere, none
   pressure KPA               air pressure
   location LAT LON ALT HACC VACC

@@ -112,20 +112,32 @@ public:
 
 protected:
     // The frame runs as a deferred perform of the run loop: right after the change (a sensor
-    // sample, a tick), in the same pass, with no wake-up of its own.
+    // sample, a tick), in the same pass, with no wake-up of its own. Changes coming faster than
+    // the display refreshes (a stopwatch's hundredths) wait for the next refresh: a frame no
+    // display shows costs CPU for nothing.
     void scheduleFrame() {
         if (mFramePending) return;
         mFramePending = true;
         QPointer<ScreenWindow> self(this);
-        RunLoop::main().performLater([self] {
+        auto run = [self] {
             if (!self) return;
             self->mFramePending = false;
             if (self->isExposed()) self->frame();
-        });
+        };
+        const double wait = mLastFrameAt + refreshInterval() - RunLoop::main().now();
+        if (wait > 2e-3) Timer::scheduled(wait, false, [run](Timer&) { run(); }, RunLoopMode::Common);
+        else RunLoop::main().performLater(run);
+    }
+
+    double refreshInterval() const {
+        const QScreen* s = screen();
+        const double hz = s ? s->refreshRate() : 60;
+        return 1.0 / std::clamp(hz > 1 ? hz : 60, 30.0, 240.0);
     }
 
     // One frame: render, then present what changed (everything after an expose or a new window).
     void frame() {
+        mLastFrameAt = RunLoop::main().now();
         hookWindow();
         if (mWhole) mPresenter->presentAll(mHooked);
         else mPresenter->renderAndPresent(mHooked);
@@ -211,6 +223,7 @@ private:
     std::unique_ptr<FramePresenter> mPresenter;
     bool mWhole = true;  // the next frame presents the whole screen
     bool mFramePending = false;
+    double mLastFrameAt = -1e9;  // run-loop time of the last frame
     bool mStats = false;
     QElapsedTimer mStatsClock;
     bool mDown = false;

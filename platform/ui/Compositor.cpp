@@ -129,6 +129,50 @@ void fillBackground(Ctx& c, View* v, const Rect& b) {
     }
 }
 
+// A copy of `img` turned by `turn` (a quarter or half turn), made once per look: the last few
+// are kept, the views turned sideways being few (the ruler's three pages).
+const QImage& turnedCopy(const QImage& img, const QTransform& turn) {
+    struct Entry {
+        qint64 key;
+        int m12, m21;
+        QImage image;
+    };
+    static std::vector<Entry> cache;
+    constexpr size_t kKept = 6;
+    const int m12 = int(std::lround(turn.m12())), m21 = int(std::lround(turn.m21()));
+    for (size_t i = 0; i < cache.size(); ++i)
+        if (cache[i].key == img.cacheKey() && cache[i].m12 == m12 && cache[i].m21 == m21) {
+            std::rotate(cache.begin() + long(i), cache.begin() + long(i) + 1, cache.end());  // most recent last
+            return cache.back().image;
+        }
+    if (cache.size() >= kKept) cache.erase(cache.begin());
+    QImage turned = img.transformed(turn);
+    turned.setDevicePixelRatio(1);
+    cache.push_back({img.cacheKey(), m12, m21, std::move(turned)});
+    return cache.back().image;
+}
+
+// Content turned by a quarter at one image pixel a frame pixel (a strip held sideways) is drawn
+// as a copy turned once, blitted upright at the nearest whole pixel: Qt samples a turned draw
+// pixel by pixel through its transform, many times the cost of an upright copy.
+bool drawTurned(QPainter* p, const QTransform& xf, const QRectF& target, const QImage& img) {
+    const double iw = img.width(), ih = img.height();
+    if (iw <= 0 || ih <= 0) return false;
+    const QTransform t = QTransform(target.width() / iw, 0, 0, target.height() / ih, target.x(), target.y()) * xf;
+    constexpr double eps = 1e-6;
+    if (t.type() == QTransform::TxProject || std::fabs(t.m11()) > eps || std::fabs(t.m22()) > eps ||
+        std::fabs(std::fabs(t.m12()) - 1) > eps || std::fabs(std::fabs(t.m21()) - 1) > eps ||
+        t.m12() * t.m21() > 0)  // a mirror, not a turn
+        return false;
+    const QImage& turned = turnedCopy(img, QTransform(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0));
+    const QPointF at = t.mapRect(QRectF(0, 0, iw, ih)).topLeft();
+    p->save();
+    p->resetTransform();
+    p->drawImage(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))), turned);
+    p->restore();
+    return true;
+}
+
 // The view's own look and its subviews, in its bounds coordinates mapped by xf.
 void drawBody(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alpha) {
     QPainter* p = c.p;
@@ -151,7 +195,7 @@ void drawBody(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alpha
         p->setOpacity(alpha);
         p->setRenderHint(QPainter::SmoothPixmapTransform, true);
         // Drawn for the model size; an animated size stretches it meanwhile.
-        p->drawImage(qtbridge::toQt(b), d.content);
+        if (!drawTurned(p, xf, qtbridge::toQt(b), d.content)) p->drawImage(qtbridge::toQt(b), d.content);
     }
     for (const auto& s : std::vector<ViewPtr>(v->subviews())) drawView(c, s.get(), xf, alpha);
     p->restore();
@@ -386,9 +430,12 @@ QRect clipped(const QRect& r, const QRectF& clip) {
 // pool, unless the painting thread is one of the pool's own. A frame is painted on one pool
 // thread instead: one hand-off a frame rather than several a draw, which cost more CPU than
 // they save on frames this size.
-template <class F> void paintOnPoolThread(F&& paint) {
+// Areas under kPoolLines lines tall Qt paints on the calling thread anyway: they skip the hand-off.
+constexpr int kPoolLines = 96;
+
+template <class F> void paintOnPoolThread(F&& paint, bool small = false) {
     QThreadPool* pool = QThreadPool::globalInstance();
-    if (!pool || pool->contains(QThread::currentThread())) {
+    if (small || !pool || pool->contains(QThread::currentThread())) {
         paint();
         return;
     }
@@ -701,6 +748,8 @@ ImagePtr Window::render() {
     // A header over the same pixels without the pixel ratio: the damage is in device pixels.
     uchar* bits = buf.bits();  // copies only while an earlier frame is still held
     QImage canvas(bits, w, h, buf.bytesPerLine(), buf.format());
+    const bool small = std::all_of(comp.damage.begin(), comp.damage.end(),
+                                   [](const QRect& r) { return r.height() < kPoolLines; });
     paintOnPoolThread([&] {
         QPainter p(&canvas);
         for (const QRect& r : comp.damage) {
@@ -714,7 +763,7 @@ ImagePtr Window::render() {
             if (shown) drawBody(c, this, b, rootXf, alpha());
             mStats.pixels += (unsigned long long)r.width() * r.height();
         }
-    });
+    }, small);
     mStats.composed++;
     mDamage.clear();
     for (const QRect& r : comp.damage) mDamage.push_back(Rect(r.x(), r.y(), r.width(), r.height()));

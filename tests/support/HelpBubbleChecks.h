@@ -68,9 +68,17 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen) {
         const double band = t->getBodyInset();
         EXPECT_TRUE(screen.insetBy(-band, -band).contains(frame.insetBy(0.01, 0.01))) << rectText(frame) << " outside " << rectText(screen);
         EXPECT_TRUE(screen.contains(t->convertRect(t->bodyRect(), nullptr).insetBy(0.01, 0.01)));
+        // Shown whole: no clipping view it sits in cuts the drawn bubble.
+        for (View* up = t->superview(); up; up = up->superview())
+            if (up->clipsToBounds()) {
+                const Rect seen = up->convertRect(up->bounds(), nullptr);
+                EXPECT_TRUE(seen.contains(t->convertRect(t->bodyRect(), nullptr).insetBy(0.01, 0.01)))
+                    << "clipped by " << up->className() << " " << rectText(seen);
+            }
         for (const Rect& led : leds) {
-            EXPECT_FALSE(box.intersects(led)) << rectText(box) << " over the LED screen " << rectText(led);
-            EXPECT_FALSE(arrow.intersects(led)) << rectText(arrow) << " over the LED screen " << rectText(led);
+            // A box may meet the readout its arrow points at, edge to edge.
+            EXPECT_FALSE(box.insetBy(0.01, 0.01).intersects(led)) << rectText(box) << " over the LED screen " << rectText(led);
+            EXPECT_FALSE(arrow.insetBy(0.01, 0.01).intersects(led)) << rectText(arrow) << " over the LED screen " << rectText(led);
         }
         const Rect body = t->convertRect(t->bodyRect(), nullptr);
         for (TooltipView* other : tips) {

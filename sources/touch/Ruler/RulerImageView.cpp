@@ -1,5 +1,6 @@
 #include "touch/Ruler/RulerImageView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -26,6 +27,14 @@ const Font& wordFont() {
     return gIsIpad ? tablet : phone;
 }
 
+// How far the hole rows reach from the strip's middle (the rows the plate draws).
+double holeRowsReach() {
+    static double tileHeight = 0;
+    if (tileHeight <= 0)
+        if (const ImagePtr hole = loadImageWithName("tile_hole.png")) tileHeight = hole->size().height;
+    return dimenInt("RULER_STRIPE_OFFSET_FROM_CENTER") + static_cast<int>(2 * tileHeight);
+}
+
 // What one painter pass draws: ticks collected, labels drawn as they come.
 struct Scale {
     Canvas& c;
@@ -34,6 +43,29 @@ struct Scale {
     double e;       // edge margin
     bool vflip, hflip;
     std::vector<Point> ticks;
+    // The inner edge of the hole row on this painter's side.
+    double holes = vflip ? std::round(B / 2) + holeRowsReach() : std::round(B / 2) - holeRowsReach();
+
+    // On a narrow strip (the small phones) a label's ink keeps off the hole row: it moves
+    // towards the edge, as far as the end of its tick, which is shortened to stay clear of it.
+    // Digits stand on the baseline; a word ("px", "pica") may hang below it.
+    double clearOfHoles(const Font& font, double y, bool onTick, bool word = false) {
+        constexpr double kGap = 2;
+        const double below = word ? -font.descender() : 0;
+        const double inkTop = y + font.ascender() - font.capHeight(), inkBottom = y + font.ascender() + below;
+        if (!vflip && inkBottom > holes - kGap) {
+            const double room = std::max(0.0, inkTop - (e + kGap));
+            y -= std::min(inkBottom - (holes - kGap), room);
+            const double top = y + font.ascender() - font.capHeight();
+            if (onTick && !ticks.empty() && ticks.back().y > top - kGap) ticks.back().y = top - kGap;
+        } else if (vflip && inkTop < holes + kGap) {
+            const double room = std::max(0.0, (B - e - kGap) - inkBottom);
+            y += std::min(holes + kGap - inkTop, room);
+            const double bottom = y + font.ascender() + below;
+            if (onTick && !ticks.empty() && ticks.back().y < bottom + kGap) ticks.back().y = bottom + kGap;
+        }
+        return y;
+    }
 
     double mirror(double x) const { return hflip ? H - x : x; }
     void tick(double x, double length) {
@@ -49,14 +81,14 @@ struct Scale {
     // A number centred on its tick; top y or, at the bottom, standing on the major tick.
     void label(const std::string& text, const Font& font, double x, double topY, double majorLength, double a) {
         const Size s = font.measure(text);
-        const double y = vflip ? B - e - majorLength - s.height + a : topY;
+        const double y = clearOfHoles(font, vflip ? B - e - majorLength - s.height + a : topY, true);
         c.drawText(text, Point(mirror(x) - s.width / 2, y), font, kLabelColor);
     }
     // The unit word at the zero end of page 0.
     void word(const char* text, double topY, double majorLength, double a) {
         const Font& font = wordFont();
         const Size s = font.measure(text);
-        const double y = vflip ? B - e - majorLength - s.height + a : topY;
+        const double y = clearOfHoles(font, vflip ? B - e - majorLength - s.height + a : topY, false, true);
         c.drawText(text, Point(hflip ? H - 5 - s.width : 5, y), font, kLabelColor);
     }
     void strokeTicks() {

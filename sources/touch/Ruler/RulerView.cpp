@@ -440,12 +440,8 @@ void RulerView::relayoutHelp() {
         bubble->setAnchorPosition(tip.position);
         return;
     }
-    bubble->removeFromSuperview();
-    auto fresh = makeWith<TooltipView>(&TooltipView::initWithMessage, tip.message, tip.anchorType, 0.5f, tip.position);
-    if (!fresh) return;
-    fresh->setTag(kHelpTooltipFirstTag);
-    mLayoutView->addSubview(fresh);
-    if (auto pad = mNumpadView.lock()) mLayoutView->bringSubviewToFront(pad.get());
+    // The hand's bubble turns to its other side: all are placed again, clear of each other.
+    showHelp();
 }
 
 // ---- Strip ----

@@ -101,6 +101,30 @@ TEST_F(CompositorTest, TransformsRotateAndTurnIn3D) {
     EXPECT_NE(leftRows, rightRows);
 }
 
+// A drawing turned by a quarter is blitted from a turned copy: it lands where the turn puts it,
+// and a new drawing shows at once (the copy is not stale).
+TEST_F(CompositorTest, DrawingTurnedByAQuarterShowsTurnedAndFresh) {
+    auto d = make<Drawn>(Rect(30, 30, 40, 20));  // centre (50, 40); its left half inked
+    window->addSubview(d);
+    d->setTransform(AffineTransform::rotation(M_PI / 2));
+    ImagePtr f = window->render();
+    expectColor(at(f, 50, 30), 0, 255, 0, 0, "left half turned to the top");
+    expectColor(at(f, 50, 50), 255, 255, 255, 0, "right half, not inked");
+    expectColor(at(f, 35, 40), 255, 255, 255, 0, "no longer wide");
+    d->ink = Color::red();
+    d->setNeedsDisplay();
+    f = window->render();
+    expectColor(at(f, 50, 30), 255, 0, 0, 0, "drawn again");
+    d->setTransform(AffineTransform::rotation(-M_PI / 2));
+    f = window->render();
+    expectColor(at(f, 50, 50), 255, 0, 0, 0, "the other way: to the bottom");
+    expectColor(at(f, 50, 30), 255, 255, 255, 0, "top now bare");
+    // Nearly a quarter: drawn through the transform, in the same place.
+    d->setTransform(AffineTransform::rotation(M_PI / 2 + 1e-3));
+    f = window->render();
+    expectColor(at(f, 50, 30), 255, 0, 0, 0, "nearly a quarter");
+}
+
 TEST_F(CompositorTest, PatternBackgroundTiles) {
     ImageContext ctx(Size(2, 2), 2);
     ctx.canvas().fillRect(Rect(0, 0, 1, 2), Color::red());

@@ -9,6 +9,7 @@
 
 #include "Common/Globals.h"
 #include "Common/SettingsKeys.h"
+#include "Common/TooltipView.h"
 #include "Common/UICustomSlider.h"
 #include "Common/UICustomSwitch.h"
 #include "app/SettingsPageRegistry.h"
@@ -346,6 +347,25 @@ TEST_F(Flashlight, TheNoTorchAlertIsDroppedWhenTheFlashlightIsGoneByThen) {
     auto kept = make<FlashlightView>(Rect(0, 0, 375, 667));
     wait(1.6);
     EXPECT_TRUE(shows("Your device has no flashlight!"));
+}
+
+TEST_F(Flashlight, HelpShowsFiveBubblesAndTheBodysOnesFollowTheDrawer) {
+    launch();
+    gSettings.set(kGeneralShowHelp, Value(true));
+    FlashlightView* v = open();
+    ASSERT_NE(v, nullptr);
+    auto tip = [v](int tag) { return dynamic_cast<TooltipView*>(v->viewWithTag(tag)); };
+    for (int tag = kHelpTooltipFirstTag; tag < kHelpTooltipFirstTag + 5; ++tag) EXPECT_NE(tip(tag), nullptr) << tag;
+    EXPECT_EQ(tip(kHelpTooltipFirstTag + 5), nullptr);
+    ASSERT_NE(tip(9981), nullptr);
+    ASSERT_NE(tip(9985), nullptr);
+    const Point strip = tip(9981)->getAnchorPosition(), knob = tip(9985)->getAnchorPosition();
+    const double drop = v->morseOffset() - v->headView()->frame().maxY();
+    dragLine(Point(30, 300), Point(30, 420), 1.0);
+    wait(0.5);
+    ASSERT_TRUE(v->isMorseDrawerOpen());
+    EXPECT_NEAR(tip(9985)->getAnchorPosition().y - knob.y, drop, 0.5);
+    EXPECT_NEAR(tip(9981)->getAnchorPosition().y, strip.y, 1e-9);
 }
 
 // ---- The knob ----

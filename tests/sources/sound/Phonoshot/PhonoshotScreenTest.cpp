@@ -281,6 +281,12 @@ TEST_F(PhonoshotScreen, TheShareDispatchGoesByCaptionAndMailCarriesThePlace) {
     v->onShareSelection("Plus...");
     EXPECT_TRUE(logged("share "));
     v->onShareSelection("Pigeon post");
+    // Other apps get "Phonoshot.jpg" through the desktop's opener; the overlay does not stay.
+    v->onShareSelection("Send to other apps");
+    EXPECT_TRUE(Files::exists(Paths::tmp() + "/Phonoshot.jpg"));
+    EXPECT_TRUE(logged("open " + Paths::tmp() + "/Phonoshot.jpg"));
+    wait(1);
+    EXPECT_EQ(v->hud(), nullptr);
 }
 
 TEST_F(PhonoshotScreen, FacebookAndTwitterPostsLeaveMarkedMessagesAndCopyFillsThePasteboard) {

@@ -2,7 +2,9 @@
 // across pages; and the two reference bitmaps.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "Common/Globals.h"
 #include "Common/SettingsKeys.h"
@@ -87,6 +89,39 @@ TEST_F(RulerPage, ReferenceBitmapsAtTheDensity) {
     EXPECT_EQ(inch->pixelHeight(), 65);
     EXPECT_GT(mm->pixel(0, 40).a, 0);      // the 0 mm tick runs the whole height
     EXPECT_EQ(mm->pixel(3, 40).a, 0);
+}
+
+// On the small phones' narrow strip (216 points; 184 under a banner) no number or unit word of
+// any unit, on either side, is drawn over the two rows of holes.
+TEST_F(RulerPage, LabelsKeepOffTheHolesOnANarrowStrip) {
+    const ImagePtr hole = loadImageWithName("tile_hole.png");
+    ASSERT_TRUE(hole);
+    for (int band : {216, 184}) {
+        gRulerBandHeight = band;
+        const double m = std::round(band / 2.0), s = dimenInt("RULER_STRIPE_OFFSET_FROM_CENTER"), h2 = 2 * hole->size().height;
+        for (int unit = 0; unit < 4; ++unit)
+            for (int page : {0, 1}) {
+                SCOPED_TRACE("band " + std::to_string(band) + " unit " + std::to_string(unit) + " page " + std::to_string(page));
+                gSettings.set(kSettingRulerPrimaryUnit, Value(unit));
+                gSettings.set(kSettingRulerSecondaryUnit, Value((unit + 1) % 4));
+                auto v = std::make_shared<RulerImageView>();
+                ASSERT_TRUE(v->initWithFrame(Rect(0, 0, 480, band), loadImageWithName("tile_base.png"), createMillimeterRuler(),
+                                             createInchRuler()));
+                v->setRulerPage(page);
+                ImageContext ctx(Size(480, band), 1);
+                v->drawRect(ctx.canvas(), v->bounds());
+                const ImagePtr img = ctx.image();
+                // Label grey (200) in a hole row: a number or word drawn over the holes.
+                int over = 0;
+                for (double y0 : {m - s - h2, m + s})
+                    for (int y = static_cast<int>(y0); y < static_cast<int>(y0 + h2); ++y)
+                        for (int x = 0; x < 480; ++x) {
+                            const Image::Pixel p = img->pixel(x, y);
+                            if (p.r > 160 && p.g > 160 && p.b > 160) ++over;
+                        }
+                EXPECT_EQ(over, 0);
+            }
+    }
 }
 
 }  // namespace

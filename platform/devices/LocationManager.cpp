@@ -3,72 +3,55 @@
 #include <algorithm>
 #include <cmath>
 
-// One thread per manager with a slow magnetometer: the main loop's tick asks for a read, the
-// thread does it and posts the reading back. A tick while a read is still running is skipped,
-// so a stalled driver never piles up work.
-struct LocationManager::Worker {
-    explicit Worker(std::shared_ptr<MagnetometerBackend> backend) : backend(std::move(backend)) {
-        thread = std::thread([this] { run(); });
-    }
-    ~Worker() {
-        {
-            std::lock_guard<std::mutex> lock(m);
-            stop = true;
-        }
-        cv.notify_all();
-        thread.join();
-    }
-    // False when a read is already under way.
-    bool request(std::function<void(std::optional<MagneticField>)> done) {
-        std::lock_guard<std::mutex> lock(m);
-        if (requested || busy) return false;
-        requested = true;
-        onDone = std::move(done);
-        cv.notify_all();
-        return true;
-    }
-    void waitIdle() {
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [this] { return !requested && !busy; });
-    }
+#include "platform/devices/HeadingMath.h"
+#include "platform/devices/Simulator.h"
+#include "platform/devices/SensorWorker.h"
 
-private:
-    void run() {
-        std::unique_lock<std::mutex> lock(m);
-        for (;;) {
-            cv.wait(lock, [this] { return stop || requested; });
-            if (stop) return;
-            requested = false;
-            busy = true;
-            auto done = std::move(onDone);
-            lock.unlock();
-            std::optional<MagneticField> field = backend->read();
-            if (done) done(field);
-            lock.lock();
-            busy = false;
-            cv.notify_all();
-        }
-    }
+namespace {
+bool isIio(const AccelerometerBackend* a) { return dynamic_cast<const IioAccelerometer*>(a) != nullptr; }
+}  // namespace
 
-    std::shared_ptr<MagnetometerBackend> backend;
-    std::thread thread;
-    std::mutex m;
-    std::condition_variable cv;
-    bool requested = false, busy = false, stop = false;
-    std::function<void(std::optional<MagneticField>)> onDone;
-};
+LocationManager::LocationManager()
+    : LocationManager(makeMagnetometerBackend(), MotionManager::makeBackend(), LocationSources::make()) {}
 
-LocationManager::LocationManager() : LocationManager(makeMagnetometerBackend()) {}
-
-LocationManager::LocationManager(std::shared_ptr<MagnetometerBackend> magnetometer)
-    : mMagnetometer(magnetometer ? std::move(magnetometer) : std::make_shared<AbsentMagnetometer>()) {}
+LocationManager::LocationManager(std::shared_ptr<MagnetometerBackend> magnetometer,
+                                 std::shared_ptr<AccelerometerBackend> accelerometer,
+                                 std::unique_ptr<LocationSource> source)
+    : mMagnetometer(magnetometer ? std::move(magnetometer) : std::make_shared<AbsentMagnetometer>()),
+      mAccelerometer(std::move(accelerometer)),
+      mSource(source ? std::move(source) : LocationSources::make()) {
+    LocationManager* self = this;
+    mSource->setEvents({
+        [self](const Location& l) { self->sourceFix(l); },
+        [self](int code) { self->sourceError(code); },
+        [self](int status) {
+            if (self->mDelegate) self->mDelegate->locationManagerDidChangeAuthorizationStatus(*self, status);
+        },
+    });
+    // A heading failure reported by the simulator reaches a manager that only reads headings.
+    mSimulatorListener = Simulator::shared().addListener([self](const std::string& what) {
+        if (what != "location-error" || self->mUpdatingLocation || !self->mUpdating) return;
+        if (self->mMagnetometer->name() != "simulated") return;
+        const int code = Simulator::shared().locationErrorCode;
+        std::weak_ptr<int> alive = self->mAlive;
+        RunLoop::main().performLater([alive, self, code] {
+            if (alive.lock() && self->mUpdating && self->mDelegate) self->mDelegate->locationManagerDidFailWithError(*self, code);
+        });
+    });
+}
 
 LocationManager::~LocationManager() {
     stopUpdatingHeading();
+    stopUpdatingLocation();
+    mSource->setEvents({});
     mWorker.reset();  // joins a read in flight; its post then finds the manager gone
 }
 
 bool LocationManager::headingAvailable() { return makeMagnetometerBackend()->isAvailable(); }
+bool LocationManager::locationServicesEnabled() { return LocationSources::servicesEnabled(); }
+int LocationManager::authorizationStatus() { return LocationSources::authorizationStatus(); }
+
+// ---- Headings ----
 
 void LocationManager::setHeadingInterval(double seconds) {
     if (std::isnan(seconds)) return;
@@ -81,7 +64,11 @@ void LocationManager::setHeadingInterval(double seconds) {
 void LocationManager::startUpdatingHeading() {
     if (mUpdating || !mMagnetometer->isAvailable()) return;
     mUpdating = true;
-    if (mMagnetometer->readsSlowly() && !mWorker) mWorker = std::make_unique<Worker>(mMagnetometer);
+    mDeliveredHeading = false;
+    if (mMagnetometer->readsSlowly() && !mWorker) {
+        LocationManager* self = this;
+        mWorker = std::make_unique<SensorWorker<Sample>>([self] { return self->readSample(); });
+    }
     schedule();
 }
 
@@ -102,31 +89,114 @@ void LocationManager::schedule() {
     mTimer = Timer::scheduled(mInterval, true, [self](Timer&) { self->tick(); }, RunLoopMode::Common);
 }
 
+LocationManager::Sample LocationManager::readSample() {
+    Sample s;
+    s.field = mMagnetometer->read();
+    s.angles = mMagnetometer->readAngles();
+    if (!s.angles && s.field && mAccelerometer && isIio(mAccelerometer.get())) s.gravity = mAccelerometer->read();
+    return s;
+}
+
+void LocationManager::completeAngles(Sample& s) {
+    if (s.angles || !s.field) return;
+    if (!s.gravity && mAccelerometer && !isIio(mAccelerometer.get()) && mAccelerometer->isAvailable())
+        s.gravity = mAccelerometer->read();
+    // Without an accelerometer the device is taken to lie flat.
+    const Acceleration g = s.gravity.value_or(Acceleration{0, 0, -1});
+    s.angles = HeadingAngles{HeadingMath::tiltCompensated(*s.field, g), -1};
+}
+
 void LocationManager::tick() {
     const double now = RunLoop::main().now();
     if (!mWorker) {
-        deliver(mMagnetometer->read(), now);
+        Sample s = readSample();
+        deliver(s, now);
         return;
     }
     std::weak_ptr<int> alive = mAlive;
     LocationManager* self = this;
-    mWorker->request([alive, self, now](std::optional<MagneticField> field) {
-        RunLoop::main().post([alive, self, now, field] {
+    mWorker->request([alive, self, now](Sample sample) {
+        RunLoop::main().post([alive, self, now, sample] {
             // The manager lives and dies on the main thread, as this does.
-            if (alive.lock() && self->mUpdating) self->deliver(field, now);
+            if (alive.lock() && self->mUpdating) self->deliver(sample, now);
         });
     });
 }
 
-void LocationManager::deliver(const std::optional<MagneticField>& field, double timestamp) {
+void LocationManager::deliver(const Sample& sample, double timestamp) {
+    const std::optional<MagneticField>& field = sample.field;
     if (!field || !std::isfinite(field->x) || !std::isfinite(field->y) || !std::isfinite(field->z)) return;
+    Sample s = sample;
+    completeAngles(s);
+    const double magnetic = s.angles ? HeadingMath::normalize(s.angles->magnetic) : -1;
+    double trueNorth = s.angles && s.angles->trueNorth >= 0 ? HeadingMath::normalize(s.angles->trueNorth) : -1;
+    if (trueNorth < 0 && magnetic >= 0 && std::isfinite(mMagneticVariation) && mUpdatingLocation)
+        trueNorth = HeadingMath::normalize(magnetic + mMagneticVariation);
     mHeading.x = field->x;
     mHeading.y = field->y;
     mHeading.z = field->z;
     mHeading.timestamp = timestamp;
+    mHeading.magneticHeading = magnetic;
+    mHeading.trueHeading = trueNorth;
+    mHeading.headingAccuracy = magnetic >= 0 ? 0 : -1;
     mHasHeading = true;
+
+    // The filter: a reading whose angles moved less than it is kept but not told.
+    if (mDeliveredHeading && mHeadingFilter > 0) {
+        auto moved = [this](double now, double before) {
+            if ((now < 0) != (before < 0)) return true;
+            return now >= 0 && HeadingMath::difference(now, before) >= mHeadingFilter;
+        };
+        if (!moved(magnetic, mDeliveredMagnetic) && !moved(trueNorth, mDeliveredTrue)) return;
+    }
+    mDeliveredHeading = true;
+    mDeliveredMagnetic = magnetic;
+    mDeliveredTrue = trueNorth;
     if (mDelegate) {
         const Heading copy = mHeading;
         mDelegate->locationManagerDidUpdateHeading(*this, copy);
     }
+}
+
+// ---- Locations ----
+
+void LocationManager::requestWhenInUseAuthorization() { mSource->requestWhenInUseAuthorization(); }
+
+void LocationManager::startUpdatingLocation() {
+    if (mUpdatingLocation) return;
+    mUpdatingLocation = true;
+    mSource->start();
+}
+
+void LocationManager::stopUpdatingLocation() {
+    if (!mUpdatingLocation) return;
+    mUpdatingLocation = false;
+    mSource->stop();
+}
+
+void LocationManager::sourceFix(const Location& fix) {
+    if (!mUpdatingLocation) return;
+    if (!std::isfinite(fix.latitude) || !std::isfinite(fix.longitude)) return;
+    if (std::isfinite(fix.magneticVariation)) mMagneticVariation = fix.magneticVariation;
+    if (mHasLocation && mDistanceFilter > 0 && locationDistance(mLocation, fix) < mDistanceFilter) return;
+    mLocation = fix;
+    mHasLocation = true;
+    if (mDelegate) {
+        const std::vector<Location> fixes{fix};
+        mDelegate->locationManagerDidUpdateLocations(*this, fixes);
+    }
+}
+
+void LocationManager::sourceError(int code) {
+    if (!mUpdatingLocation) return;
+    if (mDelegate) mDelegate->locationManagerDidFailWithError(*this, code);
+}
+
+double locationDistance(const Location& a, const Location& b) {
+    constexpr double kEarthRadius = 6371008.8;
+    const double rad = M_PI / 180;
+    const double dLat = (b.latitude - a.latitude) * rad, dLon = (b.longitude - a.longitude) * rad;
+    const double h = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                     std::cos(a.latitude * rad) * std::cos(b.latitude * rad) * std::sin(dLon / 2) * std::sin(dLon / 2);
+    return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
 }

@@ -1,5 +1,6 @@
 #include "platform/devices/Magnetometer.h"
 
+#include <cmath>
 #include <filesystem>
 
 #include "platform/devices/IioSysfs.h"
@@ -18,10 +19,52 @@ std::optional<MagneticField> SimulatedMagnetometer::read() {
     return MagneticField{f.x, f.y, f.z};
 }
 
+std::optional<HeadingAngles> SimulatedMagnetometer::readAngles() {
+    if (!isAvailable()) return std::nullopt;
+    const Simulator& sim = Simulator::shared();
+    return HeadingAngles{sim.magneticHeading, sim.trueHeading >= 0 ? sim.trueHeading : -1};
+}
+
+namespace {
+constexpr const char* kCompassMagnetic = "in_rot_from_north_magnetic_tilt_comp";
+constexpr const char* kCompassTrue = "in_rot_from_north_true_tilt_comp";
+
+// (raw + offset) x scale of one rotation channel, in degrees within [0, 360).
+std::optional<double> readRotation(const std::string& dir, const std::string& channel) {
+    const auto raw = IioSysfs::readNumber(dir + "/" + channel + "_raw");
+    if (!raw) return std::nullopt;
+    auto scale = IioSysfs::readNumber(dir + "/" + channel + "_scale");
+    if (!scale) scale = IioSysfs::readNumber(dir + "/in_rot_scale");
+    auto offset = IioSysfs::readNumber(dir + "/" + channel + "_offset");
+    if (!offset) offset = IioSysfs::readNumber(dir + "/in_rot_offset");
+    const double v = (*raw + offset.value_or(0)) * scale.value_or(1);
+    if (!std::isfinite(v)) return std::nullopt;
+    double d = std::fmod(v, 360.0);
+    if (d < 0) d += 360.0;
+    return d >= 360.0 ? 0.0 : d;
+}
+}  // namespace
+
 std::unique_ptr<IioMagnetometer> IioMagnetometer::find(const std::string& sysfsRoot) {
     const std::vector<std::string> found = IioSysfs::devicesWith(sysfsRoot, "in_magn_x_raw");
     if (found.empty()) return nullptr;
-    return std::make_unique<IioMagnetometer>(found.front());
+    auto m = std::make_unique<IioMagnetometer>(found.front());
+    std::error_code ec;
+    if (std::filesystem::exists(found.front() + "/" + kCompassMagnetic + "_raw", ec)) {
+        m->setCompassDir(found.front());
+    } else {
+        const auto hubs = IioSysfs::devicesWith(sysfsRoot, std::string(kCompassMagnetic) + "_raw");
+        if (!hubs.empty()) m->setCompassDir(hubs.front());
+    }
+    return m;
+}
+
+std::optional<HeadingAngles> IioMagnetometer::readAngles() {
+    if (mCompassDir.empty()) return std::nullopt;
+    const auto magnetic = readRotation(mCompassDir, kCompassMagnetic);
+    if (!magnetic) return std::nullopt;
+    const auto trueNorth = readRotation(mCompassDir, kCompassTrue);
+    return HeadingAngles{*magnetic, trueNorth.value_or(-1)};
 }
 
 IioMagnetometer::IioMagnetometer(std::string deviceDir) : mDir(std::move(deviceDir)) {

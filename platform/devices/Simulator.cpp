@@ -75,6 +75,8 @@ void Simulator::reset() {
     locationAuthorizationStatus = 4;
     headingAvailable = true;
     pressureAvailable = true;
+    placeName.clear();
+    locationErrorCode = 0;
     torchPresence = TorchPresence::Present;
     torchLevel = 0;
 }

@@ -41,6 +41,8 @@ public:
     int locationAuthorizationStatus = 4; // 0 not determined, 1 restricted, 2 denied, 3 always, 4 when in use
     bool headingAvailable = true;
     bool pressureAvailable = true;       // the barometric sensor
+    std::string placeName;               // what the reverse geocoder answers ("": no result)
+    int locationErrorCode = 0;           // the last error `location-error` raised
 
     // The torch: present, busy (present but not available now) or absent; its lamp lit at
     // torchLevel (0 dark). The simulated torch reports "torch" when either changes.

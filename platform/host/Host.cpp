@@ -15,6 +15,7 @@
 #include "platform/devices/AudioSession.h"
 #include "platform/devices/Device.h"
 #include "platform/devices/EventLog.h"
+#include "platform/devices/LocationSource.h"
 #include "platform/devices/Microphone.h"
 #include "platform/devices/Mixer.h"
 #include "platform/devices/MotionManager.h"
@@ -85,6 +86,8 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
 
     MotionManager::setBackendChoice(config.headless ? MotionBackendChoice::Simulated : MotionBackendChoice::Automatic);
     Microphone::setBackendChoice(config.headless ? MicrophoneBackendChoice::Simulated : MicrophoneBackendChoice::Automatic);
+    // The window asks GeoClue2 when the system bus offers it; headless runs stay simulated.
+    LocationSources::setChoice(config.headless ? LocationSourceChoice::Simulated : LocationSourceChoice::Automatic);
     CaptureSession::setBackendChoice(config.headless ? CameraBackendChoice::Simulated : CameraBackendChoice::Automatic);
     PhotoLibrary::setFolder(config.headless ? Files::appendingPathComponent(home, "Pictures/Tallyrig") : desktopPicturesFolder());
     Torch::setBackendChoice(config.headless ? TorchBackendChoice::Simulated : TorchBackendChoice::Automatic);

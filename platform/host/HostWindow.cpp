@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -364,12 +365,42 @@ public:
         lrow->addWidget(lon);
         lrow->addWidget(alt);
         ff->addRow("Lat/lon/alt", lrow);
+        // What the user answered the location prompt, an error to raise, the place name.
+        auto* auth = new QComboBox;
+        auth->addItems({"not asked", "restricted", "denied", "always", "when in use"});
+        auth->setCurrentIndex(sim.locationAuthorizationStatus);
+        QObject::connect(auth, &QComboBox::currentIndexChanged, this, [](int i) {
+            Simulator::shared().locationAuthorizationStatus = i;
+            Simulator::shared().changed("location-auth");
+        });
+        auto* locError = new QComboBox;
+        locError->addItems({"raise error…", "1 denied", "2 network", "3 heading"});
+        QObject::connect(locError, &QComboBox::activated, this, [locError](int i) {
+            if (i <= 0) return;
+            Simulator::shared().locationErrorCode = i;
+            Simulator::shared().changed("location-error");
+            locError->setCurrentIndex(0);
+        });
+        auto* arow = new QHBoxLayout;
+        arow->addWidget(auth);
+        arow->addWidget(locError);
+        ff->addRow("Location", arow);
+        auto* place = new QLineEdit(QString::fromStdString(sim.placeName));
+        place->setPlaceholderText("no place found");
+        QObject::connect(place, &QLineEdit::editingFinished, this, [place] {
+            Simulator::shared().placeName = place->text().toStdString();
+            Simulator::shared().changed("place");
+        });
+        ff->addRow("Place name", place);
         // Simulated sensors present or absent; instruments opened afterwards see the change.
         auto* sensors = new QHBoxLayout;
-        for (const char* name : {"accel", "magnet", "pressure"}) {
+        for (const char* name : {"accel", "magnet", "pressure", "location"}) {
             auto* box = new QCheckBox(name);
             const std::string n = name;
-            box->setChecked(n == "accel" ? sim.accelerometerAvailable : n == "pressure" ? sim.pressureAvailable : sim.headingAvailable);
+            box->setChecked(n == "accel"      ? sim.accelerometerAvailable
+                            : n == "pressure" ? sim.pressureAvailable
+                            : n == "location" ? sim.locationServicesEnabled
+                                              : sim.headingAvailable);
             QObject::connect(box, &QCheckBox::toggled, this,
                              [name](bool on) { SimulatorControls::shared().setSensorPresent(name, on); });
             sensors->addWidget(box);

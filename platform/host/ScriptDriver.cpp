@@ -217,7 +217,9 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
         sim.magneticField = {v[0], v[1], v[2]};
         sim.changed("magnet");
     } else if (n == "heading") {
-        if (v[0] < 0 || v[0] >= 360 || v[1] < 0 || v[1] >= 360) return fail("headings are 0 to 360 degrees");
+        // A true heading of -1 stands for none (no fix to refer it to).
+        if (v[0] < 0 || v[0] >= 360 || v[1] >= 360 || (v[1] < 0 && v[1] != -1))
+            return fail("headings are 0 to 360 degrees (true: -1 for none)");
         sim.magneticHeading = v[0];
         sim.trueHeading = v[1];
         sim.changed("heading");
@@ -227,7 +229,7 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
         words >> name >> state;
         if (!(words >> extra) && (state == "on" || state == "off")) {
             if (!SimulatorControls::shared().setSensorPresent(name, state == "on"))
-                return fail("no simulated sensor \"" + name + "\" (accel, magnet, pressure)");
+                return fail("no simulated sensor \"" + name + "\" (accel, magnet, pressure, location)");
         } else {
             return fail("usage: sensor NAME on|off");
         }
@@ -246,6 +248,17 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
         sim.verticalAccuracy = v[4];
         sim.hasLocation = true;
         sim.changed("location");
+    } else if (n == "location-auth") {
+        if (!isWhole(v[0]) || v[0] < 0 || v[0] > 4) return fail("the authorisation status is 0 to 4");
+        sim.locationAuthorizationStatus = static_cast<int>(v[0]);
+        sim.changed("location-auth");
+    } else if (n == "location-error") {
+        if (!isWhole(v[0]) || v[0] < 0 || v[0] > 1000) return fail("the error code is a whole number 0 to 1000");
+        sim.locationErrorCode = static_cast<int>(v[0]);
+        sim.changed("location-error");
+    } else if (n == "place") {
+        sim.placeName = c.text;
+        sim.changed("place");
     } else if (n == "mic") {
         sim.micDecibels = v[0];
         sim.micWavFile.clear();

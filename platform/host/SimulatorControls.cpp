@@ -122,6 +122,8 @@ bool SimulatorControls::setSensorPresent(const std::string& name, bool present) 
         sim.accelerometerAvailable = present;
     } else if (name == "magnet") {
         sim.headingAvailable = present;
+    } else if (name == "location") {
+        sim.locationServicesEnabled = present;
     } else if (name == "pressure") {
         sim.pressureAvailable = present;
     } else {

@@ -138,6 +138,7 @@ TEST_F(MagnetTest, SimulatedHeadingsArriveEveryIntervalAndFollowTheField) {
     LocationManager m;
     Recorder r;
     m.setDelegate(&r);
+    m.setHeadingFilter(kHeadingFilterNone);  // every reading, also an unchanged one
     EXPECT_EQ(m.heading(), nullptr);
     m.startUpdatingHeading();
     EXPECT_TRUE(m.isUpdatingHeading());

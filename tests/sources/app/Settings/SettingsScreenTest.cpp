@@ -6,6 +6,7 @@
 #include <cctype>
 #include <iostream>
 
+#include "field/Compass/CompassSettingsView.h"
 #include "Common/CustomAlertView.h"
 #include "Common/ExtentionClasses/UINavigationBar_CustomBackground.h"
 #include "Common/Globals.h"
@@ -132,9 +133,7 @@ TEST_F(SettingsScreenTest, OpensOnTheInstrumentsPageOverTheRootList) {
     openSettingsFrom(kToolCompass);
     ASSERT_EQ(stack()->count(), 2);
     EXPECT_NE(dynamic_cast<SettingsView*>(stack()->pages()[0].get()), nullptr);
-    auto* page = dynamic_cast<PlaceholderSettingsView*>(stack()->headView());
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->standsFor(), "CompassSettingsView");
+    EXPECT_NE(dynamic_cast<CompassSettingsView*>(stack()->headView()), nullptr);
     EXPECT_EQ(screen()->titles(), (std::vector<std::string>{"Settings", "Compass"}));
     EXPECT_EQ(stack()->transitionDirections(), (std::vector<int>{0, 1}));
     EXPECT_EQ(stack()->headView()->frame().origin, Point(0, 0));

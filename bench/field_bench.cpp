@@ -1,0 +1,131 @@
+// Frame costs of the compass and the altimeter on the 4.7-inch phone screen at scale 2, in the
+// program launched headless: a heading update (labels rewritten, the face turned by its
+// transform), a frame of the face's turn and of the glow's pulse (compositing only), and an
+// altitude update (labels, ring and hand turned).
+#include <benchmark/benchmark.h>
+#include <QGuiApplication>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/TallyrigAppDelegate.h"
+#include "app/ToolRegistry.h"
+#include "field/Altimeter/AltimeterView.h"
+#include "field/Compass/CompassView.h"
+#include "platform/devices/Simulator.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/host/AppDelegateHook.h"
+#include "platform/host/Host.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+struct Program {
+    std::string home;
+    std::unique_ptr<HostSession> session;
+    Window* window = nullptr;
+    TallyrigAppDelegate* app = nullptr;
+
+    explicit Program(int tool) {
+        home = (std::filesystem::temp_directory_path() / ("tallyrig-field-bench-" + std::to_string(tool))).string();
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home + "/Documents");
+        Files::writeAtomically(home + "/Documents/settings_1.3.0.dat",
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                               "<key>kGeneralLastUsedTool</key><integer>" + std::to_string(tool) +
+                                   "</integer></dict></plist>");
+        HostConfig config;
+        config.headless = true;
+        config.home = home;
+        config.bundle = TALLYRIG_BUNDLE_DIR;
+        config.device = "iphone6";
+        session = launch(config, makeTallyrigAppDelegate);
+        if (!session) std::abort();
+        session->run("wait 2");
+        session->run("tap-view img=menu_ok_button.png");
+        session->run("wait 3");
+        app = dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get());
+        window = app ? app->getMainWindow() : nullptr;
+        if (!window) std::abort();
+        window->render();
+    }
+    ~Program() {
+        session.reset();
+        std::filesystem::remove_all(home);
+    }
+};
+
+void BM_CompassHeadingUpdate(benchmark::State& state) {
+    Program p(kToolCompass);
+    auto* view = dynamic_cast<CompassView*>(p.app->toolView(kToolCompass));
+    if (!view) std::abort();
+    Heading h;
+    int i = 0;
+    for (auto _ : state) {
+        h.magneticHeading = h.trueHeading = (i * 7) % 360;
+        ++i;
+        view->locationManagerDidUpdateHeading(*view->locationManager(), h);
+        benchmark::DoNotOptimize(p.window->render());
+        state.PauseTiming();
+        RunLoop::main().runFor(0.3);  // the turn ends
+        p.window->render();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CompassHeadingUpdate)->Unit(benchmark::kMillisecond);
+
+void BM_CompassTurnAndGlowFrame(benchmark::State& state) {
+    Program p(kToolCompass);
+    auto* view = dynamic_cast<CompassView*>(p.app->toolView(kToolCompass));
+    if (!view) std::abort();
+    Heading h;
+    int frame = 0;
+    for (auto _ : state) {
+        if (frame % 15 == 0) {
+            state.PauseTiming();
+            h.magneticHeading = h.trueHeading = (frame * 3) % 360;
+            view->locationManagerDidUpdateHeading(*view->locationManager(), h);
+            p.window->render();
+            state.ResumeTiming();
+        }
+        ++frame;
+        RunLoop::main().runFor(1.0 / 60);
+        benchmark::DoNotOptimize(p.window->render());
+    }
+}
+BENCHMARK(BM_CompassTurnAndGlowFrame)->Unit(benchmark::kMillisecond);
+
+void BM_AltimeterAltitudeUpdate(benchmark::State& state) {
+    Program p(kToolAltimeter);
+    auto* view = dynamic_cast<AltimeterView*>(p.app->toolView(kToolAltimeter));
+    if (!view) std::abort();
+    Location l;
+    l.latitude = 45.9;
+    l.longitude = 6.8;
+    l.verticalAccuracy = 5;
+    int i = 0;
+    for (auto _ : state) {
+        l.altitude = 900 + (i % 40) * 7;
+        ++i;
+        view->locationManagerDidUpdateLocations(*view->locationManager(), {l});
+        benchmark::DoNotOptimize(p.window->render());
+        state.PauseTiming();
+        RunLoop::main().runFor(1.0);
+        p.window->render();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AltimeterAltitudeUpdate)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

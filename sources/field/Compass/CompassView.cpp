@@ -1,0 +1,260 @@
+#include "field/Compass/CompassView.h"
+
+#include <cmath>
+
+#include "Common/ExtentionClasses/ImageExtensions.h"
+#include "Common/ExtentionClasses/ViewExtensions.h"
+#include "Common/Globals.h"
+#include "Common/NinePatchImageView.h"
+#include "Common/QXMultiStateButton.h"
+#include "Common/SettingsKeys.h"
+#include "Common/Utilities.h"
+#include "app/ToolRegistry.h"
+#include "field/Common/CoordinateText.h"
+#include "platform/devices/LocationServices.h"
+#include "platform/foundation/LocalizedStrings.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
+
+namespace {
+ToolRegistrar gRegistrar(kToolCompass, {
+    .makeController = [] { return std::static_pointer_cast<ViewController>(std::make_shared<CompassViewController>()); },
+    .isToolView = [](View* v) { return dynamic_cast<CompassView*>(v) != nullptr; },
+    .beforeRelease = {},
+});
+
+constexpr double kPi = 3.14159265358979323846;
+}  // namespace
+
+// ---- Creation ----
+
+bool CompassView::initWithFrame(const Rect& frame) {
+    if (!BaseView::initWithFrame(frame)) return false;
+    initNotifications();
+    setTile(true);
+    setTag(kToolViewTag);
+    mViewOrientation = 1;
+    initSubviews();
+    initLocationManager();
+    prepareBannerAd();
+    return true;
+}
+
+std::shared_ptr<ImageView> CompassView::pointerImage(const char* name) {
+    const ImagePtr image = loadImageWithName(name);
+    if (!image) TR_LOG("Compass: image %s is missing", name);
+    const Size s = image ? image->size() : Size(0, 0);
+    auto view = make<ImageView>(Rect(0, 0, s.width, s.height));
+    view->setImage(image);
+    view->setUserInteractionEnabled(false);
+    const double panelW = mFrameView->bounds().width();
+    setPos(*view, Point(std::round((panelW - s.width) / 2), -s.height / 2));
+    mFrameView->addSubview(view);
+    return view;
+}
+
+void CompassView::initSubviews() {
+    buildFrame();
+    const double l = insetLeft();
+
+    // The pointer on the plate's top edge, its glow pulsing for ever.
+    pointerImage("compass_base_heading.png");
+    pointerImage("compass_heading_arrow_dim.png");
+    mGlowView = pointerImage("compass_heading_arrow_glow.png");
+    {
+        std::shared_ptr<ImageView> glow = mGlowView;
+        View::animate(kGlowPulseDuration, 0, AnimationOption::Repeat | AnimationOption::Autoreverse | AnimationOption::AllowUserInteraction,
+                      [glow] { glow->setAlpha(0); });
+    }
+
+    // The heading screen.
+    mCompassLedFrameView = makeLedScreen(0);
+    mLocationLedFrameView = makeLedScreen(1);
+    const NinePatchSizes c = mCompassLedFrameView->getContentSizes();
+    const double l2 = c[kNinePatchLeft], t2 = c[kNinePatchTop];
+    const double w = mCompassLedFrameView->bounds().width();
+    const Font angleFont = Font::named(kLedFont, dimenInt("COMPASS_ANGLE_FONT_SIZE"));
+    const Size s8 = angleFont.measure("888");
+    // The number and its degree sign are centred together, so the sign stays inside the hole.
+    const double signW = std::ceil(Font::named(kLedFont, dimenInt("COMPASS_UNIT_FONT_SIZE")).measure("~").width);
+    mAngleLabel = makeLedLabel(angleFont, TextAlignment::Right);
+    mAngleLabel->setFrame(Rect(std::max(l2, std::round((w - s8.width - signW) / 2)), t2, std::ceil(s8.width), std::ceil(s8.height)));
+    mAngleLabel->setText("N/A");
+    mCompassLedFrameView->addSubview(mAngleLabel);
+
+    const Font unitFont = Font::named(kLedFont, dimenInt("COMPASS_UNIT_FONT_SIZE"));
+    const Size su = unitFont.measure("~");
+    const Rect af = mAngleLabel->frame();
+    mUnitLabel = makeLedLabel(unitFont, TextAlignment::Left);
+    mUnitLabel->setFrame(Rect(af.maxX(), af.y(), std::ceil(su.width), std::ceil(su.height)));
+    mCompassLedFrameView->addSubview(mUnitLabel);
+
+    const Font nominalFont = Font::named(gDigitFontName, dimenInt("COMPASS_NOMINAL_FONT_SIZE"));
+    mNominalLabel = makeLedLabel(nominalFont, TextAlignment::Center);
+    mNominalLabel->setFrame(Rect(l2, af.maxY(), w - 3 * l2, std::ceil(nominalFont.lineHeight())));
+    mNominalLabel->setText("N/A");
+    if (!gUseLedFont) Utilities::sizeLabel(*mNominalLabel, mNominalLabel->frame(), false);
+    mCompassLedFrameView->addSubview(mNominalLabel);
+
+    buildLocationScreen(*mLocationLedFrameView);
+    (void)l;
+
+    // The dial: the face turns under the fixed ring; the map button in the middle.
+    placeDial(mCompassLedFrameView.get());
+    const Rect dial = mDialContainer->bounds();
+    const ImagePtr ring = loadImageWithName("compass_ring.png");
+    const ImagePtr face = loadImageWithName("compass_face.png");
+    if (!ring || !face) TR_LOG("Compass: the dial images are missing");
+    auto centred = [&](const ImagePtr& image) {
+        const Size s = image ? image->size() : Size(dial.width(), dial.height());
+        auto v = make<ImageView>(Rect(0, 0, s.width, s.height));
+        v->setImage(image);
+        v->setUserInteractionEnabled(false);
+        v->setCenter(dial.center());
+        return v;
+    };
+    mFaceView = centred(face);
+    mRingView = centred(ring);
+    mDialContainer->addSubview(mFaceView);
+    mDialContainer->addSubview(mRingView);
+    mMapButton = Button::buttonWithType(ButtonType::Custom);
+    mMapButton->setBackgroundColor(Color::clear());
+    const ImagePtr map = loadImageWithName("compass_button_map.png");
+    if (!map) TR_LOG("Compass: image compass_button_map.png is missing");
+    ::setBackgroundImage(*mMapButton, map);
+    const Size ms = map ? Size(map->size().width, std::round(map->size().height / 2)) : Size(44, 44);
+    mMapButton->setFrame(Rect(0, 0, ms.width, ms.height));
+    mMapButton->setCenter(dial.center());
+    std::weak_ptr<View> weak = weak_from_this();
+    mMapButton->addTarget(ControlEvent::TouchUpInside, [weak](Control*) {
+        if (auto self = std::static_pointer_cast<CompassView>(weak.lock())) self->onMapsApp();
+    });
+    mDialContainer->addSubview(mMapButton);
+
+    if (gSettings[kGeneralShowHelp].boolValue()) showHelp();
+}
+
+bool CompassView::secondHelpTip(HelpTip& tip) {
+    if (!mMapButton || !mLayoutView) return false;
+    const Rect b = mMapButton->bounds();
+    tip.message = LocalizedString("Tap to view map");
+    tip.position = mMapButton->convertPoint(Point(b.midX(), b.midY() + b.height() / 4), mLayoutView.get());
+    return true;
+}
+
+// ---- Location service ----
+
+void CompassView::initLocationManager() {
+    updateLocationServicesAvailability();
+    if (!LocationServices::headingAvailable()) {
+        mLocationManager.reset();
+        scheduleSensorAlert();
+        return;
+    }
+    mLocationManager = std::make_unique<LocationManager>();
+    mLocationManager->setDelegate(this);
+    mLocationManager->requestWhenInUseAuthorization();
+    const int status = LocationServices::authorizationStatus();
+    if (status == LocationAuthorizationNotDetermined || status == LocationAuthorizationAlways ||
+        status == LocationAuthorizationWhenInUse)
+        mLocationManager->startUpdatingLocation();
+    if (!gLocationServicesUsable) gSettings.set(kSettingCompassHeadingType, Value(1));
+    mLocationManager->startUpdatingHeading();
+}
+
+void CompassView::applicationDidEnterBackground() {
+    if (!mLocationManager) return;
+    mLocationManager->stopUpdatingLocation();
+    mLocationManager->stopUpdatingHeading();
+}
+
+void CompassView::applicationWillEnterForeground() {
+    updateLocationServicesAvailability();
+    if (mLocationManager) {
+        if (gLocationServicesUsable) {
+            mLocationManager->startUpdatingLocation();
+        } else {
+            clearCoordinates();
+            gSettings.set(kSettingCompassHeadingType, Value(1));
+        }
+        mLocationManager->startUpdatingHeading();
+    }
+    NotificationCenter::defaultCenter().post(kNotifyUpdateCompassHeadingType);
+}
+
+int CompassView::headingType() {
+    const Value& v = gSettings[kSettingCompassHeadingType];
+    const int type = v.isNumber() ? v.intValue() : 0;
+    return type == 1 ? 1 : 0;
+}
+
+float CompassView::shownHeading(const Heading& heading, int type) {
+    double h = type == 1 ? heading.magneticHeading : heading.trueHeading;
+    // No true north (no fix, no variation): the magnetic heading stands in rather than a
+    // meaningless negative number.
+    if (!(h >= 0) && type != 1) h = heading.magneticHeading;
+    if (!(h >= 0) || !std::isfinite(h)) return -1;
+    return std::round(static_cast<float>(h));
+}
+
+std::string CompassView::pointName(float h) {
+    if (h > 23 && h <= 68) return "NORTH EAST";
+    if (h > 68 && h <= 113) return "EAST";
+    if (h > 113 && h <= 158) return "SOUTH EAST";
+    if (h > 158 && h <= 203) return "SOUTH";
+    if (h > 203 && h <= 248) return "SOUTH WEST";
+    if (h > 248 && h <= 293) return "WEST";
+    if (h > 293 && h <= 338) return "NORTH WEST";
+    return "NORTH";
+}
+
+void CompassView::locationManagerDidUpdateHeading(LocationManager&, const Heading& heading) {
+    const float h = shownHeading(heading, headingType());
+    if (h < 0) {
+        // Unknown: no number, no name, the face stays where it was.
+        mAngleLabel->setText("N/A");
+        mUnitLabel->setText("");
+        mNominalLabel->setText("N/A");
+        return;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(h));
+    mAngleLabel->setText(text);
+    mUnitLabel->setText("~");
+    const std::string name = LocalizedString(pointName(h));
+    if (!gUseLedFont && name != mNominalLabel->text()) {
+        mNominalLabel->setText(name);
+        Utilities::sizeLabel(*mNominalLabel, mNominalLabel->frame(), false);
+    } else {
+        mNominalLabel->setText(name);
+    }
+    if (mFaceAngle == -h) return;
+    mFaceAngle = -h;
+    std::shared_ptr<ImageView> face = mFaceView;
+    const double radians = mFaceAngle * kPi / 180.0;
+    View::animate(kFaceTurnDuration, 0, AnimationOption::CurveLinear | AnimationOption::BeginFromCurrentState,
+                  [face, radians] { face->setTransform(AffineTransform::rotation(radians)); });
+}
+
+void CompassView::locationManagerDidUpdateLocations(LocationManager&, const std::vector<Location>& locations) {
+    if (locations.empty()) return;
+    showCoordinates(locations.back());
+}
+
+void CompassView::locationManagerDidFailWithError(LocationManager& manager, int code) {
+    if (!showLocationErrorAlert(code, true)) return;
+    if (code == kLocationErrorDenied || code == kLocationErrorNetwork) {
+        gLocationServicesUsable = false;
+        manager.stopUpdatingLocation();
+    }
+}
+
+// ---- Map hand-off ----
+
+std::string CompassView::mapsAddress() const {
+    const Location* l = mLocationManager ? mLocationManager->location() : nullptr;
+    return FieldText::mapsAddress(l ? l->latitude : 0, l ? l->longitude : 0);
+}
+
+void CompassView::onMapsApp() { Application::shared().openURL(mapsAddress()); }

@@ -1,0 +1,64 @@
+#pragma once
+// The compass: a dial face turned against the heading under a fixed ring and pointer, the
+// heading in whole degrees with its compass-point name on the left LED screen, latitude and
+// longitude on the right one, and a map button on the dial that hands the position to a maps
+// address. The heading type setting (0 true north, 1 magnetic north) is read at every heading.
+#include <memory>
+#include <string>
+
+#include "Common/ToolViewController.h"
+#include "field/Common/FieldView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+
+class CompassView : public FieldView {
+public:
+    static constexpr double kFaceTurnDuration = 0.25;
+    static constexpr double kGlowPulseDuration = 0.75;
+
+    bool initWithFrame(const Rect& frame) override;
+    void initSubviews() override;
+    void initLocationManager();
+
+    // The heading shown for a reading and the type setting: the magnetic one for type 1, else
+    // the true one, falling back to the magnetic while the true one is unknown; -1 when
+    // neither is known. Single precision, rounded half away from zero.
+    static float shownHeading(const Heading& heading, int headingType);
+    // The compass-point name of a rounded heading (bounds 23, 68, ... 338).
+    static std::string pointName(float roundedHeading);
+    // kSettingCompassHeadingType, 0 when the stored value is not 0 or 1.
+    static int headingType();
+
+    void locationManagerDidUpdateHeading(LocationManager& manager, const Heading& heading) override;
+    void locationManagerDidUpdateLocations(LocationManager& manager, const std::vector<Location>& locations) override;
+    void locationManagerDidFailWithError(LocationManager& manager, int code) override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+    bool secondHelpTip(HelpTip& tip) override;
+    void onMapsApp();
+    // The address the map button opens now.
+    std::string mapsAddress() const;
+
+    // ---- Read by tests ----
+    Label* angleLabel() const { return mAngleLabel.get(); }
+    Label* unitLabel() const { return mUnitLabel.get(); }
+    Label* nominalLabel() const { return mNominalLabel.get(); }
+    ImageView* faceView() const { return mFaceView.get(); }
+    ImageView* glowView() const { return mGlowView.get(); }
+    Button* mapButton() const { return mMapButton.get(); }
+    LedScreenView* compassScreen() const { return mCompassLedFrameView.get(); }
+    LedScreenView* locationScreen() const { return mLocationLedFrameView.get(); }
+    // The face's turn in degrees (the model value the animation runs to).
+    double faceAngle() const { return mFaceAngle; }
+
+private:
+    std::shared_ptr<ImageView> pointerImage(const char* name);
+
+    std::shared_ptr<Button> mMapButton;
+    std::shared_ptr<ImageView> mFaceView, mRingView, mGlowView;
+    std::shared_ptr<LedScreenView> mCompassLedFrameView, mLocationLedFrameView;
+    std::shared_ptr<Label> mAngleLabel, mNominalLabel, mUnitLabel;
+    double mFaceAngle = 0;
+};
+
+class CompassViewController : public ToolViewControllerOf<CompassView> {};

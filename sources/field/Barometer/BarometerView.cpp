@@ -3,17 +3,12 @@
 #include <cmath>
 
 #include "Common/AngleMath.h"
-#include "Common/CustomAlertView.h"
 #include "Common/ExtentionClasses/ImageExtensions.h"
 #include "Common/ExtentionClasses/ViewExtensions.h"
 #include "Common/Globals.h"
-#include "Common/NinePatchImageView.h"
 #include "Common/SettingsKeys.h"
-#include "Common/UIDeviceHardware.h"
 #include "app/ToolRegistry.h"
 #include "field/Barometer/BarometerUnits.h"
-#include "platform/ui/Application.h"
-#include "platform/devices/Geocoder.h"
 #include "platform/devices/LocationServices.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Log.h"
@@ -24,11 +19,6 @@ ToolRegistrar gRegistrar(kToolBarometer, {
     .isToolView = [](View* v) { return dynamic_cast<BarometerView*>(v) != nullptr; },
     .beforeRelease = {},
 });
-
-constexpr const char* kLedFont = "MyLed-Digital";
-constexpr double kSmallScreenScale = 0.9;
-
-Color readoutBlue() { return Color::rgb255(109, 160, 226); }
 
 std::shared_ptr<ImageView> centredImage(const char* name, const Rect& in) {
     const ImagePtr image = loadImageWithName(name);
@@ -47,12 +37,7 @@ std::shared_ptr<ImageView> centredImage(const char* name, const Rect& in) {
 // ---- Creation ----
 
 BarometerView::~BarometerView() {
-    if (mAlertTimer) mAlertTimer->invalidate();
     if (mAltimeter) mAltimeter->stopRelativeAltitudeUpdates();
-    if (mLocationManager) {
-        mLocationManager->setDelegate(nullptr);
-        mLocationManager->stopUpdatingLocation();
-    }
 }
 
 bool BarometerView::initWithFrame(const Rect& frame) {
@@ -68,62 +53,18 @@ bool BarometerView::initWithFrame(const Rect& frame) {
     return true;
 }
 
-std::shared_ptr<Label> BarometerView::readoutLabel(const Font& font) {
-    auto label = make<Label>(Rect());
-    label->setFont(font);
-    label->setBackgroundColor(Color::clear());
-    label->setOpaque(false);
-    label->setTextColor(readoutBlue());
-    label->setUserInteractionEnabled(false);
-    // The LED glow of the other readouts.
-    Layer& layer = label->layer();
-    layer.setShadowColor(readoutBlue());
-    layer.setShadowOffset(Size(0, 0));
-    layer.setShadowRadius(4.0);
-    layer.setShadowOpacity(0.7);
-    layer.setMasksToBounds(false);
-    return label;
-}
-
 void BarometerView::initSubviews() {
-    createLayoutView();
-    View& layout = *mLayoutView;
-    const double W = layout.bounds().width();
-    const int s = dimenInt("GENERAL_BUTTON_SPACE"), v = dimenInt("GENERAL_BUTTON_VMARGIN");
+    buildFrame();
+    buildPlaceLabel();
+    const double W = mFrameView->bounds().width();
 
-    mMenuButton = makeMenuButton();
-    Size b = mMenuButton->bounds().size;
-    mMenuButton->setFrame(Rect(W - b.width - s, v, b.width, b.height));
-    layout.addSubview(mMenuButton);
-    mInfoButton = makeSettingsButton();
-    b = mInfoButton->bounds().size;
-    mInfoButton->setFrame(Rect(W - 2 * (s + b.width), v, b.width, b.height));
-    layout.addSubview(mInfoButton);
-
-    const double hb = b.height + 2 * v;
-    mFrameView = make<NinePatchImageView>(Rect(0, hb, W, layout.bounds().height() - hb));
-    mFrameView->setImageName("tile_base.png");
-    mFrameView->setBackgroundColor(Color::clear());
-    mFrameView->setOpaque(false);
-    layout.addSubview(mFrameView);
-    const NinePatchSizes fc = mFrameView->contentSizes();
-
-    // The place name, top left beside the buttons and behind them.
-    mLocationLabel = make<Label>(Rect(dimenInt("DECIBEL_SOUND_LEVEL_LABEL_LEFT_MARGIN"), v, mInfoButton->frame().x(), b.height));
-    mLocationLabel->setFont(Font::named("EurostileLT", dimenInt("DECIBEL_SOUND_LEVEL_REFERENCE_FONT_SIZE")));
-    mLocationLabel->setBackgroundColor(Color::clear());
-    mLocationLabel->setOpaque(false);
-    mLocationLabel->setAdjustsFontSizeToFitWidth(true);
-    mLocationLabel->setUserInteractionEnabled(false);
-    layout.addSubview(mLocationLabel);
-    layout.sendSubviewToBack(mLocationLabel.get());
-
-    // The LED screen: two thirds of the width, centred, at the panel's inner top.
+    // The LED screen: two thirds of the width, centred, at the plate's inner top.
     const ImagePtr hole = loadImageWithName(LedScreenView::kFrameImage);
     const double w = std::round(W * 2 / 3);
     const double h = 2.5 * (hole ? hole->size().height : 32);
-    mLedFrameView = make<LedScreenView>(Rect(std::round((W - w) / 2), fc[kNinePatchTop], w, h));
+    mLedFrameView = make<LedScreenView>(Rect(std::round((W - w) / 2), insetTop(), w, h));
     mFrameView->addSubview(mLedFrameView);
+    mLedScreens.push_back(mLedFrameView);
     const NinePatchSizes lc = mLedFrameView->getContentSizes();
     if (auto* f = mLedFrameView->frameView()) f->setUserInteractionEnabled(false);
     if (auto* e = mLedFrameView->lightEffectView()) e->setUserInteractionEnabled(false);
@@ -135,40 +76,32 @@ void BarometerView::initSubviews() {
     const double mw = std::ceil(m.width), mh = std::ceil(m.height);
     const double g = dimenInt("BAROMETER_SPACE_BTW_PRESSURE_AND_UNIT_LABELS");
     const double lineH = std::ceil(valueFont.lineHeight());
-    mPressureLabel = readoutLabel(valueFont);
+    mPressureLabel = makeLedLabel(valueFont, TextAlignment::Right);
     mPressureLabel->setFrame(Rect(lc[kNinePatchLeft], std::round((h - lineH) / 2),
                                   w - lc[kNinePatchLeft] - lc[kNinePatchRight] - mw - 2 * g, lineH));
-    mPressureLabel->setTextAlignment(TextAlignment::Right);
-    mPressureLabel->setAdjustsFontSizeToFitWidth(true);
     mPressureLabel->setText("N/A");
     mLedFrameView->addSubview(mPressureLabel);
-    mUnitLabel = readoutLabel(unitFont);
+    mUnitLabel = makeLedLabel(unitFont, TextAlignment::Left);
+    mUnitLabel->setAdjustsFontSizeToFitWidth(false);
     const Rect pf = mPressureLabel->frame();
     // Both texts on one baseline.
     mUnitLabel->setFrame(Rect(pf.maxX() + g, pf.y() - valueFont.descender() + unitFont.descender(), mw, mh));
-    mUnitLabel->setTextAlignment(TextAlignment::Left);
     mUnitLabel->setNumberOfLines(2);
     mUnitLabel->setText("mbar");
     mLedFrameView->addSubview(mUnitLabel);
 
-    // The dial: face, hand and ring centred in a square container.
-    mBarometerContainer = make<View>(Rect(0, 0, W, W));
-    mBarometerContainer->setBackgroundColor(Color::clear());
-    mBarometerContainer->setOpaque(false);
-    mBarometerContainer->setUserInteractionEnabled(false);
-    mFrameView->addSubview(mBarometerContainer);
-    const Rect cb = mBarometerContainer->bounds();
+    // The dial: face, hand and ring centred in the square container.
+    placeDial(mLedFrameView.get());
+    mDialContainer->setUserInteractionEnabled(false);
+    const Rect cb = mDialContainer->bounds();
     mFaceView = make<BarometerFaceView>(Rect());
     mFaceView->setCenter(Point(cb.midX(), cb.midY()));
-    mBarometerContainer->addSubview(mFaceView);
+    mDialContainer->addSubview(mFaceView);
     mFaceUnit = BarometerUnits::storedUnit();
     mHandView = centredImage("barometer_hand.png", cb);
-    mBarometerContainer->addSubview(mHandView);
+    mDialContainer->addSubview(mHandView);
     mRingView = centredImage("barometer_ring.png", cb);
-    mBarometerContainer->addSubview(mRingView);
-    if (UIDeviceHardware::isSmallScreen())
-        mBarometerContainer->setTransform(AffineTransform::scale(kSmallScreenScale, kSmallScreenScale));
-    placeDial();
+    mDialContainer->addSubview(mRingView);
 
     // The hand starts at the scale's start.
     View::performWithoutAnimation([this] { mHandView->setTransform(AffineTransform::rotation(degreesToRadians(-120.0f))); });
@@ -176,35 +109,7 @@ void BarometerView::initSubviews() {
     updateHandView();
 }
 
-void BarometerView::placeDial() {
-    if (!mFrameView || !mLedFrameView || !mBarometerContainer) return;
-    const NinePatchSizes fc = mFrameView->contentSizes();
-    const double panelH = mFrameView->bounds().height();
-    // Midway between the LED screen and the panel's inner bottom edge.
-    mBarometerContainer->setCenter(Point(mFrameView->bounds().width() / 2,
-                                         (panelH + mLedFrameView->frame().maxY() - fc[kNinePatchBottom]) / 2));
-}
-
-void BarometerView::layoutControls() {
-    if (!mLayoutView || !mFrameView || !mInfoButton || !mLedFrameView) return;
-    const int v = dimenInt("GENERAL_BUTTON_VMARGIN");
-    const double hb = mInfoButton->frame().height() + 2 * v;
-    mFrameView->setFrame(Rect(0, hb, mLayoutView->bounds().width(), mLayoutView->bounds().height() - hb));
-    setY(*mLedFrameView, mFrameView->contentSizes()[kNinePatchTop]);
-    placeDial();
-}
-
-void BarometerView::initNotifications() {
-    registerInstrumentObservers();
-    observe(kApplicationDidEnterBackgroundNotification, [this](const Notification&) {
-        if (mLocationManager) mLocationManager->stopUpdatingLocation();
-    });
-    observe(kApplicationWillEnterForegroundNotification, [this](const Notification&) {
-        if (mLocationManager) mLocationManager->startUpdatingLocation();
-    });
-}
-
-void BarometerView::startLocationUpdates() {
+void BarometerView::initLocationManager() {
     mLocationManager = std::make_unique<LocationManager>();
     mLocationManager->setDistanceFilter(kLocationAccuracyHundredMeters);
     mLocationManager->setDesiredAccuracy(kLocationAccuracyHundredMeters);
@@ -214,31 +119,7 @@ void BarometerView::startLocationUpdates() {
     if (status == LocationAuthorizationNotDetermined || status == LocationAuthorizationAlways ||
         status == LocationAuthorizationWhenInUse)
         mLocationManager->startUpdatingLocation();
-}
 
-void BarometerView::locationManagerDidUpdateLocations(LocationManager&, const std::vector<Location>& locations) {
-    if (locations.empty()) return;
-    std::weak_ptr<View> weak = weak_from_this();
-    Geocoder().reverseGeocodeLocation(locations.back(), [weak](const std::vector<Placemark>& placemarks, int error) {
-        auto self = std::static_pointer_cast<BarometerView>(weak.lock());
-        if (!self || error != kGeocodeErrorNone || !self->mLocationLabel) return;
-        // The last placemark wins; one without a locality empties the label.
-        for (const Placemark& p : placemarks)
-            self->mLocationLabel->setText(p.locality.empty() ? std::string() : LocalizedString(p.locality));
-    });
-}
-
-void BarometerView::locationManagerDidFailWithError(LocationManager& manager, int code) {
-    if (code != kLocationErrorDenied && code != kLocationErrorNetwork) return;
-    manager.stopUpdatingLocation();
-    const std::string message = code == kLocationErrorDenied
-        ? LocalizedString("Access to the location service was denied by the user.")
-        : LocalizedString("Your location could not be determined.\nThe network was unavailable or a network error occurred.");
-    if (auto alert = CustomAlertView::alertWith(message, {LocalizedString("Close")})) alert->show();
-}
-
-void BarometerView::initLocationManager() {
-    startLocationUpdates();
     mAltimeter.reset();
     if (Altimeter::isRelativeAltitudeAvailable()) {
         mAltimeter = std::make_unique<Altimeter>();
@@ -248,19 +129,27 @@ void BarometerView::initLocationManager() {
         });
         return;
     }
-    // No sensor: say so once the screen is up, unless it has gone by then.
-    std::weak_ptr<View> weak = weak_from_this();
-    mAlertTimer = Timer::scheduled(kAlertDelay, false, [weak](Timer&) {
-        if (auto self = std::static_pointer_cast<BarometerView>(weak.lock())) self->showAlert();
-    });
+    scheduleSensorAlert();
 }
 
-void BarometerView::showAlert() {
-    mAlertTimer.reset();
-    if (!window()) return;
-    if (auto alert = CustomAlertView::alertWith(LocalizedString("Your device does not have this sensor!"),
-                                                {LocalizedString("Close")}))
-        alert->show();
+// ---- Location ----
+
+void BarometerView::locationManagerDidUpdateLocations(LocationManager&, const std::vector<Location>& locations) {
+    if (!locations.empty()) lookUpPlaceName(locations.back());
+}
+
+void BarometerView::locationManagerDidFailWithError(LocationManager& manager, int code) {
+    if (code != kLocationErrorDenied && code != kLocationErrorNetwork) return;
+    manager.stopUpdatingLocation();
+    showLocationErrorAlert(code, false);
+}
+
+void BarometerView::applicationDidEnterBackground() {
+    if (mLocationManager) mLocationManager->stopUpdatingLocation();
+}
+
+void BarometerView::applicationWillEnterForeground() {
+    if (mLocationManager) mLocationManager->startUpdatingLocation();
 }
 
 // ---- Readings ----
@@ -347,14 +236,11 @@ void BarometerView::updateSettingsChanged() {
     updateHandView();
 }
 
-std::vector<BaseView::HelpTip> BarometerView::helpTips() {
-    std::vector<HelpTip> tips;
-    if (!mLayoutView || !mInfoButton || !mLedFrameView) return tips;
-    View* layout = mLayoutView.get();
-    const Rect info = mInfoButton->frame();
-    const Rect led = mLedFrameView->convertRect(mLedFrameView->bounds(), layout);
+bool BarometerView::secondHelpTip(HelpTip& tip) {
+    if (!mLedFrameView || !mLayoutView) return false;
+    const Rect led = mLedFrameView->convertRect(mLedFrameView->bounds(), mLayoutView.get());
     const double inset = mLedFrameView->getContentSizes()[kNinePatchBottom];
-    tips.push_back({LocalizedString("Tap for info & settings"), 2, 0.5f, Point(info.midX(), info.maxY())});
-    tips.push_back({LocalizedString("Tap to change unit"), 2, 0.5f, Point(led.midX(), led.maxY() - inset)});
-    return tips;
+    tip.message = LocalizedString("Tap to change unit");
+    tip.position = Point(led.midX(), led.maxY() - inset);
+    return true;
 }

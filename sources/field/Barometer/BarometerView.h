@@ -5,28 +5,20 @@
 // turns the hand by compositing. Without a sensor an alert says so 1.5 s after opening.
 #include <memory>
 
-#include "Common/BaseView.h"
-#include "Common/HoleScreenView.h"
 #include "Common/ToolViewController.h"
 #include "field/Barometer/BarometerFaceView.h"
+#include "field/Common/FieldView.h"
 #include "platform/devices/Altimeter.h"
-#include "platform/devices/LocationManager.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
 
-class BarometerView : public BaseView, public LocationManagerDelegate {
+class BarometerView : public FieldView {
 public:
-    static constexpr double kAlertDelay = 1.5;
     static constexpr double kSecondsPerTurn = 0.75;
 
     ~BarometerView() override;
     bool initWithFrame(const Rect& frame) override;
     void initSubviews() override;
     void initLocationManager();
-    // Fixes within 100 m, only for the place name.
-    void startLocationUpdates();
-    void showAlert();
 
     // A reading (null: missing or failed).
     void barometerPressureHandler(const AltitudeData* data);
@@ -41,12 +33,13 @@ public:
     void onTouchUp(Point location) override;
     void touchesEnded(const std::vector<Touch*>& touches, Event* event) override;
     void updateSettingsChanged() override;
-    std::vector<HelpTip> helpTips() override;
-    void layoutControls() override;
-    void initNotifications() override;
+    bool secondHelpTip(HelpTip& tip) override;
 
+    // The place name only: fixes within 100 m.
     void locationManagerDidUpdateLocations(LocationManager& manager, const std::vector<Location>& locations) override;
     void locationManagerDidFailWithError(LocationManager& manager, int code) override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
 
     // Read by tests, benchmarks and the script driver.
     float currentPressure() const { return mCurrentPressure; }
@@ -58,25 +51,17 @@ public:
     Label* pressureLabel() const { return mPressureLabel.get(); }
     Label* unitLabel() const { return mUnitLabel.get(); }
     Label* locationLabel() const { return mLocationLabel.get(); }
-    View* container() const { return mBarometerContainer.get(); }
+    View* container() const { return mDialContainer.get(); }
     Altimeter* altimeter() const { return mAltimeter.get(); }
-    LocationManager* locationManager() const { return mLocationManager.get(); }
 
 private:
-    std::shared_ptr<Label> readoutLabel(const Font& font);
-    void placeDial();
-
-    ViewPtr mBarometerContainer;
-    std::shared_ptr<Button> mMenuButton, mInfoButton;
     std::shared_ptr<BarometerFaceView> mFaceView;
     std::shared_ptr<LedScreenView> mLedFrameView;
     std::shared_ptr<ImageView> mHandView, mRingView;
-    std::shared_ptr<Label> mLocationLabel, mPressureLabel, mUnitLabel;
+    std::shared_ptr<Label> mPressureLabel, mUnitLabel;
     float mCurrentPressure = -1;
     int mFaceUnit = -1;  // the unit the face was last asked to draw
     std::unique_ptr<Altimeter> mAltimeter;
-    std::unique_ptr<LocationManager> mLocationManager;
-    std::shared_ptr<Timer> mAlertTimer;
 };
 
 class BarometerViewController : public ToolViewControllerOf<BarometerView> {};

@@ -289,7 +289,7 @@ TEST_F(PhonoshotScreen, TheShareDispatchGoesByCaptionAndMailCarriesThePlace) {
     EXPECT_EQ(v->hud(), nullptr);
 }
 
-TEST_F(PhonoshotScreen, ThePlaceOfTheFixIsShownStampedAndMailedWhileTheScreenIsInFront) {
+TEST_F(PhonoshotScreen, ThePlaceOfTheFixIsShownAndMailedWhileTheScreenIsInFront) {
     DecibelCameraView* v = open();
     ASSERT_NE(v, nullptr);
     ASSERT_NE(v->locationManager(), nullptr);
@@ -306,7 +306,7 @@ TEST_F(PhonoshotScreen, ThePlaceOfTheFixIsShownStampedAndMailedWhileTheScreenIsI
     EXPECT_EQ(v->timeLabel(0)->text().rfind("Lyon, ", 0), 0u) << v->timeLabel(0)->text();
     EXPECT_EQ(v->timeLabel(2)->text(), "Lyon");
     // A later failed lookup keeps the place.
-    run("place");
+    Simulator::shared().placeName.clear();
     run("location 45.78 4.86 170 5 10");
     wait(1.5);
     EXPECT_EQ(v->locationName(), "Lyon");

@@ -12,6 +12,9 @@
 #include "Common/UIDeviceHardware.h"
 #include "app/ToolRegistry.h"
 #include "field/Barometer/BarometerUnits.h"
+#include "platform/ui/Application.h"
+#include "platform/devices/Geocoder.h"
+#include "platform/devices/LocationServices.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Log.h"
 
@@ -46,11 +49,15 @@ std::shared_ptr<ImageView> centredImage(const char* name, const Rect& in) {
 BarometerView::~BarometerView() {
     if (mAlertTimer) mAlertTimer->invalidate();
     if (mAltimeter) mAltimeter->stopRelativeAltitudeUpdates();
+    if (mLocationManager) {
+        mLocationManager->setDelegate(nullptr);
+        mLocationManager->stopUpdatingLocation();
+    }
 }
 
 bool BarometerView::initWithFrame(const Rect& frame) {
     if (!BaseView::initWithFrame(frame)) return false;
-    registerInstrumentObservers();
+    initNotifications();
     setTile(true);
     setTag(kToolViewTag);
     mViewOrientation = 1;
@@ -187,7 +194,51 @@ void BarometerView::layoutControls() {
     placeDial();
 }
 
+void BarometerView::initNotifications() {
+    registerInstrumentObservers();
+    observe(kApplicationDidEnterBackgroundNotification, [this](const Notification&) {
+        if (mLocationManager) mLocationManager->stopUpdatingLocation();
+    });
+    observe(kApplicationWillEnterForegroundNotification, [this](const Notification&) {
+        if (mLocationManager) mLocationManager->startUpdatingLocation();
+    });
+}
+
+void BarometerView::startLocationUpdates() {
+    mLocationManager = std::make_unique<LocationManager>();
+    mLocationManager->setDistanceFilter(kLocationAccuracyHundredMeters);
+    mLocationManager->setDesiredAccuracy(kLocationAccuracyHundredMeters);
+    mLocationManager->setDelegate(this);
+    mLocationManager->requestWhenInUseAuthorization();
+    const int status = LocationServices::authorizationStatus();
+    if (status == LocationAuthorizationNotDetermined || status == LocationAuthorizationAlways ||
+        status == LocationAuthorizationWhenInUse)
+        mLocationManager->startUpdatingLocation();
+}
+
+void BarometerView::locationManagerDidUpdateLocations(LocationManager&, const std::vector<Location>& locations) {
+    if (locations.empty()) return;
+    std::weak_ptr<View> weak = weak_from_this();
+    Geocoder().reverseGeocodeLocation(locations.back(), [weak](const std::vector<Placemark>& placemarks, int error) {
+        auto self = std::static_pointer_cast<BarometerView>(weak.lock());
+        if (!self || error != kGeocodeErrorNone || !self->mLocationLabel) return;
+        // The last placemark wins; one without a locality empties the label.
+        for (const Placemark& p : placemarks)
+            self->mLocationLabel->setText(p.locality.empty() ? std::string() : LocalizedString(p.locality));
+    });
+}
+
+void BarometerView::locationManagerDidFailWithError(LocationManager& manager, int code) {
+    if (code != kLocationErrorDenied && code != kLocationErrorNetwork) return;
+    manager.stopUpdatingLocation();
+    const std::string message = code == kLocationErrorDenied
+        ? LocalizedString("Access to the location service was denied by the user.")
+        : LocalizedString("Your location could not be determined.\nThe network was unavailable or a network error occurred.");
+    if (auto alert = CustomAlertView::alertWith(message, {LocalizedString("Close")})) alert->show();
+}
+
 void BarometerView::initLocationManager() {
+    startLocationUpdates();
     mAltimeter.reset();
     if (Altimeter::isRelativeAltitudeAvailable()) {
         mAltimeter = std::make_unique<Altimeter>();

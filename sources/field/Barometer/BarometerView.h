@@ -10,11 +10,12 @@
 #include "Common/ToolViewController.h"
 #include "field/Barometer/BarometerFaceView.h"
 #include "platform/devices/Altimeter.h"
+#include "platform/devices/LocationManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
-class BarometerView : public BaseView {
+class BarometerView : public BaseView, public LocationManagerDelegate {
 public:
     static constexpr double kAlertDelay = 1.5;
     static constexpr double kSecondsPerTurn = 0.75;
@@ -23,6 +24,8 @@ public:
     bool initWithFrame(const Rect& frame) override;
     void initSubviews() override;
     void initLocationManager();
+    // Fixes within 100 m, only for the place name.
+    void startLocationUpdates();
     void showAlert();
 
     // A reading (null: missing or failed).
@@ -40,6 +43,10 @@ public:
     void updateSettingsChanged() override;
     std::vector<HelpTip> helpTips() override;
     void layoutControls() override;
+    void initNotifications() override;
+
+    void locationManagerDidUpdateLocations(LocationManager& manager, const std::vector<Location>& locations) override;
+    void locationManagerDidFailWithError(LocationManager& manager, int code) override;
 
     // Read by tests, benchmarks and the script driver.
     float currentPressure() const { return mCurrentPressure; }
@@ -53,6 +60,7 @@ public:
     Label* locationLabel() const { return mLocationLabel.get(); }
     View* container() const { return mBarometerContainer.get(); }
     Altimeter* altimeter() const { return mAltimeter.get(); }
+    LocationManager* locationManager() const { return mLocationManager.get(); }
 
 private:
     std::shared_ptr<Label> readoutLabel(const Font& font);
@@ -67,6 +75,7 @@ private:
     float mCurrentPressure = -1;
     int mFaceUnit = -1;  // the unit the face was last asked to draw
     std::unique_ptr<Altimeter> mAltimeter;
+    std::unique_ptr<LocationManager> mLocationManager;
     std::shared_ptr<Timer> mAlertTimer;
 };
 

@@ -267,6 +267,38 @@ TEST_F(Barometer, TheNoSensorAlertDoesNothingOnceTheBarometerIsGone) {
     EXPECT_EQ(dump().find("Your device does not have this sensor!"), std::string::npos);
 }
 
+TEST_F(Barometer, PlaceNameFromTheFixesAndLocationErrors) {
+    BarometerView* v = open();
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->locationManager(), nullptr);
+    EXPECT_TRUE(v->locationManager()->isUpdatingLocation());
+    EXPECT_EQ(v->locationLabel()->text(), "");
+    run("place Chamonix");
+    run("location 45.92 6.87 1035 5 5");
+    wait(1);
+    EXPECT_EQ(v->locationLabel()->text(), "Chamonix");
+    // In the background no fixes; back in front they come again.
+    run("background");
+    EXPECT_FALSE(v->locationManager()->isUpdatingLocation());
+    run("place Geneva");
+    run("location 46.2 6.14 375 5 5");
+    wait(1);
+    EXPECT_EQ(v->locationLabel()->text(), "Chamonix");
+    run("foreground");
+    wait(1);
+    EXPECT_TRUE(v->locationManager()->isUpdatingLocation());
+    EXPECT_EQ(v->locationLabel()->text(), "Geneva");
+    // A heading failure is not the barometer's; a refusal stops the fixes and says so.
+    run("location-error 3");
+    wait(0.5);
+    EXPECT_TRUE(v->locationManager()->isUpdatingLocation());
+    EXPECT_EQ(dump().find("The heading could not be determined."), std::string::npos);
+    run("location-error 2");
+    wait(0.5);
+    EXPECT_NE(dump().find("The network was unavailable"), std::string::npos);
+    EXPECT_FALSE(v->locationManager()->isUpdatingLocation());
+}
+
 TEST_F(Barometer, AStoredUnitOutsideTheListShowsTheDefaultAndStepsOnFromIt) {
     gSettings.set(kSettingBarometerUnit, Value(9));
     BarometerView* v = open();

@@ -15,6 +15,8 @@
 #include "platform/services/Services.h"
 #include "Common/DataLogMailer.h"
 #include "platform/devices/AudioSession.h"
+#include "platform/devices/Geocoder.h"
+#include "platform/devices/LocationServices.h"
 #include "platform/devices/PhotoLibrary.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/LocalizedStrings.h"
@@ -27,6 +29,7 @@
 #include "platform/services/SocialCompose.h"
 #include "platform/services/ProgressHUD.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "sound/Phonoshot/ImageEditorView.h"
 #include "sound/Phonoshot/PhonoshotSettingsView.h"
@@ -128,6 +131,14 @@ bool DecibelCameraView::initWithFrame(const Rect& frame) {
     });
     addGestureRecognizer(mPan);
     changeToCaptureMode();
+    initLocationManager();
+    // The place is looked up only while the screen is in front.
+    observe(kApplicationDidEnterBackgroundNotification, [me](const Notification&) {
+        if (auto v = me(); v && v->mLocationManager) v->mLocationManager->stopUpdatingLocation();
+    });
+    observe(kApplicationWillEnterForegroundNotification, [me](const Notification&) {
+        if (auto v = me(); v && v->mLocationManager && !v->mLocationStopped) v->mLocationManager->startUpdatingLocation();
+    });
     mCaptureSessionManager->captureSession().requestAccess([me](bool granted) {
         auto v = me();
         if (!v || !v->mCaptureSessionManager) return;
@@ -467,7 +478,43 @@ void DecibelCameraView::endSession() {
         mUpdateTimer.reset();
     }
     if (mCaptureSessionManager) mCaptureSessionManager->captureSession().stopRunning();
+    if (mLocationManager) {
+        mLocationManager->stopUpdatingLocation();
+        mLocationStopped = true;
+    }
     if (ImagePicker::isOpen()) ImagePicker::answer("cancel", nullptr);
+}
+
+// ---- Place ----
+
+void DecibelCameraView::initLocationManager() {
+    mLocationManager = std::make_unique<LocationManager>();
+    mLocationManager->setDelegate(this);
+    mLocationManager->requestWhenInUseAuthorization();
+    const int status = LocationServices::authorizationStatus();
+    if (status == LocationAuthorizationNotDetermined || status == LocationAuthorizationAlways ||
+        status == LocationAuthorizationWhenInUse)
+        mLocationManager->startUpdatingLocation();
+}
+
+void DecibelCameraView::locationManagerDidUpdateLocations(LocationManager&, const std::vector<Location>& locations) {
+    if (locations.empty()) return;
+    std::weak_ptr<View> weak = weak_from_this();
+    Geocoder().reverseGeocodeLocation(locations.back(), [weak](const std::vector<Placemark>& placemarks, int error) {
+        auto v = std::static_pointer_cast<DecibelCameraView>(weak.lock());
+        // A failed lookup keeps the place we had; the last placemark wins.
+        if (!v || error != kGeocodeErrorNone) return;
+        for (const Placemark& p : placemarks) {
+            v->mLocationName = p.locality;
+            v->updateDateTimeLabels();
+        }
+    });
+}
+
+void DecibelCameraView::locationManagerDidFailWithError(LocationManager& manager, int code) {
+    if (code != kLocationErrorDenied && code != kLocationErrorNetwork) return;
+    manager.stopUpdatingLocation();
+    mLocationStopped = true;
 }
 
 // ---- Modes ----

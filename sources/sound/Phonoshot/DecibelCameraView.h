@@ -11,6 +11,7 @@
 
 #include "Common/BaseView.h"
 #include "Common/CustomAlertView.h"
+#include "platform/devices/LocationManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/MailComposer.h"
@@ -33,7 +34,8 @@ class ImageEditorView;
 class DecibelCameraView : public BaseView,
                           public DecibelDelegate,
                           public MailComposeDelegate,
-                          public MessageComposeDelegate {
+                          public MessageComposeDelegate,
+                          public LocationManagerDelegate {
 public:
     static constexpr int kFlashButtonTag = 123;
     static constexpr int kImageEditorTag = 1998;
@@ -50,6 +52,12 @@ public:
     void updateDateTimeLabels();
     // Sent by the meter before it removes the screen.
     void endSession();
+
+    // ---- Place ----
+    void initLocationManager();
+    void locationManagerDidUpdateLocations(LocationManager&, const std::vector<Location>& locations) override;
+    void locationManagerDidFailWithError(LocationManager& manager, int code) override;
+    LocationManager* locationManager() const { return mLocationManager.get(); }
 
     // ---- Modes ----
     void captureImage();
@@ -165,6 +173,8 @@ private:
     std::shared_ptr<View> mSeparator;
     std::shared_ptr<Button> mCaptureButton, mFlashButton, mSwitchButton, mGalleryButton, mBackToCaptureButton,
         mFilterButton, mBackButton, mSettingsButton;
+    std::unique_ptr<LocationManager> mLocationManager;
+    bool mLocationStopped = false;  // refused or unreachable: the foreground does not restart it
     std::string mLocationName;
     std::shared_ptr<Timer> mUpdateTimer;
     std::shared_ptr<ProgressHUD> mHud;

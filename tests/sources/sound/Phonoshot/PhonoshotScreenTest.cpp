@@ -289,6 +289,50 @@ TEST_F(PhonoshotScreen, TheShareDispatchGoesByCaptionAndMailCarriesThePlace) {
     EXPECT_EQ(v->hud(), nullptr);
 }
 
+TEST_F(PhonoshotScreen, ThePlaceOfTheFixIsShownAndMailedWhileTheScreenIsInFront) {
+    DecibelCameraView* v = open();
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->locationManager(), nullptr);
+    EXPECT_TRUE(v->locationManager()->isUpdatingLocation());
+    // No place known to the geocoder: the lookup fails and the lines stay place-less.
+    run("location 45.76 4.84 170 5 10");
+    wait(1.5);
+    EXPECT_EQ(v->locationName(), "");
+    EXPECT_EQ(v->timeLabel(2)->text(), "");
+    run("place Lyon");
+    run("location 45.77 4.85 170 5 10");
+    wait(1.5);
+    EXPECT_EQ(v->locationName(), "Lyon");
+    EXPECT_EQ(v->timeLabel(0)->text().rfind("Lyon, ", 0), 0u) << v->timeLabel(0)->text();
+    EXPECT_EQ(v->timeLabel(2)->text(), "Lyon");
+    // A later failed lookup keeps the place.
+    Simulator::shared().placeName.clear();
+    run("location 45.78 4.86 170 5 10");
+    wait(1.5);
+    EXPECT_EQ(v->locationName(), "Lyon");
+    // The background stops the updates, the foreground starts them again.
+    NotificationCenter::defaultCenter().post(kApplicationDidEnterBackgroundNotification);
+    EXPECT_FALSE(v->locationManager()->isUpdatingLocation());
+    NotificationCenter::defaultCenter().post(kApplicationWillEnterForegroundNotification);
+    EXPECT_TRUE(v->locationManager()->isUpdatingLocation());
+    // The photo's mail carries it.
+    run("tap-view img=phonoshot_icon_camera.png");
+    wait(1);
+    EXPECT_EQ(v->mailBody(), "My dB here in Lyon:");
+    run("tap-view img=phonoshot_icon_share.png");
+    wait(0.5);
+    run("tap-view img=phonoshot_button_share_mail.png");
+    wait(1);
+    run("tap-view \"Send\"");
+    wait(1);
+    const auto mails = Files::list(home.path() + "/Outbox");
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_NE(testsupport::readFile(home.path() + "/Outbox/" + mails[0]).find("My dB here in Lyon:"), std::string::npos);
+    // Leaving the photo mode ends the updates.
+    v->endSession();
+    EXPECT_FALSE(v->locationManager()->isUpdatingLocation());
+}
+
 TEST_F(PhonoshotScreen, FacebookAndTwitterPostsLeaveMarkedMessagesAndCopyFillsThePasteboard) {
     DecibelCameraView* v = takePhoto();
     ASSERT_NE(v, nullptr);

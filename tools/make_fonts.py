@@ -127,12 +127,12 @@ def rename(font, family, style, ps, weight):
         font.appendSFNTName('English (US)', key, repl[key])
 
 
-def run_drawing(font, spec, recipes_dir):
+def run_drawing(font, drawing, recipes_dir):
     """draw=MODULE:FUNCTION: a drawing module beside the recipes replaces glyphs of the font."""
-    module, _, function = spec.partition(':')
+    module, _, function = drawing.partition(':')
     path = os.path.join(recipes_dir, module + '.py')
     if not function or not os.path.exists(path):
-        raise SystemExit('make_fonts: draw=%s: no %s or no function given' % (spec, path))
+        raise SystemExit('make_fonts: draw=%s: no %s or no function given' % (drawing, path))
     loader = importlib.util.spec_from_file_location('font_' + module, path)
     mod = importlib.util.module_from_spec(loader)
     loader.loader.exec_module(mod)

@@ -157,8 +157,20 @@ bool NumpadView::hide() {
     return true;
 }
 
+bool NumpadView::hideOnceShown() {
+    if (hide()) return true;
+    if (mAnimating && !isHidden()) mHideOnceShown = true;
+    return false;
+}
+
 void NumpadView::animationStopped(const std::string& animationId, bool finished) {
     mAnimating = false;
+    if (animationId == "show" && mHideOnceShown) {
+        mHideOnceShown = false;
+        hide();
+        return;
+    }
+    mHideOnceShown = false;
     if (animationId != "hide") return;
     setHidden(true);
     if (mDelegate) mDelegate->numpadDidClosed();

@@ -45,6 +45,8 @@ public:
     // Slide in (out); false, and nothing happens, while sliding or when already shown (hidden).
     bool show();
     bool hide();
+    // Hides now, or once it has arrived when still sliding in; false when it could not hide now.
+    bool hideOnceShown();
     bool isAnimating() const { return mAnimating; }
     void setTransitionDirection(int direction) { mTransitionDirection = direction; }
     int transitionDirection() const { return mTransitionDirection; }
@@ -68,4 +70,5 @@ private:
     int mNumpadMode = 0;
     Rect mClientFrame;
     bool mAnimating = false;
+    bool mHideOnceShown = false;
 };

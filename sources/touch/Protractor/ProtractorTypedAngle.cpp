@@ -2,7 +2,6 @@
 #include "Common/Globals.h"
 #include "Common/SettingsKeys.h"
 #include "platform/foundation/LocalizedStrings.h"
-#include "platform/foundation/RunLoop.h"
 #include "touch/Protractor/ProtractorMath.h"
 #include "touch/Protractor/ProtractorView.h"
 
@@ -63,14 +62,8 @@ void ProtractorView::beginEditting() {
 void ProtractorView::numpad(NumpadView*, const std::string& keycode) {
     if (keycode.empty()) return;
     if (keycode == LocalizedString("Done")) {
-        // Still sliding in, the keypad refuses to hide: it goes once it has arrived.
-        if (!hideNumpadView())
-            if (auto pad = mNumpadView.lock(); pad && pad->isAnimating()) {
-                std::weak_ptr<NumpadView> weak = pad;
-                RunLoop::main().performAfter(NumpadView::kShowDuration, [weak] {
-                    if (auto p = weak.lock()) p->hide();
-                });
-            }
+        // Still sliding in, the keypad goes once it has arrived.
+        if (auto pad = mNumpadView.lock()) pad->hideOnceShown();
         endEditing();
         return;
     }

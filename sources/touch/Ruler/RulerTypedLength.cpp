@@ -7,7 +7,6 @@
 #include "Common/SettingsKeys.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NumberFormat.h"
-#include "platform/foundation/RunLoop.h"
 #include "touch/Ruler/RulerView.h"
 
 namespace {
@@ -75,14 +74,8 @@ void RulerView::beginEditting() {
 void RulerView::numpad(NumpadView*, const std::string& keycode) {
     if (keycode.empty()) return;
     if (keycode == LocalizedString("Done")) {
-        // Still sliding in, the keypad refuses to hide: it goes once it has arrived.
-        if (!hideNumpadView())
-            if (auto pad = mNumpadView.lock(); pad && pad->isAnimating()) {
-                std::weak_ptr<NumpadView> weak = pad;
-                RunLoop::main().performAfter(NumpadView::kShowDuration, [weak] {
-                    if (auto p = weak.lock()) p->hide();
-                });
-            }
+        // Still sliding in, the keypad goes once it has arrived.
+        if (auto pad = mNumpadView.lock()) pad->hideOnceShown();
         endEditing();
         return;
     }

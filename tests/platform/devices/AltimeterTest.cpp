@@ -2,7 +2,9 @@
 // altimeter's readings on a manual clock, including reads on the worker thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <semaphore>
 #include <vector>
 
 #include "platform/devices/Altimeter.h"
@@ -172,11 +174,37 @@ TEST_F(AltimeterTest, WithoutASensorNothingStartsAndNothingOutlivesTheAltimeter)
     EXPECT_TRUE(r.kPa.empty());
 }
 
+// An IIO sensor whose next read can be held on the worker until the test lets it go, so a
+// read is known to be in flight, whatever the scheduler does.
+class HeldIioSensor : public PressureSensorBackend {
+public:
+    explicit HeldIioSensor(std::unique_ptr<IioPressureSensor> inner) : mInner(std::move(inner)) {}
+    bool isAvailable() const override { return mInner->isAvailable(); }
+    std::string name() const override { return mInner->name(); }
+    bool readsSlowly() const override { return true; }
+    std::optional<double> read() override {
+        if (mHoldNext.exchange(false)) {
+            mEntered.release();
+            mLetGo.acquire();
+        }
+        return mInner->read();
+    }
+    void holdNextRead() { mHoldNext = true; }
+    void waitUntilHeld() { mEntered.acquire(); }
+    void letGo() { mLetGo.release(); }
+
+private:
+    std::unique_ptr<IioPressureSensor> mInner;
+    std::atomic<bool> mHoldNext{false};
+    std::binary_semaphore mEntered{0}, mLetGo{0};
+};
+
 TEST_F(AltimeterTest, SlowSensorIsReadOnAWorkerAndPostedToTheMainLoop) {
     FakeIio fake;
     auto d = fake.dev("iio:device2");
     writeFile(d + "/in_pressure_input", "100.5");
-    auto altimeter = std::make_unique<Altimeter>(IioPressureSensor::find(fake.root.path()));
+    auto sensor = std::make_shared<HeldIioSensor>(IioPressureSensor::find(fake.root.path()));
+    auto altimeter = std::make_unique<Altimeter>(sensor);
     Readings r;
     altimeter->startRelativeAltitudeUpdates(r.handler());
     RunLoop::main().runPending();  // the first tick asks the worker
@@ -192,10 +220,13 @@ TEST_F(AltimeterTest, SlowSensorIsReadOnAWorkerAndPostedToTheMainLoop) {
     ASSERT_EQ(r.kPa.size(), 2u);
     EXPECT_EQ(r.kPa[1], -1);
 
-    // A reading posted after the altimeter went is dropped.
+    // A read still on the worker when the altimeter goes: its reading is dropped.
     writeFile(d + "/in_pressure_input", "99");
+    sensor->holdNextRead();
     RunLoop::main().runFor(1);
-    altimeter.reset();
+    sensor->waitUntilHeld();
+    sensor->letGo();
+    altimeter.reset();  // joins the worker, which posts the reading
     RunLoop::main().runPending();
     EXPECT_EQ(r.kPa.size(), 2u);
 }

@@ -6,8 +6,12 @@
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QMediaDevices>
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -226,8 +230,15 @@ struct Mixer::Impl {
         sf_close(rec);
         rec = nullptr;
         if (keep) {
-            if (std::rename(recPart.c_str(), recPath.c_str()) != 0)
+            // Only a new or regular file is replaced, never a FIFO, a device or a link.
+            struct stat st;
+            if (::lstat(recPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+                Log::write("Audio: " + recPath + " is not a regular file; the recording is not kept");
+                std::remove(recPart.c_str());
+            } else if (std::rename(recPart.c_str(), recPath.c_str()) != 0) {
                 Log::write("Audio: cannot move the recording to " + recPath);
+                std::remove(recPart.c_str());
+            }
         } else {
             std::remove(recPart.c_str());
         }
@@ -583,10 +594,27 @@ bool Mixer::Impl::openRecording(const std::string& path, uint64_t from, std::str
     info.samplerate = d->rate;
     info.channels = kChannels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (error) *error = path + " is not a regular file; not replaced";
+        return false;
+    }
+    // A new file of our own beside the target (the name a killed atomic write leaves, which the
+    // next start removes), renamed over it when the recording ends.
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, std::max<size_t>(slash, 1));
+    std::string part = dir + "/." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(part.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = std::string("cannot write ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    ::fchmod(fd, 0644);
     d->recPath = path;
-    d->recPart = path + ".part";
-    d->rec = sf_open(d->recPart.c_str(), SFM_WRITE, &info);
+    d->recPart = part;
+    d->rec = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
     if (!d->rec) {
+        std::remove(part.c_str());
         if (error) *error = std::string("cannot write ") + path + ": " + sf_strerror(nullptr);
         return false;
     }

@@ -1,7 +1,12 @@
 #include "platform/devices/SoundFile.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <cmath>
 #include <map>
@@ -44,6 +49,12 @@ std::string resolve(const std::string& path) {
     if (path[0] == '/' && Files::exists(path)) return path;
     std::string rel = path;
     while (!rel.empty() && rel[0] == '/') rel.erase(0, 1);   // "/timer_alarm/x.mp3" is bundle-relative too
+    // A bundle name never climbs out of the bundle.
+    for (size_t at = 0; at <= rel.size();) {
+        const size_t slash = std::min(rel.find('/', at), rel.size());
+        if (rel.compare(at, slash - at, "..") == 0 && slash - at == 2) return {};
+        at = slash + 1;
+    }
     const std::string& bundle = Paths::bundle();
     if (bundle.empty()) return path[0] == '/' ? path : rel;
     return Files::appendingPathComponent(bundle, rel);
@@ -63,8 +74,26 @@ std::shared_ptr<const SoundData> convert(const std::shared_ptr<const SoundData>&
 
 std::shared_ptr<const SoundData> decode(const std::string& file, std::string* error, int rate) {
     const int kRate = rate > 0 ? validRate(rate) : targetRate();
+    if (file.empty()) {
+        if (error) *error = "no such sound";
+        return nullptr;
+    }
+    // Opened without blocking and checked: a FIFO or a device named as a sound is refused at
+    // once instead of holding the program.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (error) *error = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (error) *error = "not a regular file";
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     SF_INFO info{};
-    SNDFILE* sf = sf_open(file.c_str(), SFM_READ, &info);
+    SNDFILE* sf = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
     if (!sf) {
         if (error) *error = sf_strerror(nullptr);
         return nullptr;

@@ -1,5 +1,7 @@
 #include "platform/host/ScriptDriver.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <istream>
@@ -27,6 +29,16 @@ namespace {
 // Time between touch down and up of a tap, and between the moves of a drag.
 constexpr double kTapDuration = 0.05;
 constexpr double kDragStep = 1.0 / 60;
+// The longest wait a script can mean: a year of clock time (a longer one would run for hours).
+constexpr double kMaxWait = 365.0 * 24 * 3600;
+
+// An output file is written only where nothing is or a regular file is: never into a FIFO or a
+// device, never through a link. "" when it may be written, else why not.
+std::string whyNotWritable(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return "";  // nothing there: the write tells if it cannot be made
+    return S_ISREG(st.st_mode) ? "" : path + " is not a regular file; not replaced";
+}
 
 std::string num(double v) {
     double r = std::round(v * 10) / 10;
@@ -170,6 +182,7 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
 
     if (n == "wait") {
         if (v[0] < 0) return fail("cannot wait a negative time");
+        if (!(v[0] <= kMaxWait)) return fail("cannot wait more than a year of clock time (31536000 s)");
         settleBackgroundWork();
         loop.runFor(v[0]);
         settleBackgroundWork();
@@ -302,13 +315,19 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
         if (!showsText(w, c.text)) return fail("no visible view shows \"" + c.text + "\"");
     } else if (n == "screenshot") {
         if (!needWindow()) return fail("no window");
+        const std::string why = whyNotWritable(c.text);
+        if (!why.empty()) return fail(why);
         ImagePtr frame = w->render();
         if (!frame) return fail("nothing to capture");
-        if (!frame->writePNG(c.text)) return fail("cannot write " + c.text);
+        const std::vector<uint8_t> png = frame->encodePNG();
+        // A new file through a temporary and a rename: whatever was there is replaced whole.
+        if (png.empty() || !Files::writeAtomically(c.text, std::string(png.begin(), png.end())))
+            return fail("cannot write " + c.text);
     } else if (n == "log") {
         for (const auto& l : EventLog::shared().formattedLines()) *out += l + "\n";
     } else if (n == "record") {
-        std::string why;
+        std::string why = c.text == "off" ? std::string() : whyNotWritable(c.text);
+        if (!why.empty()) return fail(why);
         const bool ok = c.text == "off" ? Mixer::shared().stopRecording(&why)
                                         : Mixer::shared().startRecording(c.text, &why);
         if (!ok) return fail(why);

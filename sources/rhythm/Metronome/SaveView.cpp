@@ -159,8 +159,9 @@ void SaveView::saveToFile() {
     auto list = MetronomeSetlist::presetList();
     if (!list || !mTextField) return;
     if (mTextField->text().empty()) mTextField->setText(nextDefaultName());
-    list->append(mTextField->text(), gSettings[kSettingMetronomeBPM].intValue(), gSettings[kSettingMetronomeMeter].stringValue(),
-                 gSettings[kSettingMetronomeSubBeat].stringValue(), gSettings[kSettingMetronomeSubdivision].stringValue());
+    if (!list->append(mTextField->text(), gSettings[kSettingMetronomeBPM].intValue(), gSettings[kSettingMetronomeMeter].stringValue(),
+                      gSettings[kSettingMetronomeSubBeat].stringValue(), gSettings[kSettingMetronomeSubdivision].stringValue()))
+        MP::showSetlistSaveFailed();
 }
 
 bool SaveView::shouldChangeCharactersInRange(TextField& field, TextRange range, const std::string& replacement) {

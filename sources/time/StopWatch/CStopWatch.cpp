@@ -313,7 +313,7 @@ std::shared_ptr<CStopWatch> CStopWatch::loadLastSession() {
     registerArchiveClass();
     const std::string path = sessionFilePath();
     if (!Files::exists(path)) return nullptr;
-    auto w = KeyedUnarchiver::unarchiveFile<CStopWatch>(path);
+    auto w = KeyedUnarchiver::unarchiveFile<CStopWatch>(path, kSessionFileMaxBytes);
     if (!w) {
         TR_LOG("Stopwatch: the session file %s is unreadable; starting afresh", path.c_str());
         return nullptr;

@@ -44,6 +44,9 @@ public:
 
     // ---- Session file ----
     static std::string sessionFilePath();  // Documents/stopwatch_4.0.1b11.sav
+    // The largest session file read: room for hundreds of thousands of laps; a larger file, or
+    // anything but a regular file in its place, is unreadable.
+    static constexpr size_t kSessionFileMaxBytes = size_t(16) << 20;
     // Unless paused, drops the pause stamp first; then writes the session atomically. A failed
     // write is logged and leaves the previous file as it was.
     bool saveLastSession();

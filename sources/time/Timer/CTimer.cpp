@@ -234,7 +234,7 @@ std::shared_ptr<CTimer> CTimer::loadLastSessionWithID(int sessionID) {
     registerArchiveClass();
     const std::string path = sessionFilePath(sessionID);
     if (!Files::exists(path)) return nullptr;
-    auto t = KeyedUnarchiver::unarchiveFile<CTimer>(path);
+    auto t = KeyedUnarchiver::unarchiveFile<CTimer>(path, kSessionFileMaxBytes);
     if (!t) {
         TR_LOG("Timer: the session file %s is unreadable; the timer starts afresh", path.c_str());
         return nullptr;

@@ -67,6 +67,9 @@ public:
     // ---- Session files ----
     // Documents/timer_4.0.1b11_<sessionID>.sav
     static std::string sessionFilePath(int sessionID);
+    // The largest session file read (a timer's is a few hundred bytes); a larger file, or
+    // anything but a regular file in its place, is unreadable.
+    static constexpr size_t kSessionFileMaxBytes = size_t(64) << 10;
     // Unless paused, drops the pause stamp first (in memory too); then writes the file
     // atomically. A failed write is logged and leaves the previous file as it was.
     bool saveLastSessionWithID(int sessionID);

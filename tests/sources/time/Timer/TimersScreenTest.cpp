@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -507,6 +508,59 @@ TEST_F(TimersScreen, ADamagedSessionOrSlotFileSpoilsOnlyItsOwnRow) {
         EXPECT_EQ(led(v->cell(3)), "00:00:30.00");
     }
 }
+
+// Sessions written under a clock that has since been set back (stamps ahead of the relaunch):
+// no row shows more than its duration or a negative time. A start ahead of now counts from the
+// relaunch; a pause before its start is no time run; a pause ahead keeps its paused value.
+struct AheadCase {
+    const char* name;
+    int state;
+    double start, pause;          // stamps, seconds after kStart (pause < 0: none)
+    const char* shown;            // the 10 s row once open: loaded by the confirming tap, 3 s before
+    const char* shownAfterSecond; // resumed if paused, one second later
+};
+
+void PrintTo(const AheadCase& c, std::ostream* os) { *os << c.name; }
+
+class TimersAheadSession : public TimersScreen, public ::testing::WithParamInterface<AheadCase> {};
+
+TEST_P(TimersAheadSession, ShowsNoMoreThanTheRowCanHaveRun) {
+    const AheadCase& c = GetParam();
+    class Session : public Archivable {
+    public:
+        explicit Session(const AheadCase& c) : c(c) {}
+        std::string className() const override { return "CTimer"; }
+        void encodeWithCoder(KeyedArchiver& coder) const override {
+            coder.encodeDouble(10, "timeInterval");
+            coder.encodeObject(Value::date(kStart + c.start), "startTime");
+            coder.encodeInt(c.state, "state");
+            coder.encodeObject(c.pause < 0 ? Value() : Value::date(kStart + c.pause), "pauseTime");
+            coder.encodeBool(true, "isCountdown");
+        }
+        const AheadCase& c;
+    } written(c);
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject(written, sessionPath(1)));
+    launchAt(kStart);
+    Log::clear();
+    TimerView* v = open();
+    ASSERT_NE(v, nullptr);
+    TimerCell* row = v->cell(1);
+    EXPECT_EQ(led(row), c.shown);
+    bool logged = false;
+    for (const std::string& line : Log::lines()) logged = logged || line.find("Timer session 4001") != std::string::npos;
+    EXPECT_TRUE(logged);
+    if (row->timer()->isPaused()) tap(row->startStopButton());
+    wait(1);
+    EXPECT_EQ(led(row), c.shownAfterSecond);
+    EXPECT_LE(row->timer()->remainedSeconds(), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TimersAheadSession,
+    ::testing::Values(AheadCase{"RunningStartedAnHourAhead", CTimer::kStateRunning, 3600, -1, "00:00:07.00", "00:00:06.00"},
+                      AheadCase{"PausedBeforeItsStart", CTimer::kStatePaused, 100, 0, "00:00:10.00", "00:00:09.00"},
+                      AheadCase{"PausedAnHourAhead", CTimer::kStatePaused, 3600, 3604, "00:00:06.00", "00:00:05.00"}),
+    [](const ::testing::TestParamInfo<AheadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TimersScreen, WithoutTheRetainSettingRowsStartAfreshAndTheFilesStay) {
     TimerView* v = open();

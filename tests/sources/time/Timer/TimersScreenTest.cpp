@@ -65,6 +65,7 @@ protected:
         config.home = home.path();
         config.bundle = testsupport::bundleDir();
         config.clockStart = clock;
+        config.device = device;
         std::string error;
         session = launch(config, makeTallyrigAppDelegate, &error);
         ASSERT_TRUE(session) << error;
@@ -143,6 +144,7 @@ protected:
 
     testsupport::TempDir home;
     std::unique_ptr<HostSession> session;
+    std::string device = "iphone6";
 };
 
 TEST_F(TimersScreen, RowsShowTheirSlotsDefaultsAndCountDown) {
@@ -213,6 +215,56 @@ TEST_F(TimersScreen, StartingAtZeroBeepsAndStartsNothing) {
     EXPECT_EQ(events("sound play soundfx/beep.mp3").size(), 1u);
     EXPECT_TRUE(c->timer()->isStopped());
 }
+
+// ---- Rows and names on every phone ----
+
+class TimersOnPhone : public TimersScreen, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        TimersScreen::SetUp();
+        device = GetParam();
+    }
+};
+
+// Rows stand on whole points, so each lays out its readout and name alike (a row on a fraction
+// of a point once sat 1 pt higher with a smaller name).
+TEST_P(TimersOnPhone, RowsAreLaidOutAlike) {
+    TimerView* v = open();
+    ASSERT_NE(v, nullptr);
+    ASSERT_GE(v->cellCount(), 3);
+    TimerCell* first = v->cell(0);
+    const double ledOffset = first->led()->frame().minY();
+    const double nameSize = first->nameFont().pointSize();
+    EXPECT_EQ(ledOffset, std::trunc((first->bounds().height() - first->led()->frame().height()) / 2));
+    for (int i = 0; i < v->cellCount(); ++i) {
+        SCOPED_TRACE(i);
+        TimerCell* c = v->cell(i);
+        EXPECT_EQ(c->frame().minY(), std::round(c->frame().minY()));
+        EXPECT_EQ(c->bounds().height(), first->bounds().height());
+        EXPECT_EQ(c->led()->frame().minY(), ledOffset);
+        EXPECT_EQ(c->nameFont().pointSize(), nameSize);
+    }
+}
+
+// A long name ends with an ellipsis before the start/pause button; a short one is drawn whole.
+TEST_P(TimersOnPhone, ALongNameEndsWithAnEllipsisBeforeTheButton) {
+    launchAt(kStart);
+    gTimerSettings[1].set(kSettingTimerName, "Boiled eggs for the whole family");
+    TimerView* v = open();
+    ASSERT_NE(v, nullptr);
+    TimerCell* c = v->cell(1);
+    const Rect name = c->nameRect();
+    EXPECT_LE(name.maxX(), c->startStopButton()->frame().minX());
+    EXPECT_GT(name.width(), 0);
+    const std::string drawn = c->drawnName();
+    ASSERT_GE(drawn.size(), 3u);
+    EXPECT_EQ(drawn.substr(drawn.size() - 3), "\xE2\x80\xA6");
+    EXPECT_LE(c->nameFont().measure(drawn).width, name.width() + 1e-6);
+    EXPECT_EQ(v->cell(0)->drawnName(), "Timer 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, TimersOnPhone, ::testing::Values("iphone", "iphone5", "iphone6", "iphone6plus"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // ---- Dragging, swiping, presets ----
 

@@ -261,8 +261,16 @@ void TextField::drawRect(Canvas& c, const Rect&) {
     default: y = r.y() + std::round((r.height() - h) / 2); break;
     }
     Rect line(r.x(), y, r.width(), h);
-    if (!s.empty())
+    const double textWidth = s.empty() ? 0 : f.measure(s).width;
+    if (mEditing && !placeholder && textWidth > r.width()) {
+        // Too long to show whole while typing: the end, where the caret is, stays in sight.
+        c.save();
+        c.clipToRect(line);
+        c.drawText(s, Rect(r.maxX() - textWidth, y, textWidth, h), f, mTextColor, LineBreak::Clip, TextAlignment::Left);
+        c.restore();
+    } else if (!s.empty()) {
         c.drawText(s, line, f, placeholder ? mPlaceholderColor : mTextColor, LineBreak::Clip, mAlignment);
+    }
     if (mEditing) {
         // The caret after the text.
         double w = placeholder ? 0 : std::min(f.measure(s).width, r.width());

@@ -111,13 +111,27 @@ std::vector<SettingsSection> TimerCellSettingsView::sections() {
     return out;
 }
 
+double TimerCellSettingsView::rowWidth() const {
+    TableView* table = settingsTable();
+    if (!table) return bounds().width();
+    return std::max(0.0, table->bounds().width() - 2 * table->groupedInset());
+}
+
+Rect TimerCellSettingsView::nameEditorFrame() const {
+    const double rowHeight = getRowHeightWithIndexPath(IndexPath::forRow(0, 0));
+    const double m = dimenInt(gIsIpad ? "TIMER_SETTINGS_TEXTBOX_RIGHT_MARGIN" : "SLIDER_ROW_WITH_LEFT_LABEL_RIGHT_MARGIN");
+    return Rect(10, 0, std::max(0.0, rowWidth() - 10 - m), rowHeight);
+}
+
+Rect TimerCellSettingsView::messageEditorFrame() const {
+    const double rowHeight = gIsIpad ? 180 : 90;
+    return Rect(0, 6, rowWidth(), rowHeight - 12);
+}
+
 void TimerCellSettingsView::fillNameRow(UITableViewCellCustom& cell, bool isNew) {
     if (isNew) {
         cell.setPosition(4, false);
-        const double rowHeight = getRowHeightWithIndexPath(IndexPath::forRow(0, 0));
-        const double m = dimenInt(gIsIpad ? "TIMER_SETTINGS_TEXTBOX_RIGHT_MARGIN" : "SLIDER_ROW_WITH_LEFT_LABEL_RIGHT_MARGIN");
-        const double width = cell.contentView()->bounds().width() > 0 ? cell.contentView()->bounds().width() : bounds().width();
-        mTextField = make<UICustomTextField>(Rect(10, 0, width - 10 - m, rowHeight));
+        mTextField = make<UICustomTextField>(nameEditorFrame());
         mTextField->setBackgroundColor(Color::clear());
         mTextField->setTextColor(Color::whiteColor());
         mTextField->setFont(Font::system(dimenInt("TABLEVIEWCELL_FONT_SIZE")));
@@ -136,14 +150,15 @@ void TimerCellSettingsView::fillNameRow(UITableViewCellCustom& cell, bool isNew)
         mTextField->setRightView(clear, TextFieldViewMode::Always);
         cell.contentView()->addSubview(mTextField);
     }
+    // The row's width is known only once the table lays it out; the table's is known now.
+    if (mTextField) mTextField->setFrame(nameEditorFrame());
     if (mTextField && !mTextField->isFirstResponder()) mTextField->setText(slot()[kSettingTimerName].stringValue());
 }
 
 void TimerCellSettingsView::fillMessageRow(UITableViewCellCustom& cell, bool isNew) {
     if (isNew) {
         cell.setPosition(5, false);
-        const double width = cell.contentView()->bounds().width() > 0 ? cell.contentView()->bounds().width() : bounds().width();
-        mMessageEditor = make<UICustomTextView>(Rect(0, 6, width, (gIsIpad ? 180 : 90) - 12));
+        mMessageEditor = make<UICustomTextView>(messageEditorFrame());
         mMessageEditor->setBackgroundColor(Color::clear());
         mMessageEditor->setTextColor(Color::whiteColor());
         mMessageEditor->setFont(Font::system(dimenInt("TABLEVIEWCELL_FONT_SIZE")));
@@ -152,6 +167,7 @@ void TimerCellSettingsView::fillMessageRow(UITableViewCellCustom& cell, bool isN
         mMessageEditor->setTag(kMessageEditorTag);
         cell.contentView()->addSubview(mMessageEditor);
     }
+    if (mMessageEditor) mMessageEditor->setFrame(messageEditorFrame());
     if (mMessageEditor && !mMessageEditor->isFirstResponder()) mMessageEditor->setText(slot()[kSettingTimerMessage].stringValue());
     updateLimitLabel();
 }

@@ -50,6 +50,31 @@ TEST_F(TextInputTest, TypedTextReachesTheFieldThroughTheWindow) {
     EXPECT_FALSE(window->sendText("more"));
 }
 
+// A text too long for its field shows its end while typed, where the caret is; the start is
+// what shows once editing ends.
+TEST_F(TextInputTest, ALongTextShowsItsEndWhileEditing) {
+    window->setBackgroundColor(Color::whiteColor());
+    auto f = make<TextField>(Rect(10, 10, 120, 31));
+    f->setBackgroundColor(Color::whiteColor());
+    window->addSubview(f);
+    f->setText(std::string(60, ' ') + "MMMM");
+    // Dark pixels (the text is black; the caret blue) within the field.
+    auto inked = [&] {
+        ImagePtr frame = window->render();
+        const double s = frame->scale();
+        int dark = 0;
+        for (int y = int(10 * s); y < int(41 * s); ++y)
+            for (int x = int(10 * s); x < int(130 * s); ++x) {
+                const Image::Pixel p = frame->pixel(x, y);
+                dark += p.r < 100 && p.g < 100 && p.b < 100;
+            }
+        return dark;
+    };
+    EXPECT_EQ(inked(), 0);  // the blanks at its start
+    ASSERT_TRUE(f->becomeFirstResponder());
+    EXPECT_GT(inked(), 0);  // "MMMM" at its end
+}
+
 TEST_F(TextInputTest, DelegateRefusalLeavesTheTextAlone) {
     auto f = make<TextField>(Rect(10, 10, 200, 31));
     window->addSubview(f);

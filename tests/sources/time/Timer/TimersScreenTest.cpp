@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@
 #include "platform/host/Host.h"
 #include "platform/services/LocalNotifications.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "support/TestSupport.h"
 #include "time/Timer/CTimer.h"
@@ -261,6 +264,62 @@ TEST_P(TimersOnPhone, ALongNameEndsWithAnEllipsisBeforeTheButton) {
     EXPECT_EQ(drawn.substr(drawn.size() - 3), "\xE2\x80\xA6");
     EXPECT_LE(c->nameFont().measure(drawn).width, name.width() + 1e-6);
     EXPECT_EQ(v->cell(0)->drawnName(), "Timer 1");
+}
+
+// The slot page's editors lie inside their rows with the clear button in full sight, and the
+// timers' page keeps each slot's title whole beside a name of the longest length allowed.
+TEST_P(TimersOnPhone, TheSettingsPagesFitTheirRows) {
+    launchAt(kStart);
+    const std::string longest = "Boiled eggs for the whole family";  // 32 characters
+    gTimerSettings[1].set(kSettingTimerName, longest);
+    ASSERT_NE(open(), nullptr);
+    run("tap-view #1357");
+    wait(2);
+    Window* w = app()->getMainWindow();
+    w->layoutIfNeeded();
+    const Rect screen = w->bounds();
+    // The timers' page: "Timer 2" keeps its width; the name gives way.
+    bool sawTitle = false;
+    std::function<void(View*)> visit = [&](View* view) {
+        auto* cell = dynamic_cast<TableViewCell*>(view);
+        if (cell && cell->textLabel() && cell->textLabel()->text() == "Timer 2" && cell->detailTextLabel()) {
+            sawTitle = true;
+            Label* title = cell->textLabel();
+            Label* name = cell->detailTextLabel();
+            EXPECT_GE(title->frame().width(), std::ceil(title->sizeThatFits(Size(1000, 44)).width));
+            EXPECT_LE(title->frame().maxX(), name->frame().minX());
+            EXPECT_GT(name->frame().width(), 0);
+            EXPECT_LT(name->frame().width(), name->sizeThatFits(Size(1000, 44)).width);
+        }
+        for (const auto& sub : view->subviews()) visit(sub.get());
+    };
+    visit(w);
+    EXPECT_TRUE(sawTitle);
+    run("tap-view \"Timer 2\"");
+    wait(1);
+    w->layoutIfNeeded();
+    View* name = w->viewWithTag(TimerCellSettingsView::kNameEditorTag);
+    View* message = w->viewWithTag(TimerCellSettingsView::kMessageEditorTag);
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(message, nullptr);
+    auto inWindowRect = [](View* v) { return v->convertRect(v->bounds(), nullptr); };
+    const Rect nameRow = inWindowRect(name->superview()->superview());
+    const Rect field = inWindowRect(name);
+    const double m = dimenInt("SLIDER_ROW_WITH_LEFT_LABEL_RIGHT_MARGIN");
+    EXPECT_EQ(field.minX(), nameRow.minX() + 10);
+    EXPECT_EQ(field.maxX(), nameRow.maxX() - m);
+    ASSERT_FALSE(name->subviews().empty());
+    for (const auto& sub : name->subviews()) {
+        const Rect r = inWindowRect(sub.get());
+        if (r.width() <= 0) continue;
+        EXPECT_GE(r.minX(), nameRow.minX());
+        EXPECT_LE(r.maxX(), nameRow.maxX());
+        EXPECT_LE(r.maxX(), screen.maxX());
+    }
+    const Rect messageRow = inWindowRect(message->superview()->superview());
+    const Rect editor = inWindowRect(message);
+    EXPECT_EQ(editor.minX(), messageRow.minX());
+    EXPECT_EQ(editor.maxX(), messageRow.maxX());
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, TimersOnPhone, ::testing::Values("iphone", "iphone5", "iphone6", "iphone6plus"),

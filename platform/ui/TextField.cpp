@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "platform/foundation/Utf8.h"
 #include "platform/graphics/Canvas.h"
 
 // ---------------------------------------------------------------- text helpers
@@ -54,6 +55,31 @@ TextRange lastCharacterRange(const std::string& text) {
     while (i > 0 && ((unsigned char)text[i] & 0xC0) == 0x80) --i;
     long units = seqLen((unsigned char)text[i]) == 4 ? 2 : 1;
     return {utf16Length(text) - units, units};
+}
+
+long characterCount(const std::string& text) {
+    long n = 0;
+    for (size_t i = 0; i < text.size(); ++n) {
+        size_t len = 1;
+        utf8::decodeAt(text, i, &len);
+        i += std::max<size_t>(len, 1);
+    }
+    return n;
+}
+
+std::string fittingReplacement(const std::string& text, TextRange range, const std::string& replacement, long limit) {
+    const size_t from = byteOffset(text, range.location);
+    const size_t to = std::max(from, byteOffset(text, range.location + std::max(0L, range.length)));
+    const long kept = characterCount(text) - characterCount(text.substr(from, to - from));
+    long room = limit - kept;
+    size_t end = 0;
+    while (end < replacement.size() && room > 0) {
+        size_t len = 1;
+        utf8::decodeAt(replacement, end, &len);
+        end += std::max<size_t>(len, 1);
+        --room;
+    }
+    return replacement.substr(0, end);
 }
 
 std::string filterForKeyboard(const std::string& text, KeyboardType type) {

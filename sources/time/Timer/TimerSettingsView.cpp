@@ -11,7 +11,6 @@
 #include "app/SettingsPageRegistry.h"
 #include "app/Settings/UITableViewCellCustom.h"
 #include "platform/foundation/LocalizedStrings.h"
-#include "platform/foundation/Utf8.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 #include "time/Timer/TimerPresets.h"
@@ -199,31 +198,10 @@ double TimerCellSettingsView::heightForFooterInSection(TableView& tableView, int
 
 // ---- Editing ----
 
-long TimerCellSettingsView::characterCount(const std::string& text) {
-    long n = 0;
-    for (size_t i = 0; i < text.size();) {
-        size_t len = 1;
-        utf8::decodeAt(text, i, &len);
-        i += std::max<size_t>(len, 1);
-        ++n;
-    }
-    return n;
-}
+long TimerCellSettingsView::characterCount(const std::string& text) { return textedit::characterCount(text); }
 
 std::string TimerCellSettingsView::fittingReplacement(const std::string& text, TextRange range, const std::string& replacement, int limit) {
-    const size_t from = textedit::byteOffset(text, range.location);
-    const size_t to = textedit::byteOffset(text, range.location + range.length);
-    const long kept = characterCount(text) - characterCount(text.substr(from, to - from));
-    long room = limit - kept;
-    if (room <= 0) return "";
-    size_t end = 0;
-    while (end < replacement.size() && room > 0) {
-        size_t len = 1;
-        utf8::decodeAt(replacement, end, &len);
-        end += std::max<size_t>(len, 1);
-        --room;
-    }
-    return replacement.substr(0, end);
+    return textedit::fittingReplacement(text, range, replacement, limit);
 }
 
 namespace {

@@ -551,6 +551,27 @@ TEST_F(Metronome, TheSavePanelAddsThePresetAndResumesTheBeat) {
     EXPECT_EQ(v->loadPanel()->selectedRow(), 3);
 }
 
+// A setlist name typed or pasted in one go past 31 characters keeps its first 31, whole, instead
+// of falling back to the default name.
+TEST_F(Metronome, ALongSetlistNameKeepsItsFirstCharacters) {
+    MetronomeView* v = open();
+    ASSERT_NE(v, nullptr);
+    tap(v->saveButton());
+    SaveView* save = v->savePanel();
+    ASSERT_NE(save, nullptr);
+    save->refresh();  // the clear button: empty, with the keyboard
+    ASSERT_TRUE(save->textField()->isEditing());
+    const std::string name = "Warm-up with the whole band before the show";  // 43 characters
+    run("type " + name);
+    EXPECT_EQ(save->textField()->text(), name.substr(0, 31));
+    run("key Return");
+    tap(save->button(SaveView::kSaveTag));
+    auto stored = PropertyList::read(setlistPath());
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_EQ(stored->arrayValue().size(), 4u);
+    EXPECT_EQ(stored->arrayValue()[3].stringValue(), "Warm\xE2\x80\x93up with the whole band bef-120-3-4-1");
+}
+
 // ---- Help ----
 
 TEST_F(Metronome, TenHelpTipsFollowTheRelayoutTheSwitchAndTheVolumeThumb) {

@@ -319,6 +319,22 @@ INSTANTIATE_TEST_SUITE_P(
                       KeypadCase{"DoneAtOnceKeepsTheTempo", {}, "120", 120}),
     [](const ::testing::TestParamInfo<KeypadCase>& i) { return std::string(i.param.name); });
 
+// The keypad slides in and out with one slide sound each time, not two at the same instant.
+TEST_F(Metronome, TheKeypadSlidesInAndOutWithOneSoundEach) {
+    MetronomeView* v = open();
+    ASSERT_NE(v, nullptr);
+    EventLog::shared().clear();
+    tap(v->ledFrameView());
+    ASSERT_NE(v->numpadView(), nullptr);
+    EXPECT_EQ(EventLog::shared().textsWithPrefix("sound play soundfx/slide.mp3").size(), 1u);
+    wait(0.5);
+    run("tap-view \"Done\"");
+    EXPECT_EQ(EventLog::shared().textsWithPrefix("sound play soundfx/slide.mp3").size(), 2u);
+    wait(1);
+    EXPECT_EQ(v->numpadView(), nullptr);
+    EXPECT_EQ(EventLog::shared().textsWithPrefix("sound play soundfx/slide.mp3").size(), 2u);
+}
+
 TEST_F(Metronome, ARevertedEntryIsWrittenAndA208TurnsTheWheelTo171) {
     MetronomeView* v = open();
     ASSERT_NE(v, nullptr);

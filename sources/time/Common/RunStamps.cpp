@@ -31,7 +31,8 @@ bool RunStamps::settle(const std::string& owner, double now, bool paused, std::o
     if (lap && *lap) {
         const double low = start ? *start : **lap;
         if (**lap > end || **lap < low) {
-            TR_LOG("%s: the lap stamp lies outside its run; kept within it", who);
+            // Said once: a lap stamp moved along with the start needs no line of its own.
+            if (!moved) TR_LOG("%s: the lap stamp lies outside its run (the clock was set back); kept within it", who);
             **lap = **lap > end ? end : low;
             moved = true;
         }

@@ -586,6 +586,19 @@ TEST_F(Metronome, ALongSetlistNameKeepsItsFirstCharacters) {
     ASSERT_TRUE(stored.has_value());
     ASSERT_EQ(stored->arrayValue().size(), 4u);
     EXPECT_EQ(stored->arrayValue()[3].stringValue(), "Warm\xE2\x80\x93up with the whole band bef-120-3-4-1");
+    // In the list it ends with an ellipsis before its values.
+    tap(v->loadButton());
+    ASSERT_NE(v->loadPanel(), nullptr);
+    TableView* table = v->loadPanel()->tableView();
+    table->layoutIfNeeded();
+    TableViewCell* row = table->cellForRowAtIndexPath(IndexPath::forRow(3, 0));
+    ASSERT_NE(row, nullptr);
+    auto* shown = dynamic_cast<Label*>(row->viewWithTag(LoadView::kNameLabelTag));
+    auto* values = dynamic_cast<Label*>(row->viewWithTag(LoadView::kValuesLabelTag));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(values, nullptr);
+    EXPECT_LE(shown->frame().maxX() + LoadView::kNameGap, values->frame().minX());
+    EXPECT_EQ(shown->lineBreakMode(), LineBreak::TruncateTail);
 }
 
 // ---- Help ----

@@ -217,13 +217,22 @@ Script commands (headless; # starts a comment line):
   magnet X Y Z               magnetic field in microtesla
   heading MAGNETIC TRUE      compass headings in degrees
   sensor NAME on|off         a simulated sensor present or absent (accel, magnet,
-                             pressure)
+                             pressure, location: location services on or off)
   torch present|busy|absent  the simulated torch: there, there but in use elsewhere, none
   pressure KPA               air pressure
   location LAT LON ALT HACC VACC
+                             a location fix: degrees, metres and accuracies in metres
+  location-auth N            the program's location permission: 0 not asked yet,
+                             1 restricted, 2 denied, 3 always, 4 while in use
+  location-error CODE        the location service fails with CODE (0 no fix for now,
+                             1 denied, 2 network, 3 no heading)
+  place TEXT                 the place name the reverse geocoder answers (none until set)
   mic DB                     sound level at the microphone
   mic-wav FILE               the microphone hears this WAV file (looped)
   mic-absent                 the device has no microphone
+  camera FILE|testcard|none|denied
+                             what the simulated cameras show (picture screens opened later)
+  pick-photo FILE|cancel     answers the open image picker
   interruption began|ended   the audio session is interrupted / given back
   volume V                   system output volume 0..1
   background | foreground | terminate

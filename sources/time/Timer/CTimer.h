@@ -104,6 +104,9 @@ public:
     void setDelegate(CTimerDelegate* delegate);
 
     // ---- Times ----
+    // Spans are never below 0. Every operation and poll first takes a stamp that lies after now
+    // (the wall clock was set back) as now, and a start after the pause as the pause, so no span
+    // shown is negative or longer than the run can have lasted; loading does the same.
     double elapsedSeconds() const;       // now - start (0 without a start stamp)
     double remainedSeconds() const;      // duration - elapsed, negative once the time has passed
     double lastElapsedSeconds() const;   // paused: pause - start; else 0
@@ -121,6 +124,8 @@ public:
 private:
     CTimer() = default;
     static double now();
+    // Stamps after now (the wall clock was set back) are taken as now; logged.
+    void settleStamps(const std::string& owner = "Timer");
     void updatePolling();
     void startPolling();
     void stopPolling();

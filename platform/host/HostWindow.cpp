@@ -95,6 +95,7 @@ public:
         setMaximumSize(size);
         mPresenter = std::make_unique<FramePresenter>(this);
         mStats = qEnvironmentVariableIsSet("TALLYRIG_FRAME_STATS");
+        mExitAfterFirstFrame = qEnvironmentVariableIsSet("TALLYRIG_EXIT_AFTER_FIRST_FRAME");
         mStatsClock.start();
     }
 
@@ -142,6 +143,17 @@ protected:
         if (mWhole) mPresenter->presentAll(mHooked);
         else mPresenter->renderAndPresent(mHooked);
         mWhole = !isExposed();
+        if (mExitAfterFirstFrame && mPresenter->presented() > 0) {
+            // The start-up benchmark's mark (TALLYRIG_EXIT_AFTER_FIRST_FRAME): once the first
+            // frame is on screen, say so and close as the window's close button does.
+            mExitAfterFirstFrame = false;
+            QTimer::singleShot(0, this, [] {
+                std::fputs("tallyrig: first frame\n", stdout);
+                std::fflush(stdout);
+                Application::shared().terminate();
+                QCoreApplication::quit();
+            });
+        }
         if (mStats && mStatsClock.elapsed() >= 1000) {
             // The developer's frame log (TALLYRIG_FRAME_STATS): counts since the start.
             mStatsClock.restart();
@@ -225,6 +237,7 @@ private:
     bool mFramePending = false;
     double mLastFrameAt = -1e9;  // run-loop time of the last frame
     bool mStats = false;
+    bool mExitAfterFirstFrame = false;
     QElapsedTimer mStatsClock;
     bool mDown = false;
     int mTouchId = 1;

@@ -1,11 +1,11 @@
 #include "platform/devices/SoundFile.h"
 
-#include <sndfile.h>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
+#include "platform/devices/Sndfile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 
@@ -63,14 +63,19 @@ std::shared_ptr<const SoundData> convert(const std::shared_ptr<const SoundData>&
 
 std::shared_ptr<const SoundData> decode(const std::string& file, std::string* error, int rate) {
     const int kRate = rate > 0 ? validRate(rate) : targetRate();
+    const Sndfile::Api* lib = Sndfile::api();
+    if (!lib) {
+        if (error) *error = "no sound decoder";
+        return nullptr;
+    }
     SF_INFO info{};
-    SNDFILE* sf = sf_open(file.c_str(), SFM_READ, &info);
+    SNDFILE* sf = lib->open(file.c_str(), SFM_READ, &info);
     if (!sf) {
-        if (error) *error = sf_strerror(nullptr);
+        if (error) *error = lib->strerror(nullptr);
         return nullptr;
     }
     if (info.channels < 1 || info.channels > 64 || info.samplerate < 1000 || info.samplerate > 384000) {
-        sf_close(sf);
+        lib->close(sf);
         if (error) *error = "unsupported channel count or sample rate";
         return nullptr;
     }
@@ -78,17 +83,17 @@ std::shared_ptr<const SoundData> decode(const std::string& file, std::string* er
     std::vector<float> chunk(size_t(4096) * info.channels);
     sf_count_t total = 0;
     for (;;) {
-        sf_count_t n = sf_readf_float(sf, chunk.data(), 4096);
+        sf_count_t n = lib->readfFloat(sf, chunk.data(), 4096);
         if (n <= 0) break;
         total += n;
         if (total > kMaxSeconds * info.samplerate + 4096) break;
         in.insert(in.end(), chunk.begin(), chunk.begin() + n * info.channels);
     }
-    int err = sf_error(sf);
-    sf_close(sf);
+    int err = lib->error(sf);
+    lib->close(sf);
     size_t frames = in.size() / size_t(info.channels);
     if (frames == 0) {
-        if (error) *error = err ? sf_error_number(err) : "no audio frames";
+        if (error) *error = err ? lib->errorNumber(err) : "no audio frames";
         return nullptr;
     }
     // To stereo: mono is doubled, more than two channels keep the first two.

@@ -94,27 +94,15 @@ bool isPng(const char* data, qint64 size) {
 }
 
 // Decodes `bytes`: a PNG by Qt's own PNG reader, named so that no image-format plugin is loaded
-// to guess, into large-image memory (see PixelMemory.cpp); other formats as Qt detects them.
+// to guess; other formats as Qt detects them.
 QImage decode(const QByteArray& bytes) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     const bool png = isPng(bytes.constData(), bytes.size());
     QImageReader reader(&buffer, png ? QByteArray("png") : QByteArray());
-    QImage img;
-    if (png) {
-        // Known by its signature: no plugin is loaded to guess.
-        reader.setAutoDetectImageFormat(false);
-        const QSize size = reader.size();
-        QImage::Format format = reader.imageFormat();
-        // 8-bit RGBA (colour type 6) decodes to straight ARGB32.
-        if (format == QImage::Format_Invalid && bytes.size() >= 26 && bytes[24] == 8 && bytes[25] == 6)
-            format = QImage::Format_ARGB32;
-        if (size.isValid() && format != QImage::Format_Invalid)
-            img = qtbridge::newImage(size.width(), size.height(), format);
-    }
-    if (!reader.read(&img)) return QImage();
-    return img;
+    if (png) reader.setAutoDetectImageFormat(false);  // known by its signature
+    return reader.read();
 }
 
 std::vector<uint8_t> encode(const QImage& img, const char* format, int quality) {

@@ -45,9 +45,6 @@ inline QTransform toQt(const Transform3D& t) {
 inline const QImage& qImage(const Image& img) { return img.impl().image; }
 // An Image over a QImage (converted once to a draw-ready format) at `scale`.
 ImagePtr imageFromQt(QImage image, double scale);
-// A new, uninitialised image; large ones in memory that the kernel may back with huge pages
-// (PixelMemory.cpp).
-QImage newImage(int width, int height, QImage::Format format);
 
 const QFont& qFont(const Font& f);
 

@@ -277,7 +277,7 @@ TEST(Image, StretchableCopyKeepsPixelsAndCaps) {
 }
 
 // PNGs are made draw-ready where they were decoded: premultiplied as Qt premultiplies, opaque
-// ones without alpha; large ones in the big-image memory, which outlives any order of release.
+// ones without alpha.
 struct DecodeCase {
     const char* name;
     int width, height;
@@ -315,23 +315,5 @@ INSTANTIATE_TEST_SUITE_P(Table, PngDecoding,
                                            DecodeCase{"large_translucent", 400, 300, false},
                                            DecodeCase{"large_opaque", 700, 500, true}),
                          testsupport::nameFrom(&DecodeCase::name));
-
-TEST(Image, LargeDecodedImagesSurviveAnyOrderOfRelease) {
-    const std::vector<uint8_t> png = makePng(600, 400, [](int x, int y) { return qRgba(x % 256, y % 256, 7, 200); });
-    std::vector<ImagePtr> images;
-    for (int i = 0; i < 24; ++i) images.push_back(Image::fromData(png, 1));  // more than one chunk's worth
-    const Image::Pixel first = images.front()->pixel(599, 399);
-    // Every other one goes, then the rest from the back, reading the survivors each time.
-    for (size_t i = 0; i < images.size(); i += 2) images[i].reset();
-    for (auto it = images.rbegin(); it != images.rend(); ++it) {
-        if (!*it) continue;
-        for (const ImagePtr& other : images)
-            if (other) ASSERT_EQ(other->pixel(599, 399), first);
-        it->reset();
-    }
-    ImagePtr again = Image::fromData(png, 1);
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->pixel(599, 399), first);
-}
 
 }  // namespace

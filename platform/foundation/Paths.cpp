@@ -123,6 +123,13 @@ std::optional<std::string> read(const std::string& path) {
 
 bool writeAtomically(const std::string& path, const std::string& bytes) {
     if (path.empty()) return false;
+    // A file that already holds exactly these bytes is left as it is: replacing it would only
+    // cost two flushes to the disk (what is saved at every exit mostly has not changed).
+    struct stat now;
+    if (::stat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode) && size_t(now.st_size) == bytes.size()) {
+        std::optional<std::string> old = read(path);
+        if (old && *old == bytes) return true;
+    }
     std::string dir = deletingLastPathComponent(path);
     std::string name = lastPathComponent(path);
     std::string tmpl = appendingPathComponent(dir.empty() ? "." : dir, "." + name + ".tmp-XXXXXX");

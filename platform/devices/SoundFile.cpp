@@ -1,7 +1,6 @@
 #include "platform/devices/SoundFile.h"
 
 #include <fcntl.h>
-#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include "platform/devices/Sndfile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 
@@ -78,6 +78,11 @@ std::shared_ptr<const SoundData> decode(const std::string& file, std::string* er
         if (error) *error = "no such sound";
         return nullptr;
     }
+    const Sndfile::Api* lib = Sndfile::api();
+    if (!lib) {
+        if (error) *error = "no sound decoder";
+        return nullptr;
+    }
     // Opened without blocking and checked: a FIFO or a device named as a sound is refused at
     // once instead of holding the program.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -93,13 +98,13 @@ std::shared_ptr<const SoundData> decode(const std::string& file, std::string* er
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     SF_INFO info{};
-    SNDFILE* sf = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+    SNDFILE* sf = lib->openFd(fd, SFM_READ, &info, SF_TRUE);
     if (!sf) {
-        if (error) *error = sf_strerror(nullptr);
+        if (error) *error = lib->strerror(nullptr);
         return nullptr;
     }
     if (info.channels < 1 || info.channels > 64 || info.samplerate < 1000 || info.samplerate > 384000) {
-        sf_close(sf);
+        lib->close(sf);
         if (error) *error = "unsupported channel count or sample rate";
         return nullptr;
     }
@@ -107,17 +112,17 @@ std::shared_ptr<const SoundData> decode(const std::string& file, std::string* er
     std::vector<float> chunk(size_t(4096) * info.channels);
     sf_count_t total = 0;
     for (;;) {
-        sf_count_t n = sf_readf_float(sf, chunk.data(), 4096);
+        sf_count_t n = lib->readfFloat(sf, chunk.data(), 4096);
         if (n <= 0) break;
         total += n;
         if (total > kMaxSeconds * info.samplerate + 4096) break;
         in.insert(in.end(), chunk.begin(), chunk.begin() + n * info.channels);
     }
-    int err = sf_error(sf);
-    sf_close(sf);
+    int err = lib->error(sf);
+    lib->close(sf);
     size_t frames = in.size() / size_t(info.channels);
     if (frames == 0) {
-        if (error) *error = err ? sf_error_number(err) : "no audio frames";
+        if (error) *error = err ? lib->errorNumber(err) : "no audio frames";
         return nullptr;
     }
     // To stereo: mono is doubled, more than two channels keep the first two.

@@ -160,6 +160,13 @@ bool writeAtomically(const std::string& path, const std::string& bytes) {
         errno = err;
         return false;
     }
+    // A file that already holds exactly these bytes is left as it is: replacing it would only
+    // cost two flushes to the disk (what is saved at every exit mostly has not changed).
+    struct stat now;
+    if (::stat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode) && size_t(now.st_size) == bytes.size()) {
+        std::optional<std::string> old = read(path, bytes.size());
+        if (old && *old == bytes) return true;
+    }
     std::string dir = deletingLastPathComponent(path);
     std::string name = lastPathComponent(path);
     std::string tmpl = appendingPathComponent(dir.empty() ? "." : dir, "." + name + ".tmp-XXXXXX");

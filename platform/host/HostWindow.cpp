@@ -32,6 +32,7 @@
 
 #include "platform/devices/Camera.h"
 #include "platform/devices/Device.h"
+#include "platform/devices/Mixer.h"
 #include "platform/devices/PhotoLibrary.h"
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -95,10 +96,14 @@ public:
         setMaximumSize(size);
         mPresenter = std::make_unique<FramePresenter>(this);
         mStats = qEnvironmentVariableIsSet("TALLYRIG_FRAME_STATS");
+        mExitAfterFirstFrame = qEnvironmentVariableIsSet("TALLYRIG_EXIT_AFTER_FIRST_FRAME");
         mStatsClock.start();
     }
 
     std::function<void()> onTogglePanel;
+    // Runs once, after the first frame is on screen: what the start can do without (the audio
+    // device, the simulator panel) is set up then.
+    std::function<void()> onFirstFrame;
 
     // Makes sure the current key window tells us when it needs a render.
     void hookWindow() {
@@ -142,6 +147,22 @@ protected:
         if (mWhole) mPresenter->presentAll(mHooked);
         else mPresenter->renderAndPresent(mHooked);
         mWhole = !isExposed();
+        if (mExitAfterFirstFrame && mPresenter->presented() > 0) {
+            // The start-up benchmark's mark (TALLYRIG_EXIT_AFTER_FIRST_FRAME): once the first
+            // frame is on screen, say so and close as the window's close button does.
+            mExitAfterFirstFrame = false;
+            QTimer::singleShot(0, this, [] {
+                std::fputs("tallyrig: first frame\n", stdout);
+                std::fflush(stdout);
+                Application::shared().terminate();
+                QCoreApplication::quit();
+            });
+        }
+        if (mPresenter->presented() > 0 && onFirstFrame) {
+            // Posted: the frame reaches the display before anything more is done.
+            QTimer::singleShot(0, this, [fn = std::move(onFirstFrame)] { fn(); });
+            onFirstFrame = nullptr;
+        }
         if (mStats && mStatsClock.elapsed() >= 1000) {
             // The developer's frame log (TALLYRIG_FRAME_STATS): counts since the start.
             mStatsClock.restart();
@@ -187,10 +208,12 @@ protected:
     }
 
     void exposeEvent(QExposeEvent*) override {
+        if (isExposed()) {
+            mWhole = true;
+            frame();
+        }
+        // After the frame: telling the desktop may mean connecting to its bus.
         Services::setWindowShown(isExposed());
-        if (!isExposed()) return;
-        mWhole = true;
-        frame();
     }
 
     void resizeEvent(QResizeEvent*) override {
@@ -225,6 +248,7 @@ private:
     bool mFramePending = false;
     double mLastFrameAt = -1e9;  // run-loop time of the last frame
     bool mStats = false;
+    bool mExitAfterFirstFrame = false;
     QElapsedTimer mStatsClock;
     bool mDown = false;
     int mTouchId = 1;
@@ -628,8 +652,30 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
     SimulatorControls::shared().reset();
 
     ScreenWindow screen(config.zoom, config.deviceProfile().screenPoints);
-    SimulatorPanel panel;
-    screen.onTogglePanel = [&panel] { panel.setVisible(!panel.isVisible()); };
+    // The simulator panel is made after the first frame (a window of widgets, and the first
+    // widget wakes the accessibility bridge, which connects to the session bus).
+    std::unique_ptr<SimulatorPanel> panel;
+    auto makePanel = [&panel, &screen] {
+        if (panel) return;
+        panel = std::make_unique<SimulatorPanel>();
+        // To the right of the screen, where there is room.
+        panel->adjustSize();
+        QPoint at = screen.position() + QPoint(screen.width() + 16, 0);
+        if (QScreen* s = screen.screen(); s && at.x() + panel->width() > s->availableGeometry().right())
+            at = QPoint(std::max(0, screen.x() - panel->width() - 16), screen.y());
+        panel->move(at);
+    };
+    screen.onTogglePanel = [&] {
+        makePanel();
+        panel->setVisible(!panel->isVisible());
+    };
+    screen.onFirstFrame = [&] {
+        // The audio device: sounds played before it opens wait for it.
+        Mixer::shared().start(true);
+        makePanel();
+        panel->show();
+        screen.requestActivate();
+    };
     Application::shared().setChangeHandler([&screen](const std::string& what) {
         Services::applicationChanged(what);
         if (what == "keyWindow") screen.hookWindow();
@@ -651,14 +697,14 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
         });
     });
     ScreenDensityProbe density(&screen);
-    // The panel to the right of the screen, where there is room.
-    panel.adjustSize();
-    QPoint at = screen.position() + QPoint(screen.width() + 16, 0);
-    if (QScreen* s = screen.screen(); s && at.x() + panel.width() > s->availableGeometry().right())
-        at = QPoint(std::max(0, screen.x() - panel.width() - 16), screen.y());
-    panel.move(at);
-    panel.show();
     screen.requestActivate();
+    // A window that is not shown at once (started minimised) gets them all the same.
+    QTimer::singleShot(3000, &screen, [&screen] {
+        if (!screen.onFirstFrame) return;
+        auto fn = std::move(screen.onFirstFrame);
+        screen.onFirstFrame = nullptr;
+        fn();
+    });
 
     // A signal ends the program as closing the window does: dark torch, settings saved.
     ExitSignals exitSignals([] {

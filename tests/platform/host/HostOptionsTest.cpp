@@ -2,6 +2,7 @@
 
 #include "platform/host/Host.h"
 #include "platform/host/HostOptions.h"
+#include "platform/host/ScriptParser.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestNames.h"
@@ -70,6 +71,17 @@ TEST(HostOptions, TheHeadlessClockStartsWhereItIsTold) {
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(p.config.clockStart, 1767272400.5);
     EXPECT_NE(hostHelpText().find("--clock SECONDS"), std::string::npos);
+}
+
+// Every script command is explained in --help, one a line.
+TEST(HostOptions, HelpNamesEveryScriptCommand) {
+    const std::string help = hostHelpText();
+    for (const std::string& name : scriptCommandNames()) {
+        const bool listed = help.find("\n  " + name + " ") != std::string::npos ||
+                            help.find("\n  " + name + "\n") != std::string::npos ||
+                            help.find(" | " + name) != std::string::npos;
+        EXPECT_TRUE(listed) << name;
+    }
 }
 
 TEST(HostOptions, HelpWinsOverMissingScript) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <iostream>
 
 #include "field/Compass/CompassSettingsView.h"
@@ -664,10 +665,11 @@ TEST_F(SettingsScreenTest, LongListsOpenScrolledToTheCheckedRow) {
 // notch 40 points, never past the first or the last row and with no bounce after.
 TEST_F(SettingsScreenTest, TheWheelScrollsTheListAndAPickerWithinTheirRows) {
     start("iphone");
-    auto wheel = [&](Point at, double notches) {
+    auto wheel = [&](Point at, int notches) {
         std::string out;
-        EXPECT_TRUE(session->run("wheel " + std::to_string(at.x) + " " + std::to_string(at.y) + " " +
-                                     std::to_string(notches), &out)) << out;
+        const std::string line = "wheel " + std::to_string(std::lround(at.x)) + " " + std::to_string(std::lround(at.y)) +
+                                 " " + std::to_string(notches);
+        EXPECT_TRUE(session->run(line, &out)) << out;
     };
     openSettingsFrom(kToolTimers);
     screen()->onBack();

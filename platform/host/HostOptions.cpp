@@ -196,7 +196,10 @@ Options:
                    (default 1767268800, 2026-01-01 12:00 UTC), to relaunch on a home "later"
   -h, --help       show this text
 
-In the window the mouse is the finger. Keys (also in the simulator panel):
+In the window the mouse is the finger; on a touchscreen every finger is a touch, and two
+pinch to zoom. The wheel and the touchpad scroll what a finger drags; Ctrl + wheel and the
+touchpad's pinch zoom what two fingers pinch (the crop editor's photo).
+Keys (also in the simulator panel):
   arrow keys       tilt the device (gravity) by 5 degrees
   F1 / F2 / F3     lie flat / stand upright / stand upside down
   F5 .. F8         device orientation 1 (portrait) .. 4 (landscape right)
@@ -210,6 +213,11 @@ Script commands (headless; # starts a comment line):
   tap-view NAME              tap the centre of the first visible view whose class is NAME,
                              whose tag is #N, whose image is img=NAME or whose text is "TEXT"
   drag X1 Y1 X2 Y2 S         touch down, move in steps over S seconds, lift
+  pinch X Y SCALE S          two fingers 100 points apart either side of X Y move to SCALE
+                             times that distance (below 1: closer) over S seconds, lift
+  wheel X Y DY [ctrl]        turn the mouse wheel DY notches over X Y; toward you (DY above 0)
+                             what lies 40 points a notch further down comes into view; with
+                             ctrl it zooms out instead, away from you in (4 notches: twice)
   type TEXT                  type text into the focused field
   key NAME                   press a key (Return, Backspace, Tab, Escape, Delete, Left, Right, Up, Down)
   orientation N              device orientation 1..4 (also 5 face up, 6 face down)

@@ -40,6 +40,9 @@ std::string whyNotWritable(const std::string& path) {
     return S_ISREG(st.st_mode) ? "" : path + " is not a regular file; not replaced";
 }
 
+// Two fingers of a pinch start this far apart, side by side.
+constexpr double kPinchSpan = 100;
+
 std::string num(double v) {
     double r = std::round(v * 10) / 10;
     if (r == 0) r = 0;  // no "-0.0"
@@ -142,9 +145,10 @@ bool ScriptDriver::showsText(Window* window, const std::string& text) {
     return findIn(window, [&](View* v) { return trimmedText(v->debugText()) == trimmedText(text); }) != nullptr;
 }
 
-void ScriptDriver::touch(int phase, double x, double y) {
-    if (Window* w = window())
-        w->sendTouch(static_cast<TouchPhase>(phase), Point(x, y), RunLoop::main().now(), mTouchId);
+void ScriptDriver::touch(int phase, double x, double y) { touch(phase, x, y, mTouchId); }
+
+void ScriptDriver::touch(int phase, double x, double y, int id) {
+    if (Window* w = window()) w->sendTouch(static_cast<TouchPhase>(phase), Point(x, y), RunLoop::main().now(), id);
     RunLoop::main().runPending();
 }
 
@@ -215,6 +219,33 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
         }
         touch(static_cast<int>(TouchPhase::Ended), v[2], v[3]);
         ++mTouchId;
+    } else if (n == "pinch") {
+        // Two fingers either side of X Y, moving apart (SCALE above 1) or together in steps.
+        if (!needWindow()) return fail("no window");
+        const double scale = v[2], seconds = v[3];
+        if (!(scale > 0)) return fail("the scale must be above 0");
+        if (seconds < 0) return fail("the duration cannot be negative");
+        const int a = mTouchId, b = mTouchId + 1;
+        mTouchId += 2;
+        const int steps = std::max(1, static_cast<int>(std::ceil(seconds / kDragStep - 1e-9)));
+        touch(static_cast<int>(TouchPhase::Began), v[0] - kPinchSpan / 2, v[1], a);
+        touch(static_cast<int>(TouchPhase::Began), v[0] + kPinchSpan / 2, v[1], b);
+        double half = kPinchSpan / 2;
+        for (int i = 1; i <= steps; ++i) {
+            loop.runFor(seconds / steps);
+            half = kPinchSpan * (1 + (scale - 1) * i / steps) / 2;
+            touch(static_cast<int>(TouchPhase::Moved), v[0] - half, v[1], a);
+            touch(static_cast<int>(TouchPhase::Moved), v[0] + half, v[1], b);
+        }
+        touch(static_cast<int>(TouchPhase::Ended), v[0] - half, v[1], a);
+        touch(static_cast<int>(TouchPhase::Ended), v[0] + half, v[1], b);
+    } else if (n == "wheel") {
+        // DY notches of a mouse wheel, turned toward the user when positive: the content
+        // scrolls down, or with ctrl the view zooms out.
+        if (!needWindow()) return fail("no window");
+        if (!c.text.empty() && c.text != "ctrl") return fail("the fourth word can only be ctrl");
+        if (c.text == "ctrl") w->sendMagnify(Point(v[0], v[1]), std::exp2(-v[2] / Window::kWheelNotchesPerDoubling));
+        else w->sendScroll(Point(v[0], v[1]), Point(0, v[2] * Window::kWheelNotchPoints));
     } else if (n == "type") {
         if (!needWindow()) return fail("no window");
         if (!w->sendText(c.text)) return fail("no field took the text");

@@ -25,6 +25,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PhotoEffects.h"
 #include "platform/services/ActivitySheet.h"
+#include "platform/services/Advertising.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/services/SocialCompose.h"
 #include "platform/services/ProgressHUD.h"
@@ -119,6 +120,9 @@ bool DecibelCameraView::initWithFrame(const Rect& frame) {
     observe(kNotifySocialShareSelection, [me](const Notification& n) {
         if (auto v = me()) v->onShareSelection(n.object.stringValue());
     });
+    observe(kDidReceiveAd, [me](const Notification&) {
+        if (auto v = me()) v->didReceiveAd();
+    });
     mMode = 0;
     mStopUpdateDecibel = false;
     mLocationName.clear();
@@ -126,6 +130,15 @@ bool DecibelCameraView::initWithFrame(const Rect& frame) {
     initSubviews();
     mPan = std::make_shared<PanGestureRecognizer>();
     mPan->maximumNumberOfTouches = 1;
+    // The crop editor's photo moves under the finger: swipes there turn no page.
+    mPan->shouldReceiveTouch = [me](GestureRecognizer*, Touch* t) {
+        auto v = me();
+        View* on = t ? t->view() : nullptr;
+        if (!v || !on) return true;
+        for (const ViewPtr& sub : v->subviews())
+            if (sub->tag() == kImageEditorTag && on->isDescendantOfView(sub.get())) return false;
+        return true;
+    };
     mPan->addTarget([me](GestureRecognizer* g) {
         if (auto v = me()) v->panning(static_cast<PanGestureRecognizer*>(g));
     });
@@ -149,6 +162,7 @@ bool DecibelCameraView::initWithFrame(const Rect& frame) {
     mUpdateTimer = Timer::scheduled(1.0, true, [me](Timer&) {
         if (auto v = me()) v->updateDateTimeLabels();
     });
+    prepareBannerAd();
     return true;
 }
 
@@ -1017,6 +1031,28 @@ void DecibelCameraView::removeHUDandShowInterstitial() {
     if (gAppDelegate) RunLoop::main().performLater([] {
         if (gAppDelegate) gAppDelegate->showInterstitialAd();
     });
+}
+
+// ---- The shared banner ----
+
+void DecibelCameraView::prepareBannerAd() {
+    if (auto banner = gAppDelegate ? gAppDelegate->mAdBannerView() : nullptr) banner->setAdSize(adSizeSmartBannerPortrait());
+    didReceiveAd();
+}
+
+void DecibelCameraView::didReceiveAd() {
+    auto banner = gAppDelegate ? gAppDelegate->mAdBannerView() : nullptr;
+    if (!banner) return;
+    if (!gBannerAdLoaded) {
+        banner->removeFromSuperview();
+        return;
+    }
+    // Over the title bar, centred; the screen's own layout stays as it is.
+    banner->setCenter(Point(bounds().width() / 2, banner->bounds().height() / 2));
+    addSubview(banner);
+    gAppDelegate->bringAdViewToTop();
+    for (const ViewPtr& sub : std::vector<ViewPtr>(subviews()))
+        if (sub->tag() == kImageEditorTag) bringSubviewToFront(sub.get());
 }
 
 // ---- Side panel and pages ----

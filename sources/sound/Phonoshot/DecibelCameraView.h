@@ -99,6 +99,10 @@ public:
     void messageComposeViewControllerDidFinish(MessageComposeViewController* controller,
                                                MessageComposeResult result) override;
 
+    // ---- The shared banner: centred at the top, under the crop editor ----
+    void prepareBannerAd() override;
+    void didReceiveAd() override;
+
     // ---- Side panel and pages ----
     void onSettings();
     void closeSettings(double duration);

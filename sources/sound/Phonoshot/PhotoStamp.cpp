@@ -47,7 +47,8 @@ CropLayout cropLayout(Size editor, Size photo) {
 Rect cropRect(Point offset, double maximumZoom, double zoom, double editorWidth, Size photo) {
     if (!(zoom > 0)) zoom = 1;
     const double k = maximumZoom / zoom;
-    double side = std::trunc(k * editorWidth);
+    // A zoom a hair off a whole side (a product of steps) still gets that side.
+    double side = std::trunc(k * editorWidth + 1e-6);
     side = std::min({side, std::floor(photo.width), std::floor(photo.height)});
     // Where the editor moved the photo past its edge, the cut stays inside it.
     const double x = std::clamp(std::round(offset.x * k), 0.0, std::max(0.0, photo.width - side));

@@ -17,6 +17,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/PhotoEffects.h"
 #include "platform/host/AppDelegateHook.h"
 #include "platform/host/Host.h"
@@ -32,6 +33,7 @@
 #include "sound/Phonoshot/ImageEditorView.h"
 #include "sound/Phonoshot/SocialShareView.h"
 #include "support/DataLogTestSupport.h"
+#include "support/TestNames.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -67,6 +69,8 @@ protected:
         config.headless = true;
         config.home = home.path();
         config.bundle = testsupport::bundleDir();
+        config.device = device;
+        config.ads = ads;
         std::string error;
         session = launch(config, makeTallyrigAppDelegate, &error);
         EXPECT_TRUE(session) << error;
@@ -99,6 +103,8 @@ protected:
     testsupport::TempDir home;
     std::unique_ptr<HostSession> session;
     std::string shownLevel;  // the band's level when the photo was taken
+    std::string device = "iphone6";
+    bool ads = false;
 };
 
 TEST_F(PhonoshotScreen, TheCameraKeyOpensThePhotoModeWhichTakesTheEnginesDelegateUntilBack) {
@@ -409,6 +415,142 @@ TEST_F(PhonoshotScreen, ThePanelsResetClearsTheMetersHistoryAndSwipesTurnOnePage
     wait(1);
     EXPECT_EQ(v->settingsView(), nullptr);
     EXPECT_DOUBLE_EQ(v->frame().x(), 0);
+}
+
+// ---- Zooming the crop editor ----
+
+// A 1000 x 2000 portrait photo in rings about its centre (500, 1000): red inside the 320-pixel
+// square, blue inside the 500-pixel one, green elsewhere. A cut's corner tells how far in it is.
+std::string ringedPhoto(const std::string& folder) {
+    ImageContext ctx(Size(1000, 2000), 1, true);
+    ctx.canvas().fillRect(Rect(0, 0, 1000, 2000), Color::rgb255(0, 200, 0));
+    ctx.canvas().fillRect(Rect(250, 750, 500, 500), Color::rgb255(0, 0, 220));
+    ctx.canvas().fillRect(Rect(340, 840, 320, 320), Color::rgb255(230, 0, 0));
+    const std::string file = folder + "/rings.png";
+    EXPECT_TRUE(ctx.finishedImage()->writePNG(file));
+    return file;
+}
+
+struct CropZoomCase {
+    const char* name;
+    std::vector<const char*> lines;  // what the user does in the editor (3.5-inch screen)
+    double zoom;
+    Rect cut;                        // photo pixels
+    Image::Pixel corner;             // the chosen photo's corner
+};
+
+void PrintTo(const CropZoomCase& c, std::ostream* os) { *os << c.name; }
+
+class CropEditorZoom : public PhonoshotScreen, public ::testing::WithParamInterface<CropZoomCase> {};
+
+// The window is the middle 320 points of the 480-point screen, the photo 1000 pixels wide: zoom
+// 1 shows 1000 pixels, the maximum 3.125 one pixel a point. Every zoom keeps the window's centre
+// on the photo's centre, and Choose cuts exactly what the window shows.
+TEST_P(CropEditorZoom, ChooseCutsWhatTheWindowShowsAtThatZoom) {
+    device = "iphone";
+    DecibelCameraView* v = open();
+    ASSERT_NE(v, nullptr);
+    run("tap-view img=phonoshot_icon_gallery.png");
+    run("pick-photo " + ringedPhoto(home.path()));
+    auto* editor = dynamic_cast<ImageEditorView*>(v->viewWithTag(DecibelCameraView::kImageEditorTag));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_DOUBLE_EQ(editor->scrollView()->maximumZoomScale(), 3.125);
+    for (const char* line : GetParam().lines) run(line);
+    EXPECT_NEAR(editor->scrollView()->zoomScale(), GetParam().zoom, 1e-9);
+    EXPECT_EQ(editor->currentCropRect(), GetParam().cut);
+    run("tap-view \"Choose\"");
+    wait(1);
+    ASSERT_EQ(v->mode(), 1);
+    ASSERT_TRUE(v->originImage());
+    EXPECT_EQ(v->originImage()->pixel(2, 2), GetParam().corner);
+    const int side = v->originImage()->pixelWidth();
+    EXPECT_EQ(v->originImage()->pixel(side / 2, side / 2), (Image::Pixel{230, 0, 0, 255}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, CropEditorZoom,
+    ::testing::Values(
+        CropZoomCase{"Untouched", {}, 1, Rect(0, 500, 1000, 1000), {0, 200, 0, 255}},
+        // Four notches of Ctrl + wheel away from the user double the zoom.
+        CropZoomCase{"CtrlWheelToTwo", {"wheel 160 240 -4 ctrl"}, 2, Rect(250, 750, 500, 500), {0, 0, 220, 255}},
+        CropZoomCase{"PinchToTheMaximum", {"pinch 160 240 3.125 0.5"}, 3.125, Rect(340, 840, 320, 320), {230, 0, 0, 255}},
+        // Past the maximum the zoom stops there; back below 1 it stops at 1, the photo centred.
+        CropZoomCase{"PinchPastTheMaximum", {"pinch 160 240 6 0.3"}, 3.125, Rect(340, 840, 320, 320), {230, 0, 0, 255}},
+        CropZoomCase{"CtrlWheelInAndOutAgain",
+                     {"wheel 160 240 -20 ctrl", "wheel 160 240 30 ctrl"}, 1, Rect(0, 500, 1000, 1000), {0, 200, 0, 255}},
+        CropZoomCase{"PinchInThenOut", {"pinch 160 240 2 0.3", "pinch 160 240 0.5 0.3"}, 1, Rect(0, 500, 1000, 1000),
+                     {0, 200, 0, 255}}),
+    testsupport::nameFrom(&CropZoomCase::name));
+
+// Zooming about a point off the window's centre keeps that point of the photo under it; the
+// wheel then moves the zoomed photo, and a finger drags it, never past the photo's edge.
+TEST_F(PhonoshotScreen, TheZoomedPhotoMovesUnderTheWheelAndTheFingerWithinItsEdges) {
+    device = "iphone";
+    DecibelCameraView* v = open();
+    ASSERT_NE(v, nullptr);
+    run("tap-view img=phonoshot_icon_gallery.png");
+    run("pick-photo " + ringedPhoto(home.path()));
+    auto* editor = dynamic_cast<ImageEditorView*>(v->viewWithTag(DecibelCameraView::kImageEditorTag));
+    ASSERT_NE(editor, nullptr);
+    ScrollView* sv = editor->scrollView();
+    // The window's top left quarter point: content (80, 160 + 80) at zoom 1.
+    run("wheel 80 160 -4 ctrl");
+    EXPECT_DOUBLE_EQ(sv->zoomScale(), 2);
+    EXPECT_EQ(sv->contentOffset(), Point(80, 400));
+    run("wheel 160 240 2");
+    EXPECT_EQ(sv->contentOffset(), Point(80, 480));
+    run("wheel 160 240 -100");
+    EXPECT_EQ(sv->contentOffset(), Point(80, 0));
+    run("drag 200 300 100 300 0.3");
+    wait(1);
+    EXPECT_EQ(sv->contentOffset().y, 0);
+    EXPECT_GT(sv->contentOffset().x, 80);
+    EXPECT_LE(sv->contentOffset().x, 320);
+    // Outside the window nothing zooms or scrolls.
+    const Point before = sv->contentOffset();
+    run("wheel 160 30 -4 ctrl");
+    run("wheel 160 450 3");
+    EXPECT_DOUBLE_EQ(sv->zoomScale(), 2);
+    EXPECT_EQ(sv->contentOffset(), before);
+}
+
+// ---- The banner ----
+
+TEST_F(PhonoshotScreen, TheBannerSitsCentredAtTheTopUnderTheCropEditor) {
+    ads = true;
+    DecibelCameraView* v = open();
+    ASSERT_NE(v, nullptr);
+    run("tap-view \"Close\"");  // the interstitial the flip offers
+    wait(1);
+    auto banner = app()->mAdBannerView();
+    ASSERT_NE(banner, nullptr);
+    ASSERT_TRUE(gBannerAdLoaded);
+    EXPECT_EQ(banner->superview(), v);
+    const Rect f = banner->frame();
+    EXPECT_DOUBLE_EQ(f.y(), 0);
+    EXPECT_DOUBLE_EQ(f.midX(), v->bounds().width() / 2);
+    EXPECT_GT(f.height(), 0);
+    // A banner arriving while the crop editor is open goes under it.
+    run("tap-view img=phonoshot_icon_gallery.png");
+    run("pick-photo " + ringedPhoto(home.path()));
+    View* editor = v->viewWithTag(DecibelCameraView::kImageEditorTag);
+    ASSERT_NE(editor, nullptr);
+    NotificationCenter::defaultCenter().post(kDidReceiveAd);
+    EXPECT_EQ(banner->superview(), v);
+    EXPECT_LT(v->indexOfSubview(banner.get()), v->indexOfSubview(editor));
+    EXPECT_EQ(v->subviews().back().get(), editor);
+    // No banner: it goes; back on the meter the meter has it again.
+    gBannerAdLoaded = false;
+    NotificationCenter::defaultCenter().post(kDidReceiveAd);
+    EXPECT_EQ(banner->superview(), nullptr);
+    gBannerAdLoaded = true;
+    run("tap-view \"Cancel\"");
+    wait(1);
+    NotificationCenter::defaultCenter().post(kDidReceiveAd);
+    EXPECT_EQ(banner->superview(), v);
+    run("tap-view img=phonoshot_icon_back.png");
+    wait(1);
+    EXPECT_EQ(banner->superview(), meter());
 }
 
 }  // namespace

@@ -74,6 +74,14 @@ TEST(CropEditor, ACutPastThePhotosEdgeIsMovedBackInside) {
     EXPECT_EQ(cut, Rect(0, 1000, 1000, 1000));
 }
 
+// Zooms made of steps (a pinch, wheel notches) land a hair off: the side is still the whole one.
+TEST(CropEditor, AZoomAHairOffStillCutsTheWholeSide) {
+    const Size photo(1000, 2000);
+    const double twoFromSteps = std::nextafter(2.0, 3.0);
+    EXPECT_EQ(PhotoStamp::cropRect(Point(160, 480), 3.125, twoFromSteps, 320, photo), Rect(250, 750, 500, 500));
+    EXPECT_EQ(PhotoStamp::cropRect(Point(340, 840), 3.125, std::nextafter(3.125, 0.0), 320, photo).width(), 320);
+}
+
 TEST(CaptureSessionManager, StoredFlashValuesMapToAutomaticOnAndOff) {
     EXPECT_EQ(CaptureSessionManager::flashModeForValue(0), CameraFlashMode::Auto);
     EXPECT_EQ(CaptureSessionManager::flashModeForValue(1), CameraFlashMode::On);

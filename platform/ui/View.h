@@ -192,6 +192,9 @@ public:
     static void setAnimationBeginsFromCurrentState(bool b);
     static void setAnimationRepeatCount(double count);
     static void setAnimationRepeatAutoreverses(bool b);
+    // Steps a second the block's movement shows in (0, the default: every frame the display
+    // shows). A slow turn or fade that looks the same in fewer steps asks for fewer frames.
+    static void setAnimationFramesPerSecond(double fps);
     // Kept alive until the block's handlers have run (the platform retains the delegate).
     static void setAnimationDelegate(std::shared_ptr<void> keepAlive);
     static void setAnimationWillStartHandler(std::function<void(const std::string& id, void* ctx)> fn);

@@ -95,10 +95,11 @@ int handOffPending(bool desktop) {
 
 void withdrawHandedOff(bool desktop) {
     if (!desktop || !userServiceManagerRuns()) return;
-    // Quick, and before the schedule is armed again: a timer left running would show twice.
-    QProcess stop;
-    stop.start("systemctl", {"--user", "stop", "tallyrig-notify-*.timer"});
-    if (!stop.waitForFinished(3000)) stop.kill();
+    // Asked before the schedule is armed again (a timer left running would show twice), but not
+    // waited for: the start never stalls on the service manager, which answers in milliseconds,
+    // long before the nearest restored notification is due.
+    if (!startDetached("systemctl", {"--user", "stop", "tallyrig-notify-*.timer"}))
+        Log::printf("Could not ask systemctl to withdraw the notifications handed over");
 }
 
 }  // namespace NotificationHandoff

@@ -86,6 +86,31 @@ TEST(NotificationHandoff, TheArgumentsHandedToSystemdRunAreExact) {
     RunLoop::main().reset();
 }
 
+// At the next start the timers handed over are withdrawn by a command that is started, not
+// waited for: the start never stalls on the service manager.
+TEST(NotificationHandoff, TheWithdrawalAtStartIsStartedNotWaitedFor) {
+    testsupport::TempDir runtime;
+    Files::makeDirectories(runtime.file("systemd"));
+    testsupport::writeFile(runtime.file("systemd/private"), "");
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    std::vector<std::pair<std::string, std::vector<std::string>>> started;
+    NotificationHandoff::setLauncherForTests([&](const std::string& program, const std::vector<std::string>& args) {
+        started.emplace_back(program, args);
+        return true;
+    });
+    NotificationHandoff::withdrawHandedOff(false);  // headless: nothing is asked of the desktop
+    EXPECT_TRUE(started.empty());
+    NotificationHandoff::withdrawHandedOff(true);
+    NotificationHandoff::setLauncherForTests(nullptr);
+    if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].first, "systemctl");
+    EXPECT_EQ(started[0].second, (std::vector<std::string>{"--user", "stop", "tallyrig-notify-*.timer"}));
+}
+
 TEST(NotificationHandoff, HeadlessOnlyRecordsThePendingOnes) {
     Log::setQuiet(true);
     testsupport::TempDir home;

@@ -66,7 +66,6 @@ const CaptionRow kCaptions[] = {
     {120, "Avg Chainsaw"},            {130, "Avg Amplified Rock and Roll"},
 };
 
-int truncated(double v) { return std::isfinite(v) ? static_cast<int>(std::trunc(v)) : -1; }
 }  // namespace
 
 // ---- Creation ----
@@ -472,9 +471,9 @@ void DecibelView::updateValueDecibel() {
 
 void DecibelView::displayValueDecibel() {
     if (mGraphView) mGraphView->setNeedsDisplay();
-    if (mCurrentLabel) mCurrentLabel->setNumber(truncated(mCurrentValue));
-    if (mPeakLabel) mPeakLabel->setNumber(truncated(mPeakValue));
-    if (mMaxLabel) mMaxLabel->setNumber(truncated(mMaxValue));
+    if (mCurrentLabel) mCurrentLabel->setNumber(decibelReadout(mCurrentValue));
+    if (mPeakLabel) mPeakLabel->setNumber(decibelReadout(mPeakValue));
+    if (mMaxLabel) mMaxLabel->setNumber(decibelReadout(mMaxValue));
 }
 
 double DecibelView::needleAngle(double level) { return (level / 55 - 1) * kHandSwing; }

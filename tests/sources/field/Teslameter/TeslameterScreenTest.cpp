@@ -355,6 +355,39 @@ TEST_F(Teslameter, WithoutAMailAccountTheAlertLeadsToMailSetUpAndResumes) {
     EXPECT_TRUE(v->isRunning());
 }
 
+TEST_F(Teslameter, StaysPausedWhileAnyPopUpOrAlertIsOpenWhateverOrderTheyClose) {
+    TeslameterView* v = open();
+    ASSERT_NE(v, nullptr);
+    sample(300, 0, 0, 3);  // above the threshold: the alarm rings
+    ASSERT_TRUE(alarmPlaying());
+    tapCenter(v->graphView());
+    run("tap-view \"Clear Graph\"");
+    wait(1);
+    run("tap-view \"OK\"");
+    // While the confirmation fades out, a quick tap on the graph opens the pop-up again: the
+    // confirmation's answer arrives after it.
+    tapCenter(v->graphView());
+    ASSERT_NE(v->actionPanel(), nullptr);
+    wait(2);
+    ASSERT_NE(v->actionPanel(), nullptr);
+    EXPECT_FALSE(v->isRunning());
+    EXPECT_EQ(log(), kHeader);  // nothing sampled or logged behind the pop-up
+    EXPECT_EQ(gTeslameterGraphCount, 0);
+    EXPECT_FALSE(v->isAlarmShown());
+    EXPECT_FALSE(alarmPlaying());
+    // Closing the last one resumes.
+    run("tap-view \"Close\"");
+    EXPECT_TRUE(v->isRunning());
+    wait(1);
+    EXPECT_GT(gTeslameterGraphCount, 0);
+    EXPECT_TRUE(alarmPlaying());
+    // A stopped teslameter stays stopped when its pop-up closes.
+    tapCenter(v->startStopButton());
+    tapCenter(v->graphView());
+    run("tap-view \"Close\"");
+    EXPECT_FALSE(v->isRunning());
+}
+
 TEST_F(Teslameter, StartStopKeyAndTheShellsPauseAndResume) {
     TeslameterView* v = open();
     ASSERT_NE(v, nullptr);

@@ -644,7 +644,8 @@ std::vector<BaseView::HelpTip> TeslameterView::helpTips() {
     const Rect all = layout->bounds();
     tips.push_back({LocalizedString("Tap for info & settings"), 2, 0.5f, Point(info.midX(), info.maxY())});
     tips.push_back({LocalizedString("Tap to change unit"), 2, 0.45f, Point(led.midX(), led.maxY())});
-    tips.push_back({LocalizedString("Tap to send data via email"), 4, 0.5f, Point(all.midX(), all.midY())});
+    // Hanging below the middle of the graph: the X, Y and Z readouts at its top stay clear.
+    tips.push_back({LocalizedString("Tap to send data via email"), 2, 0.5f, Point(all.midX(), all.midY())});
     tips.push_back({LocalizedString("Tap to start/stop the tool"), 4, 0.5f, Point(start.midX(), start.minY())});
     return tips;
 }

@@ -3,6 +3,7 @@
 // the library folder read back.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "Common/Globals.h"
@@ -64,9 +65,10 @@ protected:
     }
     DecibelView* meter() { return dynamic_cast<DecibelView*>(app()->toolView(kToolDecibel)); }
     // Launches on the meter and opens the photo mode with its camera key.
-    DecibelCameraView* open(const std::string& camera = "testcard") {
+    DecibelCameraView* open(const std::string& camera = "testcard", double level = 70.5, const char* device = nullptr) {
         HostConfig config;
         config.headless = true;
+        if (device) config.device = device;
         config.home = home.path();
         config.bundle = testsupport::bundleDir();
         config.device = device;
@@ -79,8 +81,10 @@ protected:
         wait(2);
         run("tap-view img=menu_ok_button.png");
         wait(3);
-        run("mic 70.5");
+        run("mic " + std::to_string(level));
         wait(1);
+        meterShown = {meter()->currentLabel()->debugText(), meter()->peakLabel()->debugText(),
+                      meter()->maxLabel()->debugText()};
         run("tap-view img=decibel_button_camera.png");
         wait(1);
         return meter() && meter()->phonoshotController() ? meter()->phonoshotController()->cameraView() : nullptr;
@@ -105,6 +109,7 @@ protected:
     std::string shownLevel;  // the band's level when the photo was taken
     std::string device = "iphone6";
     bool ads = false;
+    std::array<std::string, 3> meterShown;  // the meter's current, peak and maximum before the photo mode
 };
 
 TEST_F(PhonoshotScreen, TheCameraKeyOpensThePhotoModeWhichTakesTheEnginesDelegateUntilBack) {
@@ -158,8 +163,7 @@ TEST_F(PhonoshotScreen, AStillFreezesTheBandAndShowsTheSquarePhotoInShareMode) {
     ASSERT_TRUE(v->originImage());
     const int side = dimenInt("PHONOSHOT_IMAGE_SIZE");
     EXPECT_DOUBLE_EQ(v->originImage()->size().width, side);
-    // The band rounds ("%.0f"); the snapshot keeps the whole decibels, truncated.
-    EXPECT_NEAR(v->snapshot().current, std::stoi(shownLevel), 1);
+    EXPECT_EQ(v->snapshot().current, std::stoi(shownLevel));
     run("mic 95");
     wait(2);
     EXPECT_EQ(v->bigValueLabel(0)->text(), shownLevel);
@@ -552,5 +556,125 @@ TEST_F(PhonoshotScreen, TheBannerSitsCentredAtTheTopUnderTheCropEditor) {
     wait(1);
     EXPECT_EQ(banner->superview(), meter());
 }
+
+// The meter, the live band and the stamped photo show one whole number, cut as the meter cuts it.
+struct LevelCase {
+    const char* name;
+    double mic;
+    const char* whole;
+};
+
+class PhonoshotLevels : public PhonoshotScreen, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(PhonoshotLevels, TheMeterTheBandAndThePhotoShowTheSameWholeNumbers) {
+    const LevelCase& c = GetParam();
+    DecibelCameraView* v = open("testcard", c.mic);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(meterShown[0], c.whole);
+    EXPECT_EQ(meterShown[1], c.whole);
+    EXPECT_EQ(meterShown[2], c.whole);
+    wait(1);
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(v->bigValueLabel(p)->text(), c.whole) << "page " << p;
+    EXPECT_EQ(v->valueLabel(1)->text(), std::string("PEAK: ") + c.whole);
+    EXPECT_EQ(v->valueLabel(2)->text(), std::string("MAX: ") + c.whole);
+    run("tap-view img=phonoshot_icon_camera.png");
+    wait(1);
+    const int whole = std::stoi(c.whole);
+    EXPECT_EQ(v->snapshot().current, whole);
+    EXPECT_EQ(v->snapshot().peak, whole);
+    EXPECT_EQ(v->snapshot().max, whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, PhonoshotLevels,
+                         ::testing::Values(LevelCase{"half_up", 70.5, "70"}, LevelCase{"just_below_a_hundred", 99.6, "99"},
+                                           LevelCase{"below_half", 83.4, "83"}),
+                         testsupport::nameFrom(&LevelCase::name));
+
+// A long place name: place and time fit their band on the screen and in the photo; the place
+// gives way with an ellipsis, the time stays whole.
+struct PhoneCase {
+    const char* device;
+};
+
+class PhonoshotLongPlace : public PhonoshotScreen, public ::testing::WithParamInterface<PhoneCase> {};
+
+TEST_P(PhonoshotLongPlace, PlaceAndTimeFitTheirBandOnScreenAndInThePhoto) {
+    const std::string place = "Saint-Rémy-de-Provence-sur-Mer-les-Bains";
+    DecibelCameraView* v = open("testcard", 70.5, GetParam().device);
+    ASSERT_NE(v, nullptr);
+    run("place " + place);
+    run("location 45.77 4.85 170 5 10");
+    wait(1.5);
+    ASSERT_EQ(v->locationName(), place);
+    const double W = v->scrollView()->bounds().width();
+    const double m = dimenFloat("PHONOSHOT_INFO_VIEW_MARGIN");
+    const std::string time = ", 12:00 PM";
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE("page " + std::to_string(p));
+        const Label& t = *v->timeLabel(p);
+        const Rect f = t.frame();  // in the page's band
+        EXPECT_GE(f.minX(), m - 1e-6);
+        EXPECT_LE(f.maxX(), W - m + 1e-6);
+        ASSERT_GE(t.text().size(), time.size());
+        EXPECT_EQ(t.text().substr(t.text().size() - time.size()), time) << t.text();
+        EXPECT_NE(t.text().find("…"), std::string::npos) << t.text();
+        EXPECT_LE(t.font().measure(t.text()).width, f.width() + 1e-6) << t.text();
+        const Label& d = *v->dateLabel(p);
+        EXPECT_GE(d.frame().minX(), m - 1e-6);
+        EXPECT_LE(d.frame().maxX(), W - m + 1e-6);
+    }
+    // Page 2: the place on the level's baseline, between the unit and the right margin.
+    const Label& placeLine = *v->timeLabel(2);
+    EXPECT_GE(placeLine.frame().minX(), v->unitLabel(2)->frame().maxX() + m - 1e-6);
+    EXPECT_LE(placeLine.frame().maxX(), W - m + 1e-6);
+    EXPECT_FALSE(placeLine.frame().intersects(v->bigValueLabel(2)->frame()));
+    EXPECT_EQ(placeLine.text().rfind("Saint-R", 0), 0u) << placeLine.text();
+    EXPECT_NE(placeLine.text().find("…"), std::string::npos) << placeLine.text();
+
+    // The photo: every style's lines inside the band's margins, the time whole.
+    run("tap-view img=phonoshot_icon_camera.png");
+    wait(1);
+    EXPECT_EQ(v->snapshot().place, place);
+    const ImagePtr photo = v->previewView()->image();
+    ASSERT_TRUE(photo);
+    const double k0 = DecibelCameraView::stampScale();
+    const PhotoStamp::Fonts F = PhotoStamp::fonts(k0);
+    const Size size = photo->size();
+    for (int style = 0; style < 3; ++style) {
+        SCOPED_TRACE("style " + std::to_string(style));
+        const PhotoStamp::Layout l = PhotoStamp::layout(style, size, v->snapshot(), v->locationName(), k0);
+        if (style < 2) {
+            EXPECT_GE(l.time.x, F.f - 1e-6);
+            EXPECT_LE(l.time.x + F.time.measure(l.timeText).width, size.width - F.f + 1e-6) << l.timeText;
+            ASSERT_GE(l.timeText.size(), time.size());
+            EXPECT_EQ(l.timeText.substr(l.timeText.size() - time.size()), time) << l.timeText;
+        } else {
+            EXPECT_GE(l.place.x, l.unit.x + F.unit.measure("dB").width + F.f - 1e-6);
+            EXPECT_LE(l.place.x + F.time.measure(l.placeText).width, size.width - F.f + 1e-6);
+        }
+    }
+    // In the saved file nothing white is drawn in the band's right margin on the time line.
+    run("tap-view img=phonoshot_icon_share.png");
+    wait(0.5);
+    run("tap-view img=phonoshot_button_share_save.png");
+    wait(1);
+    const auto files = library();
+    ASSERT_EQ(files.size(), 1u);
+    const ImagePtr saved = Image::fromFile(home.path() + "/Pictures/Tallyrig/" + files[0]);
+    ASSERT_TRUE(saved);
+    const PhotoStamp::Layout l0 = PhotoStamp::layout(0, Size(saved->pixelWidth(), saved->pixelHeight()), v->snapshot(),
+                                                     v->locationName(), k0);
+    int lit = 0;
+    const int top = static_cast<int>(l0.time.y), bottom = static_cast<int>(l0.date.y);
+    for (int y = top; y < bottom; ++y)
+        for (int x = static_cast<int>(saved->pixelWidth() - F.f) + 2; x < saved->pixelWidth(); ++x) {
+            const Image::Pixel px = saved->pixel(x, y);
+            lit += px.r + px.g + px.b > 3 * 170;
+        }
+    EXPECT_EQ(lit, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, PhonoshotLongPlace, ::testing::Values(PhoneCase{"iphone"}, PhoneCase{"iphone6"}),
+                         testsupport::nameFrom(&PhoneCase::device));
 
 }  // namespace

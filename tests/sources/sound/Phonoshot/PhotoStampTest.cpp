@@ -172,6 +172,23 @@ TEST_F(Stamp, ANegativeLevelIsPrintedWithItsSign) {
     EXPECT_NEAR(l.unit.x - l.level.x, F.big.measure("-5").width, 0.01);
 }
 
+TEST_F(Stamp, TheTimeLineShortensThePlaceAndKeepsTheTimeWhole) {
+    const Font font = PhotoStamp::fonts(1.0).time;
+    const std::string time = "12:00 PM", place = "Saint-Rémy-de-Provence-sur-Mer-les-Bains";
+    const double whole = font.measure(place + ", " + time).width;
+    EXPECT_EQ(PhotoStamp::timeLine(place, time, font, whole), place + ", " + time);
+    EXPECT_EQ(PhotoStamp::timeLine("", time, font, 10), time);
+    for (double width : {whole - 1, whole / 2, font.measure("S…, " + time).width}) {
+        const std::string line = PhotoStamp::timeLine(place, time, font, width);
+        EXPECT_LE(font.measure(line).width, width) << line;
+        EXPECT_EQ(line.substr(line.size() - time.size() - 2), ", " + time) << line;
+        EXPECT_NE(line.find("…"), std::string::npos) << line;
+    }
+    // No room for even an ellipsis of the place: the time alone, whole.
+    EXPECT_EQ(PhotoStamp::timeLine(place, time, font, font.measure(time).width + 2), time);
+    EXPECT_EQ(PhotoStamp::fitted(place, font, 3), "");
+}
+
 TEST(PhotoEffects, EveryNamedEffectExistsAndNoneIsTheOriginal) {
     const ImagePtr photo = Image::solid(Size(8, 8), Color::rgb255(200, 80, 40));
     ASSERT_EQ(PhotoEffects::names().size(), 9u);

@@ -68,10 +68,9 @@ protected:
     DecibelCameraView* open(const std::string& camera = "testcard", double level = 70.5, const char* device = nullptr) {
         HostConfig config;
         config.headless = true;
-        if (device) config.device = device;
         config.home = home.path();
         config.bundle = testsupport::bundleDir();
-        config.device = device;
+        config.device = device ? std::string(device) : this->device;
         config.ads = ads;
         std::string error;
         session = launch(config, makeTallyrigAppDelegate, &error);

@@ -3,6 +3,7 @@
 // control; and none over an open keypad.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -129,7 +130,8 @@ TEST_P(HelpOverKeypad, TheMetronomesTipsHideWhileItsKeypadIsOpen) {
     const Rect screen = app()->getMainWindow()->bounds();
     ASSERT_EQ(testsupport::expectReadableHelp(v, screen), v->helpTips().size());
     const Point led = v->ledFrameView()->convertPoint(v->ledFrameView()->bounds().center(), nullptr);
-    run("tap " + std::to_string(led.x) + " " + std::to_string(led.y));
+    // Whole points: the script reads numbers the same in any locale, std::to_string does not.
+    run("tap " + std::to_string(std::lround(led.x)) + " " + std::to_string(std::lround(led.y)));
     ASSERT_NE(v->numpadView(), nullptr);
     RunLoop::main().runFor(1);
     NumpadView* keypad = v->numpadView();

@@ -89,7 +89,7 @@ private:
         if (mSource) return true;
         if (mGeoClue) {
             if (!LocationSources::geoClueAvailable()) {
-                Log::write("Location: GeoClue2 is not on the system bus");
+                Log::info("Location: GeoClue2 is not on the system bus");
                 return false;
             }
             QVariantMap parameters;

@@ -280,7 +280,7 @@ Mixer::Output Mixer::start(bool preferDevice) {
         QAudioDevice dev = QMediaDevices::defaultAudioOutput();
         if (dev.isNull()) {
             d->description = "no audio output device";
-            Log::write("Audio: no output device; sounds are rendered into memory");
+            Log::info("Audio: no output device; sounds are rendered into memory");
         } else {
             // The device's own rate when it is one of ours, so nothing resamples behind us.
             const int preferred = dev.preferredFormat().sampleRate() == 48000 ? 48000 : kSampleRate;

@@ -626,6 +626,12 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
     }
     RunLoop::main().attachToQt();
     SimulatorControls::shared().reset();
+    // A signal ends the program as closing the window does: dark torch, settings saved. From
+    // here on, so that one arriving while the window opens is handled once the loop runs.
+    ExitSignals exitSignals([] {
+        Application::shared().terminate();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    });
 
     ScreenWindow screen(config.zoom, config.deviceProfile().screenPoints);
     SimulatorPanel panel;
@@ -660,11 +666,6 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
     panel.show();
     screen.requestActivate();
 
-    // A signal ends the program as closing the window does: dark torch, settings saved.
-    ExitSignals exitSignals([] {
-        Application::shared().terminate();
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    });
     int status = qapp.exec();
     Services::setWindowShown(false);
     RunLoop::main().detachFromQt();

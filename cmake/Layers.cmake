@@ -13,6 +13,35 @@
 # A layer's compile settings (sources, definitions, options) go on its own target as usual; they
 # reach the static library and the shared ones alike.
 
+# With TALLYRIG_PCH, every layer compiles against one precompiled set of the standard headers
+# they all include (through platform/ui/View.h and the like): a third of a layer's compile time
+# is spent parsing them again in every source. Built once, in tallyrig_pch, with the layers' flags.
+function(_tallyrig_precompile name)
+  if(NOT TALLYRIG_PCH)
+    return()
+  endif()
+  if(NOT TARGET tallyrig_pch)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/pch/tallyrig_pch.cpp CONTENT "// The layers' precompiled standard headers.\n")
+    add_library(tallyrig_pch OBJECT ${CMAKE_BINARY_DIR}/pch/tallyrig_pch.cpp)
+    set_target_properties(tallyrig_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_compile_options(tallyrig_pch PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+      target_compile_options(tallyrig_pch PRIVATE -fno-semantic-interposition)
+    endif()
+    target_precompile_headers(tallyrig_pch PRIVATE <algorithm> <array> <cmath> <cstdint> <cstdio> <cstring>
+      <functional> <map> <memory> <optional> <string> <utility> <vector>)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM tallyrig_pch)
+  # A precompiled header that does not fit (other flags) would be skipped in silence.
+  target_compile_options(${name} PRIVATE -Winvalid-pch)
+  # GCC 12 loses the system-header mark of the standard library's code in a precompiled header,
+  # so its false -Warray-bounds, -Wrestrict and -Wstringop-overflow on std::string's inlined copies (silent without
+  # one) would show; builds without precompiled headers still report both.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow)
+  endif()
+endfunction()
+
 # tallyrig_register_layer(NAME [APPLICATION]): NAME (a static library) is a layer: its objects are
 # position independent and go into the shared libraries; APPLICATION marks the application's.
 function(tallyrig_register_layer name)
@@ -26,6 +55,7 @@ function(tallyrig_register_layer name)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(${name} PRIVATE -fno-semantic-interposition)
   endif()
+  _tallyrig_precompile(${name})
   if("APPLICATION" IN_LIST ARGN)
     set_property(GLOBAL PROPERTY TALLYRIG_APPLICATION_LAYER ${name})
   else()

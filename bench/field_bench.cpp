@@ -1,9 +1,10 @@
 // Frame costs of the compass and the altimeter on the 4.7-inch phone screen at scale 2, in the
-// program launched headless: a heading update (labels rewritten, the face turned by its
-// transform), a frame of the face's turn and of the glow's pulse (compositing only), and an
-// altitude update (labels, ring and hand turned).
+// program launched headless: a heading update (labels rewritten, the face's turn begun), a
+// frame of the face's turn, a step of the glow's pulse (compositing only), and an altitude
+// update (labels, ring and hand turned).
 #include <benchmark/benchmark.h>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -76,16 +77,21 @@ void BM_CompassHeadingUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_CompassHeadingUpdate)->Unit(benchmark::kMillisecond);
 
-void BM_CompassTurnAndGlowFrame(benchmark::State& state) {
+// A frame of the face's turn: a heading every 15 frames (a 20 Hz compass turning by 5 degrees a
+// sample keeps the turn going), the frames between only composite the turning face. The glow
+// is held still, so only the turn is measured. CPU time counts every thread (frames are painted
+// on a pool thread).
+void BM_CompassTurnFrame(benchmark::State& state) {
     Program p(kToolCompass);
     auto* view = dynamic_cast<CompassView*>(p.app->toolView(kToolCompass));
     if (!view) std::abort();
+    view->glowView()->setHidden(true);
     Heading h;
     int frame = 0;
     for (auto _ : state) {
         if (frame % 15 == 0) {
             state.PauseTiming();
-            h.magneticHeading = h.trueHeading = (frame * 3) % 360;
+            h.magneticHeading = h.trueHeading = (frame / 3) % 360;
             view->locationManagerDidUpdateHeading(*view->locationManager(), h);
             p.window->render();
             state.ResumeTiming();
@@ -94,8 +100,29 @@ void BM_CompassTurnAndGlowFrame(benchmark::State& state) {
         RunLoop::main().runFor(1.0 / 60);
         benchmark::DoNotOptimize(p.window->render());
     }
+    state.counters["pixels/frame"] = benchmark::Counter(double(p.window->frameStats().pixels) /
+                                                        double(std::max(1ul, p.window->frameStats().composed)));
 }
-BENCHMARK(BM_CompassTurnAndGlowFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompassTurnFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// A step of the glow's pulse at rest: the time to the next step, then the frame (the arrow's
+// rectangle composed).
+void BM_CompassGlowFrame(benchmark::State& state) {
+    Program p(kToolCompass);
+    auto* view = dynamic_cast<CompassView*>(p.app->toolView(kToolCompass));
+    if (!view) std::abort();
+    const auto before = p.window->frameStats();
+    for (auto _ : state) {
+        state.PauseTiming();
+        RunLoop::main().runFor(1.0 / CompassView::kGlowStepsPerSecond);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(p.window->render());
+    }
+    const auto& after = p.window->frameStats();
+    state.counters["pixels/frame"] =
+        benchmark::Counter(double(after.pixels - before.pixels) / double(std::max(1ul, after.composed - before.composed)));
+}
+BENCHMARK(BM_CompassGlowFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_AltimeterAltitudeUpdate(benchmark::State& state) {
     Program p(kToolAltimeter);

@@ -1,5 +1,6 @@
-# `cmake --install BUILD --prefix P`: the program in P/bin, its bundle in P/share/tallyrig (found
-# from the program's own folder, see defaultBundleDir), the desktop entry, the icon in the hicolor
+# `cmake --install BUILD --prefix P`: the program in P/bin, its media module in P/lib/tallyrig
+# and its bundle in P/share/tallyrig (both found from the program's own folder, see
+# defaultBundleDir and MediaModule.h), the desktop entry, the icon in the hicolor
 # theme and the AppStream metainfo.
 include(GNUInstallDirs)
 
@@ -17,6 +18,8 @@ if(TARGET tallyrig)
     ")
   endif()
 endif()
+# The media module, loaded on first use from lib/tallyrig (see MediaModule.h).
+install(TARGETS tallyrig_media LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tallyrig)
 install(DIRECTORY ${TALLYRIG_BUNDLE_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tallyrig)
 
 foreach(_size IN LISTS TALLYRIG_ICON_SIZES)

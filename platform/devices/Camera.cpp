@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/devices/EventLog.h"
+#include "platform/devices/MediaModule.h"
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/BackgroundWork.h"
 #include "platform/foundation/Log.h"
@@ -33,6 +34,11 @@ ImagePtr readPictureUpright(const std::string& path) {
         return nullptr;
     }
     return qtbridge::imageFromQt(std::move(img), 1.0);
+}
+
+std::shared_ptr<CameraBackend> makeQtCameraBackend() {
+    MediaBackends* media = MediaModule::backends();
+    return media ? media->makeCamera() : nullptr;
 }
 
 // ---- Absent ----

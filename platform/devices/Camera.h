@@ -2,10 +2,11 @@
 // Cameras: the devices with their positions, one capture session with one camera input, live
 // frames for a preview, stills decoded upright, flash where the device has one.
 //
-// One interface, three backends: Qt Multimedia (V4L2 cameras through its GStreamer backend),
-// simulated (a back and a front camera showing a picture file or a generated test card, set
-// by the simulator's `camera` value: FILE, "testcard", "none" or "denied") and absent (no
-// device: a black preview, and a still request fails at once).
+// One interface, three backends: Qt Multimedia (V4L2 cameras through its GStreamer backend; in
+// the media module, see MediaModule.h), simulated (a back and a front camera showing a picture
+// file or a generated test card, set by the simulator's `camera` value: FILE, "testcard",
+// "none" or "denied") and absent (no device: a black preview, and a still request fails at
+// once).
 //
 // Everything here is used on the main thread; stills and frames made on other threads are
 // posted to the main run loop (stills are counted by BackgroundWork, so the headless driver
@@ -154,7 +155,8 @@ private:
     bool mRunning = false;
 };
 
-// The Qt Multimedia backend (CameraQt.cpp); null when the machine has no camera.
+// The Qt Multimedia backend (media/CameraQt.cpp, in the media module: loaded by the first
+// call); null when the machine has no camera or the module cannot be loaded.
 std::shared_ptr<CameraBackend> makeQtCameraBackend();
 // Reads a picture file upright (EXIF orientation applied); null with a log line when it
 // cannot be read.

@@ -1,21 +1,37 @@
 #include "platform/devices/LocationSource.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QStringList>
+
 #include <algorithm>
 
 #include "platform/devices/LocationServices.h"
+#include "platform/devices/MediaModule.h"
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/RunLoop.h"
-
-// The Qt Positioning sources (LocationSourceQt.cpp).
-std::unique_ptr<LocationSource> makeQtLocationSource(bool geoclue, const std::string& nmeaLog);
-bool qtGeoClueOnSystemBus();
-int qtLocationAuthorization();
-void qtLocationReset();
 
 namespace {
 
 LocationSourceChoice gChoice = LocationSourceChoice::Simulated;
 std::string gNmeaLog;
+// What the user answered GeoClue's agent, as far as this process learnt it (the real sources,
+// in the media module, keep it here).
+int gRealAuthorization = LocationAuthorizationNotDetermined;
+
+bool geoClueOnSystemBus() {
+    const QString service = QStringLiteral("org.freedesktop.GeoClue2");
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected() || !bus.interface()) return false;
+    if (bus.interface()->isServiceRegistered(service).value()) return true;
+    // Not running yet: the bus starts it on demand when it is installed.
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames"));
+    QDBusReply<QStringList> names = bus.call(call, QDBus::Block, 2000);
+    return names.isValid() && names.value().contains(service);
+}
 
 // Reports run after the current event, and only while the source lives.
 class PostingSource : public LocationSource {
@@ -134,6 +150,12 @@ public:
     void stop() override { mRunning = false; }
 };
 
+// The Qt Positioning sources, from the media module; an absent one when it cannot be loaded.
+std::unique_ptr<LocationSource> makeQtLocationSource(bool geoclue, const std::string& nmeaLog) {
+    if (MediaBackends* media = MediaModule::backends()) return media->makeLocationSource(geoclue, nmeaLog);
+    return std::make_unique<AbsentLocationSource>();
+}
+
 LocationSourceChoice effectiveChoice() {
     if (gChoice == LocationSourceChoice::Automatic)
         return LocationSources::geoClueAvailable() ? LocationSourceChoice::GeoClue : LocationSourceChoice::Simulated;
@@ -149,9 +171,12 @@ LocationSourceChoice choice() { return gChoice; }
 void setNmeaLog(const std::string& path) { gNmeaLog = path; }
 const std::string& nmeaLog() { return gNmeaLog; }
 bool geoClueAvailable() {
-    static const bool available = qtGeoClueOnSystemBus();
+    static const bool available = geoClueOnSystemBus();
     return available;
 }
+
+int realAuthorization() { return gRealAuthorization; }
+void setRealAuthorization(int status) { gRealAuthorization = status; }
 
 std::unique_ptr<LocationSource> make() {
     switch (effectiveChoice()) {
@@ -182,13 +207,13 @@ int authorizationStatus() {
         const int s = Simulator::shared().locationAuthorizationStatus;
         return (s >= 0 && s <= 4) ? s : LocationAuthorizationNotDetermined;
     }
-    case LocationSourceChoice::GeoClue: return qtLocationAuthorization();
+    case LocationSourceChoice::GeoClue: return gRealAuthorization;
     case LocationSourceChoice::Nmea: return LocationAuthorizationWhenInUse;
     case LocationSourceChoice::Absent: break;
     }
     return LocationAuthorizationNotDetermined;
 }
 
-void reset() { qtLocationReset(); }
+void reset() { gRealAuthorization = LocationAuthorizationNotDetermined; }
 
 }  // namespace LocationSources

@@ -5,6 +5,7 @@
 //   geoclue    GeoClue2 on the system bus through Qt Positioning's geoclue2 plugin, as the
 //              desktop entry "tallyrig"; the desktop's agent asks the user
 //   nmea       an NMEA log replayed through Qt's NMEA source (tests, demonstrations)
+//              (these two live in the media module, loaded when the first is made)
 //   absent     location services off
 // A source reports on the main run loop, never from inside start(). LocationManager owns one
 // per manager; the authorisation a real source learns is process-wide.
@@ -76,6 +77,9 @@ bool servicesEnabled();
 int authorizationStatus();
 // Whether GeoClue2 is on the system bus (running or activatable); asked once per process.
 bool geoClueAvailable();
+// The authorisation the real sources learnt (they live in the media module, MediaModule.h).
+int realAuthorization();
+void setRealAuthorization(int status);
 // Forgets what real sources learnt (tests).
 void reset();
 }  // namespace LocationSources

@@ -1,68 +1,19 @@
 #include "platform/devices/Microphone.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSource>
-#include <QCoreApplication>
-#include <QIODevice>
-#include <QMediaDevices>
-#include <QThread>
-
-#include <sndfile.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cstring>
 #include <cmath>
-#include <future>
 #include <map>
 #include <vector>
 
 #include "platform/devices/AudioSession.h"
 #include "platform/devices/EventLog.h"
+#include "platform/devices/MediaModule.h"
 #include "platform/devices/Simulator.h"
+#include "platform/devices/Sndfile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
 using namespace MicrophoneFormat;
-
-// ---- Block cutter ----
-
-int32_t MicrophoneBlockCutter::toFixed(double sample) {
-    if (!(sample == sample)) return 0;  // NaN
-    const double v = std::nearbyint(sample * kFullScale);
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
-void MicrophoneBlockCutter::emitIfFull() {
-    if (mFill < mBlock.size()) return;
-    mFill = 0;
-    if (mHandler) mHandler(mBlock.data(), kBlockFrames);
-}
-
-void MicrophoneBlockCutter::pushFloat(const float* samples, size_t count) {
-    while (count > 0) {
-        const size_t n = std::min(count, mBlock.size() - mFill);
-        for (size_t i = 0; i < n; ++i) mBlock[mFill + i] = toFixed(samples[i]);
-        mFill += n;
-        samples += n;
-        count -= n;
-        emitIfFull();
-    }
-}
-
-void MicrophoneBlockCutter::pushFixed(const int32_t* samples, size_t count) {
-    while (count > 0) {
-        const size_t n = std::min(count, mBlock.size() - mFill);
-        std::copy(samples, samples + n, mBlock.begin() + static_cast<long>(mFill));
-        mFill += n;
-        samples += n;
-        count -= n;
-        emitIfFull();
-    }
-}
 
 // ---- Simulated ----
 
@@ -76,14 +27,19 @@ namespace {
 constexpr sf_count_t kMaxWavFrames = sf_count_t(kSampleRate) * 600;
 
 std::shared_ptr<const SimulatedMicrophone::MonoSound> decodeMono(const std::string& path, std::string* error) {
+    const Sndfile::Api* lib = Sndfile::api();
+    if (!lib) {
+        *error = "no sound decoder";
+        return nullptr;
+    }
     SF_INFO info{};
-    SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* sf = lib->open(path.c_str(), SFM_READ, &info);
     if (!sf) {
-        *error = sf_strerror(nullptr);
+        *error = lib->strerror(nullptr);
         return nullptr;
     }
     if (info.channels < 1 || info.channels > 64 || info.samplerate < 1000 || info.samplerate > 384000) {
-        sf_close(sf);
+        lib->close(sf);
         *error = "unsupported channel count or sample rate";
         return nullptr;
     }
@@ -91,7 +47,7 @@ std::shared_ptr<const SimulatedMicrophone::MonoSound> decodeMono(const std::stri
     std::vector<float> mono;
     std::vector<float> chunk(size_t(4096) * size_t(info.channels));
     for (;;) {
-        const sf_count_t n = sf_readf_float(sf, chunk.data(), 4096);
+        const sf_count_t n = lib->readfFloat(sf, chunk.data(), 4096);
         if (n <= 0) break;
         for (sf_count_t i = 0; i < n; ++i) {
             double sum = 0;
@@ -101,7 +57,7 @@ std::shared_ptr<const SimulatedMicrophone::MonoSound> decodeMono(const std::stri
         }
         if (sf_count_t(mono.size()) >= limit) break;
     }
-    sf_close(sf);
+    lib->close(sf);
     if (mono.empty()) {
         *error = "no audio frames";
         return nullptr;
@@ -216,131 +172,6 @@ void SimulatedMicrophone::produce(size_t frames) {
     }
 }
 
-// ---- Qt Multimedia ----
-
-namespace {
-
-// Takes what the audio source writes (float mono) and cuts it into blocks.
-class CaptureSink : public QIODevice {
-public:
-    explicit CaptureSink(MicrophoneBlockHandler handler) : mCutter(std::move(handler)) {}
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 len) override {
-        if (len <= 0) return 0;
-        // A delivery may end inside a sample: keep the odd bytes for the next one.
-        qint64 used = 0;
-        while (used < len) {
-            const qint64 room = qint64(sizeof mStaging) - mStaged;
-            const qint64 n = std::min(room, len - used);
-            std::memcpy(reinterpret_cast<char*>(mStaging) + mStaged, data + used, size_t(n));
-            mStaged += n;
-            used += n;
-            const qint64 whole = mStaged / qint64(sizeof(float));
-            mCutter.pushFloat(mStaging, size_t(whole));
-            const qint64 rest = mStaged - whole * qint64(sizeof(float));
-            if (rest > 0) std::memmove(mStaging, reinterpret_cast<char*>(mStaging) + whole * qint64(sizeof(float)), size_t(rest));
-            mStaged = rest;
-        }
-        return len;
-    }
-
-private:
-    MicrophoneBlockCutter mCutter;
-    float mStaging[2048];
-    qint64 mStaged = 0;
-};
-
-class CaptureThread : public QThread {
-public:
-    CaptureThread(QAudioDevice device, MicrophoneBlockHandler handler, std::function<void()> lost)
-        : mDevice(std::move(device)), mHandler(std::move(handler)), mLost(std::move(lost)) {}
-
-    std::promise<bool> started;
-
-protected:
-    void run() override {
-        QAudioFormat format;
-        format.setSampleRate(kSampleRate);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Float);
-        QAudioSource source(mDevice, format);
-        CaptureSink sink(mHandler);
-        sink.open(QIODevice::WriteOnly);
-        bool reportedLoss = false;
-        QObject::connect(&source, &QAudioSource::stateChanged, [&](QAudio::State state) {
-            if (state != QAudio::StoppedState || source.error() == QAudio::NoError || reportedLoss) return;
-            reportedLoss = true;
-            if (mLost) RunLoop::main().post(mLost);
-            quit();
-        });
-        // Small fragments keep the meter close to what it hears (about 46 ms).
-        source.setBufferSize(2 * kBlockFrames * qsizetype(sizeof(float)));
-        source.start(&sink);
-        const bool ok = source.error() == QAudio::NoError && source.state() != QAudio::StoppedState;
-        started.set_value(ok);
-        if (ok) exec();
-        QObject::disconnect(&source, nullptr, nullptr, nullptr);
-        source.stop();
-        sink.close();
-    }
-
-private:
-    QAudioDevice mDevice;
-    MicrophoneBlockHandler mHandler;
-    std::function<void()> mLost;
-};
-
-}  // namespace
-
-struct QtMicrophone::Impl {
-    QAudioDevice device;
-    std::unique_ptr<CaptureThread> thread;
-};
-
-QtMicrophone::QtMicrophone() : d(std::make_unique<Impl>()) {
-    if (QCoreApplication::instance()) d->device = QMediaDevices::defaultAudioInput();
-}
-
-QtMicrophone::~QtMicrophone() { stop(); }
-
-bool QtMicrophone::hasDefaultInput() {
-    return QCoreApplication::instance() && !QMediaDevices::defaultAudioInput().isNull();
-}
-
-bool QtMicrophone::isAvailable() const { return !d->device.isNull(); }
-
-std::string QtMicrophone::name() const {
-    if (d->device.isNull()) return "absent";
-    return "input:" + d->device.description().toStdString();
-}
-
-bool QtMicrophone::start(MicrophoneBlockHandler handler, std::function<void()> lost) {
-    if (!isAvailable()) return false;
-    stop();
-    d->thread = std::make_unique<CaptureThread>(d->device, std::move(handler), std::move(lost));
-    std::future<bool> ok = d->thread->started.get_future();
-    d->thread->start();
-    if (!ok.get()) {
-        d->thread->wait();
-        d->thread.reset();
-        TR_LOG("Microphone: the audio input %s could not be opened", name().c_str());
-        return false;
-    }
-    return true;
-}
-
-void QtMicrophone::stop() {
-    if (!d->thread) return;
-    d->thread->quit();
-    d->thread->wait();
-    d->thread.reset();
-}
-
-bool QtMicrophone::isRunning() const { return d->thread && d->thread->isRunning(); }
-
 // ---- The capture and its watchers ----
 
 namespace {
@@ -355,14 +186,20 @@ std::shared_ptr<Timer> gInputPoll;
 std::string gInputSeen;
 
 std::string defaultInputSignature() {
-    if (!QCoreApplication::instance()) return "";
-    const QAudioDevice d = QMediaDevices::defaultAudioInput();
-    return d.isNull() ? "" : d.id().toStdString();
+    MediaBackends* media = MediaModule::backends();
+    return media ? media->defaultInputId() : "";
+}
+
+// The machine's default input when it has one (loads the media module).
+std::shared_ptr<MicrophoneBackend> machineInput() {
+    MediaBackends* media = MediaModule::backends();
+    std::shared_ptr<MicrophoneBackend> real = media ? media->makeMicrophone() : nullptr;
+    return real && real->isAvailable() ? real : nullptr;
 }
 
 void updateInputPoll() {
     const bool real = gChoice == MicrophoneBackendChoice::Automatic || gChoice == MicrophoneBackendChoice::Real;
-    const bool wanted = real && ((gRunning && dynamic_cast<const QtMicrophone*>(&gRunning->backend())) || gLost);
+    const bool wanted = real && ((gRunning && gRunning->backend().isMachineInput()) || gLost);
     if (!wanted) {
         if (gInputPoll) gInputPoll->invalidate();
         gInputPoll.reset();
@@ -384,11 +221,14 @@ void installWatchers() {
         simulatorListener = Simulator::shared().addListener([](const std::string& what) {
             if (what == "mic") Microphone::inputsChanged();
         });
-    static QMediaDevices* devices = nullptr;
+    // The machine's inputs are watched once a microphone of the machine may be used.
+    static bool watching = false;
     const bool real = gChoice == MicrophoneBackendChoice::Automatic || gChoice == MicrophoneBackendChoice::Real;
-    if (real && !devices && QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        devices = new QMediaDevices(QCoreApplication::instance());
-        QObject::connect(devices, &QMediaDevices::audioInputsChanged, [] { Microphone::inputsChanged(); });
+    if (real && !watching) {
+        if (MediaBackends* media = MediaModule::backends()) {
+            media->watchInputs([] { Microphone::inputsChanged(); });
+            watching = true;
+        }
     }
 }
 }  // namespace
@@ -402,14 +242,12 @@ std::shared_ptr<MicrophoneBackend> Microphone::makeBackend() {
     case MicrophoneBackendChoice::Simulated: return std::make_shared<SimulatedMicrophone>();
     case MicrophoneBackendChoice::Absent: return std::make_shared<AbsentMicrophone>();
     case MicrophoneBackendChoice::Real: {
-        auto real = std::make_shared<QtMicrophone>();
-        if (real->isAvailable()) return real;
+        if (auto real = machineInput()) return real;
         return std::make_shared<AbsentMicrophone>();
     }
     case MicrophoneBackendChoice::Automatic: {
         if (Simulator::shared().micSimulated) return std::make_shared<SimulatedMicrophone>();
-        auto real = std::make_shared<QtMicrophone>();
-        if (real->isAvailable()) return real;
+        if (auto real = machineInput()) return real;
         return std::make_shared<SimulatedMicrophone>();
     }
     }

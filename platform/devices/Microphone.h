@@ -7,13 +7,15 @@
 //
 // One interface, three backends: simulated (a 1 kHz sine at the simulator's level, or a sound
 // file looped, made on the main run loop's clock), the default audio input through Qt
-// Multimedia (on a capture thread of its own), and absent. Desktops have no record
-// permission prompt: the request answers granted at once when an input exists.
+// Multimedia (on a capture thread of its own; in the media module), and absent. Desktops have
+// no record permission prompt: the request answers granted at once when an input exists.
 //
 // When a capturing microphone loses its input (the device went away, the simulator's input
 // was switched off), the audio session posts its interruption (began); once an input is back,
 // it posts the end with should-resume. The event log records "mic start SOURCE" and "mic stop".
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,22 +33,50 @@ inline constexpr double kFullScale = 16777216.0;  // 2^24
 using MicrophoneBlockHandler = std::function<void(const int32_t* samples, int frames)>;
 
 // Collects samples of any delivery size and hands out whole blocks. Allocates nothing after
-// construction.
+// construction. (Inline: the media module's capture thread cuts with it too.)
 class MicrophoneBlockCutter {
 public:
     explicit MicrophoneBlockCutter(MicrophoneBlockHandler handler = {}) : mHandler(std::move(handler)) {}
     void setHandler(MicrophoneBlockHandler handler) { mHandler = std::move(handler); }
     // Float samples (full scale 1.0), converted and clamped to the 32-bit range.
-    void pushFloat(const float* samples, size_t count);
-    void pushFixed(const int32_t* samples, size_t count);
+    void pushFloat(const float* samples, size_t count) {
+        while (count > 0) {
+            const size_t n = std::min(count, mBlock.size() - mFill);
+            for (size_t i = 0; i < n; ++i) mBlock[mFill + i] = toFixed(samples[i]);
+            mFill += n;
+            samples += n;
+            count -= n;
+            emitIfFull();
+        }
+    }
+    void pushFixed(const int32_t* samples, size_t count) {
+        while (count > 0) {
+            const size_t n = std::min(count, mBlock.size() - mFill);
+            std::copy(samples, samples + n, mBlock.begin() + static_cast<long>(mFill));
+            mFill += n;
+            samples += n;
+            count -= n;
+            emitIfFull();
+        }
+    }
     // Drops a partial block.
     void reset() { mFill = 0; }
     size_t pending() const { return mFill; }
 
-    static int32_t toFixed(double sample);
+    static int32_t toFixed(double sample) {
+        if (!(sample == sample)) return 0;  // NaN
+        const double v = std::nearbyint(sample * MicrophoneFormat::kFullScale);
+        if (v >= 2147483647.0) return INT32_MAX;
+        if (v <= -2147483648.0) return INT32_MIN;
+        return static_cast<int32_t>(v);
+    }
 
 private:
-    void emitIfFull();
+    void emitIfFull() {
+        if (mFill < mBlock.size()) return;
+        mFill = 0;
+        if (mHandler) mHandler(mBlock.data(), MicrophoneFormat::kBlockFrames);
+    }
     MicrophoneBlockHandler mHandler;
     std::array<int32_t, MicrophoneFormat::kBlockFrames> mBlock{};
     size_t mFill = 0;
@@ -65,6 +95,8 @@ public:
     // Stops; once it returns the handler is never called again.
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
+    // True for the machine's own input (watched for going away while it captures).
+    virtual bool isMachineInput() const { return false; }
 };
 
 class AbsentMicrophone : public MicrophoneBackend {
@@ -111,26 +143,9 @@ private:
     std::shared_ptr<const MonoSound> mWav;
 };
 
-// The default audio input through Qt Multimedia: 44100 Hz, mono, float, read on a capture
-// thread; the audio server converts from whatever the device records.
-class QtMicrophone : public MicrophoneBackend {
-public:
-    // The default input now; isAvailable() is false when there is none.
-    QtMicrophone();
-    ~QtMicrophone() override;
-    bool isAvailable() const override;
-    std::string name() const override;
-    bool start(MicrophoneBlockHandler handler, std::function<void()> lost) override;
-    void stop() override;
-    bool isRunning() const override;
-
-    // True when the machine has a default audio input (asks the audio server).
-    static bool hasDefaultInput();
-
-    struct Impl;
-private:
-    std::unique_ptr<Impl> d;
-};
+// The default audio input (Qt Multimedia, on a capture thread of its own: 44100 Hz mono float,
+// which the audio server converts to from whatever the device records) comes from the media
+// module (MediaModule.h), loaded when a microphone of the machine is first asked for.
 
 enum class MicrophoneBackendChoice {
     Simulated,  // tests and headless runs (the default)

@@ -1,19 +1,19 @@
 #include "platform/devices/Mixer.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
 #include <QCoreApplication>
-#include <QIODevice>
-#include <QMediaDevices>
-#include <sndfile.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include "platform/devices/MediaModule.h"
 #include "platform/devices/Simulator.h"
+#include "platform/devices/Sndfile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -39,52 +39,6 @@ struct Voice {
 
 int validRate(int rate) { return rate == 48000 ? 48000 : 44100; }
 
-// Pulls mixed audio for the device, converting to the format the device took.
-class MixerSource : public QIODevice {
-public:
-    MixerSource(Mixer* mixer, QAudioFormat::SampleFormat fmt, int channels)
-        : mMixer(mixer), mFormat(fmt), mChannels(channels) {}
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return 1 << 20; }
-protected:
-    qint64 writeData(const char*, qint64) override { return -1; }
-    qint64 readData(char* data, qint64 maxlen) override {
-        int bytesPerSample = mFormat == QAudioFormat::Int16 ? 2 : mFormat == QAudioFormat::UInt8 ? 1 : 4;
-        qint64 frameBytes = qint64(bytesPerSample) * mChannels;
-        int frames = int(std::min<qint64>(maxlen / frameBytes, kMaxDeviceBlock));
-        if (frames <= 0) return 0;
-        mBuffer.resize(size_t(frames) * 2);
-        mMixer->render(mBuffer.data(), frames);
-        for (int i = 0; i < frames; ++i) {
-            for (int c = 0; c < mChannels; ++c) {
-                float s = c < 2 ? mBuffer[2 * size_t(i) + size_t(c)] : 0.0f;
-                if (mChannels == 1) s = 0.5f * (mBuffer[2 * size_t(i)] + mBuffer[2 * size_t(i) + 1]);
-                char* out = data + i * frameBytes + c * bytesPerSample;
-                switch (mFormat) {
-                case QAudioFormat::Int16: {
-                    auto v = qint16(std::lround(s * 32767.0f));
-                    std::memcpy(out, &v, 2);
-                    break;
-                }
-                case QAudioFormat::Int32: {
-                    auto v = qint32(std::lround(double(s) * 2147483647.0));
-                    std::memcpy(out, &v, 4);
-                    break;
-                }
-                case QAudioFormat::UInt8: *out = char(quint8(std::lround((s + 1.0f) * 127.5f))); break;
-                default: std::memcpy(out, &s, 4);
-                }
-            }
-        }
-        return frames * frameBytes;
-    }
-private:
-    Mixer* mMixer;
-    QAudioFormat::SampleFormat mFormat;
-    int mChannels;
-    std::vector<float> mBuffer;
-};
-
 } // namespace
 
 struct Mixer::Impl {
@@ -100,10 +54,8 @@ struct Mixer::Impl {
     std::atomic<uint64_t> rendered{0};
     std::atomic<uint64_t> late{0};
 
-    // Device output.
-    std::unique_ptr<QAudioSink> sink;
-    std::unique_ptr<MixerSource> source;
-    int deviceFrameBytes = 4;
+    // Device output (from the media module).
+    std::unique_ptr<AudioOutputDevice> device;
 
     // Clock output.
     std::shared_ptr<Timer> clockTimer;
@@ -117,6 +69,7 @@ struct Mixer::Impl {
 
     // Recording (under the mutex).
     SNDFILE* rec = nullptr;
+    const Sndfile::Api* sndfile = nullptr;  // the library, once a recording has opened
     std::string recPath, recPart;
     uint64_t recStart = 0;   // first frame in the file
     uint64_t recNext = 0;    // next frame to write
@@ -197,7 +150,7 @@ struct Mixer::Impl {
         if (recNext < first) {
             // Frames the file never saw (cannot happen while the clock renders for it): silence.
             std::vector<short> zeros(size_t(first - recNext) * 2, 0);
-            sf_writef_short(rec, zeros.data(), sf_count_t(first - recNext));
+            sndfile->writefShort(rec, zeros.data(), sf_count_t(first - recNext));
             recNext = first;
         }
         const size_t from = size_t(recNext - first);
@@ -205,7 +158,7 @@ struct Mixer::Impl {
         recBuffer.resize(n * 2);
         for (size_t i = 0; i < n * 2; ++i)
             recBuffer[i] = short(std::lround(std::clamp(out[from * 2 + i], -1.0f, 1.0f) * 32767.0f));
-        sf_writef_short(rec, recBuffer.data(), sf_count_t(n));
+        sndfile->writefShort(rec, recBuffer.data(), sf_count_t(n));
         recNext = end;
     }
 
@@ -223,11 +176,18 @@ struct Mixer::Impl {
     void closeRecording(bool keep) {
         // Holds the mutex.
         if (!rec) return;
-        sf_close(rec);
+        sndfile->close(rec);
         rec = nullptr;
         if (keep) {
-            if (std::rename(recPart.c_str(), recPath.c_str()) != 0)
+            // Only a new or regular file is replaced, never a FIFO, a device or a link.
+            struct stat st;
+            if (::lstat(recPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+                Log::write("Audio: " + recPath + " is not a regular file; the recording is not kept");
+                std::remove(recPart.c_str());
+            } else if (std::rename(recPart.c_str(), recPath.c_str()) != 0) {
                 Log::write("Audio: cannot move the recording to " + recPath);
+                std::remove(recPart.c_str());
+            }
         } else {
             std::remove(recPart.c_str());
         }
@@ -244,9 +204,8 @@ Mixer::Mixer() : d(std::make_unique<Impl>()) {
 
 Mixer::~Mixer() {
     // At exit the audio objects may outlive Qt; drop them without calling into Qt.
-    if (d->sink && QCoreApplication::instance()) d->sink->stop();
-    (void)d->sink.release();
-    (void)d->source.release();
+    if (d->device && QCoreApplication::instance()) d->device->stop();
+    (void)d->device.release();
     std::lock_guard<std::mutex> lock(d->mutex);
     d->closeRecording(true);
 }
@@ -276,48 +235,31 @@ Mixer::Output Mixer::start(bool preferDevice) {
     stopOutput();
     d->rendered = 0;
     d->late = 0;
-    if (preferDevice && QCoreApplication::instance()) {
-        QAudioDevice dev = QMediaDevices::defaultAudioOutput();
-        if (dev.isNull()) {
+    MediaBackends* media = preferDevice && QCoreApplication::instance() ? MediaModule::backends() : nullptr;
+    if (media) {
+        const int deviceRate = media->defaultOutputRate();
+        if (deviceRate == 0) {
             d->description = "no audio output device";
             Log::info("Audio: no output device; sounds are rendered into memory");
         } else {
             // The device's own rate when it is one of ours, so nothing resamples behind us.
-            const int preferred = dev.preferredFormat().sampleRate() == 48000 ? 48000 : kSampleRate;
-            QAudioFormat fmt;
-            fmt.setSampleRate(preferred);
-            fmt.setChannelCount(2);
-            fmt.setSampleFormat(QAudioFormat::Float);
-            if (!dev.isFormatSupported(fmt)) {
-                fmt.setSampleFormat(QAudioFormat::Int16);
-                if (!dev.isFormatSupported(fmt)) {
-                    QAudioFormat pref = dev.preferredFormat();
-                    fmt.setChannelCount(std::clamp(pref.channelCount(), 1, 2));
-                    fmt.setSampleFormat(pref.sampleFormat() == QAudioFormat::Unknown ? QAudioFormat::Int16
-                                                                                     : pref.sampleFormat());
-                }
-            }
-            setSampleRate(fmt.sampleRate());
+            setSampleRate(deviceRate == 48000 ? 48000 : kSampleRate);
             d->rendered = 0;
-            d->source = std::make_unique<MixerSource>(this, fmt.sampleFormat(), fmt.channelCount());
-            d->source->open(QIODevice::ReadOnly);
-            d->deviceFrameBytes = std::max(1, fmt.bytesPerFrame());
-            d->sink = std::make_unique<QAudioSink>(dev, fmt);
-            d->sink->setBufferSize(fmt.bytesForDuration(60000));   // 60 ms
-            d->sink->start(d->source.get());
-            if (d->sink->error() != QAudio::NoError || d->sink->state() == QAudio::StoppedState) {
+            std::string description;
+            d->device = media->openOutput(d->rate, [this](float* out, int frames) { render(out, frames); }, &description);
+            if (!d->device) {
                 Log::write("Audio: the output device did not open; sounds are rendered into memory");
                 d->description = "audio output device failed to open";
-                d->sink.reset();
-                d->source.reset();
             } else {
                 d->output = Output::Device;
-                d->description = dev.description().toStdString();
+                d->description = description;
                 return d->output;
             }
         }
-    } else if (preferDevice) {
+    } else if (preferDevice && !QCoreApplication::instance()) {
         d->description = "no application object for audio output";
+    } else if (preferDevice) {
+        d->description = "no audio backends";
     } else {
         d->description = "memory";
     }
@@ -335,11 +277,10 @@ Mixer::Output Mixer::start(bool preferDevice) {
 
 void Mixer::stopOutput() {
     d->catchUpClock(this);
-    if (d->sink) {
-        d->sink->stop();
-        d->sink.reset();
+    if (d->device) {
+        d->device->stop();
+        d->device.reset();
     }
-    d->source.reset();
     if (d->clockTimer) {
         d->clockTimer->invalidate();
         d->clockTimer.reset();
@@ -454,9 +395,8 @@ uint64_t Mixer::frameHeardNow() const {
     switch (d->output) {
     case Output::Clock: return d->clockFrame();
     case Output::Device: {
-        if (!d->sink) return rendered;
-        const qint64 held = std::max<qint64>(0, d->sink->bufferSize() - d->sink->bytesFree());
-        const uint64_t frames = uint64_t(held / d->deviceFrameBytes);
+        if (!d->device) return rendered;
+        const uint64_t frames = uint64_t(std::max<int64_t>(0, d->device->heldFrames()));
         return rendered > frames ? rendered - frames : 0;
     }
     case Output::Manual: break;
@@ -470,7 +410,7 @@ uint64_t Mixer::latencyFrames() const {
     switch (d->output) {
     case Output::Clock: return uint64_t(std::ceil(kClockStep * d->rate));
     case Output::Device:
-        return uint64_t(kMaxDeviceBlock) + (d->sink ? uint64_t(d->sink->bufferSize() / d->deviceFrameBytes) : 0);
+        return uint64_t(kMaxDeviceBlock) + (d->device ? uint64_t(std::max<int64_t>(0, d->device->bufferFrames())) : 0);
     case Output::Manual: break;
     }
     // Tests render blocks of up to a device's largest.
@@ -583,11 +523,33 @@ bool Mixer::Impl::openRecording(const std::string& path, uint64_t from, std::str
     info.samplerate = d->rate;
     info.channels = kChannels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    d->sndfile = Sndfile::api();
+    if (!d->sndfile) {
+        if (error) *error = "cannot write " + path + ": no sound encoder";
+        return false;
+    }
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (error) *error = path + " is not a regular file; not replaced";
+        return false;
+    }
+    // A new file of our own beside the target (the name a killed atomic write leaves, which the
+    // next start removes), renamed over it when the recording ends.
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, std::max<size_t>(slash, 1));
+    std::string part = dir + "/." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(part.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = std::string("cannot write ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    ::fchmod(fd, 0644);
     d->recPath = path;
-    d->recPart = path + ".part";
-    d->rec = sf_open(d->recPart.c_str(), SFM_WRITE, &info);
+    d->recPart = part;
+    d->rec = d->sndfile->openFd(fd, SFM_WRITE, &info, SF_TRUE);
     if (!d->rec) {
-        if (error) *error = std::string("cannot write ") + path + ": " + sf_strerror(nullptr);
+        std::remove(part.c_str());
+        if (error) *error = std::string("cannot write ") + path + ": " + d->sndfile->strerror(nullptr);
         return false;
     }
     d->recStart = from;
@@ -621,12 +583,12 @@ bool Mixer::stopRecording(std::string* error) {
     if (d->recNext < until) {
         // Heard but not rendered (the manual output before a render): silence.
         std::vector<short> zeros(size_t(until - d->recNext) * 2, 0);
-        sf_writef_short(d->rec, zeros.data(), sf_count_t(until - d->recNext));
+        d->sndfile->writefShort(d->rec, zeros.data(), sf_count_t(until - d->recNext));
         d->recNext = until;
     } else if (d->recNext > until && until >= d->recStart) {
         // Rendered ahead of the listener: the file ends where the listening ended.
         sf_count_t frames = sf_count_t(until - d->recStart);
-        sf_command(d->rec, SFC_FILE_TRUNCATE, &frames, sizeof frames);
+        d->sndfile->command(d->rec, SFC_FILE_TRUNCATE, &frames, sizeof frames);
     }
     d->closeRecording(true);
     return true;

@@ -1,11 +1,16 @@
 #include "platform/devices/SoundFile.h"
 
-#include <sndfile.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
+#include "platform/devices/Sndfile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 
@@ -44,6 +49,12 @@ std::string resolve(const std::string& path) {
     if (path[0] == '/' && Files::exists(path)) return path;
     std::string rel = path;
     while (!rel.empty() && rel[0] == '/') rel.erase(0, 1);   // "/timer_alarm/x.mp3" is bundle-relative too
+    // A bundle name never climbs out of the bundle.
+    for (size_t at = 0; at <= rel.size();) {
+        const size_t slash = std::min(rel.find('/', at), rel.size());
+        if (rel.compare(at, slash - at, "..") == 0 && slash - at == 2) return {};
+        at = slash + 1;
+    }
     const std::string& bundle = Paths::bundle();
     if (bundle.empty()) return path[0] == '/' ? path : rel;
     return Files::appendingPathComponent(bundle, rel);
@@ -63,14 +74,37 @@ std::shared_ptr<const SoundData> convert(const std::shared_ptr<const SoundData>&
 
 std::shared_ptr<const SoundData> decode(const std::string& file, std::string* error, int rate) {
     const int kRate = rate > 0 ? validRate(rate) : targetRate();
+    if (file.empty()) {
+        if (error) *error = "no such sound";
+        return nullptr;
+    }
+    const Sndfile::Api* lib = Sndfile::api();
+    if (!lib) {
+        if (error) *error = "no sound decoder";
+        return nullptr;
+    }
+    // Opened without blocking and checked: a FIFO or a device named as a sound is refused at
+    // once instead of holding the program.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (error) *error = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (error) *error = "not a regular file";
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     SF_INFO info{};
-    SNDFILE* sf = sf_open(file.c_str(), SFM_READ, &info);
+    SNDFILE* sf = lib->openFd(fd, SFM_READ, &info, SF_TRUE);
     if (!sf) {
-        if (error) *error = sf_strerror(nullptr);
+        if (error) *error = lib->strerror(nullptr);
         return nullptr;
     }
     if (info.channels < 1 || info.channels > 64 || info.samplerate < 1000 || info.samplerate > 384000) {
-        sf_close(sf);
+        lib->close(sf);
         if (error) *error = "unsupported channel count or sample rate";
         return nullptr;
     }
@@ -78,17 +112,17 @@ std::shared_ptr<const SoundData> decode(const std::string& file, std::string* er
     std::vector<float> chunk(size_t(4096) * info.channels);
     sf_count_t total = 0;
     for (;;) {
-        sf_count_t n = sf_readf_float(sf, chunk.data(), 4096);
+        sf_count_t n = lib->readfFloat(sf, chunk.data(), 4096);
         if (n <= 0) break;
         total += n;
         if (total > kMaxSeconds * info.samplerate + 4096) break;
         in.insert(in.end(), chunk.begin(), chunk.begin() + n * info.channels);
     }
-    int err = sf_error(sf);
-    sf_close(sf);
+    int err = lib->error(sf);
+    lib->close(sf);
     size_t frames = in.size() / size_t(info.channels);
     if (frames == 0) {
-        if (error) *error = err ? sf_error_number(err) : "no audio frames";
+        if (error) *error = err ? lib->errorNumber(err) : "no audio frames";
         return nullptr;
     }
     // To stereo: mono is doubled, more than two channels keep the first two.

@@ -211,8 +211,8 @@ std::optional<KeyedUnarchiver> KeyedUnarchiver::fromBytes(const std::string& byt
     return u;
 }
 
-std::optional<KeyedUnarchiver> KeyedUnarchiver::fromFile(const std::string& path) {
-    auto bytes = Files::read(path);
+std::optional<KeyedUnarchiver> KeyedUnarchiver::fromFile(const std::string& path, size_t maxBytes) {
+    auto bytes = Files::read(path, maxBytes);
     if (!bytes) {
         Log::write("Couldn't read keyed archive " + path);
         return std::nullopt;
@@ -231,8 +231,8 @@ std::shared_ptr<Archivable> KeyedUnarchiver::unarchiveObject(const std::string& 
     return obj;
 }
 
-std::shared_ptr<Archivable> KeyedUnarchiver::unarchiveObjectWithFile(const std::string& path) {
-    auto bytes = Files::read(path);
+std::shared_ptr<Archivable> KeyedUnarchiver::unarchiveObjectWithFile(const std::string& path, size_t maxBytes) {
+    auto bytes = Files::read(path, maxBytes);
     if (!bytes) return nullptr;  // no session: not worth a log line
     return unarchiveObject(*bytes);
 }

@@ -67,19 +67,22 @@ public:
 
     // nullopt ("no archive") unless the bytes are a well-formed keyed archive.
     static std::optional<KeyedUnarchiver> fromBytes(const std::string& bytes);
-    static std::optional<KeyedUnarchiver> fromFile(const std::string& path);
+    // Files: regular files of at most `maxBytes` (see Files::read).
+    static constexpr size_t kDefaultMaxFileBytes = size_t(4) << 20;
+    static std::optional<KeyedUnarchiver> fromFile(const std::string& path, size_t maxBytes = kDefaultMaxFileBytes);
 
     // Whole archives: null / nullopt when there is no archive or any part of it is bad.
     static std::shared_ptr<Archivable> unarchiveObject(const std::string& bytes);
-    static std::shared_ptr<Archivable> unarchiveObjectWithFile(const std::string& path);
+    static std::shared_ptr<Archivable> unarchiveObjectWithFile(const std::string& path,
+                                                               size_t maxBytes = kDefaultMaxFileBytes);
     static std::optional<Value> unarchiveValue(const std::string& bytes);
     template <class T>
     static std::shared_ptr<T> unarchive(const std::string& bytes) {
         return std::dynamic_pointer_cast<T>(unarchiveObject(bytes));
     }
     template <class T>
-    static std::shared_ptr<T> unarchiveFile(const std::string& path) {
-        return std::dynamic_pointer_cast<T>(unarchiveObjectWithFile(path));
+    static std::shared_ptr<T> unarchiveFile(const std::string& path, size_t maxBytes = kDefaultMaxFileBytes) {
+        return std::dynamic_pointer_cast<T>(unarchiveObjectWithFile(path, maxBytes));
     }
 
     std::string rootClassName() const;

@@ -54,7 +54,8 @@ void emit(const std::string& line, bool warning) {
     }
     if (!file.empty()) {
         std::string out = stamp() + " " + line + "\n";
-        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        // Never waits: a FIFO put in the log's place without a reader is not opened at all.
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
         if (fd >= 0) {
             ssize_t n = ::write(fd, out.data(), out.size());
             (void)n;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,16 @@ namespace fs = std::filesystem;
 namespace {
 std::string gHome;
 std::string gBundle;
+
+// Tests' stand-in for a read-only or full file system.
+std::string gFailPrefix;
+int gFailError = 0;
+
+bool simulatedFailure(const std::string& path) {
+    if (gFailError == 0 || path.compare(0, gFailPrefix.size(), gFailPrefix) != 0) return false;
+    errno = gFailError;
+    return true;
+}
 
 bool writeAll(int fd, const std::string& bytes) {
     size_t done = 0;
@@ -46,6 +57,9 @@ bool setHome(const std::string& dir) {
     gHome = home;
     Log::setFile(ok ? home + "/Library/Logs/tallyrig.log" : std::string());
     if (!ok) Log::write("Couldn't create the home folders in " + home);
+    // A save killed between its temporary and the rename leaves the temporary behind.
+    for (const char* sub : {"", "/Documents", "/Library", "/Library/Preferences", "/tmp", "/Outbox"})
+        Files::removeLeftoverTemporaries(home + sub);
     return ok;
 }
 
@@ -96,12 +110,23 @@ bool makeDirectories(const std::string& path) {
     return isDirectory(path);
 }
 
-std::optional<std::string> read(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<std::string> read(const std::string& path, size_t maxBytes) {
+    // Without O_NONBLOCK a FIFO would hold the open until a writer came.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (!S_ISDIR(st.st_mode)) Log::write("Not reading " + path + ": not a regular file");
+        return std::nullopt;
+    }
+    if ((unsigned long long)st.st_size > maxBytes) {
+        ::close(fd);
+        Log::printf("Not reading %s: %lld bytes, more than %zu", path.c_str(), (long long)st.st_size, maxBytes);
         return std::nullopt;
     }
     std::string out;
@@ -115,6 +140,12 @@ std::optional<std::string> read(const std::string& path) {
             return std::nullopt;
         }
         if (n == 0) break;
+        // A file still growing while it is read is held to the cap as well.
+        if (out.size() + (size_t)n > maxBytes) {
+            ::close(fd);
+            Log::printf("Not reading %s: more than %zu bytes", path.c_str(), maxBytes);
+            return std::nullopt;
+        }
         out.append(buf, (size_t)n);
     }
     ::close(fd);
@@ -123,6 +154,19 @@ std::optional<std::string> read(const std::string& path) {
 
 bool writeAtomically(const std::string& path, const std::string& bytes) {
     if (path.empty()) return false;
+    if (simulatedFailure(path)) {
+        const int err = errno;
+        Log::write("Couldn't write " + path + ": " + std::strerror(err));
+        errno = err;
+        return false;
+    }
+    // A file that already holds exactly these bytes is left as it is: replacing it would only
+    // cost two flushes to the disk (what is saved at every exit mostly has not changed).
+    struct stat now;
+    if (::stat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode) && size_t(now.st_size) == bytes.size()) {
+        std::optional<std::string> old = read(path, bytes.size());
+        if (old && *old == bytes) return true;
+    }
     std::string dir = deletingLastPathComponent(path);
     std::string name = lastPathComponent(path);
     std::string tmpl = appendingPathComponent(dir.empty() ? "." : dir, "." + name + ".tmp-XXXXXX");
@@ -130,7 +174,9 @@ bool writeAtomically(const std::string& path, const std::string& bytes) {
     buf.push_back('\0');
     int fd = ::mkostemp(buf.data(), O_CLOEXEC);
     if (fd < 0) {
-        Log::write("Couldn't write " + path + ": " + std::strerror(errno));
+        const int err = errno;
+        Log::write("Couldn't write " + path + ": " + std::strerror(err));
+        errno = err;
         return false;
     }
     std::string tmpPath(buf.data());
@@ -148,6 +194,7 @@ bool writeAtomically(const std::string& path, const std::string& bytes) {
     if (!ok) {
         ::unlink(tmpPath.c_str());
         Log::write("Couldn't write " + path + ": " + std::strerror(err));
+        errno = err;
         return false;
     }
     // Make the rename itself durable.
@@ -160,11 +207,80 @@ bool writeAtomically(const std::string& path, const std::string& bytes) {
 }
 
 bool append(const std::string& path, const std::string& bytes) {
+    if (simulatedFailure(path)) return false;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     bool ok = writeAll(fd, bytes);
     ok = (::close(fd) == 0) && ok;
     return ok;
+}
+
+bool appendToExisting(const std::string& path, const std::string& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
+    bool ok = !simulatedFailure(path) && writeAll(fd, bytes);
+    if (!ok) {
+        const int err = errno;
+        // Whatever part of the bytes went in comes out again.
+        const bool cut = ::ftruncate(fd, st.st_size) == 0;
+        ::close(fd);
+        if (!cut) Log::write("Couldn't cut " + path + " back after a failed write");
+        errno = err;
+        return false;
+    }
+    return ::close(fd) == 0;
+}
+
+std::string setAside(const std::string& path) {
+    const std::string aside = path + ".corrupt";
+    Files::remove(aside);  // the older copy, whatever it was
+    if (::rename(path.c_str(), aside.c_str()) != 0) {
+        Log::write("Couldn't keep " + path + " as " + aside + ": " + std::strerror(errno));
+        return {};
+    }
+    return aside;
+}
+
+bool isAtomicWriteTemporary(const std::string& name) {
+    static const std::string kMark = ".tmp-";
+    constexpr size_t kRandom = 6;  // mkostemp's XXXXXX
+    if (name.size() < 1 + 1 + kMark.size() + kRandom || name[0] != '.') return false;
+    const size_t mark = name.size() - kRandom - kMark.size();
+    if (name.compare(mark, kMark.size(), kMark) != 0) return false;
+    for (size_t i = name.size() - kRandom; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+int removeLeftoverTemporaries(const std::string& dir) {
+    int removed = 0;
+    for (const std::string& name : list(dir)) {
+        if (!isAtomicWriteTemporary(name)) continue;
+        const std::string path = appendingPathComponent(dir, name);
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlink(path.c_str()) == 0) {
+            ++removed;
+            Log::info("Removed the leftover temporary " + path);
+        }
+    }
+    return removed;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void simulateWriteFailure(const std::string& prefix, int error) {
+    gFailPrefix = error ? prefix : std::string();
+    gFailError = error;
 }
 
 std::vector<std::string> listRecursive(const std::string& dir) {

@@ -1,12 +1,16 @@
 #pragma once
 // The sandbox home (Documents, Library, tmp, Outbox) and the bundle folder, plus the file
 // helpers the application uses. Writes are atomic: a temporary file in the same folder, then rename.
+// Reads take regular files only, up to the reader's cap: a FIFO, a device or a link to one in
+// place of a data file is refused at once (logged), never waited on or read without end.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace Paths {
 // Sets the home folder and creates Documents/, Library/, Library/Preferences/, Library/Logs/, tmp/, Outbox/.
+// Temporaries that an interrupted atomic write left in those folders are removed (logged).
 bool setHome(const std::string& dir);
 const std::string& home();
 std::string documents();
@@ -24,9 +28,32 @@ bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
 bool remove(const std::string& path);              // file or folder, recursively
 bool makeDirectories(const std::string& path);
-std::optional<std::string> read(const std::string& path);     // whole file, bytes
+// The cap of a read that names none: far above any file the program reads whole.
+inline constexpr size_t kDefaultReadCap = size_t(256) << 20;
+// The whole file, bytes. Nothing when it is missing or cannot be opened, and (with a log line)
+// when it is not a regular file once opened (a FIFO, a device, a folder; opened without
+// blocking and checked by fstat, so nothing stalls) or holds more than `maxBytes`.
+std::optional<std::string> read(const std::string& path, size_t maxBytes = kDefaultReadCap);
+// A temporary in the same folder (".NAME.tmp-XXXXXX"), synced, then renamed over `path`. On a
+// failure the old file stays as it was and the temporary is removed; errno tells why.
 bool writeAtomically(const std::string& path, const std::string& bytes);
 bool append(const std::string& path, const std::string& bytes);
+// Appends to a file that exists (a missing one is not created: false). A write that fails
+// part-way (a full disk) is cut back, so the file never ends in half a record.
+bool appendToExisting(const std::string& path, const std::string& bytes);
+// Renames an unreadable file to "<path>.corrupt", replacing an older one, so what the user had
+// is kept for recovery by hand while a fresh file takes its place. The new path, or "" (logged).
+std::string setAside(const std::string& path);
+// The name of a temporary that writeAtomically makes for a file: ".NAME.tmp-XXXXXX".
+bool isAtomicWriteTemporary(const std::string& name);
+// Removes such temporaries left directly inside `dir` by a write that was killed before its
+// rename (each logged). Returns how many.
+int removeLeftoverTemporaries(const std::string& dir);
+// True for a regular file itself, not through a link.
+bool isRegularFile(const std::string& path);
+// Tests: writeAtomically, append and appendToExisting of paths under `prefix` fail with `error`
+// (EROFS for a read-only home, ENOSPC for a full disk) as the file system would; 0 stops it.
+void simulateWriteFailure(const std::string& prefix, int error);
 // Every file and folder below `dir`, as paths relative to it, sorted.
 std::vector<std::string> listRecursive(const std::string& dir);
 std::vector<std::string> list(const std::string& dir);  // names directly inside, sorted

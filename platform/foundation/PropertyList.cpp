@@ -755,8 +755,8 @@ std::optional<Value> fromBytes(const std::string& bytes) {
     return v;
 }
 
-std::optional<Value> read(const std::string& path) {
-    auto bytes = Files::read(path);
+std::optional<Value> read(const std::string& path, size_t maxBytes) {
+    auto bytes = Files::read(path, maxBytes);
     if (!bytes) {
         Log::write("Couldn't read property list " + path + (Files::exists(path) ? ": unreadable" : ": missing"));
         return std::nullopt;

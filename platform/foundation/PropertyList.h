@@ -11,6 +11,7 @@
 // Integers are signed 64-bit. Reals stay reals, whole-numbered ones too. Nulls have no
 // property-list form and are left out of arrays and dictionaries.
 // UIDs (keyed archives) read as the dictionary {"CF$UID": n}, as the XML form shows them.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include "platform/foundation/Value.h"
@@ -19,7 +20,10 @@ namespace PropertyList {
 
 enum class Format { Xml, Binary };
 
-std::optional<Value> read(const std::string& path);
+// The list in the file; nothing (logged) when it is missing, not a regular file, larger than
+// `maxBytes` or not a well-formed list.
+inline constexpr size_t kDefaultMaxFileBytes = size_t(16) << 20;
+std::optional<Value> read(const std::string& path, size_t maxBytes = kDefaultMaxFileBytes);
 std::optional<Value> fromBytes(const std::string& bytes);
 std::string toXml(const Value& v);       // "" when v cannot be written (null at the top)
 std::string toBinary(const Value& v);    // "" likewise

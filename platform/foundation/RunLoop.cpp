@@ -34,8 +34,14 @@ double SystemClock::now() const {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
+double SystemClock::elapsed() const {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
 struct RunLoop::Impl {
     std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+    double wallLessElapsed = std::nan("");  // the clock's now() - elapsed() when last looked at
     std::vector<std::shared_ptr<Timer>> timers;
     std::deque<std::function<void()>> performs;
     unsigned long long nextSeq = 0;
@@ -120,7 +126,10 @@ Clock& RunLoop::clock() { return *d->clock; }
 
 void RunLoop::setClock(std::shared_ptr<Clock> clock) {
     d->clock = clock ? std::move(clock) : std::make_shared<SystemClock>();
+    d->wallLessElapsed = std::nan("");
 }
+
+static void followClockSteps(RunLoop::Impl& d);
 
 static void callWake(RunLoop::Impl& d);
 
@@ -219,7 +228,24 @@ static void fireTimer(const std::shared_ptr<Timer>& t, double now) {
     t->mTick = tick;
     t->mFireDate = next;
 }
+
+// When the wall clock was stepped (set back, or forward, by hand or by a time sync), every
+// timer moves with it, so each still fires its interval after it was set.
+static void followClockSteps(RunLoop::Impl& d) {
+    constexpr double kStep = 1.0;  // slewing by a time sync moves it far less between two looks
+    const double offset = d.clock->now() - d.clock->elapsed();
+    const double last = d.wallLessElapsed;
+    d.wallLessElapsed = offset;
+    if (std::isnan(last) || std::isnan(offset) || std::fabs(offset - last) <= kStep) return;
+    const double step = offset - last;
+    for (auto& t : d.timers) {
+        t->mBase += step;
+        t->mFireDate += step;
+    }
+    Log::infof("RunLoop: the wall clock stepped by %.1f s; timers keep their intervals", step);
+}
 };
+static void followClockSteps(RunLoop::Impl& d) { TimerAccess::followClockSteps(d); }
 static bool runnable(const Timer& t, RunLoopMode m) { return TimerAccess::runnable(t, m); }
 static long findNext(std::vector<std::shared_ptr<Timer>>& v, RunLoopMode m, double l) { return TimerAccess::findNext(v, m, l); }
 static void fireTimer(const std::shared_ptr<Timer>& t, double now) { TimerAccess::fireTimer(t, now); }
@@ -257,6 +283,7 @@ static void drainPerforms(RunLoop::Impl& d) {
 
 void RunLoop::runPending() {
     drainPerforms(*d);
+    followClockSteps(*d);
     double now = clock().now();
     // Each timer fires at most once per pass; a repeating one's next date is always later.
     for (;;) {

@@ -13,12 +13,16 @@ public:
     virtual ~Clock() = default;
     // Seconds since 1970-01-01 UTC; wall-clock dates come from here too.
     virtual double now() const = 0;
+    // Seconds on a clock nobody sets (any origin). Timers measure their intervals on it, so
+    // a wall clock set back or forward neither stalls them nor fires them early.
+    virtual double elapsed() const { return now(); }
     virtual bool isManual() const = 0;
 };
 
 class SystemClock : public Clock {
 public:
     double now() const override;
+    double elapsed() const override;
     bool isManual() const override { return false; }
 };
 

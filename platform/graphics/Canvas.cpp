@@ -628,9 +628,67 @@ void Canvas::fillLinearGradient(const Rect& r, const Color& from, const Color& t
 // ---- images
 
 namespace {
+// Each byte of x times a / 255, rounded as Qt's raster engine rounds it.
+inline QRgb byteMul(QRgb x, uint a) {
+    uint t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+bool whole(double v) { return std::fabs(v - std::round(v)) < 1e-9; }
+bool plain32(QImage::Format f) { return f == QImage::Format_ARGB32_Premultiplied || f == QImage::Format_RGB32; }
+
+// Draws with the painter's own blend (source over, full opacity: s + d x (255 - alpha(s)) / 255,
+// byte for byte what Qt computes) when the picture lands on the image pixel for pixel, unscaled,
+// at whole pixels and without a clip. This is how images are cut and laid onto images: done
+// here it stays on this thread, where Qt hands large images to worker threads and waits.
+bool blitPixelForPixel(QPainter& p, const QRectF& dst, const QImage& img, const QRectF& src) {
+    if (p.compositionMode() != QPainter::CompositionMode_SourceOver || p.opacity() != 1.0 || p.hasClipping())
+        return false;
+    auto* target = dynamic_cast<QImage*>(p.device());
+    if (!target || !plain32(target->format()) || !plain32(img.format())) return false;
+    const QTransform& t = p.deviceTransform();
+    if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) return false;
+    const QRectF d = t.mapRect(dst);
+    if (!whole(d.x()) || !whole(d.y()) || !whole(src.x()) || !whole(src.y()) || !whole(src.width()) ||
+        !whole(src.height()) || std::fabs(d.width() - src.width()) > 1e-9 || std::fabs(d.height() - src.height()) > 1e-9)
+        return false;
+    // Source and target rectangles in pixels, cut to both images.
+    int sx = int(std::lround(src.x())), sy = int(std::lround(src.y()));
+    int dx = int(std::lround(d.x())), dy = int(std::lround(d.y()));
+    int w = int(std::lround(src.width())), h = int(std::lround(src.height()));
+    if (sx < 0 || sy < 0 || sx + w > img.width() || sy + h > img.height()) return false;
+    if (dx < 0) { sx -= dx; w += dx; dx = 0; }
+    if (dy < 0) { sy -= dy; h += dy; dy = 0; }
+    w = std::min(w, target->width() - dx);
+    h = std::min(h, target->height() - dy);
+    if (w <= 0 || h <= 0) return true;
+    const bool opaque = img.format() == QImage::Format_RGB32;
+    for (int y = 0; y < h; ++y) {
+        const auto* s = reinterpret_cast<const QRgb*>(img.constScanLine(sy + y)) + sx;
+        // Into the pixels the painter paints, as the painter does (no detach).
+        auto* o = reinterpret_cast<QRgb*>(const_cast<uchar*>(target->constScanLine(dy + y))) + dx;
+        if (opaque) {
+            std::copy(s, s + w, o);
+            continue;
+        }
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = s[x];
+            if (c >= 0xff000000u) o[x] = c;
+            else if (c != 0) o[x] = c + byteMul(o[x], qAlpha(~c));
+        }
+    }
+    return true;
+}
+
 // Draws the pixel rect `src` of `img` into `dst` (points).
 inline void blit(QPainter& p, const QRectF& dst, const QImage& img, const QRectF& src) {
     if (dst.width() <= 0 || dst.height() <= 0 || src.width() <= 0 || src.height() <= 0) return;
+    if (blitPixelForPixel(p, dst, img, src)) return;
     p.drawImage(dst, img, src);
 }
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QSaveFile>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +14,24 @@
 #include "platform/graphics/QtBridge.h"
 
 namespace {
+
+// Straight ARGB32 to premultiplied, in place and in one pass; true when every pixel is opaque
+// (then nothing changed). Done here rather than by Qt's conversion, which hands large images
+// to worker threads.
+bool premultiplyInPlace(QImage& img) {
+    bool opaque = true;
+    for (int y = 0; y < img.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = row[x];
+            const uint a = qAlpha(p);
+            if (a == 255) continue;
+            opaque = false;
+            row[x] = a == 0 ? 0 : qPremultiply(p);
+        }
+    }
+    return opaque;
+}
 
 // `img` is either without alpha or premultiplied ARGB32.
 bool allOpaque(const QImage& img) {
@@ -29,12 +48,21 @@ ImagePtr make(QImage image, double scale) {
     if (image.isNull()) return nullptr;
     if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
     auto impl = std::make_shared<Image::Impl>();
-    // Opaque pictures are kept without alpha: they draw as plain copies.
-    if (image.hasAlphaChannel() && image.format() != QImage::Format_ARGB32_Premultiplied)
-        image = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    impl->opaque = allOpaque(image);
-    if (impl->opaque && image.format() != QImage::Format_RGB32)
-        image = std::move(image).convertToFormat(QImage::Format_RGB32);
+    if (image.format() == QImage::Format_ARGB32) {
+        // What PNG decoding gives: made draw-ready where it lies, no copy.
+        impl->opaque = premultiplyInPlace(image);
+        image.reinterpretAsFormat(impl->opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    } else {
+        // Opaque pictures are kept without alpha: they draw as plain copies.
+        if (image.hasAlphaChannel() && image.format() != QImage::Format_ARGB32_Premultiplied)
+            image = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        impl->opaque = allOpaque(image);
+        // Premultiplied and opaque is the same bytes as RGB32.
+        if (impl->opaque && image.format() == QImage::Format_ARGB32_Premultiplied)
+            image.reinterpretAsFormat(QImage::Format_RGB32);
+        else if (impl->opaque && image.format() != QImage::Format_RGB32)
+            image = std::move(image).convertToFormat(QImage::Format_RGB32);
+    }
     image.setDevicePixelRatio(scale);
     impl->image = std::move(image);
     impl->scale = scale;
@@ -57,6 +85,24 @@ QImage blank(int w, int h, double scale) {
     img.fill(Qt::transparent);
     img.setDevicePixelRatio(scale);
     return img;
+}
+
+// PNG files start with these eight bytes.
+bool isPng(const char* data, qint64 size) {
+    static const char kSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+    return size >= 8 && std::memcmp(data, kSignature, 8) == 0;
+}
+
+// Decodes `bytes`: a PNG by Qt's own PNG reader, named so that no image-format plugin is loaded
+// to guess; other formats as Qt detects them.
+QImage decode(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const bool png = isPng(bytes.constData(), bytes.size());
+    QImageReader reader(&buffer, png ? QByteArray("png") : QByteArray());
+    if (png) reader.setAutoDetectImageFormat(false);  // known by its signature
+    return reader.read();
 }
 
 std::vector<uint8_t> encode(const QImage& img, const char* format, int quality) {
@@ -91,9 +137,8 @@ ImagePtr Image::fromFile(const std::string& path, double scale) {
         Log::printf("Image: cannot open %s", path.c_str());
         return nullptr;
     }
-    QByteArray bytes = f.readAll();
-    QImage img;
-    if (!img.loadFromData(bytes)) {
+    QImage img = decode(f.readAll());
+    if (img.isNull()) {
         Log::printf("Image: cannot decode %s", path.c_str());
         return nullptr;
     }
@@ -111,18 +156,23 @@ ImagePtr Image::fromBundle(const std::string& fileName, double scale) {
     return img;
 }
 
-ImagePtr Image::fromData(const std::vector<uint8_t>& bytes, double scale) {
+namespace {
+ImagePtr fromBytes(const char* data, size_t size, double scale) {
     QImage img;
-    if (bytes.empty() || !img.loadFromData(bytes.data(), int(bytes.size()))) {
-        Log::printf("Image: cannot decode %zu bytes", bytes.size());
+    if (size > 0 && size < size_t(INT_MAX)) img = decode(QByteArray::fromRawData(data, qsizetype(size)));
+    if (img.isNull()) {
+        Log::printf("Image: cannot decode %zu bytes", size);
         return nullptr;
     }
     return make(std::move(img), scale);
 }
+}  // namespace
 
-ImagePtr Image::fromData(const std::string& bytes, double scale) {
-    return fromData(std::vector<uint8_t>(bytes.begin(), bytes.end()), scale);
+ImagePtr Image::fromData(const std::vector<uint8_t>& bytes, double scale) {
+    return fromBytes(reinterpret_cast<const char*>(bytes.data()), bytes.size(), scale);
 }
+
+ImagePtr Image::fromData(const std::string& bytes, double scale) { return fromBytes(bytes.data(), bytes.size(), scale); }
 
 ImagePtr Image::fromRGBA(int w, int h, const uint8_t* rgba, double scale) {
     if (w <= 0 || h <= 0 || !rgba) return nullptr;

@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/devices/Camera.h"
 #include "platform/devices/PhotoLibrary.h"
@@ -39,6 +42,28 @@ std::string desktopPicturesFolder() {
     std::string pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString();
     if (pictures.empty()) pictures = Files::appendingPathComponent(Paths::home(), "Pictures");
     return Files::appendingPathComponent(pictures, "Tallyrig");
+}
+
+// A start allocates tens of megabytes of pixels (the decoded pictures, the layers' caches), and
+// every fresh 4 KiB page costs a fault at its first touch: on some machines more than drawing
+// them. So large blocks come from the heap instead of a mapping each, the heap grows once by a
+// large step, and the kernel is asked to back that step with huge pages (one fault for 2 MiB).
+// Where it gives none this is ordinary memory; nothing is touched before it is used.
+void prepareHeapForStart() {
+    constexpr size_t kStep = size_t(96) << 20;
+    constexpr size_t kHuge = size_t(2) << 20;
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);   // the largest glibc takes
+    mallopt(M_TRIM_THRESHOLD, int(2 * kStep));
+    mallopt(M_TOP_PAD, int(kStep));
+    void* grow = malloc(size_t(16) << 20);  // below the threshold: the heap grows by it and the pad
+    mallopt(M_TOP_PAD, 128 << 10);          // back to glibc's usual step
+    if (!grow) return;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(grow) + kHuge - 1) & ~uintptr_t(kHuge - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(sbrk(0)) & ~uintptr_t(kHuge - 1);
+    free(grow);
+#ifdef MADV_HUGEPAGE
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
 }
 
 const DeviceProfile* gProfile = nullptr;
@@ -85,14 +110,19 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
     Screen::main().setBounds(profile.screenPoints);
     Screen::main().setScale(profile.scale);
 
-    MotionManager::setBackendChoice(config.headless ? MotionBackendChoice::Simulated : MotionBackendChoice::Automatic);
-    Microphone::setBackendChoice(config.headless ? MicrophoneBackendChoice::Simulated : MicrophoneBackendChoice::Automatic);
+    // The machine's devices in the window, the simulator's headless; chosen here, opened only
+    // when an instrument asks for one.
+    const bool machine = config.machineDevices.value_or(!config.headless);
+    MotionManager::setBackendChoice(machine ? MotionBackendChoice::Automatic : MotionBackendChoice::Simulated);
+    Microphone::setBackendChoice(machine ? MicrophoneBackendChoice::Automatic : MicrophoneBackendChoice::Simulated);
     // The window asks GeoClue2 when the system bus offers it; headless runs stay simulated.
-    LocationSources::setChoice(config.headless ? LocationSourceChoice::Simulated : LocationSourceChoice::Automatic);
-    CaptureSession::setBackendChoice(config.headless ? CameraBackendChoice::Simulated : CameraBackendChoice::Automatic);
+    LocationSources::setChoice(machine ? LocationSourceChoice::Automatic : LocationSourceChoice::Simulated);
+    CaptureSession::setBackendChoice(machine ? CameraBackendChoice::Automatic : CameraBackendChoice::Simulated);
     PhotoLibrary::setFolder(config.headless ? Files::appendingPathComponent(home, "Pictures/Tallyrig") : desktopPicturesFolder());
-    Torch::setBackendChoice(config.headless ? TorchBackendChoice::Simulated : TorchBackendChoice::Automatic);
-    Mixer::shared().start(!config.headless);
+    Torch::setBackendChoice(machine ? TorchBackendChoice::Automatic : TorchBackendChoice::Simulated);
+    // Headless, sounds render on the clock. The window opens the audio device once its first
+    // frame is on screen (runWindow); sounds played before then wait for it.
+    if (config.headless) Mixer::shared().start(false);
     Advertising::setHouseAdsEnabled(config.ads);
     Services::setDesktopIntegration(!config.headless);
     Services::install();
@@ -196,6 +226,7 @@ int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<Applica
         return 0;
     }
     installQtMessageLog();
+    prepareHeapForStart();
     if (!std::getenv("XDG_RUNTIME_DIR")) {
         // Qt complains without one; a private folder is enough.
         std::string dir = "/tmp/tallyrig-runtime-" + std::to_string(getuid());

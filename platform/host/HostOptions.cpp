@@ -196,7 +196,10 @@ Options:
                    (default 1767268800, 2026-01-01 12:00 UTC), to relaunch on a home "later"
   -h, --help       show this text
 
-In the window the mouse is the finger. Keys (also in the simulator panel):
+In the window the mouse is the finger; on a touchscreen every finger is a touch, and two
+pinch to zoom. The wheel and the touchpad scroll what a finger drags; Ctrl + wheel and the
+touchpad's pinch zoom what two fingers pinch (the crop editor's photo).
+Keys (also in the simulator panel):
   arrow keys       tilt the device (gravity) by 5 degrees
   F1 / F2 / F3     lie flat / stand upright / stand upside down
   F5 .. F8         device orientation 1 (portrait) .. 4 (landscape right)
@@ -210,6 +213,11 @@ Script commands (headless; # starts a comment line):
   tap-view NAME              tap the centre of the first visible view whose class is NAME,
                              whose tag is #N, whose image is img=NAME or whose text is "TEXT"
   drag X1 Y1 X2 Y2 S         touch down, move in steps over S seconds, lift
+  pinch X Y SCALE S          two fingers 100 points apart either side of X Y move to SCALE
+                             times that distance (below 1: closer) over S seconds, lift
+  wheel X Y DY [ctrl]        turn the mouse wheel DY notches over X Y; toward you (DY above 0)
+                             what lies 40 points a notch further down comes into view; with
+                             ctrl it zooms out instead, away from you in (4 notches: twice)
   type TEXT                  type text into the focused field
   key NAME                   press a key (Return, Backspace, Tab, Escape, Delete, Left, Right, Up, Down)
   orientation N              device orientation 1..4 (also 5 face up, 6 face down)
@@ -217,13 +225,22 @@ Script commands (headless; # starts a comment line):
   magnet X Y Z               magnetic field in microtesla
   heading MAGNETIC TRUE      compass headings in degrees
   sensor NAME on|off         a simulated sensor present or absent (accel, magnet,
-                             pressure)
+                             pressure, location: location services on or off)
   torch present|busy|absent  the simulated torch: there, there but in use elsewhere, none
   pressure KPA               air pressure
   location LAT LON ALT HACC VACC
+                             a location fix: degrees, metres and accuracies in metres
+  location-auth N            the program's location permission: 0 not asked yet,
+                             1 restricted, 2 denied, 3 always, 4 while in use
+  location-error CODE        the location service fails with CODE (0 no fix for now,
+                             1 denied, 2 network, 3 no heading)
+  place TEXT                 the place name the reverse geocoder answers (none until set)
   mic DB                     sound level at the microphone
   mic-wav FILE               the microphone hears this WAV file (looped)
   mic-absent                 the device has no microphone
+  camera FILE|testcard|none|denied
+                             what the simulated cameras show (picture screens opened later)
+  pick-photo FILE|cancel     answers the open image picker
   interruption began|ended   the audio session is interrupted / given back
   volume V                   system output volume 0..1
   background | foreground | terminate

@@ -1,5 +1,6 @@
 #pragma once
 // Command-line options of the program and the table of device classes it can pretend to be.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct HostConfig {
     // relaunch on the same home "later".
     double clockStart = 1767268800.0;
     bool help = false;
+    // The machine's devices (sensors, microphone, cameras, location, torch) or the simulator's;
+    // unset: the machine's in the window, the simulator's headless.
+    std::optional<bool> machineDevices;
     // The local notification the application is launched from (null: an ordinary launch).
     Value launchNotification;
 

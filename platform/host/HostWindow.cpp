@@ -1,6 +1,4 @@
-// The desktop window: the device screen at a zoom, mouse as touch, keys as text, and the
-// simulator panel. It renders only when the ui Window says a render is due, and presents only
-// the pixels that render changed (the whole screen on expose).
+// The windowed program: the device's screen (ScreenWindow) and the simulator panel.
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -9,14 +7,10 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
-#include <QElapsedTimer>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
@@ -32,6 +26,7 @@
 
 #include "platform/devices/Camera.h"
 #include "platform/devices/Device.h"
+#include "platform/devices/Mixer.h"
 #include "platform/devices/PhotoLibrary.h"
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -40,195 +35,15 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/QtBridge.h"
 #include "platform/host/ExitSignals.h"
-#include "platform/host/FramePresenter.h"
 #include "platform/host/Host.h"
 #include "platform/host/ScreenDensityProbe.h"
+#include "platform/host/ScreenWindow.h"
 #include "platform/host/SimulatorControls.h"
 #include "platform/services/Services.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
 namespace {
-
-// Keys that drive the simulator rather than the application.
-const char* simulatorAction(int key) {
-    switch (key) {
-        case Qt::Key_Left: return "tilt-left";
-        case Qt::Key_Right: return "tilt-right";
-        case Qt::Key_Up: return "tilt-up";
-        case Qt::Key_Down: return "tilt-down";
-        case Qt::Key_F1: return "flat";
-        case Qt::Key_F2: return "upright";
-        case Qt::Key_F3: return "upside-down";
-        case Qt::Key_F5: return "orientation-1";
-        case Qt::Key_F6: return "orientation-2";
-        case Qt::Key_F7: return "orientation-3";
-        case Qt::Key_F8: return "orientation-4";
-        case Qt::Key_F9: return "background";
-        case Qt::Key_F10: return "foreground";
-        default: return nullptr;
-    }
-}
-
-const char* namedKey(int key) {
-    switch (key) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter: return "Return";
-        case Qt::Key_Backspace: return "Backspace";
-        case Qt::Key_Delete: return "Delete";
-        case Qt::Key_Escape: return "Escape";
-        case Qt::Key_Tab: return "Tab";
-        default: return nullptr;
-    }
-}
-
-class SimulatorPanel;
-
-class ScreenWindow : public QWindow {
-public:
-    ScreenWindow(double zoom, Size points) : mZoom(zoom), mPoints(points) {
-        setSurfaceType(QSurface::RasterSurface);
-        setTitle("Tallyrig");
-        QSize size(static_cast<int>(std::lround(points.width * zoom)), static_cast<int>(std::lround(points.height * zoom)));
-        resize(size);
-        setMinimumSize(size);
-        setMaximumSize(size);
-        mPresenter = std::make_unique<FramePresenter>(this);
-        mStats = qEnvironmentVariableIsSet("TALLYRIG_FRAME_STATS");
-        mStatsClock.start();
-    }
-
-    std::function<void()> onTogglePanel;
-
-    // Makes sure the current key window tells us when it needs a render.
-    void hookWindow() {
-        ::Window* w = ScriptDriver::window();
-        if (w == mHooked) return;
-        mHooked = w;
-        if (w) w->setNeedsRenderHandler([this] { scheduleFrame(); });
-        mWhole = true;
-        scheduleFrame();
-    }
-
-protected:
-    // The frame runs as a deferred perform of the run loop: right after the change (a sensor
-    // sample, a tick), in the same pass, with no wake-up of its own. Changes coming faster than
-    // the display refreshes (a stopwatch's hundredths) wait for the next refresh: a frame no
-    // display shows costs CPU for nothing.
-    void scheduleFrame() {
-        if (mFramePending) return;
-        mFramePending = true;
-        QPointer<ScreenWindow> self(this);
-        auto run = [self] {
-            if (!self) return;
-            self->mFramePending = false;
-            if (self->isExposed()) self->frame();
-        };
-        const double wait = mLastFrameAt + refreshInterval() - RunLoop::main().now();
-        if (wait > 2e-3) Timer::scheduled(wait, false, [run](Timer&) { run(); }, RunLoopMode::Common);
-        else RunLoop::main().performLater(run);
-    }
-
-    double refreshInterval() const {
-        const QScreen* s = screen();
-        const double hz = s ? s->refreshRate() : 60;
-        return 1.0 / std::clamp(hz > 1 ? hz : 60, 30.0, 240.0);
-    }
-
-    // One frame: render, then present what changed (everything after an expose or a new window).
-    void frame() {
-        mLastFrameAt = RunLoop::main().now();
-        hookWindow();
-        if (mWhole) mPresenter->presentAll(mHooked);
-        else mPresenter->renderAndPresent(mHooked);
-        mWhole = !isExposed();
-        if (mStats && mStatsClock.elapsed() >= 1000) {
-            // The developer's frame log (TALLYRIG_FRAME_STATS): counts since the start.
-            mStatsClock.restart();
-            unsigned long composed = mHooked ? mHooked->frameStats().composed : 0;
-            std::cerr << "tallyrig: frames composed " << composed << " presented " << mPresenter->presented()
-                      << " pixels " << mPresenter->presentedPixels() << std::endl;
-        }
-    }
-
-    void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() != Qt::LeftButton) return;
-        mDown = true;
-        touch(TouchPhase::Began, e->position());
-    }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        if (mDown) touch(TouchPhase::Moved, e->position());
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() != Qt::LeftButton || !mDown) return;
-        mDown = false;
-        touch(TouchPhase::Ended, e->position());
-        ++mTouchId;
-    }
-
-    void keyPressEvent(QKeyEvent* e) override {
-        if (e->key() == Qt::Key_F12) {
-            if (onTogglePanel) onTogglePanel();
-            return;
-        }
-        if (const char* action = simulatorAction(e->key())) {
-            SimulatorControls::shared().perform(action);
-            return;
-        }
-        ::Window* w = ScriptDriver::window();
-        if (!w) return;
-        if (const char* name = namedKey(e->key())) {
-            w->sendKey(name);
-        } else {
-            QString text = e->text();
-            if (!text.isEmpty() && text.at(0).isPrint()) w->sendText(text.toStdString());
-        }
-        RunLoop::main().runPending();
-    }
-
-    void exposeEvent(QExposeEvent*) override {
-        Services::setWindowShown(isExposed());
-        if (!isExposed()) return;
-        mWhole = true;
-        frame();
-    }
-
-    void resizeEvent(QResizeEvent*) override {
-        mWhole = true;
-        scheduleFrame();
-    }
-
-    bool event(QEvent* e) override {
-        if (e->type() == QEvent::Close) {
-            Application::shared().terminate();
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return QWindow::event(e);
-    }
-
-private:
-    void touch(TouchPhase phase, QPointF pos) {
-        ::Window* w = ScriptDriver::window();
-        if (!w) return;
-        Point p(pos.x() / mZoom, pos.y() / mZoom);
-        p.x = std::clamp(p.x, 0.0, mPoints.width);
-        p.y = std::clamp(p.y, 0.0, mPoints.height);
-        w->sendTouch(phase, p, RunLoop::main().now(), mTouchId);
-        RunLoop::main().runPending();
-    }
-
-    double mZoom;
-    Size mPoints;
-    ::Window* mHooked = nullptr;
-    std::unique_ptr<FramePresenter> mPresenter;
-    bool mWhole = true;  // the next frame presents the whole screen
-    bool mFramePending = false;
-    double mLastFrameAt = -1e9;  // run-loop time of the last frame
-    bool mStats = false;
-    QElapsedTimer mStatsClock;
-    bool mDown = false;
-    int mTouchId = 1;
-};
 
 // The simulated torch's lamp: dark, or lit as bright as its level.
 class TorchLamp : public QWidget {
@@ -634,8 +449,30 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
     });
 
     ScreenWindow screen(config.zoom, config.deviceProfile().screenPoints);
-    SimulatorPanel panel;
-    screen.onTogglePanel = [&panel] { panel.setVisible(!panel.isVisible()); };
+    // The simulator panel is made after the first frame (a window of widgets, and the first
+    // widget wakes the accessibility bridge, which connects to the session bus).
+    std::unique_ptr<SimulatorPanel> panel;
+    auto makePanel = [&panel, &screen] {
+        if (panel) return;
+        panel = std::make_unique<SimulatorPanel>();
+        // To the right of the screen, where there is room.
+        panel->adjustSize();
+        QPoint at = screen.position() + QPoint(screen.width() + 16, 0);
+        if (QScreen* s = screen.screen(); s && at.x() + panel->width() > s->availableGeometry().right())
+            at = QPoint(std::max(0, screen.x() - panel->width() - 16), screen.y());
+        panel->move(at);
+    };
+    screen.onTogglePanel = [&] {
+        makePanel();
+        panel->setVisible(!panel->isVisible());
+    };
+    screen.onFirstFrame = [&] {
+        // The audio device: sounds played before it opens wait for it.
+        Mixer::shared().start(true);
+        makePanel();
+        panel->show();
+        screen.requestActivate();
+    };
     Application::shared().setChangeHandler([&screen](const std::string& what) {
         Services::applicationChanged(what);
         if (what == "keyWindow") screen.hookWindow();
@@ -657,14 +494,14 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
         });
     });
     ScreenDensityProbe density(&screen);
-    // The panel to the right of the screen, where there is room.
-    panel.adjustSize();
-    QPoint at = screen.position() + QPoint(screen.width() + 16, 0);
-    if (QScreen* s = screen.screen(); s && at.x() + panel.width() > s->availableGeometry().right())
-        at = QPoint(std::max(0, screen.x() - panel.width() - 16), screen.y());
-    panel.move(at);
-    panel.show();
     screen.requestActivate();
+    // A window that is not shown at once (started minimised) gets them all the same.
+    QTimer::singleShot(3000, &screen, [&screen] {
+        if (!screen.onFirstFrame) return;
+        auto fn = std::move(screen.onFirstFrame);
+        screen.onFirstFrame = nullptr;
+        fn();
+    });
 
     int status = qapp.exec();
     Services::setWindowShown(false);

@@ -1,5 +1,7 @@
 #include "platform/host/ScriptDriver.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <istream>
@@ -27,6 +29,19 @@ namespace {
 // Time between touch down and up of a tap, and between the moves of a drag.
 constexpr double kTapDuration = 0.05;
 constexpr double kDragStep = 1.0 / 60;
+// The longest wait a script can mean: a year of clock time (a longer one would run for hours).
+constexpr double kMaxWait = 365.0 * 24 * 3600;
+
+// An output file is written only where nothing is or a regular file is: never into a FIFO or a
+// device, never through a link. "" when it may be written, else why not.
+std::string whyNotWritable(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return "";  // nothing there: the write tells if it cannot be made
+    return S_ISREG(st.st_mode) ? "" : path + " is not a regular file; not replaced";
+}
+
+// Two fingers of a pinch start this far apart, side by side.
+constexpr double kPinchSpan = 100;
 
 std::string num(double v) {
     double r = std::round(v * 10) / 10;
@@ -130,9 +145,10 @@ bool ScriptDriver::showsText(Window* window, const std::string& text) {
     return findIn(window, [&](View* v) { return trimmedText(v->debugText()) == trimmedText(text); }) != nullptr;
 }
 
-void ScriptDriver::touch(int phase, double x, double y) {
-    if (Window* w = window())
-        w->sendTouch(static_cast<TouchPhase>(phase), Point(x, y), RunLoop::main().now(), mTouchId);
+void ScriptDriver::touch(int phase, double x, double y) { touch(phase, x, y, mTouchId); }
+
+void ScriptDriver::touch(int phase, double x, double y, int id) {
+    if (Window* w = window()) w->sendTouch(static_cast<TouchPhase>(phase), Point(x, y), RunLoop::main().now(), id);
     RunLoop::main().runPending();
 }
 
@@ -170,6 +186,7 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
 
     if (n == "wait") {
         if (v[0] < 0) return fail("cannot wait a negative time");
+        if (!(v[0] <= kMaxWait)) return fail("cannot wait more than a year of clock time (31536000 s)");
         settleBackgroundWork();
         loop.runFor(v[0]);
         settleBackgroundWork();
@@ -202,6 +219,33 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
         }
         touch(static_cast<int>(TouchPhase::Ended), v[2], v[3]);
         ++mTouchId;
+    } else if (n == "pinch") {
+        // Two fingers either side of X Y, moving apart (SCALE above 1) or together in steps.
+        if (!needWindow()) return fail("no window");
+        const double scale = v[2], seconds = v[3];
+        if (!(scale > 0)) return fail("the scale must be above 0");
+        if (seconds < 0) return fail("the duration cannot be negative");
+        const int a = mTouchId, b = mTouchId + 1;
+        mTouchId += 2;
+        const int steps = std::max(1, static_cast<int>(std::ceil(seconds / kDragStep - 1e-9)));
+        touch(static_cast<int>(TouchPhase::Began), v[0] - kPinchSpan / 2, v[1], a);
+        touch(static_cast<int>(TouchPhase::Began), v[0] + kPinchSpan / 2, v[1], b);
+        double half = kPinchSpan / 2;
+        for (int i = 1; i <= steps; ++i) {
+            loop.runFor(seconds / steps);
+            half = kPinchSpan * (1 + (scale - 1) * i / steps) / 2;
+            touch(static_cast<int>(TouchPhase::Moved), v[0] - half, v[1], a);
+            touch(static_cast<int>(TouchPhase::Moved), v[0] + half, v[1], b);
+        }
+        touch(static_cast<int>(TouchPhase::Ended), v[0] - half, v[1], a);
+        touch(static_cast<int>(TouchPhase::Ended), v[0] + half, v[1], b);
+    } else if (n == "wheel") {
+        // DY notches of a mouse wheel, turned toward the user when positive: the content
+        // scrolls down, or with ctrl the view zooms out.
+        if (!needWindow()) return fail("no window");
+        if (!c.text.empty() && c.text != "ctrl") return fail("the fourth word can only be ctrl");
+        if (c.text == "ctrl") w->sendMagnify(Point(v[0], v[1]), std::exp2(-v[2] / Window::kWheelNotchesPerDoubling));
+        else w->sendScroll(Point(v[0], v[1]), Point(0, v[2] * Window::kWheelNotchPoints));
     } else if (n == "type") {
         if (!needWindow()) return fail("no window");
         if (!w->sendText(c.text)) return fail("no field took the text");
@@ -302,13 +346,19 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
         if (!showsText(w, c.text)) return fail("no visible view shows \"" + c.text + "\"");
     } else if (n == "screenshot") {
         if (!needWindow()) return fail("no window");
+        const std::string why = whyNotWritable(c.text);
+        if (!why.empty()) return fail(why);
         ImagePtr frame = w->render();
         if (!frame) return fail("nothing to capture");
-        if (!frame->writePNG(c.text)) return fail("cannot write " + c.text);
+        const std::vector<uint8_t> png = frame->encodePNG();
+        // A new file through a temporary and a rename: whatever was there is replaced whole.
+        if (png.empty() || !Files::writeAtomically(c.text, std::string(png.begin(), png.end())))
+            return fail("cannot write " + c.text);
     } else if (n == "log") {
         for (const auto& l : EventLog::shared().formattedLines()) *out += l + "\n";
     } else if (n == "record") {
-        std::string why;
+        std::string why = c.text == "off" ? std::string() : whyNotWritable(c.text);
+        if (!why.empty()) return fail(why);
         const bool ok = c.text == "off" ? Mixer::shared().stopRecording(&why)
                                         : Mixer::shared().startRecording(c.text, &why);
         if (!ok) return fail(why);

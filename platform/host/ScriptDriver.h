@@ -39,6 +39,7 @@ public:
 private:
     bool execute(const struct ScriptCommand& cmd, std::string* output, std::string* error);
     void touch(int phase, double x, double y);
+    void touch(int phase, double x, double y, int id);
     bool mTerminated = false;
     int mTouchId = 1;
 };

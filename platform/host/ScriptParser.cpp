@@ -9,9 +9,10 @@
 
 namespace {
 
-// N: a number; W: one word; R: the rest of the line (required, a surrounding pair of double
-// quotes is removed so leading or trailing spaces can be given); Q: the rest of the line as
-// written, quotes kept (tap-view tells "text" from a class name by them).
+// N: a number; W: one word; O: one word that may be left out (last only); R: the rest of the
+// line (required, a surrounding pair of double quotes is removed so leading or trailing spaces
+// can be given); Q: the rest of the line as written, quotes kept (tap-view tells "text" from a
+// class name by them).
 struct CommandSpec {
     const char* name;
     const char* args;
@@ -23,6 +24,8 @@ const CommandSpec kCommands[] = {
     {"tap", "NN", "tap X Y"},
     {"tap-view", "Q", "tap-view NAME"},
     {"drag", "NNNNN", "drag X1 Y1 X2 Y2 S"},
+    {"pinch", "NNNN", "pinch X Y SCALE S"},
+    {"wheel", "NNNO", "wheel X Y DY [ctrl]"},
     {"type", "R", "type TEXT"},
     {"key", "W", "key NAME"},
     {"orientation", "N", "orientation N"},
@@ -122,11 +125,13 @@ ScriptParse parseScriptLine(const std::string& rawLine, ScriptCommand* out, std:
         cmd.text = rest;
     } else {
         std::vector<std::string> w = words(rest);
-        if (w.size() != args.size())
-            return usage(name + " takes " + std::to_string(args.size()) + " argument" +
-                         (args.size() == 1 ? "" : "s") + ", not " + std::to_string(w.size()));
-        for (size_t i = 0; i < args.size(); ++i) {
-            if (args[i] == 'W') {
+        const size_t needed = args.size() - (!args.empty() && args.back() == 'O' ? 1 : 0);
+        if (w.size() < needed || w.size() > args.size())
+            return usage(name + " takes " + (needed == args.size() ? "" : std::to_string(needed) + " or ") +
+                         std::to_string(args.size()) + " argument" + (args.size() == 1 ? "" : "s") + ", not " +
+                         std::to_string(w.size()));
+        for (size_t i = 0; i < w.size(); ++i) {
+            if (args[i] == 'W' || args[i] == 'O') {
                 cmd.text = w[i];
             } else {
                 double v = 0;

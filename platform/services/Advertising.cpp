@@ -15,6 +15,9 @@
 
 namespace Advertising {
 void noteRequest();  // AdvertisingSettings.cpp
+// When the next interstitial answer may come, and each answer's outcome (AdvertisingSettings.cpp).
+double interstitialAnswerDue();
+void noteInterstitialResult(bool loaded, double now);
 }
 
 namespace {
@@ -228,6 +231,7 @@ void Interstitial::loadRequest(const AdRequest& request) {
         auto self = weak.lock();
         if (!self) return;
         self->mLoading = false;
+        Advertising::noteInterstitialResult(house, RunLoop::main().now());
         if (house) {
             self->mReady = true;
             recordAd("interstitial ready");
@@ -237,10 +241,17 @@ void Interstitial::loadRequest(const AdRequest& request) {
             if (self->mDelegate) self->mDelegate->interstitialDidFailToReceiveAd(self.get(), kNoFillError);
         }
     };
-    if (house)
-        RunLoop::main().performAfter(kHouseAdLoadTime, finish, RunLoopMode::Common);
+    RunLoop& loop = RunLoop::main();
+    if (house) {
+        loop.performAfter(kHouseAdLoadTime, finish, RunLoopMode::Common);
+        return;
+    }
+    // A caller that makes a new interstitial on every failure waits longer each time.
+    const double due = Advertising::interstitialAnswerDue();
+    if (due <= loop.now())
+        loop.performLater(finish);
     else
-        RunLoop::main().performLater(finish);
+        loop.performAfter(due - loop.now(), finish, RunLoopMode::Common);
 }
 
 bool Interstitial::presentFromRootViewController(ViewController* vc) {

@@ -47,6 +47,11 @@ void reloadSettings();
 // A repeated failure of the same ad comes no sooner than this after the previous one
 // (30 s), so a caller that reloads on every failure does not spin.
 double retryDelay();
+// Interstitials are made anew for every load, so their spacing is kept across objects: after
+// n failures in a row the next answer comes no sooner than retryDelay() x 2^(n-1) after the
+// last one, at most kMaxInterstitialBackoff (10 minutes); a load that succeeds starts over.
+inline constexpr double kMaxInterstitialBackoff = 600;
+double interstitialBackoff();
 // How many ad requests were made (tests).
 int requestCount();
 void reset();   // tests: house ads off, settings reread, counters zero

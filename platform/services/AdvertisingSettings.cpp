@@ -2,6 +2,9 @@
 // the request counter.
 #include "platform/services/Advertising.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
@@ -14,6 +17,8 @@ struct State {
     bool settingsRead = false;
     Value settings = Value::dictionary();
     int requests = 0;
+    int interstitialFailures = 0;
+    double lastInterstitialFailure = -1e300;
 };
 
 State& state() {
@@ -55,6 +60,24 @@ std::string setting(const std::string& key) { return settings()[key].stringValue
 
 double retryDelay() { return 30.0; }
 
+double interstitialBackoff() {
+    const int n = state().interstitialFailures;
+    if (n <= 0) return 0;
+    return std::min(retryDelay() * std::ldexp(1.0, std::min(n - 1, 30)), kMaxInterstitialBackoff);
+}
+
+double interstitialAnswerDue() { return state().lastInterstitialFailure + interstitialBackoff(); }
+
+void noteInterstitialResult(bool loaded, double now) {
+    State& s = state();
+    if (loaded) {
+        s.interstitialFailures = 0;
+        return;
+    }
+    ++s.interstitialFailures;
+    s.lastInterstitialFailure = now;
+}
+
 int requestCount() { return state().requests; }
 
 // Counted by every load (AdView and Interstitial).
@@ -64,6 +87,8 @@ void reset() {
     State& s = state();
     s.house = false;
     s.requests = 0;
+    s.interstitialFailures = 0;
+    s.lastInterstitialFailure = -1e300;
     s.settingsRead = false;
     s.settings = Value::dictionary();
 }

@@ -11,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -19,6 +20,7 @@ namespace {
 constexpr int kSheetTag = 7400;
 constexpr int kSendTag = 7401;
 constexpr int kCancelTag = 7402;
+constexpr int kBodyTag = 7403;
 
 std::string join(const std::vector<std::string>& v) {
     std::string out;
@@ -131,18 +133,20 @@ void ComposeViewController::loadView() {
     for (auto& a : mMessage.attachments)
         row("Attachment: " + Mime::safeFileName(a.fileName) + " (" + a.mimeType + ", " +
             std::to_string(a.data.size()) + " bytes)", 2);
-    // The body's own lines, each wrapped at about the width's worth of characters.
-    const size_t perLine = size_t(std::max(10.0, (w - 24) / 8));
-    int lines = 0;
-    size_t start = 0;
-    while (start <= mMessage.body.size()) {
-        size_t end = mMessage.body.find('\n', start);
-        if (end == std::string::npos) end = mMessage.body.size();
-        lines += 1 + int((end - start) / perLine);
-        start = end + 1;
-    }
-    if (!mMessage.body.empty() && mMessage.body.back() == '\n') --lines;
-    row(mMessage.body, std::clamp(lines, 1, 16));
+    // The body takes the rest of the sheet, below the rows' last gap, and scrolls when it is
+    // longer; its text lines up with the rows (the text view insets its text).
+    const double inset = 12 - TextView::kInset, top = y - 6;
+    auto body = make<TextView>(Rect(inset, top, w - 2 * inset, std::max(44.0, screen.size.height - top)));
+    body->setTag(kBodyTag);
+    body->setEditable(false);
+    body->setFont(Font::system(15));
+    body->setTextColor(Color::black());
+    body->setBackgroundColor(Color::clear());
+    body->setAlwaysBounceVertical(true);
+    body->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    body->setText(mMessage.body);
+    sheet->addSubview(body);
+    mBody = body;
     setView(sheet);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "platform/services/MimeMessage.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 
 enum class MailComposeResult { Cancelled = 0, Saved = 1, Sent = 2, Failed = 3 };
@@ -28,8 +29,11 @@ public:
     void addAttachmentData(const std::string& bytes, const std::string& mimeType, const std::string& fileName);
     const MailMessage& message() const { return mMessage; }
 
-    // The sheet (this controller's view).
+    // The sheet (this controller's view): recipients, subject and attachments, then the body in
+    // a text view that fills the rest of the sheet and scrolls when it is longer.
     void loadView() override;
+    // The sheet's body (null until the sheet is loaded).
+    TextView* bodyView() const { return mBody.lock().get(); }
     // Shows the sheet over the key window when no controller presents it.
     bool presentOverKeyWindow();
 
@@ -59,6 +63,7 @@ private:
     bool mOverWindow = false;
     std::string mWritten;
     double mDate = 0;
+    std::weak_ptr<TextView> mBody;
     // Held while shown over the window, whose view tree does not own controllers.
     std::shared_ptr<ViewController> mKeepAlive;
 };

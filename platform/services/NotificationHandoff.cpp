@@ -21,7 +21,31 @@ QStringList toQt(const std::vector<std::string>& args) {
     for (const std::string& a : args) out << QString::fromStdString(a);
     return out;
 }
+
+std::function<bool(const std::string&, const std::vector<std::string>&)>& launcher() {
+    static std::function<bool(const std::string&, const std::vector<std::string>&)> l;
+    return l;
+}
+
+bool startDetached(const std::string& program, const std::vector<std::string>& args) {
+    if (launcher()) return launcher()(program, args);
+    return QProcess::startDetached(QString::fromStdString(program), toQt(args));
+}
 }  // namespace
+
+void setLauncherForTests(std::function<bool(const std::string&, const std::vector<std::string>&)> l) {
+    launcher() = std::move(l);
+}
+
+std::string escapeForServiceManager(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '$') out += '$';
+        out += c;
+    }
+    return out;
+}
 
 std::string calendarTime(double date) {
     const std::time_t t = static_cast<std::time_t>(date);
@@ -33,8 +57,13 @@ std::string calendarTime(double date) {
 }
 
 std::vector<std::string> systemdRunArguments(int index, double date, const std::string& body) {
-    return {"--user", "--unit=tallyrig-notify-" + std::to_string(index), "--on-calendar=" + calendarTime(date), "--",
-            "notify-send", "-a", "Tallyrig", "--", "Tallyrig", body};
+    std::vector<std::string> args = {"--user", "--unit=tallyrig-notify-" + std::to_string(index),
+                                      "--on-calendar=" + calendarTime(date), "--"};
+    // The command after the first "--" is what the service manager expands when it runs it.
+    for (const std::string& a : {std::string("notify-send"), std::string("-a"), std::string("Tallyrig"), std::string("--"),
+                                 std::string("Tallyrig"), body})
+        args.push_back(escapeForServiceManager(a));
+    return args;
 }
 
 bool userServiceManagerRuns() {
@@ -58,7 +87,7 @@ int handOffPending(bool desktop) {
     }
     for (size_t i = 0; i < pending.size(); ++i) {
         const std::string body = Services::desktopNotificationBody(pending[i].alertBody);
-        if (!QProcess::startDetached("systemd-run", toQt(systemdRunArguments(static_cast<int>(i) + 1, pending[i].fireDate, body))))
+        if (!startDetached("systemd-run", systemdRunArguments(static_cast<int>(i) + 1, pending[i].fireDate, body)))
             Log::printf("Could not hand a notification over to systemd-run");
     }
     return static_cast<int>(pending.size());
@@ -66,10 +95,11 @@ int handOffPending(bool desktop) {
 
 void withdrawHandedOff(bool desktop) {
     if (!desktop || !userServiceManagerRuns()) return;
-    // Quick, and before the schedule is armed again: a timer left running would show twice.
-    QProcess stop;
-    stop.start("systemctl", {"--user", "stop", "tallyrig-notify-*.timer"});
-    if (!stop.waitForFinished(3000)) stop.kill();
+    // Asked before the schedule is armed again (a timer left running would show twice), but not
+    // waited for: the start never stalls on the service manager, which answers in milliseconds,
+    // long before the nearest restored notification is due.
+    if (!startDetached("systemctl", {"--user", "stop", "tallyrig-notify-*.timer"}))
+        Log::printf("Could not ask systemctl to withdraw the notifications handed over");
 }
 
 }  // namespace NotificationHandoff

@@ -5,6 +5,7 @@
 // start stops those timers before the schedule is restored, so nothing shows twice. Without a
 // service manager the program logs once that they show only while it runs. Headless nothing is
 // started: "notify handoff N" is recorded in the EventLog.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,15 @@ namespace NotificationHandoff {
 // "YYYY-MM-DD HH:MM:SS UTC" of a clock date (seconds since 1970).
 std::string calendarTime(double date);
 // The argument list (no shell) of the systemd-run call showing `body` at `date`: unit
-// "tallyrig-notify-<index>", and notify-send with "--" so a body never reads as an option.
+// "tallyrig-notify-<index>", and notify-send with "--" so a body never reads as an option. The
+// service manager expands "$NAME" and "${NAME}" in the command it runs: every "$" there is
+// written "$$", so "Costs $5" shows as typed.
 std::vector<std::string> systemdRunArguments(int index, double date, const std::string& body);
+// `text` with every "$" doubled.
+std::string escapeForServiceManager(const std::string& text);
+// Tests: what starts a detached program (the program and its arguments) in place of QProcess;
+// it returns whether the program started. Null restores QProcess.
+void setLauncherForTests(std::function<bool(const std::string&, const std::vector<std::string>&)> launcher);
 // Whether a user service manager runs ($XDG_RUNTIME_DIR/systemd/private).
 bool userServiceManagerRuns();
 // At quit: hands the pending notifications over (with desktop integration) or records them

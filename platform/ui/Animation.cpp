@@ -298,8 +298,14 @@ bool layerAnimationMoves(const Layer::Running& r, double t, double& nextStart) {
     return std::isinf(active) || t < r.start + active;
 }
 
-// One frame of the ticker: the views whose shown values move now need a composite. When
-// nothing moves, the ticker stops (waking again when a delayed animation begins).
+// The step a stepped group shows at t (its movement is sampled framesPerSecond times a second).
+long long groupStep(const AnimGroup& g, double t) {
+    return (long long)std::floor((t - g.start) * g.framesPerSecond + 1e-9);
+}
+
+// One frame of the ticker: the views whose shown values move now need a composite; a stepped
+// animation needs one only when it has reached its next step. When nothing moves, the ticker
+// stops (waking again when a delayed animation begins).
 void tick() {
     Engine& e = engine();
     double t = now();
@@ -308,12 +314,19 @@ void tick() {
     for (View* v : std::vector<View*>(e.animating.begin(), e.animating.end())) {
         auto& d = v->priv();
         bool moves = d.transition.active && d.transition.group && groupMoves(*d.transition.group, t, nextStart);
-        for (auto& a : d.anims)
-            if (a.active && a.group && groupMoves(*a.group, t, nextStart)) moves = true;
-        if (moves) {
-            v->markNeedsComposite();
-            moved = true;
+        bool due = moves;
+        for (auto& a : d.anims) {
+            if (!a.active || !a.group || !groupMoves(*a.group, t, nextStart)) continue;
+            moves = true;
+            if (a.group->framesPerSecond <= 0) {
+                due = true;
+            } else if (long long step = groupStep(*a.group, t); step != a.shownStep) {
+                a.shownStep = step;
+                due = true;
+            }
         }
+        if (due) v->markNeedsComposite();
+        moved = moved || moves;
     }
     for (View* v : std::vector<View*>(e.layerAnimated.begin(), e.layerAnimated.end())) {
         bool moves = false, pending = false;
@@ -427,6 +440,8 @@ bool progress(const AnimGroup& g, double t, double& p) {
         return false;
     }
     double local = t - g.start;
+    // A stepped movement shows the value of its last step.
+    if (g.framesPerSecond > 0) local = std::floor(local * g.framesPerSecond + 1e-9) / g.framesPerSecond;
     double cycle = g.autoreverses ? 2 * d : d;
     double phase = std::fmod(local, cycle);
     double f = (g.autoreverses && phase >= d) ? 1 - (phase - d) / d : phase / d;
@@ -655,6 +670,9 @@ void View::setAnimationCurve(AnimationCurve c) { if (auto g = current()) g->timi
 void View::setAnimationBeginsFromCurrentState(bool b) { if (auto g = current()) g->fromCurrent = b; }
 void View::setAnimationRepeatCount(double n) { if (auto g = current()) g->repeatCount = n; }
 void View::setAnimationRepeatAutoreverses(bool b) { if (auto g = current()) g->autoreverses = b; }
+void View::setAnimationFramesPerSecond(double fps) {
+    if (auto g = current()) g->framesPerSecond = std::isfinite(fps) && fps > 0 ? fps : 0;
+}
 void View::setAnimationDelegate(std::shared_ptr<void> keepAlive) { if (auto g = current()) g->delegate = std::move(keepAlive); }
 void View::setAnimationWillStartHandler(std::function<void(const std::string&, void*)> fn) {
     if (auto g = current()) g->willStart = std::move(fn);

@@ -24,6 +24,8 @@ using namespace uiinternal;
 namespace {
 
 constexpr long long kMaxCachePixels = 6000LL * 6000LL;
+// A view that asks for more detail than the screen's scale gets at most this many pixels.
+constexpr double kMaxDetailPixels = 16e6;
 
 QPainterPath roundedPath(const QRectF& r, double radius) {
     QPainterPath path;
@@ -49,6 +51,8 @@ void ensureContent(View* v, double scale) {
         return;
     }
     Rect b = v->bounds();
+    if (const double want = v->minimumContentScale(); want > scale && b.width() > 0 && b.height() > 0)
+        scale = std::max(scale, std::min(want, std::sqrt(kMaxDetailPixels / (b.width() * b.height()))));
     if (d.contentValid && d.contentSize == b.size && d.contentOrigin == b.origin &&
         (d.content.isNull() || d.content.devicePixelRatio() == scale))
         return;

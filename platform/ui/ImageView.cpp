@@ -1,5 +1,6 @@
 #include "platform/ui/ImageView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/graphics/Canvas.h"
@@ -100,6 +101,19 @@ void ImageView::tick() {
 Size ImageView::sizeThatFits(Size) const {
     ImagePtr img = shownImage();
     return img ? img->size() : Size();
+}
+
+void ImageView::setKeepsImageDetail(bool keep) {
+    if (keep == mKeepDetail) return;
+    mKeepDetail = keep;
+    setNeedsDisplay();
+}
+
+double ImageView::minimumContentScale() const {
+    const ImagePtr img = shownImage();
+    const Size b = bounds().size;
+    if (!mKeepDetail || !img || b.width <= 0 || b.height <= 0) return 0;
+    return std::max(img->pixelWidth() / b.width, img->pixelHeight() / b.height);
 }
 
 void ImageView::drawRect(Canvas& c, const Rect&) {

@@ -38,12 +38,18 @@ public:
     void drawRect(Canvas& canvas, const Rect& rect) override;
     bool hasCustomDrawing() const override { return true; }
     std::string debugImageName() const override;
+    // Drawn at the image's own pixels when it has more than the screen shows (a photo to be
+    // zoomed): the view keeps its detail when magnified. Off by default.
+    void setKeepsImageDetail(bool keep);
+    bool keepsImageDetail() const { return mKeepDetail; }
+    double minimumContentScale() const override;
     void didMoveToWindow() override;
 
 private:
     void tick();
     ImagePtr mImage, mHighlightedImage;
     bool mHighlighted = false;
+    bool mKeepDetail = false;
     std::vector<ImagePtr> mFrames;
     double mFrameDuration = 0;
     int mRepeatCount = 0;

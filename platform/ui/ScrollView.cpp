@@ -3,6 +3,7 @@
 #include <cmath>
 #include "platform/foundation/Log.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/PinchGestureRecognizer.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ constexpr double kPageFlickVelocity = 200;
 constexpr double kVelocityWindow = 0.1;  // seconds of finger samples the release velocity uses
 constexpr double kIndicatorWidth = 2.5;
 constexpr double kIndicatorMargin = 3;
+constexpr double kWheelPause = 0.35;     // seconds without wheel events that end a paging turn's count
 
 double easeOut(double p) {
     p = std::clamp(p, 0.0, 1.0);
@@ -143,14 +145,18 @@ bool ScrollView::canScrollY() const {
 
 void ScrollView::setMinimumZoomScale(double s) {
     if (s > 0) mMinZoom = s;
+    updatePinchRecognizer();
 }
 
 void ScrollView::setMaximumZoomScale(double s) {
     if (s > 0) mMaxZoom = s;
+    updatePinchRecognizer();
 }
 
+View* ScrollView::zoomingView() const { return mDelegate ? mDelegate->viewForZoomingInScrollView(*const_cast<ScrollView*>(this)) : nullptr; }
+
 void ScrollView::setZoomScale(double s, bool animated) {
-    View* v = mDelegate ? mDelegate->viewForZoomingInScrollView(*this) : nullptr;
+    View* v = zoomingView();
     if (!v || !(s > 0)) return;
     s = std::clamp(s, std::min(mMinZoom, mMaxZoom), std::max(mMinZoom, mMaxZoom));
     if (s == mZoom) return;
@@ -161,8 +167,140 @@ void ScrollView::setZoomScale(double s, bool animated) {
     setContentSize(f.size);
     if (mDelegate) {
         mDelegate->scrollViewDidZoom(*this);
-        mDelegate->scrollViewDidEndZooming(*this, v, s);
+        if (!mZooming) mDelegate->scrollViewDidEndZooming(*this, v, s);
     }
+}
+
+void ScrollView::setZoomScale(double s, Point location) {
+    View* v = zoomingView();
+    if (!v || !(s > 0) || !std::isfinite(s)) return;
+    const Point o = contentOffset();
+    zoomKeeping(s, v->convertPointFrom(location, this), Point(location.x - o.x, location.y - o.y));
+}
+
+bool ScrollView::zoomKeeping(double s, Point anchor, Point own) {
+    View* v = zoomingView();
+    if (!v) return false;
+    setZoomScale(s, false);
+    // The anchor goes back under the same place on the screen, as far as the content allows.
+    const Point c = v->convertPoint(anchor, this);
+    const Rect range = offsetRange();
+    const Point off(std::clamp(c.x - own.x, range.minX(), range.maxX()), std::clamp(c.y - own.y, range.minY(), range.maxY()));
+    setOffsetInternal(off);
+    return true;
+}
+
+void ScrollView::updatePinchRecognizer() {
+    if (mPinch || !(mMaxZoom > mMinZoom)) return;
+    mPinch = std::make_shared<PinchGestureRecognizer>();
+    std::weak_ptr<View> weak = weak_from_this();
+    mPinch->shouldBegin = [weak](GestureRecognizer*) {
+        auto self = weak.lock();
+        auto* sv = static_cast<ScrollView*>(self.get());
+        return sv && sv->zoomingView() && sv->mMaxZoom > sv->mMinZoom;
+    };
+    mPinch->addTarget([weak](GestureRecognizer* g) {
+        if (auto self = weak.lock()) static_cast<ScrollView*>(self.get())->pinched(static_cast<PinchGestureRecognizer*>(g));
+    });
+    addGestureRecognizer(mPinch);
+}
+
+void ScrollView::pinched(PinchGestureRecognizer* pinch) {
+    View* v = zoomingView();
+    const GestureState st = pinch->state();
+    if (st == GestureState::Began) {
+        stopMotion();
+        // The fingers now zoom: a drag the first of them began ends here, where the content is.
+        if (mTracking) {
+            const bool dragged = mDragging;
+            mTracking = mDragging = false;
+            mTouchId = -1;
+            mSamples.clear();
+            if (dragged && mDelegate) mDelegate->scrollViewDidEndDragging(*this, false);
+            showIndicators(false);
+            trackingEnded();
+        }
+        if (!v) return;
+        mZooming = true;
+        mPinchZoom = mZoom;
+        // What lay between the fingers when the second came down follows their middle.
+        mPinchAnchor = pinch->startLocationInView(v);
+    }
+    if (!mZooming || !v) return;
+    if (st == GestureState::Began || st == GestureState::Changed) {
+        const Point c = pinch->locationInView(this);
+        const Point o = contentOffset();
+        zoomKeeping(mPinchZoom * pinch->scale(), mPinchAnchor, Point(c.x - o.x, c.y - o.y));
+        return;
+    }
+    mZooming = false;
+    if (mDelegate) mDelegate->scrollViewDidEndZooming(*this, v, mZoom);
+}
+
+// ---------------------------------------------------------------- wheel and touchpad
+
+Point ScrollView::vectorInOwnAxes(Point w) const {
+    const Point a = convertPointFrom(Point(0, 0), nullptr);
+    const Point b = convertPointFrom(w, nullptr);
+    return Point(b.x - a.x, b.y - a.y);
+}
+
+bool ScrollView::scrollWheel(Point delta) {
+    if (!mScrollEnabled || !std::isfinite(delta.x) || !std::isfinite(delta.y)) return false;
+    const Rect range = offsetRange();
+    const bool sx = range.width() > 0, sy = range.height() > 0;
+    if (!sx && !sy) return false;
+    // A finger on the content or a pinch has it: the wheel waits.
+    if (mTracking || mZooming) return true;
+    Point d = vectorInOwnAxes(delta);
+    // A wheel turned across the only direction the content moves in moves it that way.
+    if (sx && !sy && std::fabs(d.y) > std::fabs(d.x)) d = Point(d.y, 0);
+    if (sy && !sx && std::fabs(d.x) > std::fabs(d.y)) d = Point(0, d.x);
+    if (!sx) d.x = 0;
+    if (!sy) d.y = 0;
+    if (d.x == 0 && d.y == 0) return true;
+
+    if (mPaging) {
+        // A page at a time: what the wheel scrolled adds up until it is worth a turn.
+        const double now = RunLoop::main().now();
+        if (mWheelAt < 0 || now - mWheelAt > kWheelPause) mWheelPending = Point();
+        mWheelAt = now;
+        if (mMotion != Motion::None) {
+            mWheelPending = Point();
+            return true;
+        }
+        mWheelPending = Point(mWheelPending.x + d.x, mWheelPending.y + d.y);
+        const Size b = bounds().size;
+        Point target = contentOffset();
+        auto turn = [](double& pending, double& pos, double lo, double hi, double page) {
+            if (!(page > 0) || std::fabs(pending) < kWheelPagePoints) return;
+            const double n = std::round((pos - lo) / page) + (pending > 0 ? 1 : -1);
+            pos = std::clamp(lo + n * page, lo, hi);
+            pending = 0;
+        };
+        turn(mWheelPending.x, target.x, range.minX(), range.maxX(), b.width);
+        turn(mWheelPending.y, target.y, range.minY(), range.maxY(), b.height);
+        if (target != contentOffset()) setContentOffset(target, true);
+        return true;
+    }
+
+    stopMotion();
+    Point off = contentOffset();
+    if (d.x != 0) off.x = std::clamp(off.x + d.x, range.minX(), range.maxX());
+    if (d.y != 0) off.y = std::clamp(off.y + d.y, range.minY(), range.maxY());
+    if (off != contentOffset()) {
+        setOffsetInternal(off);
+        flashScrollIndicators();
+    }
+    return true;
+}
+
+bool ScrollView::magnify(double factor, Point location) {
+    if (!(factor > 0) || !std::isfinite(factor) || !zoomingView() || !(mMaxZoom > mMinZoom)) return false;
+    if (mZooming) return true;
+    stopMotion();
+    setZoomScale(mZoom * factor, location);
+    return true;
 }
 
 // ---------------------------------------------------------------- touches

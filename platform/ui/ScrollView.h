@@ -8,10 +8,17 @@
 // not handle touches itself (plain views, cells, labels) drives the scroll view; a control
 // keeps its own touches. A drag starts after kDragThreshold points of movement; a touch that
 // never got that far is a tap (tapped()).
+//
+// The wheel and the touchpad scroll it too (scrollWheel), within the content and without the
+// bounce; a paging one turns a page at a time. Where it has a view to zoom and room between its
+// minimum and maximum zoom, two fingers pinch it (a pinch recogniser of its own), and the
+// window's magnify (Ctrl + wheel, a touchpad's pinch) zooms it, always about the fingers' or the
+// pointer's place.
 #include <memory>
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/View.h"
 
+class PinchGestureRecognizer;
 class ScrollView;
 
 // Every hook is optional. Not retained by the scroll view.
@@ -97,11 +104,11 @@ public:
     bool isDragging() const { return mDragging; }      // ... and has moved far enough
     bool isDecelerating() const { return mMotion == Motion::Decelerating; }
     bool isAnimatingScroll() const { return mMotion == Motion::Animating; }
-    bool isZooming() const { return false; }
+    bool isZooming() const { return mZooming; }
     // Stops deceleration, bounce or animation where the content is now.
     void stopMotion();
 
-    // ---- Zoom (programmatic; the zoomed view comes from the delegate) ----
+    // ---- Zoom (the zoomed view comes from the delegate) ----
     double minimumZoomScale() const { return mMinZoom; }
     void setMinimumZoomScale(double s);
     double maximumZoomScale() const { return mMaxZoom; }
@@ -110,6 +117,11 @@ public:
     // Scales the zooming view about the content origin (clamped to the minimum and maximum);
     // the content size follows the view's scaled size. Animation is not drawn (jumps).
     void setZoomScale(double s, bool animated = false);
+    // Zooms to `s` (clamped) keeping the content under `location` (content coordinates) where it
+    // is on the screen; the offset then stays within the content.
+    void setZoomScale(double s, Point location);
+    // Present once the zoom has room (maximum above minimum); null before.
+    PinchGestureRecognizer* pinchGestureRecognizer() const { return mPinch.get(); }
     bool bouncesZoom() const { return mBouncesZoom; }
     void setBouncesZoom(bool b) { mBouncesZoom = b; }
 
@@ -122,6 +134,11 @@ public:
     void touchesMoved(const std::vector<Touch*>& touches, Event* event) override;
     void touchesEnded(const std::vector<Touch*>& touches, Event* event) override;
     void touchesCancelled(const std::vector<Touch*>& touches, Event* event) override;
+
+    // ---- Wheel and touchpad ----
+    static constexpr double kWheelPagePoints = 30;  // a paging view turns once this much scrolled
+    bool scrollWheel(Point delta) override;
+    bool magnify(double factor, Point location) override;
 
     void layoutSubviews() override;
 
@@ -165,6 +182,12 @@ private:
     Point fingerInOwnAxes(const Touch* t) const;
     void showIndicators(bool show);
     void updateIndicators();
+    View* zoomingView() const;
+    void updatePinchRecognizer();
+    void pinched(PinchGestureRecognizer* pinch);
+    // Zoom to s with the unscaled content point `anchor` under `own` (the view's own axes).
+    bool zoomKeeping(double s, Point anchor, Point own);
+    Point vectorInOwnAxes(Point windowVector) const;
 
     Size mContentSize;
     EdgeInsets mInset;
@@ -175,6 +198,12 @@ private:
     ScrollViewIndicatorStyle mIndicatorStyle = ScrollViewIndicatorStyle::Default;
     double mMinZoom = 1, mMaxZoom = 1, mZoom = 1;
     bool mBouncesZoom = true;
+    bool mZooming = false;
+    std::shared_ptr<PinchGestureRecognizer> mPinch;
+    double mPinchZoom = 1;       // the zoom when the pinch began
+    Point mPinchAnchor;          // the unscaled content point under the fingers then
+    Point mWheelPending;         // a paging view's scroll not yet turned into a page
+    double mWheelAt = -1;        // when the last wheel event came
     ScrollViewDelegate* mDelegate = nullptr;
 
     // Touch tracking.

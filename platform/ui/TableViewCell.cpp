@@ -363,10 +363,14 @@ void TableViewCell::layoutSubviews() {
     bool hasDetail = mDetailLabel && !mDetailLabel->text().empty();
     switch (mStyle) {
     case TableViewCellStyle::Value1: {
+        // The title keeps the width it needs; the detail takes what is left and gives way with
+        // an ellipsis (its label truncates its tail).
+        const bool hasTitle = mTextLabel && !mTextLabel->text().empty();
+        const double tw = hasTitle ? std::min(w, std::ceil(mTextLabel->sizeThatFits(Size(w, c.height())).width)) : 0;
         double dw = 0;
         if (hasDetail) {
             Size ds = mDetailLabel->sizeThatFits(Size(w, c.height()));
-            dw = std::min(ds.width, w);
+            dw = std::min(ds.width, std::max(0.0, w - tw - (tw > 0 ? kMargin : 0)));
             mDetailLabel->setFrame(Rect(right - dw, 0, dw, c.height()));
         } else if (mDetailLabel) {
             mDetailLabel->setFrame(Rect(right, 0, 0, c.height()));

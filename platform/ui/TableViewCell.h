@@ -1,7 +1,8 @@
 #pragma once
 // One row of a table: a content view with a text label, a detail label and an image view laid
 // out by style, an accessory at the right, and background / selected-background views that the
-// selection shows and hides.
+// selection shows and hides. In the value-1 style the title keeps its width and a detail too long
+// for the rest of the row ends with an ellipsis.
 #include <memory>
 #include <string>
 #include "platform/ui/ImageView.h"

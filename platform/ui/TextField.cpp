@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "platform/foundation/Utf8.h"
 #include "platform/graphics/Canvas.h"
 
 // ---------------------------------------------------------------- text helpers
@@ -54,6 +55,31 @@ TextRange lastCharacterRange(const std::string& text) {
     while (i > 0 && ((unsigned char)text[i] & 0xC0) == 0x80) --i;
     long units = seqLen((unsigned char)text[i]) == 4 ? 2 : 1;
     return {utf16Length(text) - units, units};
+}
+
+long characterCount(const std::string& text) {
+    long n = 0;
+    for (size_t i = 0; i < text.size(); ++n) {
+        size_t len = 1;
+        utf8::decodeAt(text, i, &len);
+        i += std::max<size_t>(len, 1);
+    }
+    return n;
+}
+
+std::string fittingReplacement(const std::string& text, TextRange range, const std::string& replacement, long limit) {
+    const size_t from = byteOffset(text, range.location);
+    const size_t to = std::max(from, byteOffset(text, range.location + std::max(0L, range.length)));
+    const long kept = characterCount(text) - characterCount(text.substr(from, to - from));
+    long room = limit - kept;
+    size_t end = 0;
+    while (end < replacement.size() && room > 0) {
+        size_t len = 1;
+        utf8::decodeAt(replacement, end, &len);
+        end += std::max<size_t>(len, 1);
+        --room;
+    }
+    return replacement.substr(0, end);
 }
 
 std::string filterForKeyboard(const std::string& text, KeyboardType type) {
@@ -261,8 +287,16 @@ void TextField::drawRect(Canvas& c, const Rect&) {
     default: y = r.y() + std::round((r.height() - h) / 2); break;
     }
     Rect line(r.x(), y, r.width(), h);
-    if (!s.empty())
+    const double textWidth = s.empty() ? 0 : f.measure(s).width;
+    if (mEditing && !placeholder && textWidth > r.width()) {
+        // Too long to show whole while typing: the end, where the caret is, stays in sight.
+        c.save();
+        c.clipToRect(line);
+        c.drawText(s, Rect(r.maxX() - textWidth, y, textWidth, h), f, mTextColor, LineBreak::Clip, TextAlignment::Left);
+        c.restore();
+    } else if (!s.empty()) {
         c.drawText(s, line, f, placeholder ? mPlaceholderColor : mTextColor, LineBreak::Clip, mAlignment);
+    }
     if (mEditing) {
         // The caret after the text.
         double w = placeholder ? 0 : std::min(f.measure(s).width, r.width());

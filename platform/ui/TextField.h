@@ -30,6 +30,12 @@ size_t byteOffset(const std::string& utf8, long utf16Pos);
 std::string replace(const std::string& text, TextRange range, const std::string& replacement);
 // The range of the last character (a whole code point), empty when the text is empty.
 TextRange lastCharacterRange(const std::string& text);
+// The characters (code points) of UTF-8 text.
+long characterCount(const std::string& utf8);
+// What of `replacement` fits once `range` of `text` is replaced, keeping the text within `limit`
+// characters: the replacement itself, or its longest prefix of whole characters ("" when none).
+// A field that limits its length puts in this instead of refusing a paste that is too long.
+std::string fittingReplacement(const std::string& text, TextRange range, const std::string& replacement, long limit);
 // The part of `text` a keyboard of this type could type ("" when nothing).
 std::string filterForKeyboard(const std::string& text, KeyboardType type);
 }

@@ -155,9 +155,20 @@ public:
     void removeGestureRecognizer(const GestureRecognizer* g);
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return mRecognizers; }
 
+    // ---- Wheel and zoom (the host's mouse wheel and touchpad) ----
+    // The window offers them to the view under the pointer, then to its superviews, until one
+    // returns true. `delta`: points along the window's axes, positive toward the content's end
+    // (what lies further down or to the right). `location`: this view's coordinates.
+    virtual bool scrollWheel(Point delta) { return false; }
+    virtual bool magnify(double factor, Point location) { return false; }
+
     // ---- Script-driver hooks ----
     virtual std::string debugText() const { return ""; }        // labels, buttons, fields
     virtual std::string debugImageName() const { return ""; }   // the bundle image shown
+
+    // The least pixels a point the compositor caches this view's drawing at (the screen's scale
+    // when more): a view shown magnified, a zoomed photo, asks for more to stay sharp.
+    virtual double minimumContentScale() const { return 0; }
     // In a window, and neither it nor an ancestor hidden or transparent.
     bool isVisibleInWindow() const;
 
@@ -181,6 +192,9 @@ public:
     static void setAnimationBeginsFromCurrentState(bool b);
     static void setAnimationRepeatCount(double count);
     static void setAnimationRepeatAutoreverses(bool b);
+    // Steps a second the block's movement shows in (0, the default: every frame the display
+    // shows). A slow turn or fade that looks the same in fewer steps asks for fewer frames.
+    static void setAnimationFramesPerSecond(double fps);
     // Kept alive until the block's handlers have run (the platform retains the delegate).
     static void setAnimationDelegate(std::shared_ptr<void> keepAlive);
     static void setAnimationWillStartHandler(std::function<void(const std::string& id, void* ctx)> fn);

@@ -36,6 +36,7 @@ struct AnimGroup {
     bool fromCurrent = false;
     double repeatCount = 0;
     bool autoreverses = false;
+    double framesPerSecond = 0;  // 0: every display frame; else the movement steps this often
     std::shared_ptr<void> delegate;
     std::function<void(const std::string&, void*)> willStart;
     std::function<void(const std::string&, bool, void*)> didStop;
@@ -54,6 +55,7 @@ struct PropAnim {
     bool active = false;
     PropValue from, to;
     std::shared_ptr<AnimGroup> group;
+    long long shownStep = -1;  // the group's step last asked a frame for (stepped groups)
 };
 
 struct TransitionState {

@@ -205,10 +205,15 @@ void Window::sendTouch(TouchPhase phase, Point location, double timestamp, int t
             for (auto& g : v->gestureRecognizers())
                 if (g->isEnabled() && (!g->shouldReceiveTouch || g->shouldReceiveTouch(g.get(), t.get())))
                     recs.push_back(g);
+        // A view that takes one finger at a time keeps the one it has.
+        bool viewBusy = false;
+        if (hit && !hit->isMultipleTouchEnabled())
+            for (auto& [id, other] : mTouches)
+                if (other->view() == hit) viewBusy = true;
         Touch* raw = t.get();
         mTouches[touchId] = std::move(t);
         mTouchRecognizers[touchId] = std::move(recs);
-        mViewCancelled[touchId] = false;
+        mViewCancelled[touchId] = viewBusy;
         RunLoop::main().setCurrentMode(RunLoopMode::Tracking);
         deliver(raw, TouchPhase::Began);
         return;
@@ -244,6 +249,32 @@ void Window::sendTouch(TouchPhase phase, Point location, double timestamp, int t
         }
         if (mTouches.empty()) RunLoop::main().setCurrentMode(RunLoopMode::Default);
     }
+}
+
+// ---------------------------------------------------------------- wheel and zoom
+
+bool Window::sendScroll(Point location, Point delta) {
+    if (!std::isfinite(location.x) || !std::isfinite(location.y)) return false;
+    auto keepSelf = sharedFromThis();
+    layoutIfNeeded();
+    View* hit = hitTest(location, &mEvent);
+    for (View* v = hit; v; v = v->superview()) {
+        auto keep = v->sharedFromThis();
+        if (v->scrollWheel(delta)) return true;
+    }
+    return false;
+}
+
+bool Window::sendMagnify(Point location, double factor) {
+    if (!std::isfinite(location.x) || !std::isfinite(location.y)) return false;
+    auto keepSelf = sharedFromThis();
+    layoutIfNeeded();
+    View* hit = hitTest(location, &mEvent);
+    for (View* v = hit; v; v = v->superview()) {
+        auto keep = v->sharedFromThis();
+        if (v->magnify(factor, v->convertPointFrom(location, nullptr))) return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- keys

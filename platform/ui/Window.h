@@ -50,8 +50,20 @@ public:
 
     // ---- Input from the host ----
     // One touch (id tells fingers apart), location in window points. While any touch is down
-    // the main run loop runs in the tracking mode, in the default mode after.
+    // the main run loop runs in the tracking mode, in the default mode after. Several fingers
+    // may be down at once; a view that is not multiple-touch enabled gets only the first of
+    // those on it (the others still reach the recognisers).
     void sendTouch(TouchPhase phase, Point location, double timestamp, int touchId = 0);
+    // The wheel or the touchpad scrolled `delta` points along the window's axes (positive:
+    // further down or right) over `location`: offered to the view there, then to its
+    // superviews, until one scrolls. Returns whether one did.
+    bool sendScroll(Point location, Point delta);
+    // A zoom by `factor` about `location` (Ctrl + wheel, a touchpad's pinch), offered the same way.
+    bool sendMagnify(Point location, double factor);
+    // A mouse wheel's notch (15 degrees) scrolls this many points; with Ctrl, this many notches
+    // double the zoom (the factor for n notches: exp2(n / kWheelNotchesPerDoubling)).
+    static constexpr double kWheelNotchPoints = 40;
+    static constexpr double kWheelNotchesPerDoubling = 4;
     // Keyboard text and named keys ("Return", "Backspace", ...) for the first responder.
     // Return false when no responder took them.
     bool sendText(const std::string& utf8);

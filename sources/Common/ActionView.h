@@ -2,6 +2,7 @@
 // The popup of titled buttons that the graphing instruments open: one button per title in a
 // bubble; a tap reports the title's index, a touch on the backdrop reports the last index
 // (with the standard titles, "Close"). The panel never removes itself: the delegate does.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,4 +38,27 @@ public:
 private:
     std::vector<std::string> mTitleList;
     ActionViewDelegate* mDelegate = nullptr;
+};
+
+// Keeps an instrument paused while any of its pop-ups and alerts is open (the action panel, a
+// confirmation, the export): the first to open pauses it, the last to close resumes it,
+// whatever order the closings arrive in (an alert's answer comes only after it has faded out,
+// when another pop-up may already be open).
+class PopupPause {
+public:
+    PopupPause(std::function<void()> pause, std::function<void()> resume)
+        : mPause(std::move(pause)), mResume(std::move(resume)) {}
+    void opened() {
+        if (mOpen++ == 0 && mPause) mPause();
+    }
+    void closed() {
+        if (mOpen == 0) return;
+        if (--mOpen == 0 && mResume) mResume();
+    }
+    bool anyOpen() const { return mOpen > 0; }
+    int openCount() const { return mOpen; }
+
+private:
+    std::function<void()> mPause, mResume;
+    int mOpen = 0;
 };

@@ -1,8 +1,8 @@
 #pragma once
-// Popup panels: a full-area backdrop (dimmed on phones, clear on tablets) that catches every
-// other touch, holding one speech bubble whose arrow stands on its top edge under an anchor
-// point. Subclasses fill the bubble in initSubviewsOfBorderView and size it; whatever that
-// reads must be set before BaseActionView::initWithFrame runs.
+// Popup panels: a full-area backdrop (dimmed on phones, clear on tablets, drawn by its colour
+// alone) that catches every other touch, holding one speech bubble whose arrow stands on its
+// top edge under an anchor point. Subclasses fill the bubble in initSubviewsOfBorderView and
+// size it; whatever that reads must be set before BaseActionView::initWithFrame runs.
 #include <memory>
 
 #include "Common/BaseView.h"
@@ -23,6 +23,10 @@ public:
     int getMaxYOfChildren() const;
 
     UIBorderView* borderView() const { return mBorderView.get(); }
+
+    // The backdrop is its colour alone (no background picture): nothing of its own to draw.
+    void drawRect(Canvas& canvas, const Rect& rect) override {}
+    bool hasCustomDrawing() const override { return false; }
     Point arrowPosition() const { return mArrowPosition; }
 
 protected:

@@ -7,6 +7,7 @@
 #include "Common/HelpLayout.h"
 #include "Common/HoleScreenView.h"
 #include "Common/InterfaceSounds.h"
+#include "Common/NumpadView.h"
 #include "Common/QXMultiStateButton.h"
 #include "Common/SettingsKeys.h"
 #include "Common/TooltipView.h"
@@ -15,6 +16,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Label.h"
 #include "platform/services/Advertising.h"
 #include "platform/ui/ViewController.h"
 
@@ -144,6 +147,7 @@ void BaseView::showHelp() {
     const size_t count = std::min<size_t>(tips.size(), kHelpTooltipLastTag - kHelpTooltipFirstTag + 1);
     std::vector<std::shared_ptr<TooltipView>> tooltips;
     std::vector<helplayout::Bubble> bubbles;
+    std::vector<const HelpTip*> asked;
     for (size_t i = 0; i < count; ++i) {
         const HelpTip& tip = tips[i];
         auto tooltip = makeWith<TooltipView>(&TooltipView::initWithMessage, tip.message, tip.anchorType,
@@ -151,34 +155,170 @@ void BaseView::showHelp() {
         if (!tooltip) continue;
         tooltip->setTag(kHelpTooltipFirstTag + static_cast<int>(i));
         tooltips.push_back(tooltip);
+        asked.push_back(&tip);
         bubbles.push_back({tooltip->bounds().size, tip.anchorType, tip.anchorPos, tip.position, tooltip->getCornerCapSize(),
-                           tooltip->getArrowCapSize(), tooltip->getBodyInset()});
+                           tooltip->getArrowCapSize(), tooltip->getBodyInset(), helpTipsMayTurn() ? helpTargetFor(tip) : Rect()});
     }
-    // Each keeps its tip and arrow side and moves along that side as little as it must.
+    // Each keeps its tip and arrow side and moves along that side as little as it must; off the
+    // readouts always, off the readout screens where it can, turning to another side of its
+    // control before it covers one.
     // The instrument's view covers the screen (turned with it when it turns).
     const Rect screen = container == this ? bounds() : container->convertRectFrom(bounds(), this).intersection(container->bounds());
-    const std::vector<helplayout::Place> places = helplayout::place(bubbles, screen, helpReadoutRects());
+    const std::vector<helplayout::Place> places =
+        helplayout::place(bubbles, screen, helpReadoutRects(), helpScreenRects(), helpReadingRects(), helpControlRects());
     for (size_t i = 0; i < tooltips.size(); ++i) {
-        TooltipView& t = *tooltips[i];
-        t.setAnchorPos(static_cast<float>(places[i].anchorPos));
-        t.setArrowLength(places[i].arrowLength);
-        t.setAnchorPosition(bubbles[i].tip);
-        container->addSubview(tooltips[i]);
+        std::shared_ptr<TooltipView> t = tooltips[i];
+        const helplayout::Bubble shown = helplayout::placed(bubbles[i], places[i]);
+        if (shown.anchorType != bubbles[i].anchorType) {
+            // Turned: the same bubble with its arrow on the side it found room on.
+            auto turned = makeWith<TooltipView>(&TooltipView::initWithMessage, asked[i]->message, shown.anchorType,
+                                                static_cast<float>(places[i].anchorPos), shown.tip);
+            if (turned) {
+                turned->setTag(t->tag());
+                t = turned;
+            }
+        }
+        t->setAnchorPos(static_cast<float>(places[i].anchorPos));
+        t->setArrowLength(places[i].arrowLength);
+        t->setAnchorPosition(shown.tip);
+        container->addSubview(t);
+    }
+    updateHelpVisibility();
+}
+
+namespace {
+// The views of `root`'s tree that are shown, tooltips left out.
+template <class Fn>
+void forEachShown(View* root, Fn fn) {
+    std::vector<View*> stack{root};
+    while (!stack.empty()) {
+        View* v = stack.back();
+        stack.pop_back();
+        if (v->isHidden() || dynamic_cast<TooltipView*>(v)) continue;
+        fn(v);
+        for (const ViewPtr& sub : v->subviews()) stack.push_back(sub.get());
     }
 }
+
+// Where a label's text is drawn in its bounds (its alignment kept), else the whole bounds.
+Rect shownTextRect(View* v) {
+    auto* label = dynamic_cast<Label*>(v);
+    if (!label) return v->bounds();
+    const Rect b = label->bounds();
+    const Rect t = label->textRectForBounds(b, label->numberOfLines());
+    double x = b.x();
+    if (label->textAlignment() == TextAlignment::Center) x += (b.width() - t.width()) / 2;
+    if (label->textAlignment() == TextAlignment::Right) x += b.width() - t.width();
+    return Rect(x, b.y(), t.width(), b.height());
+}
+}  // namespace
 
 std::vector<Rect> BaseView::helpReadoutRects() {
     std::vector<Rect> out;
     View* container = helpContainer();
+    forEachShown(this, [&](View* v) {
+        if (dynamic_cast<LedScreenView*>(v)) out.push_back(container->convertRectFrom(v->bounds(), v));
+    });
+    return out;
+}
+
+std::vector<Rect> BaseView::helpReadingRects() {
+    std::vector<Rect> out;
+    View* container = helpContainer();
+    forEachShown(this, [&](View* v) {
+        // In the readout screens other than the LED ones, what they show: texts and digits.
+        if (!dynamic_cast<HoleScreenView*>(v) || dynamic_cast<LedScreenView*>(v)) return;
+        forEachShown(v, [&](View* w) {
+            if (w == v || dynamic_cast<LedScreenView*>(w)) return;
+            auto* label = dynamic_cast<Label*>(w);
+            if (label ? !label->text().empty() : !w->debugText().empty())
+                out.push_back(container->convertRectFrom(shownTextRect(w), w));
+        });
+    });
+    return out;
+}
+
+std::vector<Rect> BaseView::helpScreenRects() {
+    std::vector<Rect> out;
+    View* container = helpContainer();
+    forEachShown(this, [&](View* v) {
+        if (dynamic_cast<HoleScreenView*>(v)) out.push_back(container->convertRectFrom(v->bounds(), v));
+    });
+    return out;
+}
+
+std::vector<Rect> BaseView::helpControlRects() {
+    std::vector<Rect> out;
+    View* container = helpContainer();
+    forEachShown(this, [&](View* v) {
+        if (dynamic_cast<Control*>(v)) out.push_back(container->convertRectFrom(v->bounds(), v));
+    });
+    return out;
+}
+
+Rect BaseView::helpTargetFor(const HelpTip& tip) {
+    View* container = helpContainer();
+    Rect best;
+    forEachShown(this, [&](View* v) {
+        if (v == this || v == container) return;
+        const Rect r = container->convertRectFrom(v->bounds(), v);
+        if (r.isEmpty()) return;
+        const Point at = helplayout::tipOnSide(r, tip.anchorType);
+        if (std::fabs(at.x - tip.position.x) > 0.5 || std::fabs(at.y - tip.position.y) > 0.5) return;
+        if (best.isEmpty() || r.width() * r.height() < best.width() * best.height()) best = r;
+    });
+    return best;
+}
+
+bool BaseView::isKeypadOpen() {
+    // From the moment it is added (it slides in from there) until it is taken away.
     std::vector<View*> stack{this};
     while (!stack.empty()) {
         View* v = stack.back();
         stack.pop_back();
-        if (v->isHidden()) continue;
-        if (dynamic_cast<LedScreenView*>(v)) out.push_back(container->convertRectFrom(v->bounds(), v));
+        if (v != this && dynamic_cast<NumpadView*>(v)) return true;
         for (const ViewPtr& sub : v->subviews()) stack.push_back(sub.get());
     }
-    return out;
+    return false;
+}
+
+void BaseView::updateHelpVisibility() {
+    // A keypad over the instrument is used now: the tips would hide its keys.
+    const bool hide = isKeypadOpen();
+    std::vector<View*> stack{this};
+    while (!stack.empty()) {
+        View* v = stack.back();
+        stack.pop_back();
+        if (v != this && v->tag() >= kHelpTooltipFirstTag && v->tag() <= kHelpTooltipLastTag && dynamic_cast<TooltipView*>(v)) {
+            v->setHidden(hide);
+            continue;
+        }
+        for (const ViewPtr& sub : v->subviews()) stack.push_back(sub.get());
+    }
+}
+
+void BaseView::didMoveToSuperview() {
+    View::didMoveToSuperview();
+    // A keypad coming or going tells the instrument it lies over.
+    if (!dynamic_cast<NumpadView*>(this)) return;
+    for (View* up = superview(); up; up = up->superview())
+        if (auto* owner = dynamic_cast<BaseView*>(up)) {
+            owner->updateHelpVisibility();
+            return;
+        }
+}
+
+void BaseView::willMoveToSuperview(View* newSuperview) {
+    View::willMoveToSuperview(newSuperview);
+    if (newSuperview || !dynamic_cast<NumpadView*>(this)) return;
+    // Leaving: the instrument shows its help again once the keypad is gone.
+    BaseView* owner = nullptr;
+    for (View* up = superview(); up && !owner; up = up->superview()) owner = dynamic_cast<BaseView*>(up);
+    if (!owner) return;
+    std::weak_ptr<View> weak = owner->weak_from_this();
+    RunLoop::main().performLater([weak] {
+        if (auto o = std::static_pointer_cast<BaseView>(weak.lock())) o->updateHelpVisibility();
+    });
 }
 
 void BaseView::hideHelp() {

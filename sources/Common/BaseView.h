@@ -94,9 +94,27 @@ public:
     virtual void hideHelp();
     // The view that holds the tooltips: the layout view, else the view itself.
     View* helpContainer();
-    // The readout screens the tooltips keep off, in the help container's coordinates: every
-    // LED screen of the view unless an instrument says otherwise.
+    // What the tooltips keep off, in the help container's coordinates: always every LED screen
+    // of the view (unless an instrument says otherwise); unless no place allows it, what the
+    // other readout screens show (their texts and digits); wherever a place allows it, the
+    // readout screens whole (HoleScreenView and its kin).
     virtual std::vector<Rect> helpReadoutRects();
+    virtual std::vector<Rect> helpReadingRects();
+    virtual std::vector<Rect> helpScreenRects();
+    // The controls a bubble turned to another side keeps off.
+    virtual std::vector<Rect> helpControlRects();
+    // The control a tip points at: the smallest view of the instrument whose side the tip is
+    // the middle of, on the side of the tip's arrow (empty when none); the bubble may turn to
+    // another side of it.
+    Rect helpTargetFor(const HelpTip& tip);
+    // Whether a bubble may turn to another side of its control; an instrument that moves its
+    // tips itself as its parts move keeps them on the sides it gives.
+    virtual bool helpTipsMayTurn() const { return true; }
+    // The help hides while a keypad is open over the instrument and shows again when it goes.
+    void updateHelpVisibility();
+    bool isKeypadOpen();
+    void didMoveToSuperview() override;
+    void willMoveToSuperview(View* newSuperview) override;
 
     // Banner hooks.
     virtual bool usesLandscapeBanner() const { return false; }

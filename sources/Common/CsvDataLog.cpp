@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -15,12 +16,28 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 
-CsvDataLog::CsvDataLog(std::string baseName) : mBase(std::move(baseName)) {}
+namespace {
+// What a log file may hold when it is read back whole (a bounded log stays far below).
+constexpr size_t kMaxLogFileBytes = size_t(512) << 20;
+}  // namespace
+
+CsvDataLog::CsvDataLog(std::string baseName, size_t maxRows)
+    : mBase(std::move(baseName)), mMaxRows(maxRows), mCounts(std::make_shared<Counts>()) {}
+
+size_t CsvDataLog::rowCount() const { return mCounts->rows; }
+size_t CsvDataLog::droppedRows() const { return mCounts->dropped; }
+
+bool CsvDataLog::takeWriteFailureNotice() const {
+    if (!mCounts->failing || mCounts->told) return false;
+    mCounts->told = true;
+    return true;
+}
 
 std::string CsvDataLog::logPath() const { return Files::appendingPathComponent(Paths::tmp(), logFileName()); }
 std::string CsvDataLog::archivePath() const { return Files::appendingPathComponent(Paths::tmp(), archiveFileName()); }
 
 bool CsvDataLog::start(const std::string& header) const {
+    *mCounts = Counts{};
     Files::remove(logPath());
     Files::remove(archivePath());
     if (Paths::tmp().empty() || !Files::writeAtomically(logPath(), header)) {
@@ -32,30 +49,58 @@ bool CsvDataLog::start(const std::string& header) const {
 
 bool CsvDataLog::append(const std::string& text) const {
     // Only an existing log takes rows: a deleted one is not brought back half-headed.
-    const int fd = ::open(logPath().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
+    if (!Files::exists(logPath())) return false;
+    if (!Files::appendToExisting(logPath(), text)) {
+        if (!mCounts->failing) TR_LOG("Data log: rows cannot be written to %s; they are dropped until there is room", logPath().c_str());
+        mCounts->failing = true;
+        return false;
     }
-    return (::close(fd) == 0) && ok;
+    if (mCounts->failing) TR_LOG("Data log: rows are written to %s again", logPath().c_str());
+    mCounts->failing = false;
+    mCounts->told = false;
+    for (char c : text)
+        if (c == '\n') ++mCounts->rows;
+    if (mMaxRows > 0 && mCounts->rows >= mMaxRows + mMaxRows / 4 + mCounts->trimDelay) {
+        // A cut that cannot be written (no room for the copy) is tried again a quarter later.
+        mCounts->trimDelay = trimTo(mMaxRows) ? 0 : mCounts->rows - mMaxRows;
+    }
+    return true;
 }
 
-bool CsvDataLog::makeArchive() const { return zipSingleFile(logPath(), logFileName(), archivePath()); }
+bool CsvDataLog::trimTo(size_t keep) const {
+    const std::optional<std::string> bytes = Files::read(logPath(), kMaxLogFileBytes);
+    if (!bytes) return false;
+    const std::string& b = *bytes;
+    const size_t headerEnd = b.find('\n');
+    if (headerEnd == std::string::npos) return true;
+    size_t total = 0;
+    for (size_t i = headerEnd + 1; i < b.size(); ++i)
+        if (b[i] == '\n') ++total;
+    mCounts->rows = total;
+    if (total <= keep) return true;
+    size_t from = headerEnd + 1;
+    for (size_t n = total - keep; n > 0; --n) from = b.find('\n', from) + 1;
+    if (!Files::writeAtomically(logPath(), b.substr(0, headerEnd + 1) + b.substr(from))) {
+        TR_LOG("Data log: %s could not be cut to its newest %zu rows", logPath().c_str(), keep);
+        return false;
+    }
+    mCounts->dropped += total - keep;
+    mCounts->rows = keep;
+    return true;
+}
+
+bool CsvDataLog::makeArchive() const {
+    // Cut to the bound, and the rows counted as the file holds them (a log written whole counts too).
+    if (Files::exists(logPath())) trimTo(mMaxRows > 0 ? mMaxRows : SIZE_MAX);
+    return zipSingleFile(logPath(), logFileName(), archivePath());
+}
 
 std::string CsvDataLog::dateTimeFields(double date) {
     return DateFormatter::format(date, "yyyy:MM:dd") + "," + DateFormatter::format(date, "HH:mm:ss.SSS");
 }
 
 bool zipSingleFile(const std::string& source, const std::string& entryName, const std::string& archive) {
-    const std::optional<std::string> bytes = Files::read(source);
+    const std::optional<std::string> bytes = Files::read(source, kMaxLogFileBytes);
     if (!bytes) {
         TR_LOG("Data log: %s cannot be read for the archive", source.c_str());
         return false;

@@ -3,12 +3,21 @@
 // ("<name>.csv"), grown one row at a time, and packed on request into a zip archive
 // ("<name>.zip") holding that one file, for mailing. The instrument writes the header and the
 // rows; numbers belong in the C locale (NumberFormat).
+//
+// A bounded log keeps the newest `maxRows` rows: the file is cut back to them (atomically) once a
+// quarter more have come in, and before every archive, so neither the file nor an export grows
+// for as long as the instrument runs. A row that cannot be written (a full disk) is dropped
+// whole, never left half-written, and the instrument is told once (takeWriteFailureNotice);
+// rows go in again as soon as there is room. Copies of a log share its counts.
+#include <cstddef>
+#include <memory>
 #include <string>
 
 class CsvDataLog {
 public:
     // "SeismometerData": the log "SeismometerData.csv", the archive "SeismometerData.zip".
-    explicit CsvDataLog(std::string baseName);
+    // `maxRows` 0: no bound.
+    explicit CsvDataLog(std::string baseName, size_t maxRows = 0);
 
     std::string logFileName() const { return mBase + ".csv"; }
     std::string archiveFileName() const { return mBase + ".zip"; }
@@ -19,17 +28,37 @@ public:
     // False when the header could not be written.
     bool start(const std::string& header) const;
     // Appends to an existing log; a missing log drops the row (false), so a deleted log never
-    // comes back without its header.
+    // comes back without its header. A row that cannot be written is dropped (false).
     bool append(const std::string& row) const;
-    // The log into the archive, as its single entry named like the log.
+    // The log into the archive, as its single entry named like the log (a bounded log cut to
+    // its newest rows first).
     bool makeArchive() const;
+
+    size_t maxRows() const { return mMaxRows; }
+    // The rows below the header: as counted since start, and as the file held at the last archive.
+    size_t rowCount() const;
+    // Rows dropped since start to keep the bound.
+    size_t droppedRows() const;
+    // True once when rows began failing to be written; again only after a row went in since.
+    bool takeWriteFailureNotice() const;
 
     // The two leading fields of a row for a sample read at `date` (seconds since 1970, local
     // time): "yyyy:MM:dd,HH:mm:ss.SSS", under the header's "Date,Time".
     static std::string dateTimeFields(double date);
 
 private:
+    struct Counts {
+        size_t rows = 0;
+        size_t dropped = 0;
+        size_t trimDelay = 0;
+        bool failing = false;
+        bool told = false;
+    };
+    // Cuts the file to the header and the newest `keep` rows.
+    bool trimTo(size_t keep) const;
     std::string mBase;
+    size_t mMaxRows = 0;
+    std::shared_ptr<Counts> mCounts;
 };
 
 // Packs the file at `source` as the single entry `entryName` (deflated, no password, stamped

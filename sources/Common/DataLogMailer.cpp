@@ -26,7 +26,7 @@ DataLogMailer::DataLogMailer(CsvDataLog log, std::function<ViewController*()> pr
 
 DataLogMailer::~DataLogMailer() {
     // Alerts still on screen outlive us: they must not call back.
-    for (auto* alert : {&mConfigMailAccountAlert, &mExportFailedAlert})
+    for (auto* alert : {&mConfigMailAccountAlert, &mExportFailedAlert, &mLogWriteFailedAlert})
         if (auto a = alert->lock()) a->setDelegate(nullptr);
 }
 
@@ -92,6 +92,24 @@ void DataLogMailer::showExportFailedAlert() {
     alert->show();
 }
 
+void DataLogMailer::showLogWriteFailedAlert() {
+    if (mLogWriteFailedAlert.lock()) return;
+    auto alert = CustomAlertView::alertWith(LocalizedString("The data could not be written to the log."), {LocalizedString("OK")});
+    if (!alert) {
+        finish();
+        return;
+    }
+    alert->setDelegate(this);
+    mLogWriteFailedAlert = alert;
+    alert->show();
+}
+
+std::string DataLogMailer::rowsLine(const CsvDataLog& log) {
+    const std::string rows = std::to_string(log.rowCount());
+    if (log.droppedRows() > 0) return fill(LocalizedString("The log holds its newest %@ rows; older rows are not kept.\n"), rows);
+    return fill(LocalizedString("The log holds %@ rows.\n"), rows);
+}
+
 void DataLogMailer::displayComposerSheet() {
     const std::optional<std::string> archive = Files::read(mLog.archivePath());
     if (!archive) {
@@ -101,7 +119,7 @@ void DataLogMailer::displayComposerSheet() {
     auto composer = std::make_shared<MailComposeViewController>();
     const std::string name = bundleName();
     composer->setSubject(fill(LocalizedString("%@ data"), name));
-    composer->setMessageBody(fill(LocalizedString("Thanks for using %@.\n"), name), false);
+    composer->setMessageBody(fill(LocalizedString("Thanks for using %@.\n"), name) + rowsLine(mLog), false);
     composer->addAttachmentData(*archive, "application/zip", mLog.archiveFileName());
     std::weak_ptr<DataLogMailer> weak = weak_from_this();
     composer->setCompletionHandler([weak](MailComposeViewController& c, MailComposeResult, const std::string&) {

@@ -1,7 +1,9 @@
 #pragma once
 // Mailing an instrument's CSV log: the log is packed into its zip archive and attached to a
 // mail composer; without a mail account an alert offers the mail set-up ("mailto:"); a log
-// that cannot be packed or read back gets an alert saying so. The instrument pauses before it
+// that cannot be packed or read back gets an alert saying so. The mail's body gives the rows the
+// log holds (and says when a bounded log kept only its newest). The instrument also uses it to
+// say, once, that rows could not be written to its log (a full disk). The instrument pauses before it
 // starts the export and is told once, through `finished`, when the export is over (the composer
 // closed with any result, or one of the alerts dismissed), so that it can resume.
 // Interface sounds: a click on the export and on every alert dismissal, when sounds are on
@@ -30,12 +32,17 @@ public:
     void showMailComposer();
     void displayComposerSheet();
     void showExportFailedAlert();
+    // Rows could not be written to the log; tells the instrument through `finished` as well.
+    void showLogWriteFailedAlert();
+    // The line of the mail's body about the rows the log holds.
+    static std::string rowsLine(const CsvDataLog& log);
     void alertView(CustomAlertView* alertView, int didDismissWithButtonIndex) override;
 
     const CsvDataLog& log() const { return mLog; }
     MailComposeViewController* composer() const { return mComposer.lock().get(); }
     CustomAlertView* mailAccountAlert() const { return mConfigMailAccountAlert.lock().get(); }
     CustomAlertView* exportFailedAlert() const { return mExportFailedAlert.lock().get(); }
+    CustomAlertView* logWriteFailedAlert() const { return mLogWriteFailedAlert.lock().get(); }
 
     // The application's name from the bundle's Info.plist ("Tallyrig" when it has none).
     static std::string bundleName();
@@ -49,5 +56,6 @@ private:
     std::function<void()> mFinished;
     std::weak_ptr<CustomAlertView> mConfigMailAccountAlert;
     std::weak_ptr<CustomAlertView> mExportFailedAlert;
+    std::weak_ptr<CustomAlertView> mLogWriteFailedAlert;
     std::weak_ptr<MailComposeViewController> mComposer;
 };

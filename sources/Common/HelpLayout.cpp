@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 namespace helplayout {
 
@@ -129,14 +130,66 @@ struct Obstacle {
 struct Outcome {
     std::vector<Place> places;
     int uncleared = 0;
+    int overReadings = 0; // bubbles over what a readout screen shows
+    int overControls = 0; // bubbles turned over another control
+    int overScreens = 0;  // bubbles over a readout screen
+    int turned = 0;       // bubbles on another side than asked
     double arrows = 0;
     double slides = 0;
     bool better(const Outcome& o) const {
         if (uncleared != o.uncleared) return uncleared < o.uncleared;
+        if (overReadings != o.overReadings) return overReadings < o.overReadings;
+        if (overControls != o.overControls) return overControls < o.overControls;
+        if (overScreens != o.overScreens) return overScreens < o.overScreens;
+        if (turned != o.turned) return turned < o.turned;
         if (arrows != o.arrows) return arrows < o.arrows;
         return slides < o.slides - 1e-9;
     }
+    // Every count only grows as bubbles are placed: a partial outcome already behind `bound`
+    // cannot end ahead of it.
+    bool behind(const Outcome& bound) const {
+        if (uncleared != bound.uncleared) return uncleared > bound.uncleared;
+        if (overReadings != bound.overReadings) return overReadings > bound.overReadings;
+        if (overControls != bound.overControls) return overControls > bound.overControls;
+        if (overScreens != bound.overScreens) return overScreens > bound.overScreens;
+        if (turned != bound.turned) return turned > bound.turned;
+        return arrows > bound.arrows;
+    }
+    bool perfect() const {
+        return uncleared == 0 && overReadings == 0 && overControls == 0 && overScreens == 0 && turned == 0 && arrows == 0;
+    }
 };
+
+// A readout the tip lies in counts from the tip on, toward the bubble: the arrow reaches into it
+// and the box meets it there, edge to edge.
+Rect fromTip(const Rect& r, const Bubble& b) {
+    const Point t = b.tip;
+    if (!(t.x > r.minX() && t.x < r.maxX() && t.y > r.minY() && t.y < r.maxY())) return r;
+    switch (b.anchorType) {
+    case 2: return Rect(r.x(), r.y(), r.width(), t.y - r.y());
+    case 4: return Rect(r.x(), t.y, r.width(), r.maxY() - t.y);
+    case 1: return Rect(r.x(), r.y(), t.x - r.x(), r.height());
+    case 3: return Rect(t.x, r.y(), r.maxX() - t.x, r.height());
+    default: return r;
+    }
+}
+
+// The sides a bubble may take: the one asked, then, with a target, the opposite one and the
+// other two, each pointing at the middle of its side of the target.
+std::vector<Bubble> sidesOf(const Bubble& b) {
+    std::vector<Bubble> out{b};
+    if (b.target.isEmpty() || !hasArrow(b.anchorType)) return out;
+    const int opposite = b.anchorType <= 2 ? b.anchorType + 2 : b.anchorType - 2;
+    const int across1 = alongX(b.anchorType) ? 1 : 2, across2 = alongX(b.anchorType) ? 3 : 4;
+    for (int type : {opposite, across1, across2}) {
+        Bubble t = b;
+        t.anchorType = type;
+        t.anchorPos = 0.5;
+        t.tip = tipOnSide(b.target, type);
+        out.push_back(t);
+    }
+    return out;
+}
 
 // The origins along the side at arrow length `e` that keep `b` inside the screen and off
 // `obstacles` (empty when none).
@@ -179,12 +232,46 @@ bool acrossInside(const Bubble& b, double e, const Rect& screen) {
                                 : (f.minX() >= screen.minX() + m && f.maxX() <= screen.maxX() - m);
 }
 
+// Where one bubble goes along its side among `keepOff` (what its body keeps off) and `stemOff`
+// (what its arrow crosses not): the origin and the arrow's length, or nothing.
+struct Spot {
+    double origin = 0, arrow = 0;
+};
+std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vector<Obstacle>& keepOff,
+                             const std::vector<Obstacle>& stemOff, const std::vector<Bubble>& later) {
+    const double want = originFor(b, b.anchorPos);
+    const double grid = tipAlong(b) - b.corner - b.arrow / 2;  // the origin at fraction 0
+    const double reach = alongX(b.anchorType) ? screen.height() : screen.width();
+    for (double e = 0; e <= reach; e += kArrowStep) {
+        if (!acrossInside(b, e, screen) || !stemClear(stemFor(b, e), stemOff)) break;  // only worse further out
+        // Standing out, the body leaves room for the arrows still to come on its side to
+        // reach past it (they may need to stand out further).
+        std::vector<Obstacle> off = keepOff;
+        if (e > 0) {
+            const Rect body = bodyFor(b, want, e);
+            for (const Bubble& c : later) {
+                if (c.anchorType != b.anchorType) continue;
+                const double reachTo = b.anchorType == 2   ? body.maxY() - c.tip.y
+                                       : b.anchorType == 4 ? c.tip.y - body.minY()
+                                       : b.anchorType == 1 ? body.maxX() - c.tip.x
+                                                           : c.tip.x - body.minX();
+                if (reachTo > acrossLength(c)) off.push_back({stemFor(c, reachTo - c.bodyInset), false});
+            }
+        }
+        const double o = nearest(freeOrigins(b, e, screen, off), want, grid);
+        if (std::isnan(o)) continue;
+        return Spot{o, e};
+    }
+    return std::nullopt;
+}
+
 // Places the bubbles in `order`; gives up (returning an outcome no better than `bound`) once
 // it cannot beat `bound`.
 // With `bandOff` the clear band round a bubble's drawn body may leave the screen (the body
 // itself stays inside): the last resort of a screen too narrow for a crowded row.
 Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order, const Rect& fullScreen,
-            const std::vector<Rect>& readouts, bool bandOff, const Outcome* bound = nullptr) {
+            const std::vector<Rect>& readouts, const std::vector<Rect>& screens, const std::vector<Rect>& readings,
+            const std::vector<Rect>& controls, bool bandOff, const Outcome* bound = nullptr) {
     Outcome out;
     out.places.resize(bubbles.size());
     std::vector<Obstacle> placedBodies, placedStems;  // what later bubbles keep off
@@ -194,6 +281,8 @@ Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order
         const Rect screen = bandOff ? fullScreen.insetBy(-b.bodyInset, -b.bodyInset) : fullScreen;
         place.anchorPos = b.anchorPos;
         place.arrowLength = 0;
+        place.anchorType = b.anchorType;
+        place.tip = b.tip;
         if (!hasArrow(b.anchorType)) {
             const Rect f = frameFor(b, 0, 0);
             place.clear = screen.insetBy(kScreenMargin, kScreenMargin).contains(f);
@@ -202,80 +291,115 @@ Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order
             placedBodies.push_back({bodyFor(b, 0, 0), false});
             continue;
         }
-        // The body keeps off readouts, bubbles placed, their arrows and the arrows to come.
-        std::vector<Obstacle> keepOff;
-        for (const Rect& r : readouts) keepOff.push_back({r, true});
-        for (const Obstacle& o : placedBodies) keepOff.push_back(o);
-        for (const Obstacle& o : placedStems) keepOff.push_back({o.rect, false});
-        for (size_t later = n + 1; later < order.size(); ++later)
-            if (hasArrow(bubbles[order[later]].anchorType)) keepOff.push_back({reservedFor(bubbles[order[later]]), false});
-        // The arrow itself crosses neither a readout nor a bubble placed.
-        std::vector<Obstacle> stemOff;
-        for (const Rect& r : readouts) stemOff.push_back({r, true});
-        for (const Obstacle& o : placedBodies) stemOff.push_back(o);
-
-        const double want = originFor(b, b.anchorPos);
-        const double grid = tipAlong(b) - b.corner - b.arrow / 2;  // the origin at fraction 0
-        const double reach = alongX(b.anchorType) ? screen.height() : screen.width();
-        bool placed = false;
-        for (double e = 0; e <= reach; e += kArrowStep) {
-            if (!acrossInside(b, e, screen) || !stemClear(stemFor(b, e), stemOff)) break;  // only worse further out
-            // Standing out, the body leaves room for the arrows still to come on its side to
-            // reach past it (they may need to stand out further).
-            std::vector<Obstacle> off = keepOff;
-            if (e > 0) {
-                const Rect body = bodyFor(b, want, e);
-                for (size_t later = n + 1; later < order.size(); ++later) {
-                    const Bubble& c = bubbles[order[later]];
-                    if (c.anchorType != b.anchorType) continue;
-                    const double reachTo = b.anchorType == 2   ? body.maxY() - c.tip.y
-                                           : b.anchorType == 4 ? c.tip.y - body.minY()
-                                           : b.anchorType == 1 ? body.maxX() - c.tip.x
-                                                               : c.tip.x - body.minX();
-                    if (reachTo > acrossLength(c)) off.push_back({stemFor(c, reachTo - c.bodyInset), false});
+        std::vector<Bubble> later;
+        for (size_t k = n + 1; k < order.size(); ++k) later.push_back(bubbles[order[k]]);
+        // Stages: on the side asked, off the readout screens too; off what they show, on the
+        // side asked, else turned to another side of its control (keeping off the other
+        // controls); turned into the end of another control rather than over what a screen
+        // shows; off the LED screens alone.
+        struct Stage {
+            bool readings, screens, turnedOverControls, turns;
+        };
+        static constexpr Stage kStages[] = {
+            {true, true, false, false}, {true, false, false, true}, {true, false, true, true}, {false, false, false, true}};
+        const std::vector<Bubble> sides = sidesOf(b);
+        bool done = false;
+        for (const Stage& stage : kStages) {
+            if (done) break;
+            if (stage.screens && screens.empty()) continue;
+            if (stage.turnedOverControls && (sides.size() < 2 || controls.empty())) continue;
+            const size_t last = stage.turns ? sides.size() : 1;
+            for (size_t k = stage.turnedOverControls ? 1 : 0; k < last && !done; ++k) {
+                const Bubble& side = sides[k];
+                // The body keeps off readouts (and readings and screens), bubbles placed, their
+                // arrows and the arrows to come; the arrow itself crosses neither a readout nor
+                // a bubble placed. Turned, it keeps off the other controls too.
+                std::vector<Obstacle> keepOff, stemOff;
+                for (const Rect& r : readouts) keepOff.push_back({fromTip(r, side), true});
+                if (stage.readings)
+                    for (const Rect& r : readings) keepOff.push_back({fromTip(r, side), true});
+                if (stage.screens)
+                    for (const Rect& r : screens) keepOff.push_back({r, true});
+                // Turned over other controls, it may only reach into their ends (a corner's
+                // breadth), never hide one.
+                const double give = stage.turnedOverControls ? b.corner : 0;
+                if (k > 0)
+                    for (const Rect& c : controls)
+                        if (!(c == b.target) && !c.contains(b.tip)) {
+                            const Rect core = c.insetBy(std::min(give, c.width() / 2), std::min(give, c.height() / 2));
+                            if (!core.isEmpty()) keepOff.push_back({core, false});
+                        }
+                stemOff = keepOff;
+                for (const Obstacle& o : placedBodies) {
+                    keepOff.push_back(o);
+                    stemOff.push_back(o);
                 }
+                for (const Obstacle& o : placedStems) keepOff.push_back({o.rect, false});
+                for (const Bubble& c : later)
+                    if (hasArrow(c.anchorType)) keepOff.push_back({reservedFor(c), false});
+                const std::optional<Spot> spot = findSpot(side, screen, keepOff, stemOff, later);
+                if (!spot) continue;
+                const double want = originFor(side, side.anchorPos);
+                place.anchorType = side.anchorType;
+                place.tip = side.tip;
+                place.anchorPos = spot->origin == want ? side.anchorPos : fractionFor(side, spot->origin);
+                place.arrowLength = spot->arrow;
+                out.arrows += spot->arrow;
+                out.slides += std::fabs(spot->origin - want);
+                out.turned += k > 0 ? 1 : 0;
+                const Rect box = boxFor(side, spot->origin, spot->arrow), stem = stemFor(side, spot->arrow);
+                if (!stage.screens)
+                    for (const Rect& r : screens) place.overScreen = place.overScreen || r.intersects(box) || r.intersects(stem);
+                if (!stage.readings)
+                    for (const Rect& r : readings)
+                        place.overReading = place.overReading || fromTip(r, side).intersects(box) || fromTip(r, side).intersects(stem);
+                if (stage.turnedOverControls) {
+                    const Rect body = bodyFor(side, spot->origin, spot->arrow);
+                    for (const Rect& c : controls)
+                        if (!(c == b.target) && !c.contains(b.tip) && (c.intersects(body) || c.intersects(stem))) place.overControl = true;
+                }
+                out.overScreens += place.overScreen ? 1 : 0;
+                out.overReadings += place.overReading ? 1 : 0;
+                out.overControls += place.overControl ? 1 : 0;
+                done = true;
             }
-            const double o = nearest(freeOrigins(b, e, screen, off), want, grid);
-            if (std::isnan(o)) continue;
-            place.anchorPos = o == want ? b.anchorPos : fractionFor(b, o);
-            place.arrowLength = e;
-            out.arrows += e;
-            out.slides += std::fabs(o - want);
-            placed = true;
-            break;
         }
-        if (!placed) {
-            // Nothing clears it all: the normal arrow, inside the screen and off the readouts
-            // if it can be, else just inside the screen.
+        if (!done) {
+            // Nothing clears it all: the normal arrow on the side asked, inside the screen and
+            // off the readouts if it can be, else just inside the screen.
             place.clear = false;
             ++out.uncleared;
+            const double want = originFor(b, b.anchorPos);
+            const double grid = tipAlong(b) - b.corner - b.arrow / 2;
             std::vector<Obstacle> readoutsOnly;
-            for (const Rect& r : readouts) readoutsOnly.push_back({r, true});
+            for (const Rect& r : readouts) readoutsOnly.push_back({fromTip(r, b), true});
             double o = nearest(freeOrigins(b, 0, screen, readoutsOnly), want, grid);
             if (std::isnan(o)) o = nearest(freeOrigins(b, 0, screen, {}), want, grid);
             if (!std::isnan(o) && o != want) place.anchorPos = fractionFor(b, o);
         }
-        if (bound && (out.uncleared > bound->uncleared ||
-                      (out.uncleared == bound->uncleared && out.arrows > bound->arrows))) {
+        if (bound && out.behind(*bound)) {
             out.uncleared = static_cast<int>(bubbles.size()) + 1;
             return out;
         }
-        const double o = originFor(b, place.anchorPos);
-        placedBodies.push_back({bodyFor(b, o, place.arrowLength), false});
-        placedStems.push_back({stemFor(b, place.arrowLength), false});
+        const Bubble shown = placed(b, place);
+        const double o = originFor(shown, place.anchorPos);
+        placedBodies.push_back({bodyFor(shown, o, place.arrowLength), false});
+        placedStems.push_back({stemFor(shown, place.arrowLength), false});
     }
     return out;
 }
 
-Outcome search(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts, bool bandOff) {
+Outcome search(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts,
+               const std::vector<Rect>& screens, const std::vector<Rect>& readings, const std::vector<Rect>& controls,
+               bool bandOff) {
     std::vector<size_t> order(bubbles.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    Outcome best = run(bubbles, order, screen, readouts, bandOff);
-    if (best.uncleared == 0 && best.arrows == 0) return best;
+    Outcome best = run(bubbles, order, screen, readouts, screens, readings, controls, bandOff);
+    if (best.perfect()) return best;
     if (bubbles.size() <= kMaxReordered) {
         // Other orders, from the one given on, deterministic: the first best is kept.
         while (std::next_permutation(order.begin(), order.end())) {
-            Outcome o = run(bubbles, order, screen, readouts, bandOff, &best);
+            Outcome o = run(bubbles, order, screen, readouts, screens, readings, controls, bandOff, &best);
             if (o.better(best)) best = std::move(o);
         }
         return best;
@@ -315,32 +439,64 @@ Outcome search(const std::vector<Bubble>& bubbles, const Rect& screen, const std
             std::vector<size_t> tried = order;
             for (size_t k = 0; k < slots.size(); ++k) tried[slots[k]] = members[k];
             if (tried == order) continue;
-            Outcome o = run(bubbles, tried, screen, readouts, bandOff, &best);
+            Outcome o = run(bubbles, tried, screen, readouts, screens, readings, controls, bandOff, &best);
             if (o.better(best)) {
                 best = std::move(o);
                 bestOrder = tried;
             }
         } while (std::next_permutation(members.begin(), members.end()));
         order = bestOrder;
-        if (best.uncleared == 0 && best.arrows == 0) break;
+        if (best.perfect()) break;
     }
     return best;
 }
 
 }  // namespace
 
-std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts) {
-    Outcome best = search(bubbles, screen, readouts, false);
+Bubble placed(const Bubble& b, const Place& p) {
+    if (p.anchorType == 0 || p.anchorType == b.anchorType) return b;
+    Bubble t = b;
+    t.anchorType = p.anchorType;
+    t.tip = p.tip;
+    return t;
+}
+
+Point tipOnSide(const Rect& target, int anchorType) {
+    switch (anchorType) {
+    case 2: return Point(target.midX(), target.maxY());
+    case 4: return Point(target.midX(), target.minY());
+    case 1: return Point(target.maxX(), target.midY());
+    case 3: return Point(target.minX(), target.midY());
+    default: return target.center();
+    }
+}
+
+std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts,
+                         const std::vector<Rect>& screens, const std::vector<Rect>& readings,
+                         const std::vector<Rect>& controls) {
+    Outcome best = search(bubbles, screen, readouts, screens, readings, controls, false);
     if (best.uncleared > 0) {
-        Outcome banded = search(bubbles, screen, readouts, true);
+        Outcome banded = search(bubbles, screen, readouts, screens, readings, controls, true);
         if (banded.uncleared < best.uncleared) best = std::move(banded);
     }
     return best.places;
 }
 
-Rect frameAt(const Bubble& b, const Place& p) { return frameFor(b, originFor(b, p.anchorPos), p.arrowLength); }
-Rect boxAt(const Bubble& b, const Place& p) { return boxFor(b, originFor(b, p.anchorPos), p.arrowLength); }
-Rect bodyAt(const Bubble& b, const Place& p) { return bodyFor(b, originFor(b, p.anchorPos), p.arrowLength); }
-Rect stemAt(const Bubble& b, const Place& p) { return hasArrow(b.anchorType) ? stemFor(b, p.arrowLength) : Rect(); }
+Rect frameAt(const Bubble& b, const Place& p) {
+    const Bubble s = placed(b, p);
+    return frameFor(s, originFor(s, p.anchorPos), p.arrowLength);
+}
+Rect boxAt(const Bubble& b, const Place& p) {
+    const Bubble s = placed(b, p);
+    return boxFor(s, originFor(s, p.anchorPos), p.arrowLength);
+}
+Rect bodyAt(const Bubble& b, const Place& p) {
+    const Bubble s = placed(b, p);
+    return bodyFor(s, originFor(s, p.anchorPos), p.arrowLength);
+}
+Rect stemAt(const Bubble& b, const Place& p) {
+    const Bubble s = placed(b, p);
+    return hasArrow(s.anchorType) ? stemFor(s, p.arrowLength) : Rect();
+}
 
 }  // namespace helplayout

@@ -1,8 +1,12 @@
 #pragma once
 // Where the help bubbles of an instrument go. Each bubble keeps its tip and the side its arrow
 // is on. It slides along that side, just enough to stay inside the screen (with a small
-// margin), off the readout screens and off the bubbles placed before it; only when no slide
-// clears them does it stand further out on a longer arrow. While placed, a bubble also keeps
+// margin), off the readouts and off the bubbles placed before it; only when no slide
+// clears them does it stand further out on a longer arrow. The readout screens (the recessed
+// screens the readouts sit in) are kept clear as well where its side allows it; over one, it
+// keeps off what the screen shows (its texts and digits). A bubble pointing at a control (its
+// target) that finds no such place on its side, or none inside the screen, turns to another
+// side of the control, keeping off the other controls. While placed, a bubble also keeps
 // clear of the arrows of the bubbles still to come. When the order given leaves a bubble
 // uncleared or lengthens arrows, other orders are tried (every order of a handful of bubbles;
 // of more, every order of each crowd on one side) and the one that clears most with the
@@ -28,16 +32,33 @@ struct Bubble {
     double corner = 0;      // the picture's corner piece (the arrow keeps off it)
     double arrow = 0;       // the arrow piece's breadth
     double bodyInset = 0;   // clear band between the frame and the drawn box
+    Rect target;            // the control the tip is the middle of a side of (empty: none)
 };
 
 struct Place {
     double anchorPos = 0.5;
     double arrowLength = 0;  // beyond the normal arrow
     bool clear = true;       // inside the screen and over nothing it must keep off
+    int anchorType = 0;      // the side with the arrow (0: the one asked)
+    Point tip;               // where the arrow points, with anchorType set
+    bool overScreen = false;  // it stands over a readout screen: no place kept it off
+    bool overReading = false; // it stands over what a readout screen shows: no place kept it off
+    bool overControl = false; // turned, it stands over another control rather than over a reading
 };
 
-// One place per bubble, in the bubbles' order.
-std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts);
+// The bubble as placed: turned to the place's side and tip when it turned.
+Bubble placed(const Bubble& b, const Place& p);
+// The tip for a side of a target: the middle of that side.
+Point tipOnSide(const Rect& target, int anchorType);
+
+// One place per bubble, in the bubbles' order. `readouts` (the LED screens) are always kept off
+// where anything can be; `readings` (what the other readout screens show) unless no place
+// allows it; `screens` (the readout screens whole) wherever a place allows it. A readout the
+// tip lies in counts from the tip on: the arrow reaches into it, the box meets it there.
+// A bubble turned to another side keeps off `controls` (but its own): turning never hides a key.
+std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts,
+                         const std::vector<Rect>& screens = {}, const std::vector<Rect>& readings = {},
+                         const std::vector<Rect>& controls = {});
 
 // The geometry of a bubble at a place: its whole frame, the box (the frame without the drawn-out
 // arrow), the drawn body inside the box, and the arrow from the tip to the body.

@@ -5,6 +5,8 @@
 
 #include "Common/Globals.h"
 #include "Common/SettingsKeys.h"
+#include "Common/SoundNames.h"
+#include "app/SettingsStore.h"
 #include "platform/devices/AudioPlayer.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Value.h"
@@ -52,8 +54,17 @@ void playEffect(const char* path, float volume) {
     fx.playEffect(path);
 }
 
+// A name the caller read from stored data: only a file of its bundle folder is played ("" is
+// no file, quietly).
+bool playable(const std::string& fileName, const std::string& folder) {
+    if (fileName.empty()) return false;
+    if (isBundleSoundName(fileName, folder)) return true;
+    Log::printf("Sounds: \"%s\" is not a file of the bundle's %s folder; not played", fileName.c_str(), folder.c_str());
+    return false;
+}
+
 void startAlarm(const std::string& fileName, const std::string& folder, bool loop) {
-    if (fileName.empty()) return;
+    if (!playable(fileName, folder)) return;
     SoundState& s = state();
     // Made only once: while it exists, a second start replays the file it was made for.
     if (!s.alarm) s.alarm = makeTrack(stringWithFormat("%s/%s", folder.c_str(), fileName.c_str()), loop ? -1 : 0);
@@ -61,8 +72,10 @@ void startAlarm(const std::string& fileName, const std::string& folder, bool loo
 }
 
 void playBeat(BeatTrack& beat, const char* key) {
-    const std::string path = stringWithFormat("metronome_beat/%s", gSettings[key].stringValue().c_str());
-    const float gain = gSettings[kSettingMetronomeVolume].floatValue();
+    const std::string name = storedSoundName(gSettings, key);
+    if (name == kNoSoundName) return;
+    const std::string path = stringWithFormat("metronome_beat/%s", name.c_str());
+    const float gain = static_cast<float>(storedNumber(gSettings, kSettingMetronomeVolume, 0, 1));
     if (beat.track && !beat.path.empty() && beat.path != path) stopAndRelease(beat.track);
     if (!beat.track) {
         beat.track = makeTrack(path, 0);
@@ -114,7 +127,7 @@ void stopMorseSound(int release) {
 }
 
 void startTimerAlarmSound(int slot, const std::string& fileName, bool loop) {
-    if (fileName.empty()) return;
+    if (!playable(fileName, kTimerAlarmFolder)) return;
     if (slot < 0 || slot >= kMaxTimerSlots) {
         TR_LOG("startTimerAlarmSound: no timer slot %d", slot);
         return;
@@ -130,7 +143,7 @@ void stopTimerAlarmSound(int slot) {
 }
 
 void playAlarmPreviewSound(const std::string& fileName, const std::string& folder, bool loop) {
-    if (fileName.empty()) return;
+    if (!playable(fileName, folder)) return;
     SoundState& s = state();
     const std::string path = stringWithFormat("%s/%s", folder.c_str(), fileName.c_str());
     if (!s.previewPath.empty() && s.previewPath != path) stopAlarmPreviewSound();

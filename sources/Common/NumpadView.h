@@ -1,7 +1,8 @@
 #pragma once
 // The on-screen numeric keypad that slides in over an instrument: a translucent dark key area
 // with keys cut from one nine-patch, each key reported by its title; a touch beside the keys
-// reports "Done". Layout 0 is 5 rows by 3 columns, any other mode 4 by 4.
+// reports "Done". Layout 0 is 5 rows by 3 columns, any other mode 4 by 4. It plays the slide
+// sound itself as it comes and goes (when sound is on), so its owners play none of their own.
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,7 +1,11 @@
 #include "app/SettingsStore.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Common/AngleMath.h"
 #include "Common/SettingsKeys.h"
+#include "Common/SoundNames.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -185,7 +189,9 @@ std::vector<std::string> repairAgainst(Value& dict, const Value& defaults) {
     std::vector<std::string> replaced;
     for (const auto& [key, def] : defaults.dictionaryValue()) {
         const Value& have = dict[key];
-        Value fixed = have.isNull() ? Value() : coerce(have, typeOf(def));
+        // NaN or an infinity is no setting: cast to an integer it would land on an extreme.
+        const bool notFinite = have.isReal() && !std::isfinite(have.doubleValue());
+        Value fixed = have.isNull() || notFinite ? Value() : coerce(have, typeOf(def));
         if (fixed.isNull()) {
             dict.set(key, def);
             replaced.push_back(key);
@@ -237,7 +243,18 @@ std::vector<std::string> migrateSettings(Value& settings) {
 
 bool migrateTimerSlot(Value& slot) { return migrateSoundName(slot, kSettingTimerAlarmSound); }
 
-std::vector<std::string> repairSettings(Value& settings) { return repairAgainst(settings, makeDefaultSettings()); }
+std::vector<std::string> repairSettings(Value& settings) {
+    std::vector<std::string> repaired = repairAgainst(settings, makeDefaultSettings());
+    // A sound name leads into its bundle folder and never out of it.
+    for (const StoredSoundKey& k : storedSoundKeys()) {
+        const std::string have = settings[k.key].stringValue();
+        const std::string safe = storedSoundName(settings, k.key);
+        if (safe == have) continue;
+        settings.set(k.key, safe);
+        if (std::find(repaired.begin(), repaired.end(), k.key) == repaired.end()) repaired.push_back(k.key);
+    }
+    return repaired;
+}
 
 std::vector<std::string> repairTimerSlot(Value& slot, int slotIndex) {
     std::vector<std::string> repaired = repairAgainst(slot, makeDefaultTimerSlot(slotIndex));
@@ -251,23 +268,63 @@ std::vector<std::string> repairTimerSlot(Value& slot, int slotIndex) {
     }
     // The alarm names a file of the bundle's "timer_alarm" folder and never leaves it.
     const std::string sound = slot[kSettingTimerAlarmSound].stringValue();
-    const bool plainName = !sound.empty() && sound.find('/') == std::string::npos && sound.find('\\') == std::string::npos &&
-                           sound != "." && sound != "..";
-    const bool inBundle = plainName && (Paths::bundle().empty() || !Paths::bundleResource("timer_alarm/" + sound).empty());
-    if (!inBundle) {
-        Log::printf("Timer slot %d: alarm sound \"%s\" is not in the bundle; using the slot's default", slotIndex + 1, sound.c_str());
-        slot.set(kSettingTimerAlarmSound, defaults[kSettingTimerAlarmSound]);
+    const std::string safe = safeSoundName(sound, kTimerAlarmFolder, defaults[kSettingTimerAlarmSound].stringValue(),
+                                           stringWithFormat("Timer slot %d alarm", slotIndex + 1));
+    if (safe != sound) {
+        slot.set(kSettingTimerAlarmSound, safe);
         repaired.push_back(kSettingTimerAlarmSound);
     }
     return repaired;
 }
 
-Value readSettingsDictionary(const std::string& path, const std::string& what) {
+namespace {
+Value readDictionary(const std::string& path, const std::string& what, size_t maxBytes, bool keepUnreadable) {
     if (!Files::exists(path)) return Value();
-    std::optional<Value> v = PropertyList::read(path);
+    std::optional<Value> v = PropertyList::read(path, maxBytes);
     if (!v || !v->isDictionary()) {
         Log::printf("Unreadable %s %s: using the defaults", what.c_str(), path.c_str());
+        if (keepUnreadable) {
+            const std::string aside = Files::setAside(path);
+            if (!aside.empty()) Log::printf("The unreadable %s is kept as %s", what.c_str(), aside.c_str());
+        }
         return Value();
     }
     return *v;
+}
+}  // namespace
+
+Value readSettingsDictionary(const std::string& path, const std::string& what) {
+    return readDictionary(path, what, PropertyList::kDefaultMaxFileBytes, false);
+}
+
+Value readUserSettingsFile(const std::string& path, const std::string& what, size_t maxBytes) {
+    return readDictionary(path, what, maxBytes, true);
+}
+
+Value settingDefault(const std::string& key) {
+    for (const SettingDefault& s : settingsDefaults())
+        if (key == s.key) return s.value;
+    return Value();
+}
+
+double storedNumber(const Value& settings, const char* key, double lo, double hi, StoredRange range) {
+    const Value& v = settings[key];
+    const bool number = v.isReal() || v.isInteger() || v.isBool();
+    const double d = number ? v.doubleValue() : NAN;
+    if (!std::isfinite(d) || (range == StoredRange::Rate && d <= 0)) {
+        const Value def = settingDefault(key);
+        return def.isNull() ? lo : std::clamp(def.doubleValue(), lo, hi);
+    }
+    return std::clamp(d, lo, hi);
+}
+
+int storedInteger(const Value& settings, const char* key, int lo, int hi, StoredRange range) {
+    return static_cast<int>(std::trunc(storedNumber(settings, key, lo, hi, range)));
+}
+
+std::string storedSoundName(const Value& settings, const char* key) {
+    const StoredSoundKey* k = storedSoundKey(key);
+    const std::string name = settings[key].stringValue();
+    if (!k) return name;
+    return safeSoundName(name, k->folder, settingDefault(key).stringValue(), key, k->noSoundAllowed);
 }

@@ -3,6 +3,7 @@
 // timer slot, the migration of a file from an earlier version, and reading the files
 // defensively. The application delegate's initGlobalInfo puts these together; the files are
 // written by saveSettingsAndTimerCells.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,9 @@ std::vector<std::string> migrateSettings(Value& settings);
 bool migrateTimerSlot(Value& slot);
 
 // Puts the default in place of every known key that is missing or holds a value of another
-// kind (a string for a number, a number for a string, ...), converting numbers to the key's
-// own type. Other keys are kept as they are. Returns the keys it replaced.
+// kind (a string for a number, a number for a string, ...) or a number that is not finite,
+// converting numbers to the key's own type, and in place of a sound name that is not a file of
+// its bundle folder. Other keys are kept as they are. Returns the keys it replaced.
 std::vector<std::string> repairSettings(Value& settings);
 // The same for a timer slot, against the defaults of `slot`.
 std::vector<std::string> repairTimerSlot(Value& slot, int slotIndex);
@@ -48,3 +50,27 @@ std::vector<std::string> repairTimerSlot(Value& slot, int slotIndex);
 // Reads a property-list file whose root must be a dictionary; null (with a log line naming
 // what) when it is missing, unreadable or holds something else.
 Value readSettingsDictionary(const std::string& path, const std::string& what);
+
+// The largest settings and timer-slot files read (each far above what the program writes).
+inline constexpr size_t kSettingsFileMaxBytes = size_t(1) << 20;
+inline constexpr size_t kTimerSlotFileMaxBytes = size_t(64) << 10;
+// The user's settings or a timer slot's file, read as readSettingsDictionary reads, up to
+// `maxBytes`. A file that is there but unreadable (damaged, too large, a FIFO or a device in its
+// place) is kept beside it as "<file>.corrupt" (the latest one), so the defaults that are
+// written in its place destroy nothing the user set.
+Value readUserSettingsFile(const std::string& path, const std::string& what, size_t maxBytes);
+
+// The default of a settings key (null for a key of no table).
+Value settingDefault(const std::string& key);
+
+// A stored number as the instruments read it: a value that is not a finite number (NaN, an
+// infinity, missing, a text) reads the key's default; a finite one outside [lo, hi] is limited
+// to it. A rate (`Rate`: a speed) has no value at zero or below: those read the default too.
+enum class StoredRange { Limited, Rate };
+double storedNumber(const Value& settings, const char* key, double lo, double hi, StoredRange range = StoredRange::Limited);
+// The same, cut to a whole number as the integer keys are read.
+int storedInteger(const Value& settings, const char* key, int lo, int hi, StoredRange range = StoredRange::Limited);
+
+// The sound a key of storedSoundKeys() names: its value when it is a file of the key's bundle
+// folder (or "No sound" where that is a choice), else the key's default, logged.
+std::string storedSoundName(const Value& settings, const char* key);

@@ -236,7 +236,7 @@ void TallyrigAppDelegate::loadDimens() {
 
 void TallyrigAppDelegate::initGlobalInfo() {
     std::string path = settingsFilePath();
-    gSettings = readSettingsDictionary(path, "settings file");
+    gSettings = readUserSettingsFile(path, "settings file", kSettingsFileMaxBytes);
     if (gSettings.isDictionary()) {
         migrateSettings(gSettings);
         std::vector<std::string> repaired = repairSettings(gSettings);
@@ -264,7 +264,7 @@ void TallyrigAppDelegate::initGlobalInfo() {
     gTimerCount = std::min(timerCellsPerRow(), kMaxTimerSlots);
     if (gTimerCount < 1) return;
     for (int i = 0; i < gTimerCount; ++i) {
-        Value slot = readSettingsDictionary(timerCellFilePath(i), "timer slot file");
+        Value slot = readUserSettingsFile(timerCellFilePath(i), "timer slot file", kTimerSlotFileMaxBytes);
         if (slot.isDictionary()) {
             migrateTimerSlot(slot);
             if (!repairTimerSlot(slot, i).empty()) Log::printf("Timer slot %d: missing or mistyped keys take their defaults", i + 1);

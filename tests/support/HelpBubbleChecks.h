@@ -1,7 +1,8 @@
 #pragma once
 // The help overlay of an instrument view as a person sees it: every bubble inside the screen,
-// its box and arrow off the LED screens, its body and arrow off the other bubbles, its arrow on
-// the side asked for and pointing at the control asked for.
+// its box and arrow off the readouts (the LED screens, and the texts and digits of the other
+// readout screens), its body and arrow off the other bubbles, its arrow on the side asked for
+// and pointing at the control asked for, or turned to another side of that control.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +11,10 @@
 
 #include "Common/BaseView.h"
 #include "Common/Globals.h"
+#include "Common/HelpLayout.h"
 #include "Common/HoleScreenView.h"
 #include "Common/TooltipView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
 namespace testsupport {
@@ -35,19 +38,70 @@ inline Rect helpArrowOf(const TooltipView& t) {
     }
 }
 
+// What a label shows of its bounds (its text, aligned), else the view's bounds; window points.
+inline Rect shownRectOf(View* w) {
+    Rect r = w->bounds();
+    if (auto* l = dynamic_cast<Label*>(w)) {
+        const Rect t = l->textRectForBounds(r, l->numberOfLines());
+        double x = r.x();
+        if (l->textAlignment() == TextAlignment::Center) x += (r.width() - t.width()) / 2;
+        if (l->textAlignment() == TextAlignment::Right) x += r.width() - t.width();
+        r = Rect(x, r.y(), t.width(), r.height());
+    }
+    return w->convertRect(r, nullptr);
+}
+
+// The readouts a person reads over `v` (window points): every LED screen whole, and in the
+// other readout screens every text and digit shown (also given in `readings`). `screens` gets
+// the readout screens.
+inline std::vector<Rect> readoutsOf(View* v, std::vector<Rect>* screens = nullptr, std::vector<Rect>* readings = nullptr) {
+    std::vector<Rect> out;
+    std::vector<std::pair<View*, bool>> stack{{v, false}};  // the view, inside a readout screen
+    while (!stack.empty()) {
+        auto [w, inScreen] = stack.back();
+        stack.pop_back();
+        if (w->isHidden() || dynamic_cast<TooltipView*>(w)) continue;
+        if (dynamic_cast<LedScreenView*>(w)) {
+            out.push_back(w->convertRect(w->bounds(), nullptr));
+            if (screens) screens->push_back(out.back());
+            continue;
+        }
+        const bool screen = dynamic_cast<HoleScreenView*>(w) != nullptr;
+        if (screen && screens) screens->push_back(w->convertRect(w->bounds(), nullptr));
+        if (inScreen) {
+            auto* l = dynamic_cast<Label*>(w);
+            if (l ? !l->text().empty() : !w->debugText().empty()) {
+                out.push_back(shownRectOf(w));
+                if (readings) readings->push_back(out.back());
+            }
+        }
+        for (const ViewPtr& s : w->subviews()) stack.push_back({s.get(), inScreen || screen});
+    }
+    return out;
+}
+
 // The tooltips shown over `v`, checked against `screen` (window coordinates). Returns how many.
-inline size_t expectReadableHelp(BaseView* v, const Rect& screen) {
+// `overScreens` gets how many stand over a readout screen, `overReadings` how many over what
+// one shows (texts and digits in a screen other than an LED one).
+inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overScreens = nullptr,
+                                 size_t* overReadings = nullptr) {
     std::vector<TooltipView*> tips;
-    std::vector<Rect> leds;
     std::vector<View*> stack{v};
     while (!stack.empty()) {
         View* w = stack.back();
         stack.pop_back();
         if (w->isHidden()) continue;
         if (auto* t = dynamic_cast<TooltipView*>(w)) tips.push_back(t);
-        if (dynamic_cast<LedScreenView*>(w)) leds.push_back(w->convertRect(w->bounds(), nullptr));
         for (const ViewPtr& s : w->subviews()) stack.push_back(s.get());
     }
+    std::vector<Rect> screens, readings;
+    const std::vector<Rect> all = readoutsOf(v, &screens, &readings);
+    // The LED screens always; what the other screens show is counted into `overReadings`.
+    std::vector<Rect> readouts;
+    for (const Rect& r : all)
+        if (std::find(readings.begin(), readings.end(), r) == readings.end()) readouts.push_back(r);
+    if (overScreens) *overScreens = 0;
+    if (overReadings) *overReadings = 0;
     const std::vector<BaseView::HelpTip> asked = v->helpTips();
     EXPECT_EQ(tips.size(), asked.size());
     for (TooltipView* t : tips) {
@@ -58,9 +112,16 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen) {
             continue;
         }
         const BaseView::HelpTip& tip = asked[index];
-        EXPECT_EQ(t->getAnchorType(), tip.anchorType);
-        EXPECT_NEAR(t->getAnchorPosition().x, tip.position.x, 1e-6);
-        EXPECT_NEAR(t->getAnchorPosition().y, tip.position.y, 1e-6);
+        // The tip asked for, or the middle of another side of the control it points at.
+        Point expected = tip.position;
+        if (t->getAnchorType() != tip.anchorType) {
+            const Rect target = v->helpTargetFor(tip);
+            EXPECT_FALSE(target.isEmpty()) << "turned from side " << tip.anchorType << " without a control to turn round";
+            expected = helplayout::tipOnSide(target, t->getAnchorType());
+        }
+        const Point shownTip = v->helpContainer()->convertPointFrom(t->getAnchorPosition(), t->superview());
+        EXPECT_NEAR(shownTip.x, expected.x, 1e-6);
+        EXPECT_NEAR(shownTip.y, expected.y, 1e-6);
         const Rect frame = t->convertRect(t->bounds(), nullptr);
         const Rect box = t->convertRect(t->boxRect(), nullptr);
         const Rect arrow = t->convertRect(helpArrowOf(*t), nullptr);
@@ -75,11 +136,35 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen) {
                 EXPECT_TRUE(seen.contains(t->convertRect(t->bodyRect(), nullptr).insetBy(0.01, 0.01)))
                     << "clipped by " << up->className() << " " << rectText(seen);
             }
-        for (const Rect& led : leds) {
+        // A readout the arrow points into counts from the tip on: the box meets it there.
+        const int side = t->getAnchorType();
+        auto fromTip = [&](Rect r) {
+            const Point q = t->superview()->convertPoint(t->getAnchorPosition(), nullptr);
+            if (!(q.x > r.minX() && q.x < r.maxX() && q.y > r.minY() && q.y < r.maxY())) return r;
+            if (side == 2) return Rect(r.x(), r.y(), r.width(), q.y - r.y());
+            if (side == 4) return Rect(r.x(), q.y, r.width(), r.maxY() - q.y);
+            if (side == 1) return Rect(r.x(), r.y(), q.x - r.x(), r.height());
+            if (side == 3) return Rect(q.x, r.y(), r.maxX() - q.x, r.height());
+            return r;
+        };
+        for (const Rect& whole : readouts) {
             // A box may meet the readout its arrow points at, edge to edge.
-            EXPECT_FALSE(box.insetBy(0.01, 0.01).intersects(led)) << rectText(box) << " over the LED screen " << rectText(led);
-            EXPECT_FALSE(arrow.insetBy(0.01, 0.01).intersects(led)) << rectText(arrow) << " over the LED screen " << rectText(led);
+            const Rect r = fromTip(whole);
+            EXPECT_FALSE(box.insetBy(0.01, 0.01).intersects(r)) << rectText(box) << " over the readout " << rectText(r);
+            EXPECT_FALSE(arrow.insetBy(0.01, 0.01).intersects(r)) << rectText(arrow) << " over the readout " << rectText(r);
         }
+        if (overReadings) {
+            bool overReading = false;
+            for (const Rect& whole : readings) {
+                const Rect r = fromTip(whole);
+                overReading = overReading || box.insetBy(0.01, 0.01).intersects(r) || arrow.insetBy(0.01, 0.01).intersects(r);
+            }
+            if (overReading) ++*overReadings;
+        }
+        bool over = false;
+        for (const Rect& r : screens)
+            over = over || box.insetBy(0.01, 0.01).intersects(r) || arrow.insetBy(0.01, 0.01).intersects(r);
+        if (over && overScreens) ++*overScreens;
         const Rect body = t->convertRect(t->bodyRect(), nullptr);
         for (TooltipView* other : tips) {
             if (other == t) continue;

@@ -27,9 +27,10 @@ ToolRegistrar gRegistrar(kToolAltimeter, {
 
 constexpr double kRadians = 3.14159265358979323846 / 180.0;
 
-// A reading as whole units, or nothing when it is not a number or beyond an int.
+// A reading as whole units, or nothing when it is not a number or beyond an int (its
+// magnitude too, so it can always be taken without sign).
 std::optional<int> wholeOrNone(double v) {
-    if (!std::isfinite(v) || v >= 2147483648.0 || v <= -2147483649.0) return std::nullopt;
+    if (!std::isfinite(v) || v >= 2147483648.0 || v <= -2147483648.0) return std::nullopt;
     return static_cast<int>(v);  // toward zero
 }
 
@@ -125,10 +126,14 @@ void AltimeterView::calcFontSizes() {
     const double lineH = mAccuracyLine ? mAccuracyLine->bounds().height() : size;
     while (size > 0 && Font::named(kLedFont, size).capHeight() > lineH) size -= 1;
     mAccuracyFontSize = std::max(1.0, size);
-    const double half = Font::named(kLedFont, mAccuracyFontSize).capHeight() / 2;
-    double unit = mAccuracyFontSize;
+    mUnitFontSize = unitSizeFor(mAccuracyFontSize);
+}
+
+double AltimeterView::unitSizeFor(double accuracySize) {
+    const double half = Font::named(kLedFont, accuracySize).capHeight() / 2;
+    double unit = accuracySize;
     while (unit > 0 && Font::named(gDigitFontName, unit).capHeight() > half) unit -= 1;
-    mUnitFontSize = std::max(1.0, unit);
+    return std::max(1.0, unit);
 }
 
 bool AltimeterView::secondHelpTip(HelpTip& tip) {
@@ -197,38 +202,49 @@ void AltimeterView::locationManagerDidFailWithError(LocationManager& manager, in
 
 // ---- Readouts ----
 
-int AltimeterView::nativeValue(int metres, int system) {
+std::optional<int> AltimeterView::nativeValue(int metres, int system) {
     if (system != 1) return metres;
-    return static_cast<int>(static_cast<double>(metres) * kFeetPerMetre);
+    return wholeOrNone(static_cast<double>(metres) * kFeetPerMetre);
 }
 
 void AltimeterView::updateAltitudeLabel() {
     if (!mAltitudeLabel) return;
-    if (mCurrentAccuracy == -1 || !mHasAltitude)
+    const std::optional<int> native = getCurrentNativeAltitude();
+    if (mCurrentAccuracy == -1 || !mHasAltitude || !native)
         mAltitudeLabel->setText("N/A");
     else
-        mAltitudeLabel->setText(NumberFormat::integer(getCurrentNativeAltitude()));
+        mAltitudeLabel->setText(NumberFormat::integer(*native));
 }
 
 void AltimeterView::updateUnitLabel() {
     if (!mAccuracyLabel || !mUnitWordLabel || !mAccuracyLine) return;
     std::string accuracy = "N/A";
-    if (mCurrentAccuracy != -1)
-        accuracy = "`" + NumberFormat::integer(std::abs(nativeValue(mCurrentAccuracy, mCurrentSystem)));
+    const std::optional<int> native = mCurrentAccuracy != -1 ? nativeValue(mCurrentAccuracy, mCurrentSystem) : std::nullopt;
+    if (native) accuracy = "`" + NumberFormat::integer(std::abs(*native));
     const bool plural = mCurrentAltitude >= 2;
     const char* word = mCurrentSystem == 1 ? (plural ? "Feet" : "Foot") : (plural ? "Meters" : "Meter");
-    const Font accFont = Font::named(kLedFont, mAccuracyFontSize);
-    const Font unitFont = Font::named(gDigitFontName, mUnitFontSize);
+    const std::string unitWord = upper(LocalizedString(word));
+    const double width = mAccuracyLine->bounds().width();
+    // Both on one line; a long accuracy makes both smaller, so the word stays on the screen.
+    Font accFont = Font::named(kLedFont, mAccuracyFontSize);
+    Font unitFont = Font::named(gDigitFontName, mUnitFontSize);
+    auto lineWidth = [&] {
+        return std::ceil(accFont.measure(accuracy).width) + unitFont.measure(" ").width +
+               std::ceil(unitFont.measure(unitWord).width) + 1;
+    };
+    for (double size = mAccuracyFontSize - 1; size >= 1 && lineWidth() > width; size -= 1) {
+        accFont = Font::named(kLedFont, size);
+        unitFont = Font::named(gDigitFontName, unitSizeFor(size));
+    }
     mAccuracyLabel->setFont(accFont);
     mUnitWordLabel->setFont(unitFont);
     mAccuracyLabel->setText(accuracy);
-    mUnitWordLabel->setText(upper(LocalizedString(word)));
-    // Both on one line, the tops of the unit's capitals level with the tops of the digits.
+    mUnitWordLabel->setText(unitWord);
+    // The tops of the unit's capitals level with the tops of the digits.
     const Size as = accFont.measure(accuracy);
-    const Size us = unitFont.measure(mUnitWordLabel->text());
+    const Size us = unitFont.measure(unitWord);
     const double space = unitFont.measure(" ").width;
     const double lineH = std::ceil(std::max(as.height, us.height));
-    const double width = mAccuracyLine->bounds().width();
     const double total = std::ceil(as.width) + space + std::ceil(us.width);
     const double x0 = std::max(0.0, std::round((width - total) / 2));
     mAccuracyLabel->setFrame(Rect(x0, 0, std::ceil(as.width), lineH));
@@ -270,7 +286,9 @@ float AltimeterView::handAngleFor(int a, int multiplier) {
 void AltimeterView::updateScaleView() {
     // Until the first altitude the ring and the hand stand unturned.
     if (!mHasAltitude) return;
-    const int a = std::abs(getCurrentNativeAltitude());
+    const std::optional<int> native = getCurrentNativeAltitude();
+    if (!native) return;  // beyond what the unit holds: the dial stays
+    const int a = std::abs(*native);
     const int multiplier = multiplierFor(a);
     if (multiplier == mCurrentScale) return;
     mCurrentScale = multiplier;
@@ -282,7 +300,9 @@ void AltimeterView::updateScaleView() {
 
 void AltimeterView::updateHandView() {
     if (!mHandView || mCurrentScale <= 0 || !mHasAltitude) return;
-    const int a = std::abs(getCurrentNativeAltitude());
+    const std::optional<int> native = getCurrentNativeAltitude();
+    if (!native) return;
+    const int a = std::abs(*native);
     const float target = handAngleFor(a, mCurrentScale);
     double from = mHandView->layer().valueForKeyPath("transform.rotation.z") / kRadians;
     if (from < 0) from += 360;

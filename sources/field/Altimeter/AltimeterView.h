@@ -5,6 +5,7 @@
 // on the right LED screen and the place name at the top left. A tap on the altitude screen
 // switches metres and feet.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Common/ToolViewController.h"
@@ -22,8 +23,9 @@ public:
 
     // kSettingAltimeterMeasurementSystem, 0 when the stored value is not 0 or 1.
     static int measurementSystem();
-    // Whole metres in the unit (feet truncated toward zero).
-    static int nativeValue(int metres, int system);
+    // Whole metres in the unit (feet truncated toward zero); nothing when the feet are beyond
+    // an int.
+    static std::optional<int> nativeValue(int metres, int system);
     // Multiplier and ring angle (degrees) for |native altitude|.
     static int multiplierFor(int absolute);
     static float ringAngleFor(int multiplier, int absolute);
@@ -40,7 +42,7 @@ public:
     void onTouchUp(Point location) override;
     void layoutControls() override;
 
-    int getCurrentNativeAltitude() const { return nativeValue(mCurrentAltitude, mCurrentSystem); }
+    std::optional<int> getCurrentNativeAltitude() const { return nativeValue(mCurrentAltitude, mCurrentSystem); }
     void updateUnitLabel();
     void updateAltitudeLabel();
     void updateScaleView();
@@ -61,6 +63,8 @@ public:
 
 private:
     void calcFontSizes();
+    // The unit word's size for digits of `accuracySize`: its capitals half as tall as the digits.
+    static double unitSizeFor(double accuracySize);
 
     std::shared_ptr<LedScreenView> mAltimeterLedFrameView, mLocationLedFrameView;
     std::shared_ptr<ImageView> mFaceView, mHandView, mScalerView, mRimView;

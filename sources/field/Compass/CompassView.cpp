@@ -1,5 +1,6 @@
 #include "field/Compass/CompassView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Common/ExtentionClasses/ImageExtensions.h"
@@ -62,11 +63,7 @@ void CompassView::initSubviews() {
     pointerImage("compass_base_heading.png");
     pointerImage("compass_heading_arrow_dim.png");
     mGlowView = pointerImage("compass_heading_arrow_glow.png");
-    {
-        std::shared_ptr<ImageView> glow = mGlowView;
-        View::animate(kGlowPulseDuration, 0, AnimationOption::Repeat | AnimationOption::Autoreverse | AnimationOption::AllowUserInteraction,
-                      [glow] { glow->setAlpha(0); });
-    }
+    startGlowPulse();
 
     // The heading screen.
     mCompassLedFrameView = makeLedScreen(0);
@@ -116,7 +113,16 @@ void CompassView::initSubviews() {
     };
     mFaceView = centred(face);
     mRingView = centred(ring);
-    mDialContainer->addSubview(mFaceView);
+    // The face is a disc inside its square: clipped to the square, the turned face shows the
+    // same pixels, and a frame of the turn composes the square alone.
+    mFaceClipView = make<View>(mFaceView->frame());
+    mFaceClipView->setBackgroundColor(Color::clear());
+    mFaceClipView->setOpaque(false);
+    mFaceClipView->setUserInteractionEnabled(false);
+    mFaceClipView->setClipsToBounds(true);
+    mFaceView->setCenter(Point(mFaceClipView->bounds().midX(), mFaceClipView->bounds().midY()));
+    mFaceClipView->addSubview(mFaceView);
+    mDialContainer->addSubview(mFaceClipView);
     mDialContainer->addSubview(mRingView);
     mMapButton = Button::buttonWithType(ButtonType::Custom);
     mMapButton->setBackgroundColor(Color::clear());
@@ -133,6 +139,41 @@ void CompassView::initSubviews() {
     mDialContainer->addSubview(mMapButton);
 
     if (gSettings[kGeneralShowHelp].boolValue()) showHelp();
+}
+
+CompassView::~CompassView() { stopGlowPulse(); }
+
+// ---- The pointer's glow ----
+
+double CompassView::glowAlphaAt(double seconds) {
+    const double d = kGlowPulseDuration;
+    const double phase = std::fmod(std::max(0.0, seconds), 2 * d);
+    const double p = phase < d ? phase / d : 2 - phase / d;
+    return 1 - TimingFunction::easeInEaseOut().evaluate(p);
+}
+
+// The glow steps through its pulse on a timer of its own: each step changes its alpha alone,
+// so a frame composes and presents the arrow's rectangle and nothing else.
+void CompassView::startGlowPulse() {
+    if (!mGlowView || mGlowTimer) return;
+    mGlowStart = RunLoop::main().now();
+    mGlowView->setAlpha(1);
+    std::weak_ptr<View> weak = weak_from_this();
+    mGlowTimer = Timer::scheduled(1 / kGlowStepsPerSecond, true, [weak](Timer& t) {
+        auto self = std::static_pointer_cast<CompassView>(weak.lock());
+        if (!self) {
+            t.invalidate();
+            return;
+        }
+        // Under the menu (hidden) or the settings (out of the window) nobody sees a step.
+        if (self->isHidden() || !self->window()) return;
+        self->mGlowView->setAlpha(glowAlphaAt(RunLoop::main().now() - self->mGlowStart));
+    }, RunLoopMode::Common);
+}
+
+void CompassView::stopGlowPulse() {
+    if (mGlowTimer) mGlowTimer->invalidate();
+    mGlowTimer.reset();
 }
 
 bool CompassView::secondHelpTip(HelpTip& tip) {
@@ -164,12 +205,15 @@ void CompassView::initLocationManager() {
 }
 
 void CompassView::applicationDidEnterBackground() {
+    // Nobody sees the glow meanwhile.
+    stopGlowPulse();
     if (!mLocationManager) return;
     mLocationManager->stopUpdatingLocation();
     mLocationManager->stopUpdatingHeading();
 }
 
 void CompassView::applicationWillEnterForeground() {
+    startGlowPulse();
     updateLocationServicesAvailability();
     if (mLocationManager) {
         if (gLocationServicesUsable) {
@@ -231,10 +275,13 @@ void CompassView::locationManagerDidUpdateHeading(LocationManager&, const Headin
     }
     if (mFaceAngle == -h) return;
     mFaceAngle = -h;
-    std::shared_ptr<ImageView> face = mFaceView;
-    const double radians = mFaceAngle * kPi / 180.0;
-    View::animate(kFaceTurnDuration, 0, AnimationOption::CurveLinear | AnimationOption::BeginFromCurrentState,
-                  [face, radians] { face->setTransform(AffineTransform::rotation(radians)); });
+    View::beginAnimations("turn");
+    View::setAnimationDuration(kFaceTurnDuration);
+    View::setAnimationCurve(AnimationCurve::Linear);
+    View::setAnimationBeginsFromCurrentState(true);
+    View::setAnimationFramesPerSecond(kFaceTurnStepsPerSecond);
+    mFaceView->setTransform(AffineTransform::rotation(mFaceAngle * kPi / 180.0));
+    View::commitAnimations();
 }
 
 void CompassView::locationManagerDidUpdateLocations(LocationManager&, const std::vector<Location>& locations) {

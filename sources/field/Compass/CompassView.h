@@ -13,8 +13,22 @@
 
 class CompassView : public FieldView {
 public:
+    ~CompassView() override;
     static constexpr double kFaceTurnDuration = 0.25;
+    // The turn shows in steps this many a second: every frame of it turns the whole face
+    // (280 points, resampled), and a compass follows a 20 Hz sensor, so steps at the display's
+    // rate would add frames at the face's full cost without a steadier needle to show for it.
+    static constexpr double kFaceTurnStepsPerSecond = 30;
+    // The pointer's glow fades out in this time and back in, for ever.
     static constexpr double kGlowPulseDuration = 0.75;
+    // ... in steps this many a second: nine steps a fade, none over a sixth of the arrow's
+    // brightness even where the eased fade is steepest. Each step is a frame (a wake-up, a
+    // composite and a present of the arrow's rectangle, about a millisecond of CPU in the
+    // window), and the display's rate would cost five times that for a pulse that looks alike.
+    static constexpr double kGlowStepsPerSecond = 12;
+    // The glow's alpha at a time into the pulse: 1 at the start, 0 after one duration, eased
+    // in and out both ways.
+    static double glowAlphaAt(double seconds);
 
     bool initWithFrame(const Rect& frame) override;
     void initSubviews() override;
@@ -45,6 +59,9 @@ public:
     Label* nominalLabel() const { return mNominalLabel.get(); }
     ImageView* faceView() const { return mFaceView.get(); }
     ImageView* glowView() const { return mGlowView.get(); }
+    // The face turns inside this view, which clips it to the face's own square: the turn
+    // composes only that square, never the turned face's wider bounding box.
+    View* faceClipView() const { return mFaceClipView.get(); }
     Button* mapButton() const { return mMapButton.get(); }
     LedScreenView* compassScreen() const { return mCompassLedFrameView.get(); }
     LedScreenView* locationScreen() const { return mLocationLedFrameView.get(); }
@@ -53,9 +70,14 @@ public:
 
 private:
     std::shared_ptr<ImageView> pointerImage(const char* name);
+    void startGlowPulse();
+    void stopGlowPulse();
 
     std::shared_ptr<Button> mMapButton;
     std::shared_ptr<ImageView> mFaceView, mRingView, mGlowView;
+    ViewPtr mFaceClipView;
+    std::shared_ptr<Timer> mGlowTimer;
+    double mGlowStart = 0;
     std::shared_ptr<LedScreenView> mCompassLedFrameView, mLocationLedFrameView;
     std::shared_ptr<Label> mAngleLabel, mNominalLabel, mUnitLabel;
     double mFaceAngle = 0;

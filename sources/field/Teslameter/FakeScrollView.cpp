@@ -1,5 +1,6 @@
 #include "field/Teslameter/FakeScrollView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -17,6 +18,11 @@ constexpr double kSlideDuration = 0.25;
 TapeGeometry TapeGeometry::current() {
     if (gIsIpad) return {20, 4000, 166, 17.3};
     return {10, 2000, 83, 14.0};
+}
+
+double TapeGeometry::held(double v) {
+    if (std::isnan(v)) return kLowestMicrotesla;
+    return std::clamp(v, kLowestMicrotesla, kHighestMicrotesla);
 }
 
 // ---- MeterView ----
@@ -138,9 +144,10 @@ void FakeScrollView::slide(MeterView* tape, double x) {
 
 void FakeScrollView::danceWithValue() {
     if (viewsArray.size() < 2) return;
-    const double v = gTeslameterCurrentValue;
-    const double p = gTeslameterPreviousValue;
-    if (std::isnan(v)) return;
+    if (std::isnan(gTeslameterCurrentValue)) return;
+    // Held at the tape's ends, so the labels and positions stay exact.
+    const double v = TapeGeometry::held(gTeslameterCurrentValue);
+    const double p = TapeGeometry::held(gTeslameterPreviousValue);
     const TapeGeometry g = TapeGeometry::current();
     const double k = g.pointsPerMicrotesla, off = g.pointerOffset, W = g.tapeWidth;
     const int L = mMinLevel - 20;

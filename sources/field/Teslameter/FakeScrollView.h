@@ -21,6 +21,12 @@ struct TapeGeometry {
     double tapeHeight;
     double pointerOffset;        // off, µT
     static TapeGeometry current();  // phone or tablet
+
+    // The tape's ends: its labels (whole tens of µT, x10 in mG) and positions stay exact up to
+    // well past any magnetometer's range and the largest alarm threshold. A magnitude beyond
+    // them is shown at the end it passed (the readout still shows it).
+    static constexpr double kLowestMicrotesla = 0, kHighestMicrotesla = 100000;
+    static double held(double microtesla);
 };
 
 class MeterView : public View {

@@ -5,6 +5,7 @@
 
 #include "Common/Globals.h"
 #include "Common/SettingsKeys.h"
+#include "app/SettingsStore.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/NumberFormat.h"
 
@@ -58,14 +59,14 @@ float threshold() {
 
 bool alertEnabled() { return gSettings[kSettingTeslameterAlertEnable].boolValue(); }
 
-std::string alertSound() { return gSettings[kSettingTeslameterAlertSound].stringValue(); }
+std::string alertSound() { return storedSoundName(gSettings, kSettingTeslameterAlertSound); }
 
 }  // namespace TeslameterSettings
 
 namespace TeslameterDataLog {
 
 const CsvDataLog& log() {
-    static const CsvDataLog kLog("TeslameterData");
+    static const CsvDataLog kLog("TeslameterData", kMaxRows);
     return kLog;
 }
 

@@ -34,10 +34,13 @@ double period();
 // The alarm threshold in microtesla, kept within 30..99999.9 (not a number: 200).
 float threshold();
 bool alertEnabled();
+// A file of the alarm folder or "No sound"; anything else reads the default (logged).
 std::string alertSound();
 }  // namespace TeslameterSettings
 
 namespace TeslameterDataLog {
+// The newest rows kept: 2.2 hours at 5 readings a second, under 2.5 MB of text.
+inline constexpr size_t kMaxRows = 40000;
 const CsvDataLog& log();
 // The localised header line, with its line feed.
 std::string header();

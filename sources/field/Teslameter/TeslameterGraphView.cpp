@@ -1,5 +1,6 @@
 #include "field/Teslameter/TeslameterGraphView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -43,14 +44,19 @@ void TeslameterGraphView::touchesBegan(const std::vector<Touch*>&, Event*) {
     if (LocationServices::headingAvailable()) NotificationCenter::defaultCenter().post(kNotifyOpenActionView);
 }
 
-void TeslameterGraphView::drawRect(Canvas& canvas, const Rect& rect) {
-    if (gTeslameterGraphCount <= 0) return;
+double TeslameterGraphView::pointY(double microtesla) const {
     const double h = bounds().height();
     const double g = pointsPerMicrotesla();
+    if (std::isnan(microtesla) || g <= 0) return h;
+    return h - g * std::clamp(microtesla, 0.0, h / g);
+}
+
+void TeslameterGraphView::drawRect(Canvas& canvas, const Rect& rect) {
+    if (gTeslameterGraphCount <= 0) return;
     std::vector<Point> points;
     points.reserve(static_cast<size_t>(gTeslameterGraphCount));
     for (int i = 0; i < gTeslameterGraphCount && i < kTeslameterHistorySize; ++i)
-        points.emplace_back(gTeslameterGraphPointX[i], h - g * gTeslameterGraphValues[i]);
+        points.emplace_back(gTeslameterGraphPointX[i], pointY(gTeslameterGraphValues[i]));
     canvas.setLineWidth(gIsIpad ? 3 : 2);
     canvas.setLineJoin(LineJoin::Round);
     canvas.setLineCap(LineCap::Round);

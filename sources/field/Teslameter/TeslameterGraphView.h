@@ -19,6 +19,9 @@ public:
     int getGridHeight() const { return mGridHeight; }
     // Points per µT.
     double pointsPerMicrotesla() const { return mGridHeight / 20.0; }
+    // The y of a magnitude: 0 µT on the bottom edge; beyond the top edge it is held there (a
+    // value that is not a number: on the bottom), so one huge sample never breaks the line.
+    double pointY(double microtesla) const;
     // A tap asks the teslameter for its action popup (only with a magnetometer).
     void touchesBegan(const std::vector<Touch*>& touches, Event* event) override;
     void drawRect(Canvas& canvas, const Rect& rect) override;

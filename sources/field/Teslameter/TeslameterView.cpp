@@ -357,7 +357,7 @@ void TeslameterView::pause() {
 }
 
 void TeslameterView::resume() {
-    if (mUserRunning) start();
+    if (mUserRunning && !mPopups.anyOpen()) start();
 }
 
 void TeslameterView::onStartStop() {
@@ -518,7 +518,7 @@ void TeslameterView::touchesBegan(const std::vector<Touch*>& touches, Event* eve
 
 void TeslameterView::openActionView() {
     if (mActionView || !mLayoutView || !mGraphView || !mFrameView || !mIsMagnetometerAvailable) return;
-    pause();
+    mPopups.opened();
     if (soundAudible()) playClickSound(1.0f);
     const Rect g = mGraphView->convertRect(mGraphView->bounds(), mLayoutView.get());
     const Point anchor(g.midX(), g.minY() + g.height() / 2);
@@ -526,7 +526,7 @@ void TeslameterView::openActionView() {
     auto panel = make<ActionView>(mLayoutView->bounds(), m, m, anchor, ActionView::getStandardActionTitles());
     if (!panel) {
         TR_LOG("Teslameter: the action panel could not be made");
-        resume();
+        mPopups.closed();
         return;
     }
     panel->setDelegate(this);
@@ -540,14 +540,14 @@ void TeslameterView::closeActionView() {
     mActionView->removeFromSuperview();
     releaseLater(std::move(mActionView));
     mActionView = nullptr;
+    mPopups.closed();
 }
 
 void TeslameterView::actionView(ActionView*, int actionId) {
     switch (actionId) {
     case ACTION_ID_SEND_DATA_TO_EMAIL: sendDataViaEmail(); break;
     case ACTION_ID_CLEAR_GRAPH: showClearGraphConfirmView(); break;
-    case ACTION_ID_CLOSE: resume(); break;
-    default: break;
+    default: break;  // Close: closing the panel resumes
     }
     closeActionView();
 }
@@ -558,11 +558,12 @@ void TeslameterView::showClearGraphConfirmView() {
     auto alert = CustomAlertView::alertWith(message, {LocalizedString("OK"), LocalizedString("Cancel")});
     if (!alert) {
         TR_LOG("Teslameter: the clear confirmation could not be shown");
-        resume();
         return;
     }
     alert->setDelegate(this);
     mAlertClearAll = alert;
+    mClearAlertOpen = true;
+    mPopups.opened();
     alert->show();
 }
 
@@ -575,7 +576,10 @@ void TeslameterView::alertView(CustomAlertView* alertView, int buttonIndex) {
         initDataFiles();
     }
     mAlertClearAll.reset();
-    resume();
+    if (mClearAlertOpen) {
+        mClearAlertOpen = false;
+        mPopups.closed();
+    }
 }
 
 void TeslameterView::sendDataViaEmail() {
@@ -588,9 +592,11 @@ void TeslameterView::sendDataViaEmail() {
                 return self ? self->getController() : nullptr;
             },
             [weak] {
-                if (auto self = std::static_pointer_cast<TeslameterView>(weak.lock())) self->resume();
+                if (auto self = std::static_pointer_cast<TeslameterView>(weak.lock())) self->mPopups.closed();
             });
     }
+    // Paused until the export is over (the composer or its alert closed).
+    mPopups.opened();
     mMailer->sendDataViaEmail();
 }
 
@@ -638,7 +644,8 @@ std::vector<BaseView::HelpTip> TeslameterView::helpTips() {
     const Rect all = layout->bounds();
     tips.push_back({LocalizedString("Tap for info & settings"), 2, 0.5f, Point(info.midX(), info.maxY())});
     tips.push_back({LocalizedString("Tap to change unit"), 2, 0.45f, Point(led.midX(), led.maxY())});
-    tips.push_back({LocalizedString("Tap to send data via email"), 4, 0.5f, Point(all.midX(), all.midY())});
+    // Hanging below the middle of the graph: the X, Y and Z readouts at its top stay clear.
+    tips.push_back({LocalizedString("Tap to send data via email"), 2, 0.5f, Point(all.midX(), all.midY())});
     tips.push_back({LocalizedString("Tap to start/stop the tool"), 4, 0.5f, Point(start.midX(), start.minY())});
     return tips;
 }

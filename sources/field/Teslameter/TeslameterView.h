@@ -96,6 +96,7 @@ public:
     LocationManager* locationManager() const { return mLocationManager.get(); }
     DataLogMailer* mailer() const { return mMailer.get(); }
     double caroStartX() const { return mCaroStartX; }
+    int openPopups() const { return mPopups.openCount(); }
 
 private:
     std::shared_ptr<Button> twoStateButton(const char* image);
@@ -124,6 +125,9 @@ private:
     std::shared_ptr<Timer> mTimer;
     std::unique_ptr<LocationManager> mLocationManager;
     std::shared_ptr<DataLogMailer> mMailer;
+    // The action panel, the clear confirmation and the export pause it while any is open.
+    PopupPause mPopups{[this] { pause(); }, [this] { resume(); }};
+    bool mClearAlertOpen = false;
     double mCaroStartX = 10;
     bool mIsRunning = false;
     bool mUserRunning = true;

@@ -5,6 +5,7 @@
 
 #include "Common/Globals.h"
 #include "Common/SettingsKeys.h"
+#include "app/SettingsStore.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Button.h"
 #include "rhythm/Flashlight/FlashlightView.h"
@@ -41,7 +42,9 @@ float FlashlightView::storedBrightness() {
 }
 
 int FlashlightView::storedMorseSpeed() {
-    return MorseCode::limitedWPM(gSettings[kSettingFlashlightMorseTransmissionSpeed].intValue());
+    // NaN, zero or a negative speed is no speed: the default, not the slowest.
+    return storedInteger(gSettings, kSettingFlashlightMorseTransmissionSpeed, MorseCode::kMinimumWPM, MorseCode::kMaximumWPM,
+                         StoredRange::Rate);
 }
 
 void FlashlightView::placeKnob() {

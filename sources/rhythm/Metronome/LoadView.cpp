@@ -1,5 +1,7 @@
 #include "rhythm/Metronome/LoadView.h"
 
+#include <algorithm>
+
 #include "Common/ExtentionClasses/ViewExtensions.h"
 #include "Common/Globals.h"
 #include "Common/SettingsKeys.h"
@@ -141,6 +143,8 @@ std::shared_ptr<TableViewCell> LoadView::cellForRowAtIndexPath(TableView& table,
     glyph->setFrame(Rect(table.bounds().width() - 5 - gw, 0, gw, h));
     const double vw = values->font().measure(values->text()).width;
     values->setFrame(Rect(glyph->frame().x() - vw, 0, vw, h));
+    // A long name ends with an ellipsis before the values instead of running under them.
+    name->setFrame(Rect(5, 0, std::max(0.0, std::min(180.0, values->frame().x() - 5 - kNameGap)), h));
     return cell;
 }
 
@@ -188,7 +192,7 @@ void LoadView::alertView(CustomAlertView* alert, int index) {
 void LoadView::delItem() {
     auto list = MetronomeSetlist::presetList();
     if (list && !list->empty() && mRowSelect >= 0) {
-        list->remove(size_t(mRowSelect));
+        if (!list->remove(size_t(mRowSelect))) MP::showSetlistSaveFailed();
         if (mRowSelect >= static_cast<int>(list->count())) mRowSelect = static_cast<int>(list->count()) - 1;
         if (mTableView) {
             mTableView->reloadData();

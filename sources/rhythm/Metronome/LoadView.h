@@ -24,6 +24,8 @@ class LoadView : public BaseActionView, public TableViewDataSource, public Table
 public:
     enum { kDeleteTag = 1, kLoadTag = 2, kCancelTag = 3 };
     enum { kNameLabelTag = 1, kValuesLabelTag = 2, kGlyphLabelTag = 3 };
+    // Room kept between a row's name and its values.
+    static constexpr double kNameGap = 6;
 
     ~LoadView() override;
     bool initWithFrame(const Rect& frame, int leftMargin, int rightMargin, Point anchorPoint) override;

@@ -4,6 +4,7 @@
 
 #include "Common/Globals.h"
 #include "Common/SettingsKeys.h"
+#include "app/SettingsStore.h"
 #include "platform/devices/EventLog.h"
 #include "platform/devices/SoundFile.h"
 #include "platform/foundation/RunLoop.h"
@@ -92,7 +93,7 @@ MetronomeBeatEvent MetronomeBeatEngine::makeEvent() {
         key = kSettingMetronomeSoundFirstBeat;
     }
     e.gain = MS::volume();
-    const std::string path = MS::beatSoundPath(gSettings[key].stringValue());
+    const std::string path = MS::beatSoundPath(storedSoundName(gSettings, key));
     if (!path.empty()) {
         // One decoded sound shared by all its events; each event its own voice.
         if (auto sound = SoundFiles::load(path)) {

@@ -1,10 +1,12 @@
 #include "rhythm/Metronome/MetronomePanelSupport.h"
 
+#include "Common/CustomAlertView.h"
 #include "Common/ExtentionClasses/ImageExtensions.h"
 #include "Common/Globals.h"
 #include "Common/InterfaceSounds.h"
 #include "Common/SettingsKeys.h"
 #include "platform/devices/AudioSession.h"
+#include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
@@ -18,6 +20,12 @@ bool soundAudible() { return gSettings[kGeneralSoundEnable].boolValue() && Audio
 
 void playClick() {
     if (soundAudible()) playClickSound(1.0f);
+}
+
+std::string setlistSaveFailedMessage() { return LocalizedString("The setlist could not be saved."); }
+
+void showSetlistSaveFailed() {
+    if (auto alert = CustomAlertView::alertWith(setlistSaveFailedMessage(), {LocalizedString("OK")})) alert->show();
 }
 
 std::shared_ptr<CustomCell> listCell(TableView& table, double rowHeight) {

@@ -23,6 +23,10 @@ std::shared_ptr<CustomCell> listCell(TableView& table, double rowHeight);
 std::shared_ptr<Button> panelButton(const Rect& frame, const std::string& title, int tag);
 double panelButtonHeight();
 
+// The alert of a setlist change that could not be written (the list keeps what the file has).
+void showSetlistSaveFailed();
+std::string setlistSaveFailedMessage();
+
 Font glyphFont(double phoneSize, double tabletSize);
 double fontSize(double phone, double tablet);
 

@@ -59,7 +59,7 @@ std::shared_ptr<MetronomeSetlist> MetronomeSetlist::load() {
     auto list = std::make_shared<MetronomeSetlist>();
     const std::string path = filePath();
     if (Files::exists(path)) {
-        std::optional<Value> v = PropertyList::read(path);
+        std::optional<Value> v = PropertyList::read(path, kMaxFileBytes);
         if (v && v->type() == Value::Type::Array) {
             list->mEntries = v->arrayValue();
             size_t odd = 0;
@@ -69,11 +69,9 @@ std::shared_ptr<MetronomeSetlist> MetronomeSetlist::load() {
             return list;
         }
         // Keep what the user had, for recovery by hand, before the defaults replace it.
-        const std::string aside = path + ".corrupt";
-        TR_LOG("Metronome: the setlist %s cannot be read as a list; kept as %s and replaced by the defaults",
-               path.c_str(), aside.c_str());
-        Files::remove(aside);
-        if (std::rename(path.c_str(), aside.c_str()) != 0) TR_LOG("Metronome: could not set the setlist aside");
+        TR_LOG("Metronome: the setlist %s cannot be read as a list; kept as %s.corrupt and replaced by the defaults",
+               path.c_str(), path.c_str());
+        if (Files::setAside(path).empty()) TR_LOG("Metronome: could not set the setlist aside");
     }
     for (const std::string& p : defaultPresets()) list->mEntries.emplace_back(p);
     list->save();
@@ -132,16 +130,22 @@ std::string MetronomeSetlist::cleanName(const std::string& name) {
     return out;
 }
 
-void MetronomeSetlist::append(const std::string& name, int tempo, const std::string& meter, const std::string& subBeat,
+bool MetronomeSetlist::append(const std::string& name, int tempo, const std::string& meter, const std::string& subBeat,
                               const std::string& subdivision) {
     mEntries.emplace_back(cleanName(name) + "-" + std::to_string(tempo) + "-" + meter + "-" + subBeat + "-" + subdivision);
-    save();
+    if (save()) return true;
+    // The list shows what the file holds: a preset that was not written is not listed.
+    mEntries.pop_back();
+    return false;
 }
 
-void MetronomeSetlist::remove(size_t i) {
-    if (i >= mEntries.size()) return;
+bool MetronomeSetlist::remove(size_t i) {
+    if (i >= mEntries.size()) return false;
+    const Value removed = mEntries[i];
     mEntries.erase(mEntries.begin() + std::ptrdiff_t(i));
-    save();
+    if (save()) return true;
+    mEntries.insert(mEntries.begin() + std::ptrdiff_t(i), removed);
+    return false;
 }
 
 bool MetronomeSetlist::save() const {

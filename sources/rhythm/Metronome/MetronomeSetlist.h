@@ -4,9 +4,10 @@
 // property-list array in the documents folder ("metro_dat_2.3.0.plist").
 //
 // A missing file gets the three default presets. A file that cannot be read as an array
-// (truncated, corrupt, another root) is logged and set aside as "metro_dat_2.3.0.plist.corrupt"
-// before the defaults are written, so the user's presets are not lost. An entry that is not a
-// string stays in the file as an empty row that cannot be loaded, until it is deleted.
+// (truncated, corrupt, another root, too large, not a regular file) is logged and set aside as
+// "metro_dat_2.3.0.plist.corrupt" before the defaults are written, so the user's presets are not
+// lost. An entry that is not a string stays in the file as an empty row that cannot be loaded,
+// until it is deleted.
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ public:
     static constexpr const char* kFileExtension = "plist";
     // The longest name the save panel takes, in characters.
     static constexpr int kMaxNameLength = 31;
+    // The largest setlist file read (tens of thousands of presets); a larger one, or anything but
+    // a regular file in its place, is unreadable.
+    static constexpr size_t kMaxFileBytes = size_t(1) << 20;
 
     // "<documents>/metro_dat_2.3.0.plist".
     static std::string filePath();
@@ -55,11 +59,14 @@ public:
     int indexMatching(int tempo, int meter, int subBeat, int subdivision) const;
 
     // Appends "<name>-<tempo>-<meter>-<subBeat>-<subdivision>" and writes the file. A dash in
-    // the name would split it into more fields: it is stored as an en dash.
-    void append(const std::string& name, int tempo, const std::string& meter, const std::string& subBeat,
+    // the name would split it into more fields: it is stored as an en dash. When the file cannot
+    // be written (a read-only or full home) the list stays as the file has it and false is
+    // returned: the caller tells the user.
+    bool append(const std::string& name, int tempo, const std::string& meter, const std::string& subBeat,
                 const std::string& subdivision);
-    // Removes entry i (when it exists) and writes the file.
-    void remove(size_t i);
+    // Removes entry i (when it exists) and writes the file; as append, nothing changes and false
+    // is returned when the file cannot be written.
+    bool remove(size_t i);
     bool save() const;
 
     // A name as the save panel keeps it: dashes replaced by en dashes.

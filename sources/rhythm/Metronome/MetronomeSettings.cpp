@@ -6,6 +6,7 @@
 #include "Common/Globals.h"
 #include "Common/SettingsKeys.h"
 #include "Common/Utilities.h"
+#include "app/SettingsStore.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 
@@ -18,15 +19,13 @@ int intIn(const char* key, int lo, int hi, int fallback) {
 }
 }  // namespace
 
-int bpm() { return std::clamp(gSettings[kSettingMetronomeBPM].intValue(), kMinBPM, kMaxBPM); }
+// A tempo of NaN or an infinity reads the default, not an end of the range.
+int bpm() { return storedInteger(gSettings, kSettingMetronomeBPM, kMinBPM, kMaxBPM); }
 int meter() { return intIn(kSettingMetronomeMeter, 1, kMaxMeter, kDefaultMeter); }
 int subBeat() { return gSettings[kSettingMetronomeSubBeat].intValue(); }
 int subdivision() { return intIn(kSettingMetronomeSubdivision, 1, kMaxSubdivision, kDefaultSubdivision); }
 
-float volume() {
-    const float v = gSettings[kSettingMetronomeVolume].floatValue();
-    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f;
-}
+float volume() { return static_cast<float>(storedNumber(gSettings, kSettingMetronomeVolume, 0, 1)); }
 
 bool flashEnabled() { return gSettings[kSettingMetronomeFlashEnable].boolValue(); }
 bool flashOnFirstBeat() { return gSettings[kSettingMetronomeFlashType].intValue() == 1; }

@@ -662,7 +662,7 @@ void MetronomeView::touchesBegan(const std::vector<Touch*>& touches, Event* even
     if (touches.empty()) return;
     View* v = touches.front()->view();
     if (isDescendant(v, mLedFrameView.get()) && !mNumpadView) {
-        if (soundAudible()) playSlideSound();
+        // The keypad plays its own slide sound as it comes and goes.
         showNumpadView();
         mLastBPM = MS::bpm();
         setDisplayBPMLabel(true);
@@ -696,7 +696,6 @@ void MetronomeView::showNumpadView() {
 void MetronomeView::hideNumpadView() {
     if (!mNumpadView) return;
     mNumpadView->hide();
-    if (soundAudible()) playSlideSound();
     if (gSettings[kSettingMetronomeBPM].intValue() <= 39) {
         // Nothing sensible was typed: the tempo from before stays.
         gSettings.set(kSettingMetronomeBPM, Value(mLastBPM));

@@ -159,13 +159,19 @@ void SaveView::saveToFile() {
     auto list = MetronomeSetlist::presetList();
     if (!list || !mTextField) return;
     if (mTextField->text().empty()) mTextField->setText(nextDefaultName());
-    list->append(mTextField->text(), gSettings[kSettingMetronomeBPM].intValue(), gSettings[kSettingMetronomeMeter].stringValue(),
-                 gSettings[kSettingMetronomeSubBeat].stringValue(), gSettings[kSettingMetronomeSubdivision].stringValue());
+    if (!list->append(mTextField->text(), gSettings[kSettingMetronomeBPM].intValue(), gSettings[kSettingMetronomeMeter].stringValue(),
+                      gSettings[kSettingMetronomeSubBeat].stringValue(), gSettings[kSettingMetronomeSubdivision].stringValue()))
+        MP::showSetlistSaveFailed();
 }
 
 bool SaveView::shouldChangeCharactersInRange(TextField& field, TextRange range, const std::string& replacement) {
-    // The name as it would become: a paste cannot grow it past the limit either.
-    return utf8Length(textedit::replace(field.text(), range, replacement)) <= size_t(MetronomeSetlist::kMaxNameLength);
+    // What fits goes in, cut at a whole character: a paste or a fast typist past the limit
+    // keeps the name's first characters instead of losing all of it.
+    if (replacement.empty()) return true;
+    const std::string fitting = textedit::fittingReplacement(field.text(), range, replacement, MetronomeSetlist::kMaxNameLength);
+    if (fitting == replacement) return true;
+    if (!fitting.empty()) field.replaceRange(range, fitting);
+    return false;
 }
 
 bool SaveView::textFieldShouldReturn(TextField& field) {

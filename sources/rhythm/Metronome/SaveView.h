@@ -1,6 +1,7 @@
 #pragma once
-// The setlist's save panel: a name field (31 characters at most) over the tempo, time signature
-// and subdivision to be saved, with Save and Cancel.
+// The setlist's save panel: a name field (31 characters at most; of a longer paste or typed run
+// the first characters that fit go in) over the tempo, time signature and subdivision to be
+// saved, with Save and Cancel.
 #include <memory>
 #include <string>
 #include <vector>

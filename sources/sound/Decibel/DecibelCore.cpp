@@ -1,5 +1,6 @@
 #include "sound/Decibel/DecibelCore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -42,6 +43,11 @@ double decibelCalibration() {
 
 namespace {
 constexpr double kPhoneOffset = 7.0;
+}
+
+int decibelReadout(double level) {
+    if (std::isnan(level)) return 0;
+    return static_cast<int>(std::trunc(std::clamp(level, -999.0, 999.0)));
 }
 
 DecibelBlockLevel decibelBlockLevel(const int32_t* samples, int frames, double calibration, bool tablet) {

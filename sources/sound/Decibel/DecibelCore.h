@@ -43,6 +43,12 @@ double decibelPollInterval();
 // dB: kSettingDecibelCalibration, or 0 outside -10..10 or when not finite.
 double decibelCalibration();
 
+// ---- The whole number shown ----
+// Every readout of a level (the meter's LEDs, the photo mode's band, the stamped photo) shows
+// this one number: the level cut toward zero (59.9 reads 59, never 60), limited to three
+// digits (-999..999); a level that is not a number reads 0.
+int decibelReadout(double level);
+
 // ---- One block's level ----
 struct DecibelBlockLevel {
     double current = 0;  // dB at the block's last sample (minus infinity for a silent block)

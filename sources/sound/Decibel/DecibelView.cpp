@@ -66,7 +66,6 @@ const CaptionRow kCaptions[] = {
     {120, "Avg Chainsaw"},            {130, "Avg Amplified Rock and Roll"},
 };
 
-int truncated(double v) { return std::isfinite(v) ? static_cast<int>(std::trunc(v)) : -1; }
 }  // namespace
 
 // ---- Creation ----
@@ -341,9 +340,13 @@ void DecibelView::rememberAndPause() {
     pauseDecibel();
 }
 
-void DecibelView::pause() { rememberAndPause(); }
+void DecibelView::pause() {
+    // Behind a pop-up the meter is paused already, with what ran remembered.
+    if (!mPopups.anyOpen()) rememberAndPause();
+}
 
 void DecibelView::resume() {
+    if (mPopups.anyOpen()) return;
     mMaxValue = 0;
     mSensitiveValue = decibelPollInterval();
     if (mPreviousState) startDecibel();
@@ -372,14 +375,14 @@ void DecibelView::pauseDecibel() {
 
 void DecibelView::openActionView() {
     if (mUnsupportedAlertLabel || mActionView || !mLayoutView || !mGraphView) return;
-    rememberAndPause();
+    mPopups.opened();
     const Rect g = mGraphView->convertRect(mGraphView->bounds(), mLayoutView.get());
     const Point anchor(g.midX(), g.minY() + g.height() / 3);
     const int m = static_cast<int>((mLayoutView->bounds().width() - dimenInt("GENERAL_PICKER_WIDTH")) / 2);
     auto panel = make<ActionView>(mLayoutView->bounds(), m, m, anchor, ActionView::getStandardActionTitles());
     if (!panel) {
         TR_LOG("Decibel: the action popup could not be made");
-        resume();
+        mPopups.closed();
         return;
     }
     panel->setDelegate(this);
@@ -394,14 +397,14 @@ void DecibelView::closeActionView() {
     // The panel is still on the stack of the tap that closes it.
     auto panel = std::move(mActionView);
     RunLoop::main().performLater([panel] {});
+    mPopups.closed();
 }
 
 void DecibelView::actionView(ActionView*, int actionId) {
     switch (actionId) {
     case ACTION_ID_SEND_DATA_TO_EMAIL: sendDataViaEmail(); break;
     case ACTION_ID_CLEAR_GRAPH: showClearGraphConfirmView(); break;
-    case ACTION_ID_CLOSE: resume(); break;
-    default: break;
+    default: break;  // Close: closing the panel resumes
     }
     closeActionView();
 }
@@ -415,12 +418,10 @@ std::string confirmation(const char* what) {
 void DecibelView::showClearGraphConfirmView() {
     auto alert = CustomAlertView::alertWith(confirmation("This will clear all the history."),
                                             {LocalizedString("OK"), LocalizedString("Cancel")});
-    if (!alert) {
-        resume();
-        return;
-    }
+    if (!alert) return;
     alert->setDelegate(this);
     mClearGraphConfirmAlert = alert;
+    mPopups.opened();
     alert->show();
 }
 
@@ -432,7 +433,7 @@ void DecibelView::showResetMaxValueConfirmView() {
     alert->setDelegate(this);
     mClearMaxAlert = alert;
     alert->show();
-    rememberAndPause();
+    mPopups.opened();
 }
 
 void DecibelView::alertView(CustomAlertView* alertView, int buttonIndex) {
@@ -446,7 +447,8 @@ void DecibelView::alertView(CustomAlertView* alertView, int buttonIndex) {
             if (mMaxLabel) mMaxLabel->setNumber(0);
         }
     }
-    resume();
+    // Each alert the meter shows is answered once.
+    mPopups.closed();
 }
 
 void DecibelView::reset() {
@@ -472,9 +474,9 @@ void DecibelView::updateValueDecibel() {
 
 void DecibelView::displayValueDecibel() {
     if (mGraphView) mGraphView->setNeedsDisplay();
-    if (mCurrentLabel) mCurrentLabel->setNumber(truncated(mCurrentValue));
-    if (mPeakLabel) mPeakLabel->setNumber(truncated(mPeakValue));
-    if (mMaxLabel) mMaxLabel->setNumber(truncated(mMaxValue));
+    if (mCurrentLabel) mCurrentLabel->setNumber(decibelReadout(mCurrentValue));
+    if (mPeakLabel) mPeakLabel->setNumber(decibelReadout(mPeakValue));
+    if (mMaxLabel) mMaxLabel->setNumber(decibelReadout(mMaxValue));
 }
 
 double DecibelView::needleAngle(double level) { return (level / 55 - 1) * kHandSwing; }
@@ -571,8 +573,10 @@ void DecibelView::sendDataViaEmail() {
             return v ? v->getController() : nullptr;
         },
         [weak] {
-            if (auto v = std::static_pointer_cast<DecibelView>(weak.lock())) v->resume();
+            if (auto v = std::static_pointer_cast<DecibelView>(weak.lock())) v->mPopups.closed();
         });
+    // Paused until the export is over (the composer or its alert closed).
+    mPopups.opened();
     // Only the log written now goes out: an older file must never stand in for it.
     Files::remove(log.logPath());
     Files::remove(log.archivePath());

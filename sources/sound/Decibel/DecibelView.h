@@ -142,6 +142,9 @@ private:
     std::shared_ptr<HoleScreenView> mTopLedScreen;
     std::shared_ptr<DotHoleScreenView> mGaugeLedScreen;
     bool mPreviousState = false;
+    // The action panel, its confirmations and the export pause the meter while any is open;
+    // the last to close resumes what ran before the first.
+    PopupPause mPopups{[this] { rememberAndPause(); }, [this] { resume(); }};
     std::weak_ptr<CustomAlertView> mClearGraphConfirmAlert, mClearMaxAlert;
     std::shared_ptr<ActionView> mActionView;
     std::shared_ptr<DataLogMailer> mMailer;

@@ -25,6 +25,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PhotoEffects.h"
 #include "platform/services/ActivitySheet.h"
+#include "platform/services/Advertising.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/services/SocialCompose.h"
 #include "platform/services/ProgressHUD.h"
@@ -58,9 +59,6 @@ const char* flashIcon(int value) {
     }
 }
 
-int truncated(float v) { return std::isfinite(v) ? static_cast<int>(std::trunc(v)) : 0; }
-
-std::string fmt0(double v) { return stringWithFormat("%.0f", v); }
 
 // A view that calls back on a tap (a touch lifted inside it).
 class TapView : public View {
@@ -119,6 +117,9 @@ bool DecibelCameraView::initWithFrame(const Rect& frame) {
     observe(kNotifySocialShareSelection, [me](const Notification& n) {
         if (auto v = me()) v->onShareSelection(n.object.stringValue());
     });
+    observe(kDidReceiveAd, [me](const Notification&) {
+        if (auto v = me()) v->didReceiveAd();
+    });
     mMode = 0;
     mStopUpdateDecibel = false;
     mLocationName.clear();
@@ -126,6 +127,15 @@ bool DecibelCameraView::initWithFrame(const Rect& frame) {
     initSubviews();
     mPan = std::make_shared<PanGestureRecognizer>();
     mPan->maximumNumberOfTouches = 1;
+    // The crop editor's photo moves under the finger: swipes there turn no page.
+    mPan->shouldReceiveTouch = [me](GestureRecognizer*, Touch* t) {
+        auto v = me();
+        View* on = t ? t->view() : nullptr;
+        if (!v || !on) return true;
+        for (const ViewPtr& sub : v->subviews())
+            if (sub->tag() == kImageEditorTag && on->isDescendantOfView(sub.get())) return false;
+        return true;
+    };
     mPan->addTarget([me](GestureRecognizer* g) {
         if (auto v = me()) v->panning(static_cast<PanGestureRecognizer*>(g));
     });
@@ -149,6 +159,7 @@ bool DecibelCameraView::initWithFrame(const Rect& frame) {
     mUpdateTimer = Timer::scheduled(1.0, true, [me](Timer&) {
         if (auto v = me()) v->updateDateTimeLabels();
     });
+    prepareBannerAd();
     return true;
 }
 
@@ -357,11 +368,11 @@ void DecibelCameraView::initOverlay() {
         l.setFrame(Rect(m + mUnitLabel[0]->frame().maxX(), m + i * (mSpacingI + lineH), l.bounds().width(), l.bounds().height()));
     }
     const double I = mSpacingI;
-    mTimeLabel[0]->setText(timeText);
-    mTimeLabel[0]->sizeToFit();
+    mLineTime = timeText;
+    mLineDate = dateText;
+    mLinePlace.clear();
+    setTimeLines();
     mTimeLabel[0]->setFrame(Rect(m, mSeparator->frame().maxY() + I, mTimeLabel[0]->bounds().width(), mTimeLabel[0]->bounds().height()));
-    mDateLabel[0]->setText(dateText);
-    mDateLabel[0]->sizeToFit();
     mDateLabel[0]->setFrame(Rect(m, mTimeLabel[0]->frame().maxY() + F.time.descender() + I, mDateLabel[0]->bounds().width(),
                                  mDateLabel[0]->bounds().height()));
     mInfoView[0]->setFrame(Rect(0, 0, W, I + mDateLabel[0]->frame().maxY() + F.date.descender()));
@@ -372,8 +383,6 @@ void DecibelCameraView::initOverlay() {
     Label& big1 = *mBigValueLabel[1];
     big1.setTextAlignment(TextAlignment::Right);
     big1.setFrame(Rect(unit1.frame().x() - big1.bounds().width(), m, big1.bounds().width(), big1.bounds().height()));
-    mTimeLabel[1]->setText(timeText);
-    mDateLabel[1]->setText(dateText);
     layoutOverlayPage1();
     mInfoView[1]->setFrame(Rect(W, 0, W, I + mDateLabel[1]->frame().maxY() + F.date.descender()));
 
@@ -390,7 +399,6 @@ void DecibelCameraView::layoutOverlayPage1() {
     const double m = dimenFloat("PHONOSHOT_INFO_VIEW_MARGIN");
     const PhotoStamp::Fonts F = PhotoStamp::fonts(1.0);
     Label& big1 = *mBigValueLabel[1];
-    for (Label* l : {mTimeLabel[1].get(), mDateLabel[1].get()}) l->sizeToFit();
     Label& t = *mTimeLabel[1];
     t.setFrame(Rect(W - m - t.bounds().width(), big1.frame().maxY() + F.big.descender() + mSpacingI, t.bounds().width(),
                     t.bounds().height()));
@@ -404,21 +412,25 @@ void DecibelCameraView::placePlaceLine() {
     const double m = dimenFloat("PHONOSHOT_INFO_VIEW_MARGIN");
     const PhotoStamp::Fonts F = PhotoStamp::fonts(1.0);
     Label& place = *mTimeLabel[2];
-    place.setText(mLocationName);
-    place.sizeToFit();
     const Label& big = *mBigValueLabel[2];
+    // Between the unit (and a margin) and the right margin, whatever the level's width.
+    const double room = W - m - (mUnitLabel[2]->frame().maxX() + m);
+    place.setText(PhotoStamp::fitted(mLinePlace, F.time, room));
+    place.sizeToFit();
     const double top = big.frame().maxY() + F.big.descender() - (place.bounds().height() + F.time.descender());
     place.setFrame(Rect(W - m - place.bounds().width(), top, place.bounds().width(), place.bounds().height()));
 }
 
 void DecibelCameraView::updateWithCurrentValue(float current, float average, float peak, float max) {
     if (mStopUpdateDecibel) return;
-    mCurrentValue = truncated(current);
-    mAverageValue = truncated(average);
-    mPeakValue = truncated(peak);
-    mMaxValue = truncated(max);
-    const double e = current < 0 ? 120 : 0;
-    const std::string lines[3] = {"AVG: " + fmt0(average + e), "PEAK: " + fmt0(peak + e), "MAX: " + fmt0(max)};
+    // The same whole numbers as the meter beneath and the stamped photo.
+    mCurrentValue = decibelReadout(current);
+    mAverageValue = decibelReadout(average);
+    mPeakValue = decibelReadout(peak);
+    mMaxValue = decibelReadout(max);
+    const int e = current < 0 ? 120 : 0;
+    const std::string lines[3] = {"AVG: " + std::to_string(mAverageValue + e), "PEAK: " + std::to_string(mPeakValue + e),
+                                  "MAX: " + std::to_string(mMaxValue)};
     for (int i = 0; i < 3; ++i) {
         mValueLabels[i]->setText(lines[i]);
         mValueLabels[i]->sizeToFit();
@@ -428,7 +440,7 @@ void DecibelCameraView::updateWithCurrentValue(float current, float average, flo
     for (int p = 0; p < kPages; ++p) {
         Label& big = *mBigValueLabel[p];
         Label& unit = *mUnitLabel[p];
-        big.setText(fmt0(current + e));
+        big.setText(std::to_string(mCurrentValue + e));
         big.sizeToFit();
         if (p == 1) {
             big.setFrame(Rect(unit.frame().x() - big.bounds().width(), big.frame().y(), big.bounds().width(), big.bounds().height()));
@@ -442,6 +454,8 @@ void DecibelCameraView::updateWithCurrentValue(float current, float average, flo
     const double x = 2 * m + digits + mUnitLabel[0]->bounds().width();
     for (auto& l : mValueLabels) l->setFrame(Rect(x, l->frame().y(), l->bounds().width(), l->bounds().height()));
     (void)W;
+    // The level may have gained a digit: the place keeps off it.
+    placePlaceLine();
     decibelMeterAnalog(current);
 }
 
@@ -460,16 +474,27 @@ void DecibelCameraView::updateDateTimeLabels() {
     DateFormatter tf, df;
     tf.setTimeStyle(DateFormatter::Style::Short);
     df.setDateStyle(DateFormatter::Style::Full);
-    const std::string time = tf.stringFromNow(), date = df.stringFromNow();
-    const std::string line = mLocationName.empty() ? time : mLocationName + ", " + time;
+    mLineTime = tf.stringFromNow();
+    mLineDate = df.stringFromNow();
+    mLinePlace = mLocationName;
+    setTimeLines();
+    layoutOverlayPage1();
+    placePlaceLine();
+}
+
+void DecibelCameraView::setTimeLines() {
+    // "Place, time" and the date fit the band between its margins: the place gives way, the
+    // time stays whole.
+    const double room = mScrollView->bounds().width() - 2 * dimenFloat("PHONOSHOT_INFO_VIEW_MARGIN");
+    const PhotoStamp::Fonts F = PhotoStamp::fonts(1.0);
+    const std::string line = PhotoStamp::timeLine(mLinePlace, mLineTime, F.time, room);
+    const std::string date = PhotoStamp::fitted(mLineDate, F.date, room);
     for (int p = 0; p < 2; ++p) {
         mTimeLabel[p]->setText(line);
         mTimeLabel[p]->sizeToFit();
         mDateLabel[p]->setText(date);
         mDateLabel[p]->sizeToFit();
     }
-    layoutOverlayPage1();
-    placePlaceLine();
 }
 
 void DecibelCameraView::endSession() {
@@ -539,8 +564,9 @@ void DecibelCameraView::captureStates() {
     mSnapshot.average = mAverageValue;
     mSnapshot.peak = mPeakValue;
     mSnapshot.max = mMaxValue;
-    mSnapshot.time = mTimeLabel[0]->text();
-    mSnapshot.date = mDateLabel[0]->text();
+    mSnapshot.time = mLineTime;
+    mSnapshot.date = mLineDate;
+    mSnapshot.place = mLinePlace;
     mCaptureButton->setEnabled(false);
 }
 
@@ -1017,6 +1043,28 @@ void DecibelCameraView::removeHUDandShowInterstitial() {
     if (gAppDelegate) RunLoop::main().performLater([] {
         if (gAppDelegate) gAppDelegate->showInterstitialAd();
     });
+}
+
+// ---- The shared banner ----
+
+void DecibelCameraView::prepareBannerAd() {
+    if (auto banner = gAppDelegate ? gAppDelegate->mAdBannerView() : nullptr) banner->setAdSize(adSizeSmartBannerPortrait());
+    didReceiveAd();
+}
+
+void DecibelCameraView::didReceiveAd() {
+    auto banner = gAppDelegate ? gAppDelegate->mAdBannerView() : nullptr;
+    if (!banner) return;
+    if (!gBannerAdLoaded) {
+        banner->removeFromSuperview();
+        return;
+    }
+    // Over the title bar, centred; the screen's own layout stays as it is.
+    banner->setCenter(Point(bounds().width() / 2, banner->bounds().height() / 2));
+    addSubview(banner);
+    gAppDelegate->bringAdViewToTop();
+    for (const ViewPtr& sub : std::vector<ViewPtr>(subviews()))
+        if (sub->tag() == kImageEditorTag) bringSubviewToFront(sub.get());
 }
 
 // ---- Side panel and pages ----

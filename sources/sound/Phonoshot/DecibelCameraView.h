@@ -99,6 +99,10 @@ public:
     void messageComposeViewControllerDidFinish(MessageComposeViewController* controller,
                                                MessageComposeResult result) override;
 
+    // ---- The shared banner: centred at the top, under the crop editor ----
+    void prepareBannerAd() override;
+    void didReceiveAd() override;
+
     // ---- Side panel and pages ----
     void onSettings();
     void closeSettings(double duration);
@@ -148,6 +152,7 @@ private:
     void initOverlay();
     void layoutOverlayPage1();
     void placePlaceLine();
+    void setTimeLines();
     void setUpCaptureSession();
     void playClick();
     void showFailure(const std::string& message);
@@ -176,6 +181,7 @@ private:
     std::unique_ptr<LocationManager> mLocationManager;
     bool mLocationStopped = false;  // refused or unreachable: the foreground does not restart it
     std::string mLocationName;
+    std::string mLinePlace, mLineTime, mLineDate;  // what the last clock tick showed
     std::shared_ptr<Timer> mUpdateTimer;
     std::shared_ptr<ProgressHUD> mHud;
     std::shared_ptr<Timer> mHudTimer;

@@ -49,6 +49,7 @@ bool ImageEditorView::initWithFrame(const Rect& frame, ImagePtr image) {
     mScrollView->setShowsVerticalScrollIndicator(false);
     mImageView = make<ImageView>(Rect(Point(0, 0), l.imageView));
     mImageView->setImage(mOriginalImage);
+    mImageView->setKeepsImageDetail(true);  // sharp up to one photo pixel a point
     mScrollView->addSubview(mImageView);
     mScrollView->setContentSize(l.imageView);
     addSubview(mScrollView);

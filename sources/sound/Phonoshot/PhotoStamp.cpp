@@ -47,7 +47,8 @@ CropLayout cropLayout(Size editor, Size photo) {
 Rect cropRect(Point offset, double maximumZoom, double zoom, double editorWidth, Size photo) {
     if (!(zoom > 0)) zoom = 1;
     const double k = maximumZoom / zoom;
-    double side = std::trunc(k * editorWidth);
+    // A zoom a hair off a whole side (a product of steps) still gets that side.
+    double side = std::trunc(k * editorWidth + 1e-6);
     side = std::min({side, std::floor(photo.width), std::floor(photo.height)});
     // Where the editor moved the photo past its edge, the cut stays inside it.
     const double x = std::clamp(std::round(offset.x * k), 0.0, std::max(0.0, photo.width - side));
@@ -74,6 +75,22 @@ std::string signature() {
     return s;
 }
 
+std::string fitted(const std::string& text, const Font& font, double width) {
+    // Whole points, as the lines are measured.
+    if (sizeWithFont(text, font).width <= width) return text;
+    std::string cut = font.truncate(text, std::max(0.0, std::floor(width) - 1));
+    return sizeWithFont(cut, font).width <= width ? cut : std::string();
+}
+
+std::string timeLine(const std::string& place, const std::string& time, const Font& font, double width) {
+    if (place.empty()) return time;
+    const std::string tail = ", " + time;
+    const std::string whole = place + tail;
+    if (sizeWithFont(whole, font).width <= width) return whole;
+    const std::string shortPlace = fitted(place, font, width - font.advance(tail) - 1);
+    return shortPlace.empty() ? time : shortPlace + tail;
+}
+
 namespace {
 double h(const std::string& t, const Font& font) { return sizeWithFont(t, font).height; }
 double w(const std::string& t, const Font& font) { return sizeWithFont(t, font).width; }
@@ -90,6 +107,10 @@ Layout layout(int style, Size photo, const PhonoshotSnapshot& s, const std::stri
     Layout l;
     const std::string sig = signature();
     l.signature = Point(W - w(sig, F.signature), H - h(sig, F.signature));
+    if (style == 0 || style == 1) {
+        l.timeText = timeLine(s.place, s.time, F.time, W - 2 * f);
+        l.dateText = fitted(s.date, F.date, W - 2 * f);
+    }
     if (style == 0) {
         const double o = h("8", F.time) + F.time.descender();
         const double d = h("8", F.date) + F.date.descender();
@@ -102,9 +123,9 @@ Layout layout(int style, Size photo, const PhonoshotSnapshot& s, const std::stri
         l.time = Point(f, 3 * f + g);
         l.date = Point(f, 4 * f + g + o);
     } else if (style == 1) {
-        const double o = h(s.time, F.time) + F.time.descender();
-        const double wt = w(s.time, F.time), wd = w(s.date, F.date);
-        const double d = h(s.date, F.date) + F.date.descender();
+        const double o = h(l.timeText, F.time) + F.time.descender();
+        const double wt = w(l.timeText, F.time), wd = w(l.dateText, F.date);
+        const double d = h(l.dateText, F.date) + F.date.descender();
         l.band = Rect(0, 0, W, 4 * f + g + o + d);
         l.level = Point(W - f - wu - wv, f);
         l.unit = Point(W - f - wu, f);
@@ -114,8 +135,10 @@ Layout layout(int style, Size photo, const PhonoshotSnapshot& s, const std::stri
         l.band = Rect(0, 0, W, 2 * f + g);
         l.level = Point(f, f);
         l.unit = Point(f + wv, f);
-        if (!place.empty())
-            l.place = Point(W - f - w(place, F.time), f + g - (h("8", F.time) + F.time.descender()));
+        // Between the unit (and a margin) and the right margin.
+        l.placeText = fitted(place, F.time, W - f - (f + wv + wu + f));
+        if (!l.placeText.empty())
+            l.place = Point(W - f - w(l.placeText, F.time), f + g - (h("8", F.time) + F.time.descender()));
     }
     return l;
 }
@@ -139,10 +162,10 @@ ImagePtr render(int style, const ImagePtr& photo, const PhonoshotSnapshot& s, co
         for (int i = 0; i < 3; ++i) drawAtPoint(c, lines[i], l.values[i], F.small);
     }
     if (style == 0 || style == 1) {
-        drawAtPoint(c, s.time, l.time, F.time);
-        drawAtPoint(c, s.date, l.date, F.date);
+        drawAtPoint(c, l.timeText, l.time, F.time);
+        drawAtPoint(c, l.dateText, l.date, F.date);
     }
-    if (style == 2 && !place.empty()) drawAtPoint(c, place, l.place, F.time);
+    if (style == 2 && !l.placeText.empty()) drawAtPoint(c, l.placeText, l.place, F.time);
     c.setFillColor(Color(1, 1, 1, 0.5));
     drawAtPoint(c, signature(), l.signature, F.signature);
     return ctx.image();

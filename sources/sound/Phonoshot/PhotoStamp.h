@@ -11,7 +11,8 @@
 // The levels and texts frozen at capture or pick.
 struct PhonoshotSnapshot {
     int current = 0, average = 0, peak = 0, max = 0;
-    std::string time, date;
+    std::string time, date;  // the clock's time and date texts
+    std::string place;       // the place the time line named ("" for none)
 };
 
 namespace PhotoStamp {
@@ -40,6 +41,12 @@ struct Fonts {
 };
 Fonts fonts(double k0);
 
+// The time line "place, time" cut to `width`: the place shortened with an ellipsis, the time
+// always whole (alone when not even an ellipsis of the place fits); the time alone without a place.
+std::string timeLine(const std::string& place, const std::string& time, const Font& font, double width);
+// A text shortened with an ellipsis to `width` ("" when not even the ellipsis fits).
+std::string fitted(const std::string& text, const Font& font, double width);
+
 // Style 0 (full), 1 (right-aligned) or 2 (compact; the place right-aligned on the level's
 // baseline) drawn over the photo, with the signature "created with Phonoshot" at the bottom
 // right. As many pixels as the photo has points.
@@ -54,6 +61,7 @@ struct Layout {
     Point time, date;        // styles 0 and 1
     Point place;             // style 2 with a place
     Point signature;
+    std::string timeText, dateText, placeText;  // the lines as drawn, fitted to the band
 };
 Layout layout(int style, Size photo, const PhonoshotSnapshot& snapshot, const std::string& place, double k0);
 

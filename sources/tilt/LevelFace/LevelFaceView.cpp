@@ -14,6 +14,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/services/Advertising.h"
 #include "platform/ui/Window.h"
+#include "tilt/LevelFace/ScreenSteps.h"
 
 namespace {
 constexpr double kSampleInterval = 0.05;
@@ -229,6 +230,17 @@ void LevelFaceView::initSubviews() {
     if (gSettings[kGeneralShowHelp].boolValue()) showHelp();
 }
 
+bool LevelFaceView::showReadout(std::initializer_list<std::pair<Label*, std::string>> texts) {
+    bool changed = false;
+    for (const auto& [label, text] : texts) {
+        if (!label || label->text() == text) continue;
+        label->setText(text);
+        changed = true;
+    }
+    if (changed) layoutLabels();
+    return changed;
+}
+
 void LevelFaceView::styleLedLabel(Label& label, const Font& font) {
     label.setFont(font);
     label.setBackgroundColor(Color::clear());
@@ -349,6 +361,8 @@ void LevelFaceView::layoutControls() {
 }
 
 void LevelFaceView::moveBubbleTo(Point center) {
+    // Where it is (or is heading) within half a device pixel: nothing would show the move.
+    if (screensteps::samePixel(mBubbleView->center(), center)) return;
     View::beginAnimations("bubble");
     View::setAnimationBeginsFromCurrentState(true);
     View::setAnimationDuration(0.1);

@@ -7,8 +7,10 @@
 // readout and the re-reading of settings. The two levels fill in the bubble, the readout and
 // the calibration.
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Common/BaseView.h"
@@ -112,7 +114,11 @@ protected:
     int currentUnit() const;
     // The LED frame at its place on the strip (spirit level).
     void placeLedFrame();
+    // Moves the bubble (a 0.1 s slide) unless it is at or heading to that device pixel already.
     void moveBubbleTo(Point center);
+    // Writes the readout's texts; the labels are laid out again only when one of them changed.
+    // Returns whether one did.
+    bool showReadout(std::initializer_list<std::pair<Label*, std::string>> texts);
     void styleLedLabel(Label& label, const Font& font);
     void updateLockButton();
     void scheduleBeep(double delay);

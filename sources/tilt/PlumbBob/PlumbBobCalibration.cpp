@@ -124,12 +124,15 @@ std::optional<PlumbBobCalibration> decodeCalibration(const std::string& bytes, s
     if (!std::isfinite(c.angleOxy) || !std::isfinite(c.angleOzy) || !std::isfinite(c.angleOzx))
         return reject("a calibration angle is not finite");
     c.orientation = getI32(bytes, 148);
+    // The six device orientations; any other would read 0.0 at every tilt.
+    if (c.orientation < 1 || c.orientation > 6)
+        return reject("orientation " + std::to_string(c.orientation) + " is not 1 to 6");
     return c;
 }
 
 PlumbBobCalibration loadCalibrationFile(const std::string& path) {
     if (!Files::exists(path)) return PlumbBobCalibration::defaults();
-    const auto bytes = Files::read(path);
+    const auto bytes = Files::read(path, kCalibrationFileMaxBytes);
     if (!bytes) {
         TR_LOG("Plumb bob: calibration file %s cannot be read; using the default calibration", path.c_str());
         return PlumbBobCalibration::defaults();

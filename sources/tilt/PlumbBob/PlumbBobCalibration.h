@@ -14,6 +14,8 @@
 
 inline constexpr char kCalibrationFileName[] = "calib_4.0.1b11.inf";
 inline constexpr size_t kCalibrationFileSize = 152;
+// The largest calibration file read (a longer one is damaged anyway).
+inline constexpr size_t kCalibrationFileMaxBytes = 4096;
 
 struct PlumbBobCalibration {
     std::shared_ptr<Matrix> q;  // 4x4
@@ -34,11 +36,13 @@ std::shared_ptr<Matrix> buildCalibrationMatrix(double x, double y, double z);
 // The 152 bytes of a calibration (a missing or wrongly sized matrix writes the identity).
 std::string encodeCalibration(const PlumbBobCalibration& calibration);
 // The calibration held by `bytes`; nothing when they are not a sound calibration file (too
-// short, not 4x4, a value that is not finite, a zero homogeneous term), with the reason.
+// short, not 4x4, a value that is not finite, a zero homogeneous term, an orientation outside
+// 1 to 6), with the reason.
 std::optional<PlumbBobCalibration> decodeCalibration(const std::string& bytes, std::string* reason = nullptr);
 
 // The calibration of the file at `path`: the default when there is none (silently) or when it
-// cannot be read or is rejected (with a log line giving the reason).
+// cannot be read (not a regular file, above kCalibrationFileMaxBytes) or is rejected (with a log
+// line giving the reason).
 PlumbBobCalibration loadCalibrationFile(const std::string& path);
 // Writes the calibration atomically; false (with a log line) when it could not be written.
 bool saveCalibrationFile(const std::string& path, const PlumbBobCalibration& calibration);

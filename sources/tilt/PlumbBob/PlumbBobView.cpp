@@ -21,6 +21,7 @@
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Window.h"
+#include "tilt/LevelFace/ScreenSteps.h"
 #include "tilt/PlumbBob/PlumbBobGeometry.h"
 
 namespace {
@@ -511,26 +512,20 @@ void PlumbBobView::updateAcceleration(AccelerationSample s) {
         const WallMark wall = wallMark(fx, fz, S, static_cast<float>(mWallIndicatorView->frame().width()),
                                        static_cast<float>(mWallRedDotView->frame().width()));
         mR = wall.d;
-        mWallRedDotView->setLayerTransform(Transform3D::translation(wall.px, wall.py, 0));
+        // The filter creeps towards a held tilt in ever smaller steps: the marks follow while a
+        // step shows on a device pixel.
+        const Transform3D dot = Transform3D::translation(wall.px, wall.py, 0);
+        if (!screensteps::samePlacement(mWallRedDotView->layer().transform(), dot, 0)) mWallRedDotView->setLayerTransform(dot);
 
         const Size oval = mDockIndicatorView->frame().size;
         const Swing swing = swingArms(fx, fz, S, static_cast<float>(dimenInt("PLUMB_BOB_VERT_OFFSET_OF_PERSPECTIVE_ORIGIN")),
                                       static_cast<float>(oval.width), static_cast<float>(oval.height),
                                       static_cast<float>(mRedDotContainer->bounds().height()));
-        View::beginAnimations("swing");
-        View::setAnimationBeginsFromCurrentState(true);
-        View::setAnimationDuration(0.1);
-        mBobContainer->layer().removeAllAnimations();
-        mRedDotContainer->layer().removeAllAnimations();
         const Transform3D t = Transform3D::rotation(swing.angle, 0, 0, 1).scaled(swing.scale, swing.scale, 1);
-        mBobContainer->setLayerTransform(t);
-        mRedDotContainer->setLayerTransform(t);
-        bringToFront(*mBobContainer);
-        bringToFront(*mRedDotContainer);
-        // Help bubbles stay over the swinging bob and its string.
-        for (int tag = kHelpTooltipFirstTag; tag <= kHelpTooltipLastTag; ++tag)
-            if (View* tip = helpContainer()->viewWithTag(tag); tip && tip != helpContainer()) bringToFront(*tip);
-        View::commitAnimations();
+        auto reach = [](const View& arm) { return std::hypot(arm.bounds().width(), arm.bounds().height()); };
+        if (!screensteps::samePlacement(mBobContainer->layer().transform(), t, reach(*mBobContainer)) ||
+            !screensteps::samePlacement(mRedDotContainer->layer().transform(), t, reach(*mRedDotContainer)))
+            swingTo(t);
     }
 
     // The readout comes from the filtered sample itself, against the calibration's angles.
@@ -541,12 +536,36 @@ void PlumbBobView::updateAcceleration(AccelerationSample s) {
     readoutAngles(angles, calibration(), mX, mY);
     const int unit = currentUnit();
     if (mLabelArray.size() >= 6) {
-        mLabelArray[1]->setText(plumbBobValueText(mX, unit));
-        mLabelArray[4]->setText(plumbBobValueText(mY, unit));
-        mLabelArray[2]->setText(plumbBobUnitText(unit));
-        mLabelArray[5]->setText(plumbBobUnitText(unit));
+        const std::pair<Label*, std::string> texts[] = {{mLabelArray[1].get(), plumbBobValueText(mX, unit)},
+                                                        {mLabelArray[4].get(), plumbBobValueText(mY, unit)},
+                                                        {mLabelArray[2].get(), plumbBobUnitText(unit)},
+                                                        {mLabelArray[5].get(), plumbBobUnitText(unit)}};
+        bool changed = false;
+        for (const auto& [label, text] : texts) {
+            if (label->text() == text) continue;
+            label->setText(text);
+            changed = true;
+        }
+        // The same texts keep their layout.
+        if (changed) layoutLabels();
     }
-    layoutLabels();
+}
+
+// Both arms swing to t in 0.1 s, above the scene and under the help bubbles.
+void PlumbBobView::swingTo(const Transform3D& t) {
+    View::beginAnimations("swing");
+    View::setAnimationBeginsFromCurrentState(true);
+    View::setAnimationDuration(0.1);
+    mBobContainer->layer().removeAllAnimations();
+    mRedDotContainer->layer().removeAllAnimations();
+    mBobContainer->setLayerTransform(t);
+    mRedDotContainer->setLayerTransform(t);
+    bringToFront(*mBobContainer);
+    bringToFront(*mRedDotContainer);
+    // Help bubbles stay over the swinging bob and its string.
+    for (int tag = kHelpTooltipFirstTag; tag <= kHelpTooltipLastTag; ++tag)
+        if (View* tip = helpContainer()->viewWithTag(tag); tip && tip != helpContainer()) bringToFront(*tip);
+    View::commitAnimations();
 }
 
 std::string PlumbBobView::xText() const { return mLabelArray.size() >= 6 ? mLabelArray[1]->text() + mLabelArray[2]->text() : ""; }

@@ -124,6 +124,7 @@ private:
     void initLabels();
     void showSaveFailed();
     void applyCalibration(const PlumbBobCalibration& c);
+    void swingTo(const Transform3D& t);
 
     std::shared_ptr<NinePatchImageView> mFloorView;
     std::shared_ptr<ImageView> mBoardView, mDockView;

@@ -6,7 +6,7 @@
 namespace SeismometerDataLog {
 
 const CsvDataLog& log() {
-    static const CsvDataLog kLog("SeismometerData");
+    static const CsvDataLog kLog("SeismometerData", kMaxRows);
     return kLog;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The seismometer's raw sample log: "SeismometerData.csv" in the sandbox's tmp folder, one
 // header line and one line per logged sample (date, time, then X, Y and Z in g with three
-// decimals, an empty field for an axis that is off), and its zip archive for export.
+// decimals, an empty field for an axis that is off), and its zip archive for export. The log keeps
+// its newest kMaxRows rows.
 #include <string>
 
 #include "Common/CsvDataLog.h"
@@ -10,6 +11,8 @@ namespace SeismometerDataLog {
 
 inline constexpr const char* kLogFileName = "SeismometerData.csv";
 inline constexpr const char* kArchiveFileName = "SeismometerData.zip";
+// The newest rows kept: 22 minutes at 30 samples a second, under 2 MB of text.
+inline constexpr size_t kMaxRows = 40000;
 
 const CsvDataLog& log();
 std::string logPath();

@@ -9,6 +9,7 @@
 #include "Common/InterfaceSounds.h"
 #include "Common/NinePatchImageView.h"
 #include "Common/SettingsKeys.h"
+#include "app/SettingsStore.h"
 #include "app/ToolRegistry.h"
 #include "platform/devices/AudioSession.h"
 #include "platform/foundation/DateFormatter.h"
@@ -323,8 +324,11 @@ void SeismometerView::outputAccelerationData(const Acceleration& a) {
     else
         updateAcceleration(&mAcceleration);
 
-    if (axes[0] || axes[1] || axes[2])
-        SeismometerDataLog::append(SeismometerDataLog::row(now, a.x, a.y, a.z, axes[0], axes[1], axes[2]));
+    if (axes[0] || axes[1] || axes[2]) {
+        const bool written = SeismometerDataLog::append(SeismometerDataLog::row(now, a.x, a.y, a.z, axes[0], axes[1], axes[2]));
+        // A full disk is told once; the rows go in again when there is room.
+        if (!written && SeismometerDataLog::log().takeWriteFailureNotice()) showLogWriteFailed();
+    }
 }
 
 void SeismometerView::updateAcceleration(AccelerationSample* sample) {
@@ -526,7 +530,7 @@ void SeismometerView::countDownFinished() {
 void SeismometerView::onAlarm() {
     if (!mAlarmReady) return;
     showAlarmBigButton();
-    startSeismometerAlarmSound(gSettings[kSettingSeismometerAlarmSound].stringValue(), kAlarmFolder, true);
+    startSeismometerAlarmSound(storedSoundName(gSettings, kSettingSeismometerAlarmSound), kAlarmFolder, true);
 }
 
 void SeismometerView::showAlarmBigButton() {
@@ -633,7 +637,12 @@ void SeismometerView::alertView(CustomAlertView* alertView, int buttonIndex) {
 
 void SeismometerView::initDataFiles() { SeismometerDataLog::start(); }
 
-void SeismometerView::sendDataViaEmail() {
+void SeismometerView::showLogWriteFailed() {
+    pause();
+    mailer()->showLogWriteFailedAlert();
+}
+
+DataLogMailer* SeismometerView::mailer() {
     if (!mMailer) {
         std::weak_ptr<View> weak = weak_from_this();
         mMailer = DataLogMailer::make(
@@ -646,8 +655,10 @@ void SeismometerView::sendDataViaEmail() {
                 if (auto self = std::static_pointer_cast<SeismometerView>(weak.lock())) self->resume();
             });
     }
-    mMailer->sendDataViaEmail();
+    return mMailer.get();
 }
+
+void SeismometerView::sendDataViaEmail() { mailer()->sendDataViaEmail(); }
 
 // ---- Shell and settings ----
 

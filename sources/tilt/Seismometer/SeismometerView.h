@@ -80,6 +80,10 @@ public:
     // ---- Data log and export ----
     void initDataFiles();
     void sendDataViaEmail();
+    // Rows could not be written to the log: the instrument pauses under an alert saying so.
+    void showLogWriteFailed();
+    // The log's mailer (its alerts resume the instrument), made on first use.
+    DataLogMailer* mailer();
 
     // ---- Shell and settings ----
     void pause() override;

@@ -193,16 +193,15 @@ void SpiritLevelView::updateBubbleWithAngles(float angle1, float angle2, float a
     mOffsetX = x;
     // The upright posture shows the half bubble; outside 3 and 4 there is no posture.
     const bool upright = slot == 2 || slot == 3;
-    const Point oldCenter = mBubbleView->center();
-    mBubbleView->setImage(mBubbleImages[upright ? 1 : 0]);
-    mBubbleView->setCenter(oldCenter);
+    if (mBubbleView->image() != mBubbleImages[upright ? 1 : 0]) {
+        const Point oldCenter = mBubbleView->center();
+        mBubbleView->setImage(mBubbleImages[upright ? 1 : 0]);
+        mBubbleView->setCenter(oldCenter);
+    }
 
     const int unit = currentUnit();
-    if (mLabelArray.size() >= 2) {
-        mLabelArray[0]->setText(levelValueText(theta, unit));
-        mLabelArray[1]->setText(levelUnitText(unit));
-    }
-    layoutLabels();
+    if (mLabelArray.size() >= 2)
+        showReadout({{mLabelArray[0].get(), levelValueText(theta, unit)}, {mLabelArray[1].get(), levelUnitText(unit)}});
 
     const Rect sb = mTiledBackgroundView->bounds();
     moveBubbleTo(Point(sb.midX() + x, sb.midY()));

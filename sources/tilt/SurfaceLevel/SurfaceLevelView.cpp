@@ -9,6 +9,7 @@
 #include "Common/InterfaceSounds.h"
 #include "Common/SettingsKeys.h"
 #include "platform/devices/AudioSession.h"
+#include "tilt/LevelFace/ScreenSteps.h"
 
 namespace {
 constexpr float kQuarterPiF = 0.7853982f;
@@ -197,19 +198,18 @@ void SurfaceLevelView::updateBubbleWithAngles(float angle1, float angle2, float 
         dx = static_cast<float>(T * sign(dx) * std::fabs(std::sin(phi)));
     }
     mR = J;
-    mIndicatorView->setAlpha(T > 0 ? std::max(0.0, 1.0 - J / T) : 0.0);
+    const double glow = T > 0 ? std::max(0.0, 1.0 - J / T) : 0.0;
+    if (!screensteps::sameAlphaStep(mIndicatorView->alpha(), glow)) mIndicatorView->setAlpha(glow);
     mShownX = angleX;
     mShownY = angleY;
     mOffset = Point(dx, dy);
 
     const int unit = currentUnit();
-    if (mLabelArray.size() >= 6) {
-        mLabelArray[1]->setText(levelValueText(angleX, unit));
-        mLabelArray[4]->setText(levelValueText(angleY, unit));
-        mLabelArray[2]->setText(levelUnitText(unit));
-        mLabelArray[5]->setText(levelUnitText(unit));
-    }
-    layoutLabels();
+    if (mLabelArray.size() >= 6)
+        showReadout({{mLabelArray[1].get(), levelValueText(angleX, unit)},
+                     {mLabelArray[4].get(), levelValueText(angleY, unit)},
+                     {mLabelArray[2].get(), levelUnitText(unit)},
+                     {mLabelArray[5].get(), levelUnitText(unit)}});
     const Rect sb = mTiledBackgroundView->bounds();
     moveBubbleTo(Point(sb.midX() + dx, sb.midY() - dy));
 }

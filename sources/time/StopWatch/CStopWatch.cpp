@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "time/Common/RunStamps.h"
 
 namespace {
 constexpr const char* kSessionName = "stopwatch_4.0.1b11";
@@ -89,8 +90,13 @@ void CStopWatch::stopPolling() {
 
 bool CStopWatch::isPolling() const { return mPollTimer && mPollTimer->isValid(); }
 
+void CStopWatch::settleStamps() {
+    if (mState != kStateStopped) RunStamps::settle("Stopwatch", now(), isPaused(), mStartTime, mPauseTime, &mLastLap);
+}
+
 void CStopWatch::pollMethod() {
     if (mState != kStateRunning) return;
+    settleStamps();
     double e = elapsedSeconds();
     if (std::trunc(e / 3600) >= kRestartHours) {
         start();
@@ -110,6 +116,7 @@ void CStopWatch::start() {
 }
 
 void CStopWatch::pause() {
+    settleStamps();
     mState = kStatePaused;
     mPauseTime = now();
     stopPolling();
@@ -117,6 +124,7 @@ void CStopWatch::pause() {
 }
 
 void CStopWatch::resume() {
+    settleStamps();
     if (mPauseTime) {
         const double d = now() - *mPauseTime;
         if (mStartTime) *mStartTime += d;
@@ -150,28 +158,31 @@ void CStopWatch::preRelease() {
 
 void CStopWatch::split() {
     if (mState != kStateRunning) return;
+    settleStamps();
     mSplitData.push_back(elapsedSeconds());
 }
 
 void CStopWatch::lap() {
     if (mState != kStateRunning) return;
+    settleStamps();
     const double t = now();
-    mLapData.push_back(mLastLap ? t - *mLastLap : 0);
+    mLapData.push_back(mLastLap ? RunStamps::span(*mLastLap, t) : 0);
     mLastLap = t;
 }
 
 // ---- Times ----
 
-double CStopWatch::elapsedSeconds() const { return mStartTime ? now() - *mStartTime : 0; }
+// Spans never go below 0, even before a set-back clock has been noticed.
+double CStopWatch::elapsedSeconds() const { return mStartTime ? RunStamps::span(*mStartTime, now()) : 0; }
 
 double CStopWatch::lastElapsedSeconds() const {
-    return (isPaused() && mPauseTime && mStartTime) ? *mPauseTime - *mStartTime : 0;
+    return (isPaused() && mPauseTime && mStartTime) ? RunStamps::span(*mStartTime, *mPauseTime) : 0;
 }
 
-double CStopWatch::getLapSeconds() const { return mLastLap ? now() - *mLastLap : 0; }
+double CStopWatch::getLapSeconds() const { return mLastLap ? RunStamps::span(*mLastLap, now()) : 0; }
 
 double CStopWatch::getLastLapSeconds() const {
-    return (isPaused() && mPauseTime && mLastLap) ? *mPauseTime - *mLastLap : 0;
+    return (isPaused() && mPauseTime && mLastLap) ? RunStamps::span(*mLastLap, *mPauseTime) : 0;
 }
 
 // ---- Lists ----
@@ -313,11 +324,13 @@ std::shared_ptr<CStopWatch> CStopWatch::loadLastSession() {
     registerArchiveClass();
     const std::string path = sessionFilePath();
     if (!Files::exists(path)) return nullptr;
-    auto w = KeyedUnarchiver::unarchiveFile<CStopWatch>(path);
+    auto w = KeyedUnarchiver::unarchiveFile<CStopWatch>(path, kSessionFileMaxBytes);
     if (!w) {
         TR_LOG("Stopwatch: the session file %s is unreadable; starting afresh", path.c_str());
         return nullptr;
     }
+    // Stamps from a clock that has since been set back count from now.
+    w->settleStamps();
     if (w->isRunning()) w->startPolling();
     return w;
 }

@@ -44,6 +44,9 @@ public:
 
     // ---- Session file ----
     static std::string sessionFilePath();  // Documents/stopwatch_4.0.1b11.sav
+    // The largest session file read: room for hundreds of thousands of laps; a larger file, or
+    // anything but a regular file in its place, is unreadable.
+    static constexpr size_t kSessionFileMaxBytes = size_t(16) << 20;
     // Unless paused, drops the pause stamp first; then writes the session atomically. A failed
     // write is logged and leaves the previous file as it was.
     bool saveLastSession();
@@ -76,6 +79,9 @@ public:
     void setDelegate(CStopWatchDelegate* d) { mDelegate = d; }  // not retained
 
     // ---- Times ----
+    // Never below 0. Every operation and poll first takes a stamp that lies after now (the wall
+    // clock was set back) as now, and a start after the pause as the pause, so no span shown or
+    // stored is negative or longer than the run can have lasted; loading does the same.
     double elapsedSeconds() const;      // now - start (0 without a start stamp)
     double lastElapsedSeconds() const;  // paused: pause - start; else 0
     double getLapSeconds() const;       // now - last lap (0 without a lap stamp)
@@ -117,6 +123,8 @@ public:
 private:
     CStopWatch() = default;
     static double now();
+    // Stamps after now (the wall clock was set back) are taken as now; logged.
+    void settleStamps();
     void startPolling();
     void stopPolling();
 

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "time/Common/RunStamps.h"
 
 namespace {
 constexpr const char* kSessionName = "timer_4.0.1b11";
@@ -90,10 +91,15 @@ void CTimer::stopPolling() {
 
 bool CTimer::isPolling() const { return mPollTimer && mPollTimer->isValid(); }
 
+void CTimer::settleStamps(const std::string& owner) {
+    if (mState != kStateStopped) RunStamps::settle(owner, now(), isPaused(), mStartTime, mPauseTime);
+}
+
 void CTimer::pollMethod() {
     if (!mDelegate || mState != kStateRunning) return;
     // Keep this engine alive while its delegate reacts (a row may drop it at the end).
     auto keep = weak_from_this().lock();
+    settleStamps();
     double e = elapsedSeconds();
     double r = mTimeInterval - e;
     if (r < 0) r = 0;
@@ -120,6 +126,7 @@ void CTimer::start() {
 }
 
 void CTimer::pause() {
+    settleStamps();
     mState = kStatePaused;
     mPauseTime = now();
     updatePolling();
@@ -132,6 +139,7 @@ void CTimer::pause() {
 }
 
 void CTimer::resume() {
+    settleStamps();
     if (mPauseTime && mStartTime) *mStartTime += now() - *mPauseTime;
     mState = kStateRunning;
     updatePolling();
@@ -159,11 +167,14 @@ void CTimer::preRelease() {
 
 // ---- Times ----
 
-double CTimer::elapsedSeconds() const { return mStartTime ? now() - *mStartTime : 0; }
+// Spans never go below 0, even before a set-back clock has been noticed.
+double CTimer::elapsedSeconds() const { return mStartTime ? RunStamps::span(*mStartTime, now()) : 0; }
 
 double CTimer::remainedSeconds() const { return mTimeInterval - elapsedSeconds(); }
 
-double CTimer::lastElapsedSeconds() const { return (isPaused() && mPauseTime && mStartTime) ? *mPauseTime - *mStartTime : 0; }
+double CTimer::lastElapsedSeconds() const {
+    return (isPaused() && mPauseTime && mStartTime) ? RunStamps::span(*mStartTime, *mPauseTime) : 0;
+}
 
 double CTimer::lastRemainedSeconds() const { return isPaused() ? mTimeInterval - lastElapsedSeconds() : 0; }
 
@@ -234,10 +245,12 @@ std::shared_ptr<CTimer> CTimer::loadLastSessionWithID(int sessionID) {
     registerArchiveClass();
     const std::string path = sessionFilePath(sessionID);
     if (!Files::exists(path)) return nullptr;
-    auto t = KeyedUnarchiver::unarchiveFile<CTimer>(path);
+    auto t = KeyedUnarchiver::unarchiveFile<CTimer>(path, kSessionFileMaxBytes);
     if (!t) {
         TR_LOG("Timer: the session file %s is unreadable; the timer starts afresh", path.c_str());
         return nullptr;
     }
+    // Stamps from a clock that has since been set back count from now.
+    t->settleStamps("Timer session " + std::to_string(sessionID));
     return t;
 }

@@ -67,6 +67,9 @@ public:
     // ---- Session files ----
     // Documents/timer_4.0.1b11_<sessionID>.sav
     static std::string sessionFilePath(int sessionID);
+    // The largest session file read (a timer's is a few hundred bytes); a larger file, or
+    // anything but a regular file in its place, is unreadable.
+    static constexpr size_t kSessionFileMaxBytes = size_t(64) << 10;
     // Unless paused, drops the pause stamp first (in memory too); then writes the file
     // atomically. A failed write is logged and leaves the previous file as it was.
     bool saveLastSessionWithID(int sessionID);
@@ -101,6 +104,9 @@ public:
     void setDelegate(CTimerDelegate* delegate);
 
     // ---- Times ----
+    // Spans are never below 0. Every operation and poll first takes a stamp that lies after now
+    // (the wall clock was set back) as now, and a start after the pause as the pause, so no span
+    // shown is negative or longer than the run can have lasted; loading does the same.
     double elapsedSeconds() const;       // now - start (0 without a start stamp)
     double remainedSeconds() const;      // duration - elapsed, negative once the time has passed
     double lastElapsedSeconds() const;   // paused: pause - start; else 0
@@ -118,6 +124,8 @@ public:
 private:
     CTimer() = default;
     static double now();
+    // Stamps after now (the wall clock was set back) are taken as now; logged.
+    void settleStamps(const std::string& owner = "Timer");
     void updatePolling();
     void startPolling();
     void stopPolling();

@@ -104,15 +104,32 @@ void TimerCell::drawRect(Canvas& canvas, const Rect& rect) {
               r2 = static_cast<int>(mFrameContentSizes[kNinePatchRight]) / 2, b2 = static_cast<int>(mFrameContentSizes[kNinePatchBottom]) / 2;
     if (const ImagePtr dots = loadImageWithName(kDots)) drawWithPatternBitmap(canvas, dots, Rect(l2, t2, W - l2 - r2, H - t2 - b2));
     if (const ImagePtr frame = loadImageWithName(kCellFrame)) drawWith9PatchBitmap(canvas, frame, bounds());
-    const std::string name = timerName();
-    if (name.empty() || !mLEDDigitViews) return;
+    const std::string name = drawnName();
+    if (name.empty()) return;
+    canvas.drawText(name, nameRect(), nameFont(), Color::rgb255(84, 143, 239, 0.7), LineBreak::Clip, TextAlignment::Center);
+}
+
+Rect TimerCell::nameRect() const {
+    if (!mLEDDigitViews) return Rect();
+    const double W = bounds().width();
+    const int t2 = static_cast<int>(mFrameContentSizes[kNinePatchTop]) / 2;
     const Rect led = mLEDDigitViews->frame();
     const double h = std::trunc(led.minY()) - t2;
-    if (h <= 0) return;
+    if (h <= 0) return Rect();
     const double x0 = std::trunc(led.minX() + mLEDDigitViews->getRightOfUnit(2));
-    const Rect textRect(x0, t2 + 0.2 * h, std::trunc(W - mFrameContentSizes[kNinePatchRight]) - x0, h);
-    canvas.drawText(name, textRect, Font::system(std::trunc(0.8 * h)), Color::rgb255(84, 143, 239, 0.7), LineBreak::TruncateTail,
-                    TextAlignment::Center);
+    double right = std::trunc(W - mFrameContentSizes[kNinePatchRight]);
+    // The band runs beside the start/pause button: the name ends before it.
+    if (mStartStopButton) right = std::min(right, std::trunc(mStartStopButton->frame().minX()) - kNameGap);
+    return Rect(x0, t2 + 0.2 * h, std::max(0.0, right - x0), h);
+}
+
+Font TimerCell::nameFont() const { return Font::system(std::trunc(0.8 * nameRect().height())); }
+
+std::string TimerCell::drawnName() const {
+    const std::string name = timerName();
+    const Rect r = nameRect();
+    if (name.empty() || r.height() <= 0) return "";
+    return nameFont().truncate(name, r.width(), LineBreak::TruncateTail);
 }
 
 // ---- Start, pause, resume ----

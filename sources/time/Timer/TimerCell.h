@@ -20,6 +20,7 @@
 #include "Common/BaseView.h"
 #include "Common/ExtentionClasses/ImageExtensions.h"
 #include "platform/foundation/Value.h"
+#include "platform/graphics/Font.h"
 #include "time/Common/TimerLEDView.h"
 #include "time/Timer/CTimer.h"
 #include "time/Timer/TimerDurationListView.h"
@@ -43,6 +44,13 @@ public:
     // The slot's settings (a null value outside the slots).
     Value slotSettings() const;
     std::string timerName() const;
+    // Where the name is drawn: above the readout, from the dot after the seconds to the right
+    // inset or, short of that, kNameGap before the start/pause button; its font and the name as
+    // drawn there (shortened with an ellipsis when it does not fit).
+    static constexpr double kNameGap = 2;
+    Rect nameRect() const;
+    Font nameFont() const;
+    std::string drawnName() const;
     // The notification text: the slot's message, or "Timer done!" when it has none.
     std::string timerMessage() const;
 

@@ -11,7 +11,6 @@
 #include "app/SettingsPageRegistry.h"
 #include "app/Settings/UITableViewCellCustom.h"
 #include "platform/foundation/LocalizedStrings.h"
-#include "platform/foundation/Utf8.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 #include "time/Timer/TimerPresets.h"
@@ -111,13 +110,27 @@ std::vector<SettingsSection> TimerCellSettingsView::sections() {
     return out;
 }
 
+double TimerCellSettingsView::rowWidth() const {
+    TableView* table = settingsTable();
+    if (!table) return bounds().width();
+    return std::max(0.0, table->bounds().width() - 2 * table->groupedInset());
+}
+
+Rect TimerCellSettingsView::nameEditorFrame() const {
+    const double rowHeight = getRowHeightWithIndexPath(IndexPath::forRow(0, 0));
+    const double m = dimenInt(gIsIpad ? "TIMER_SETTINGS_TEXTBOX_RIGHT_MARGIN" : "SLIDER_ROW_WITH_LEFT_LABEL_RIGHT_MARGIN");
+    return Rect(10, 0, std::max(0.0, rowWidth() - 10 - m), rowHeight);
+}
+
+Rect TimerCellSettingsView::messageEditorFrame() const {
+    const double rowHeight = gIsIpad ? 180 : 90;
+    return Rect(0, 6, rowWidth(), rowHeight - 12);
+}
+
 void TimerCellSettingsView::fillNameRow(UITableViewCellCustom& cell, bool isNew) {
     if (isNew) {
         cell.setPosition(4, false);
-        const double rowHeight = getRowHeightWithIndexPath(IndexPath::forRow(0, 0));
-        const double m = dimenInt(gIsIpad ? "TIMER_SETTINGS_TEXTBOX_RIGHT_MARGIN" : "SLIDER_ROW_WITH_LEFT_LABEL_RIGHT_MARGIN");
-        const double width = cell.contentView()->bounds().width() > 0 ? cell.contentView()->bounds().width() : bounds().width();
-        mTextField = make<UICustomTextField>(Rect(10, 0, width - 10 - m, rowHeight));
+        mTextField = make<UICustomTextField>(nameEditorFrame());
         mTextField->setBackgroundColor(Color::clear());
         mTextField->setTextColor(Color::whiteColor());
         mTextField->setFont(Font::system(dimenInt("TABLEVIEWCELL_FONT_SIZE")));
@@ -136,14 +149,15 @@ void TimerCellSettingsView::fillNameRow(UITableViewCellCustom& cell, bool isNew)
         mTextField->setRightView(clear, TextFieldViewMode::Always);
         cell.contentView()->addSubview(mTextField);
     }
+    // The row's width is known only once the table lays it out; the table's is known now.
+    if (mTextField) mTextField->setFrame(nameEditorFrame());
     if (mTextField && !mTextField->isFirstResponder()) mTextField->setText(slot()[kSettingTimerName].stringValue());
 }
 
 void TimerCellSettingsView::fillMessageRow(UITableViewCellCustom& cell, bool isNew) {
     if (isNew) {
         cell.setPosition(5, false);
-        const double width = cell.contentView()->bounds().width() > 0 ? cell.contentView()->bounds().width() : bounds().width();
-        mMessageEditor = make<UICustomTextView>(Rect(0, 6, width, (gIsIpad ? 180 : 90) - 12));
+        mMessageEditor = make<UICustomTextView>(messageEditorFrame());
         mMessageEditor->setBackgroundColor(Color::clear());
         mMessageEditor->setTextColor(Color::whiteColor());
         mMessageEditor->setFont(Font::system(dimenInt("TABLEVIEWCELL_FONT_SIZE")));
@@ -152,6 +166,7 @@ void TimerCellSettingsView::fillMessageRow(UITableViewCellCustom& cell, bool isN
         mMessageEditor->setTag(kMessageEditorTag);
         cell.contentView()->addSubview(mMessageEditor);
     }
+    if (mMessageEditor) mMessageEditor->setFrame(messageEditorFrame());
     if (mMessageEditor && !mMessageEditor->isFirstResponder()) mMessageEditor->setText(slot()[kSettingTimerMessage].stringValue());
     updateLimitLabel();
 }
@@ -183,31 +198,10 @@ double TimerCellSettingsView::heightForFooterInSection(TableView& tableView, int
 
 // ---- Editing ----
 
-long TimerCellSettingsView::characterCount(const std::string& text) {
-    long n = 0;
-    for (size_t i = 0; i < text.size();) {
-        size_t len = 1;
-        utf8::decodeAt(text, i, &len);
-        i += std::max<size_t>(len, 1);
-        ++n;
-    }
-    return n;
-}
+long TimerCellSettingsView::characterCount(const std::string& text) { return textedit::characterCount(text); }
 
 std::string TimerCellSettingsView::fittingReplacement(const std::string& text, TextRange range, const std::string& replacement, int limit) {
-    const size_t from = textedit::byteOffset(text, range.location);
-    const size_t to = textedit::byteOffset(text, range.location + range.length);
-    const long kept = characterCount(text) - characterCount(text.substr(from, to - from));
-    long room = limit - kept;
-    if (room <= 0) return "";
-    size_t end = 0;
-    while (end < replacement.size() && room > 0) {
-        size_t len = 1;
-        utf8::decodeAt(replacement, end, &len);
-        end += std::max<size_t>(len, 1);
-        --room;
-    }
-    return replacement.substr(0, end);
+    return textedit::fittingReplacement(text, range, replacement, limit);
 }
 
 namespace {

@@ -57,6 +57,12 @@ public:
 protected:
     std::vector<SettingsSection> sections() override;
 
+    // The editors take the width of the page's rows (the table's, less the grouped list's
+    // margins): the name field from 10 points in to the right margin, the message editor whole.
+    double rowWidth() const;
+    Rect nameEditorFrame() const;
+    Rect messageEditorFrame() const;
+
 private:
     Value& slot();
     void fillNameRow(UITableViewCellCustom& cell, bool isNew);

@@ -137,7 +137,8 @@ void TimerView::initSubviews() {
     const double CH = mFrameView->bounds().height(), CW = mFrameView->bounds().width();
     const double g = N > 0 ? (CH - fc[kNinePatchTop] - fc[kNinePatchBottom] - A * N) / N : 0;
     for (int i = 0; i < N; ++i) {
-        const Rect f(fc[kNinePatchLeft], g * (i + 0.5) + A * i + fc[kNinePatchTop], CW - 2 * fc[kNinePatchLeft], A);
+        // On whole points, so every row lays out its readout and name alike.
+        const Rect f(fc[kNinePatchLeft], std::round(g * (i + 0.5) + A * i + fc[kNinePatchTop]), CW - 2 * fc[kNinePatchLeft], A);
         auto cell = makeWith<TimerCell>(&TimerCell::initWithFrameAndTag, f, TimerCell::kTagBase + i);
         if (!cell) continue;
         mTimerCell[static_cast<size_t>(i)] = cell;

@@ -51,6 +51,8 @@ public:
 
     // ---- Help ----
     std::vector<HelpTip> helpTips() override;
+    // The arm's and the swap key's tips follow the arm on the sides given.
+    bool helpTipsMayTurn() const override { return false; }
     void showHelp() override;
     void relayoutHelp();
 

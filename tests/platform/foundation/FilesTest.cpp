@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -68,6 +70,15 @@ TEST_F(FilesTest, AtomicWriteReplacesWholeAndKeepsTheOldFileWhenTheWriteFails) {
     // A folder that does not exist: nothing written, nothing created.
     EXPECT_FALSE(Files::writeAtomically(dir.file("no/such/file"), "x"));
     EXPECT_FALSE(Files::exists(dir.file("no")));
+    // The same bytes again leave the file alone (the same inode: nothing was replaced); other
+    // bytes of the same length replace it.
+    struct stat before, after;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ASSERT_TRUE(Files::writeAtomically(path, "second"));
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    ASSERT_TRUE(Files::writeAtomically(path, "secant"));
+    EXPECT_EQ(Files::read(path), "secant");
 }
 
 TEST_F(FilesTest, PropertyListWriteFailureKeepsTheOldList) {

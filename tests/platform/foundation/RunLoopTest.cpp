@@ -228,6 +228,44 @@ INSTANTIATE_TEST_SUITE_P(Intervals, RunLoopBadInterval,
                              return v == 0 ? "Zero" : "Negative";
                          });
 
+// A wall clock that can be set by hand beside the clock nobody sets, as on a real machine.
+struct SettableWallClock : Clock {
+    double wall = 5000, steady = 0;
+    double now() const override { return wall; }
+    double elapsed() const override { return steady; }
+    bool isManual() const override { return false; }
+    void pass(double s) { wall += s; steady += s; }
+};
+
+TEST_F(RunLoopTest, TimersKeepTheirIntervalsWhenTheWallClockIsStepped) {
+    struct Case {
+        const char* name;
+        double step;
+    };
+    for (const Case& c : {Case{"set back an hour", -3600}, Case{"set forward an hour", 3600}}) {
+        SCOPED_TRACE(c.name);
+        auto wall = std::make_shared<SettableWallClock>();
+        RunLoop::main().reset();
+        RunLoop::main().setClock(wall);
+        int ticks = 0, once = 0;
+        auto repeating = Timer::scheduled(1.0, true, [&](Timer&) { ++ticks; });
+        auto oneShot = Timer::scheduled(2.5, false, [&](Timer&) { ++once; });
+        RunLoop::main().runPending();
+        wall->pass(0.5);
+        wall->wall += c.step;
+        RunLoop::main().runPending();
+        EXPECT_EQ(ticks, 0);  // stepped forward, nothing fires early
+        wall->pass(0.6);
+        RunLoop::main().runPending();
+        EXPECT_EQ(ticks, 1);  // stepped back, nothing waits for the hour to come round again
+        wall->pass(1.5);
+        RunLoop::main().runPending();
+        EXPECT_EQ(ticks, 2);
+        EXPECT_EQ(once, 1);
+        EXPECT_NEAR(repeating->fireDate() - wall->now(), 0.4, 1e-9);
+    }
+}
+
 TEST_F(RunLoopTest, UnscheduledTimerWaitsForAddTimer) {
     int fired = 0;
     auto t = Timer::make(0.5, false, [&](Timer&) { ++fired; });

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <cmath>
 
 #include "GraphicsTestUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/QtBridge.h"
+#include "tests/support/TestNames.h"
 
 using gfxtest::makePng;
 using gfxtest::near;
@@ -435,5 +438,89 @@ TEST(Path, TransformContainsAndBounds) {
     Path moved = std::move(q);
     EXPECT_FALSE(moved.isEmpty());
 }
+
+// Images laid onto images pixel for pixel (cuts, copies, layer contents) are blended on the
+// calling thread; the result must be the painter's own, byte for byte, whatever the offset,
+// scale, source and target (large enough that the painter would split the work).
+struct PixelForPixelCase {
+    const char* name;
+    double scale;
+    QImage::Format source, target;
+    Point at;          // points
+    bool part;         // a part of the source rather than all of it
+};
+
+class PixelForPixel : public ::testing::TestWithParam<PixelForPixelCase> {};
+
+// Deterministic noise, premultiplied: every alpha from 0 to 255, with colours within it.
+QImage noise(int w, int h, QImage::Format format, uint32_t seed) {
+    QImage img(w, h, format);
+    uint32_t v = seed;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            v = v * 1664525u + 1013904223u;
+            const int a = format == QImage::Format_RGB32 ? 255 : int((v >> 24) % 5 == 0 ? 255 : (v >> 16) & 0xff);
+            const auto c = [&](int shift) { return a == 0 ? 0 : int((v >> shift) & 0xff) % (a + 1); };
+            reinterpret_cast<QRgb*>(img.scanLine(y))[x] = qRgba(c(0), c(5), c(10), a);
+        }
+    return img;
+}
+
+TEST_P(PixelForPixel, MatchesThePainterByteForByte) {
+    const PixelForPixelCase& c = GetParam();
+    QImage source = noise(180, 140, c.source, 7);
+    source.setDevicePixelRatio(c.scale);
+    ImagePtr image = qtbridge::imageFromQt(source, c.scale);
+    const QImage& drawn = qtbridge::qImage(*image);
+    QImage ours = noise(200, 160, c.target, 11);
+    ours.setDevicePixelRatio(c.scale);
+    QImage theirs = ours.copy();
+    theirs.setDevicePixelRatio(c.scale);
+
+    const Size pts = image->size();
+    const Rect part = c.part ? Rect(10 / c.scale, 20 / c.scale, 100 / c.scale, 110 / c.scale) : Rect(Point(0, 0), pts);
+    {
+        QPainter p(&ours);
+        Canvas canvas(&p, c.scale);
+        if (c.part) canvas.drawImagePart(image, part, Rect(c.at, part.size));
+        else canvas.drawImage(image, c.at);
+    }
+    {
+        QPainter p(&theirs);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+        const QRectF target(c.at.x, c.at.y, part.width(), part.height());
+        const QRectF from(part.x() * c.scale, part.y() * c.scale, part.width() * c.scale, part.height() * c.scale);
+        p.drawImage(target, drawn, from);
+    }
+    ASSERT_EQ(ours.format(), theirs.format());
+    int differing = 0;
+    for (int y = 0; y < ours.height(); ++y)
+        for (int x = 0; x < ours.width(); ++x)
+            if (ours.pixel(x, y) != theirs.pixel(x, y) && differing++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << ours.pixel(x, y) << " against "
+                              << theirs.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PixelForPixel,
+    ::testing::Values(
+        PixelForPixelCase{"translucent_at_scale_one", 1, QImage::Format_ARGB32_Premultiplied,
+                          QImage::Format_ARGB32_Premultiplied, Point(7, 9), false},
+        PixelForPixelCase{"translucent_at_scale_two", 2, QImage::Format_ARGB32_Premultiplied,
+                          QImage::Format_ARGB32_Premultiplied, Point(3.5, 4), false},
+        PixelForPixelCase{"hanging_over_the_top_left", 2, QImage::Format_ARGB32_Premultiplied,
+                          QImage::Format_ARGB32_Premultiplied, Point(-20, -11.5), false},
+        PixelForPixelCase{"hanging_over_the_bottom_right", 1, QImage::Format_ARGB32_Premultiplied,
+                          QImage::Format_ARGB32_Premultiplied, Point(90, 100), false},
+        PixelForPixelCase{"onto_an_opaque_image", 2, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32,
+                          Point(1, 2), false},
+        PixelForPixelCase{"opaque_source", 1, QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied, Point(5, 0),
+                          false},
+        PixelForPixelCase{"a_part_at_scale_two", 2, QImage::Format_ARGB32_Premultiplied,
+                          QImage::Format_ARGB32_Premultiplied, Point(2, 1.5), true},
+        PixelForPixelCase{"half_pixel_offset_left_to_the_painter", 1, QImage::Format_ARGB32_Premultiplied,
+                          QImage::Format_ARGB32_Premultiplied, Point(2.5, 1), false}),
+    testsupport::nameFrom(&PixelForPixelCase::name));
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/QtBridge.h"
+#include "tests/support/TestNames.h"
 
 using gfxtest::makePng;
 using gfxtest::px;
@@ -273,5 +275,45 @@ TEST(Image, StretchableCopyKeepsPixelsAndCaps) {
     ImagePtr s2 = img->stretchable(1, 1);
     EXPECT_EQ(s2->capInsets(), EdgeInsets(1, 1, 1, 2));
 }
+
+// PNGs are made draw-ready where they were decoded: premultiplied as Qt premultiplies, opaque
+// ones without alpha.
+struct DecodeCase {
+    const char* name;
+    int width, height;
+    bool opaque;
+};
+
+class PngDecoding : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(PngDecoding, GivesQtsPremultipliedPixels) {
+    const DecodeCase& c = GetParam();
+    // Every alpha, with colours that premultiplying rounds differently.
+    auto pixel = [&](int x, int y) {
+        const int a = c.opaque ? 255 : (x * 7 + y * 13) % 256;
+        return qRgba((x * 31) % 256, (y * 17) % 256, (x + y) % 256, a);
+    };
+    const std::vector<uint8_t> png = makePng(c.width, c.height, pixel);
+    ImagePtr img = Image::fromData(png, 2);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->isOpaque(), c.opaque);
+    QImage want = QImage::fromData(png.data(), int(png.size())).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage& got = qtbridge::qImage(*img);
+    EXPECT_EQ(got.format(), c.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    EXPECT_DOUBLE_EQ(got.devicePixelRatio(), 2);
+    int differing = 0;
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+            if ((got.pixel(x, y) | (c.opaque ? 0xff000000u : 0u)) != want.pixel(x, y) && differing++ < 5)
+                ADD_FAILURE() << x << "," << y << ": " << std::hex << got.pixel(x, y) << " against " << want.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PngDecoding,
+                         ::testing::Values(DecodeCase{"small_translucent", 33, 21, false},
+                                           DecodeCase{"small_opaque", 40, 9, true},
+                                           DecodeCase{"large_translucent", 400, 300, false},
+                                           DecodeCase{"large_opaque", 700, 500, true}),
+                         testsupport::nameFrom(&DecodeCase::name));
 
 }  // namespace

@@ -17,9 +17,12 @@
 #include "platform/host/Host.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewPrivate.h"
 #include "platform/ui/Window.h"
 #include "support/FramePump.h"
 #include "support/TestSupport.h"
+#include "tilt/LevelFace/LevelFaceView.h"
+#include "tilt/PlumbBob/PlumbBobView.h"
 #include "tilt/SpiritLevel/SpiritLevelView.h"
 
 namespace {
@@ -29,6 +32,8 @@ struct RestCase {
     int tool;
     Vector3 from, to;  // gravity at the start, then held still
 };
+
+void PrintTo(const RestCase& c, std::ostream* os) { *os << c.name; }
 
 class InstrumentFrames : public ::testing::Test {
 protected:
@@ -89,6 +94,50 @@ TEST_P(InstrumentsAtRest, ComposeNothingOnceSettled) {
     EXPECT_FALSE(View::anyAnimationRunning());
     EXPECT_EQ(w->frameStats().composed, settled.composed);
     EXPECT_TRUE(pump->damage().empty());
+}
+
+// What the instrument's filter holds now, and how often its readout labels have drawn.
+std::vector<double> filterState(View* v) {
+    if (auto* level = dynamic_cast<LevelFaceView*>(v)) {
+        const LevelSensor& s = level->sensor();
+        return {s.accelerationX, s.accelerationY, s.accelerationZ};
+    }
+    if (auto* bob = dynamic_cast<PlumbBobView*>(v)) {
+        const AccelerationSample& s = bob->lastSample();
+        return {s.x, s.y, s.z};
+    }
+    return {};
+}
+unsigned long labelDraws(View* v) {
+    std::vector<std::shared_ptr<Label>> labels;
+    if (auto* level = dynamic_cast<LevelFaceView*>(v)) labels = level->labels();
+    if (auto* bob = dynamic_cast<PlumbBobView*>(v)) labels = bob->labels();
+    unsigned long n = 0;
+    for (const auto& l : labels) n += l->priv().drawCount;
+    return n;
+}
+
+// Held still after a tilt, the low-pass filter creeps on towards the new value for seconds in
+// ever smaller steps. Once a step no longer shows (the marks within half a device pixel, the
+// readout's text the same), a sample changes nothing: no render is asked for, no frame is
+// composed, no label draws again.
+TEST_P(InstrumentsAtRest, ASampleThatShowsTheSameChangesNothing) {
+    const RestCase& c = GetParam();
+    Simulator::shared().setGravity(c.from.x, c.from.y, c.from.z);
+    View* v = open(c.tool);
+    ASSERT_NE(v, nullptr);
+    Window* w = app()->getMainWindow();
+    Simulator::shared().setGravity(c.to.x, c.to.y, c.to.z);
+    wait(4);
+    const auto stats = w->frameStats();
+    const unsigned long draws = labelDraws(v);
+    EXPECT_GT(draws, 0u);
+    const std::vector<double> filtered = filterState(v);
+    wait(2);  // 40 samples of the same value
+    EXPECT_NE(filterState(v), filtered) << "the filter has settled: the samples no longer differ";
+    EXPECT_EQ(w->frameStats().requested, stats.requested);
+    EXPECT_EQ(w->frameStats().composed, stats.composed);
+    EXPECT_EQ(labelDraws(v), draws);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 
 #include "platform/host/Host.h"
 #include "platform/host/HostOptions.h"
+#include "platform/host/ScriptParser.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TestNames.h"
@@ -70,6 +71,36 @@ TEST(HostOptions, TheHeadlessClockStartsWhereItIsTold) {
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(p.config.clockStart, 1767272400.5);
     EXPECT_NE(hostHelpText().find("--clock SECONDS"), std::string::npos);
+}
+
+// --help and the README list every command of the script language, each as a word of its own
+// (at the start of a help line or after a "|"; in the README in backticks).
+bool listedAsCommand(const std::string& text, const std::string& name, size_t from, bool readme) {
+    for (size_t at = text.find(name, from); at != std::string::npos; at = text.find(name, at + 1)) {
+        const size_t end = at + name.size();
+        if (end < text.size() && text[end] != ' ' && text[end] != '\n' && text[end] != '`') continue;
+        if (readme) {
+            if (at > 0 && text[at - 1] == '`') return true;
+        } else if (text.compare(at >= 3 ? at - 3 : 0, 3, "\n  ") == 0 || text.compare(at >= 2 ? at - 2 : 0, 2, "| ") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(HostOptions, HelpAndReadmeListEveryScriptCommand) {
+    const std::string help = hostHelpText();
+    const size_t section = help.find("Script commands");
+    ASSERT_NE(section, std::string::npos);
+    const std::string readme = testsupport::readFile(std::string(TALLYRIG_SOURCE_DIR) + "/README.md");
+    ASSERT_FALSE(readme.empty());
+    for (const std::string& name : scriptCommandNames()) {
+        EXPECT_TRUE(listedAsCommand(help, name, section, false)) << name << " is missing from --help";
+        EXPECT_TRUE(listedAsCommand(readme, name, 0, true)) << name << " is missing from the README";
+    }
+    // The simulated sensors include the location services.
+    EXPECT_NE(help.find("(accel, magnet,\n                             pressure, location"), std::string::npos);
+    EXPECT_NE(readme.find("`sensor accel|magnet|pressure|location on|off`"), std::string::npos);
 }
 
 TEST(HostOptions, HelpWinsOverMissingScript) {

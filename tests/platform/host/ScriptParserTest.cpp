@@ -42,6 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GoodCase{"wait 2.5", "wait", {2.5}, ""},
                       GoodCase{"  tap   10 -20.5  ", "tap", {10, -20.5}, ""},
                       GoodCase{"drag 1 2 3 4 0.5", "drag", {1, 2, 3, 4, 0.5}, ""},
+                      GoodCase{"pinch 160 240 3.125 0.5", "pinch", {160, 240, 3.125, 0.5}, ""},
+                      GoodCase{"wheel 160 240 -3", "wheel", {160, 240, -3}, ""},
+                      GoodCase{"wheel 160 240 2.5 ctrl", "wheel", {160, 240, 2.5}, "ctrl"},
                       GoodCase{"tap-view Button", "tap-view", {}, "Button"},
                       GoodCase{"tap-view #7282", "tap-view", {}, "#7282"},
                       GoodCase{"tap-view \"Done it\"", "tap-view", {}, "\"Done it\""},
@@ -83,12 +86,15 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"dump everything", "takes 0 arguments"},
                       BadCase{"tap-view", "needs an argument"},
                       BadCase{"expect \"\"", "needs an argument"},
-                      BadCase{"key", "usage: key NAME"}),
+                      BadCase{"key", "usage: key NAME"},
+                      BadCase{"wheel 1 2", "takes 3 or 4 arguments, not 2"},
+                      BadCase{"wheel 1 2 3 ctrl 4", "takes 3 or 4 arguments, not 5"},
+                      BadCase{"pinch 1 2 3", "usage: pinch X Y SCALE S"}),
     testsupport::nameFrom(&BadCase::line));
 
 TEST(ScriptParser, KnowsEveryCommandOfTheLanguage) {
     std::vector<std::string> names = scriptCommandNames();
-    for (const char* n : {"wait", "tap", "tap-view", "drag", "type", "key", "orientation", "accel", "magnet",
+    for (const char* n : {"wait", "tap", "tap-view", "drag", "pinch", "wheel", "type", "key", "orientation", "accel", "magnet",
                           "heading", "sensor", "pressure", "location", "mic", "mic-wav", "mic-absent", "interruption", "volume", "background",
                           "foreground", "terminate", "dump", "expect", "screenshot", "log", "record"})
         EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;

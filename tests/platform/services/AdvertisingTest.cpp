@@ -110,6 +110,46 @@ TEST_F(AdvertisingTest, ReloadingOnEveryFailureDoesNotSpin) {
     EXPECT_EQ(Advertising::requestCount(), 4);
 }
 
+// A caller that makes a new interstitial 3 s after every failure, as the shell does: the answers
+// come further apart each time, up to ten minutes, and a load that succeeds starts over.
+TEST_F(AdvertisingTest, AnInterstitialThatKeepsFailingBacksOff) {
+    struct Retrier : InterstitialDelegate {
+        std::shared_ptr<Interstitial> ad;
+        std::vector<double> failures, received;
+        void load() {
+            ad = Interstitial::make("interstitial-unit");
+            ad->setDelegate(this);
+            ad->loadRequest(AdRequest::request());
+        }
+        void interstitialDidFailToReceiveAd(Interstitial*, const std::string&) override {
+            failures.push_back(RunLoop::main().now());
+            RunLoop::main().performAfter(3, [this] { load(); });
+        }
+        void interstitialDidReceiveAd(Interstitial*) override { received.push_back(RunLoop::main().now()); }
+    } retrier;
+    const double t0 = RunLoop::main().now();
+    retrier.load();
+    RunLoop::main().runFor(3600);
+    std::vector<double> gaps;
+    for (size_t i = 1; i < retrier.failures.size(); ++i) gaps.push_back(retrier.failures[i] - retrier.failures[i - 1]);
+    EXPECT_EQ(retrier.failures.front(), t0);
+    EXPECT_EQ(gaps, (std::vector<double>{30, 60, 120, 240, 480, 600, 600, 600, 600}));
+    EXPECT_EQ(Advertising::requestCount(), 11);
+    EXPECT_LE(EventLog::shared().textsWithPrefix("ad interstitial").size(), 24u);  // was one pair every 3 s
+
+    // Once an ad loads, the next failure comes at once again.
+    Advertising::setHouseAdsEnabled(true);
+    RunLoop::main().runFor(600);
+    ASSERT_FALSE(retrier.received.empty());
+    Advertising::setHouseAdsEnabled(false);
+    const size_t before = retrier.failures.size();
+    retrier.load();
+    RunLoop::main().runFor(1);
+    ASSERT_EQ(retrier.failures.size(), before + 1);
+    retrier.ad->setDelegate(nullptr);
+    RunLoop::main().reset();
+}
+
 TEST_F(AdvertisingTest, HouseAdsLoadOnTheClock) {
     Advertising::setHouseAdsEnabled(true);
     auto b = banner();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "support/TestSupport.h"
 #include "platform/devices/EventLog.h"
 #include "platform/foundation/Log.h"
@@ -231,3 +233,60 @@ TEST_F(MailComposerTest, OverTheKeyWindowTheSheetRemovesItself) {
     RunLoop::main().runPending();
     EXPECT_TRUE(weak.expired());
 }
+
+// A body longer than the sheet (a report of twenty laps and splits) scrolls by drag to its last line, on
+// the small phone and the larger one; the sheet's text view holds it whole.
+struct SheetScreen {
+    const char* name;
+    Size size;
+};
+void PrintTo(const SheetScreen& s, std::ostream* os) { *os << s.name; }
+
+class MailComposerBody : public MailComposerTest, public ::testing::WithParamInterface<SheetScreen> {};
+
+TEST_P(MailComposerBody, ALongBodyScrollsToItsLastLine) {
+    const Size screen = GetParam().size;
+    const Rect oldScreen = Screen::main().bounds();
+    Screen::main().setBounds(screen);
+    auto window = make<Window>(Rect(Point(), screen));
+    window->makeKeyAndVisible();
+    std::string body = "Stopwatch report\n\n";
+    for (int i = 1; i <= 20; ++i) body += "Lap " + std::to_string(i) + "  -  00:00:0" + std::to_string(i) + ".00\n";
+    body += "\nSplits\n";
+    for (int i = 1; i <= 20; ++i) body += "Split " + std::to_string(i) + "  -  00:00:1" + std::to_string(i) + ".00\n";
+    body += "\nFastest lap: Lap 01\nSlowest lap: Lap 20\nAverage lap: 00:00:04.50\nEnd of statistics";
+    auto c = composer();
+    c->setMessageBody(body);
+    c->addAttachmentData("abc", "text/plain", "laps.txt");
+    ASSERT_TRUE(c->presentOverKeyWindow());
+    window->layoutIfNeeded();
+    TextView* view = c->bodyView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->text(), body);
+    EXPECT_FALSE(view->isEditable());
+    const Rect onScreen = view->convertRect(view->bounds(), nullptr);
+    EXPECT_GE(onScreen.minY(), 44);
+    EXPECT_LE(onScreen.maxY(), screen.height);
+    EXPECT_GT(view->contentSize().height, view->bounds().height());
+    EXPECT_EQ(view->contentOffset().y, 0);
+    // Drags up the sheet's body, as a finger would, until the content stops.
+    const double x = onScreen.midX();
+    for (int n = 0; n < 4; ++n) {
+        double t = RunLoop::main().now();
+        window->sendTouch(TouchPhase::Began, Point(x, onScreen.maxY() - 10), t, 1);
+        for (int i = 1; i <= 10; ++i) {
+            t += 0.02;
+            RunLoop::main().runFor(0.02);
+            window->sendTouch(TouchPhase::Moved, Point(x, onScreen.maxY() - 10 - i * (onScreen.height() - 20) / 10), t, 1);
+        }
+        window->sendTouch(TouchPhase::Ended, Point(x, onScreen.minY() + 10), t, 1);
+        RunLoop::main().runFor(3);
+    }
+    EXPECT_NEAR(view->contentOffset().y, view->contentSize().height - view->bounds().height(), 0.5);
+    c->cancel();
+    Screen::main().setBounds(oldScreen.size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, MailComposerBody,
+                         ::testing::Values(SheetScreen{"Small", Size(320, 480)}, SheetScreen{"Medium", Size(375, 667)}),
+                         [](const ::testing::TestParamInfo<SheetScreen>& info) { return std::string(info.param.name); });

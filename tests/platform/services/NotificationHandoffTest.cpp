@@ -2,6 +2,7 @@
 // an option), the headless record, and the body escaped for servers that read markup.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include <QCoreApplication>
@@ -27,6 +28,87 @@ TEST(NotificationHandoff, OneSystemdTimerPerNotificationWithAnArgumentList) {
     const std::vector<std::string> args = NotificationHandoff::systemdRunArguments(2, 1767272400, "-rf & <b>tea</b>");
     EXPECT_EQ(args, (std::vector<std::string>{"--user", "--unit=tallyrig-notify-2", "--on-calendar=2026-01-01 13:00:00 UTC", "--",
                                               "notify-send", "-a", "Tallyrig", "--", "Tallyrig", "-rf & <b>tea</b>"}));
+}
+
+// The service manager expands "$NAME" and "${NAME}" in the command it runs, and reads "$$" as
+// "$": every "$" of the command is doubled, the options of systemd-run itself are left alone.
+TEST(NotificationHandoff, DollarSignsAreEscapedForTheServiceManager) {
+    const struct {
+        const char* body;
+        const char* handedOver;
+    } cases[] = {
+        {"Costs $5", "Costs $$5"},
+        {"Costs $$5", "Costs $$$$5"},
+        {"${HOME} and $HOME", "$${HOME} and $$HOME"},
+        {"$", "$$"},
+        {"no dollar", "no dollar"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> args = NotificationHandoff::systemdRunArguments(1, 1767272400, c.body);
+        EXPECT_EQ(args, (std::vector<std::string>{"--user", "--unit=tallyrig-notify-1", "--on-calendar=2026-01-01 13:00:00 UTC",
+                                                  "--", "notify-send", "-a", "Tallyrig", "--", "Tallyrig", c.handedOver}))
+            << c.body;
+    }
+}
+
+// The whole hand-off at quit, with a user service manager: the exact program and arguments.
+TEST(NotificationHandoff, TheArgumentsHandedToSystemdRunAreExact) {
+    Log::setQuiet(true);
+    testsupport::TempDir home, runtime;
+    ASSERT_TRUE(Paths::setHome(home.path()));
+    Files::makeDirectories(runtime.file("systemd"));
+    testsupport::writeFile(runtime.file("systemd/private"), "");
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    RunLoop::main().reset();
+    RunLoop::main().setClock(std::make_shared<ManualClock>(1767268800.0));
+    LocalNotificationCenter::shared().reset();
+    LocalNotification n;
+    n.fireDate = 1767272400;
+    n.alertBody = "Costs $5 & ${HOME} <b>";
+    LocalNotificationCenter::shared().scheduleLocalNotification(n);
+    std::vector<std::pair<std::string, std::vector<std::string>>> started;
+    NotificationHandoff::setLauncherForTests([&](const std::string& program, const std::vector<std::string>& args) {
+        started.emplace_back(program, args);
+        return true;
+    });
+    EXPECT_EQ(NotificationHandoff::handOffPending(true), 1);
+    NotificationHandoff::setLauncherForTests(nullptr);
+    if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].first, "systemd-run");
+    EXPECT_EQ(started[0].second,
+              (std::vector<std::string>{"--user", "--unit=tallyrig-notify-1", "--on-calendar=2026-01-01 13:00:00 UTC", "--",
+                                        "notify-send", "-a", "Tallyrig", "--", "Tallyrig", "Costs $$5 &amp; $${HOME} &lt;b&gt;"}));
+    LocalNotificationCenter::shared().reset();
+    RunLoop::main().reset();
+}
+
+// At the next start the timers handed over are withdrawn by a command that is started, not
+// waited for: the start never stalls on the service manager.
+TEST(NotificationHandoff, TheWithdrawalAtStartIsStartedNotWaitedFor) {
+    testsupport::TempDir runtime;
+    Files::makeDirectories(runtime.file("systemd"));
+    testsupport::writeFile(runtime.file("systemd/private"), "");
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    std::vector<std::pair<std::string, std::vector<std::string>>> started;
+    NotificationHandoff::setLauncherForTests([&](const std::string& program, const std::vector<std::string>& args) {
+        started.emplace_back(program, args);
+        return true;
+    });
+    NotificationHandoff::withdrawHandedOff(false);  // headless: nothing is asked of the desktop
+    EXPECT_TRUE(started.empty());
+    NotificationHandoff::withdrawHandedOff(true);
+    NotificationHandoff::setLauncherForTests(nullptr);
+    if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].first, "systemctl");
+    EXPECT_EQ(started[0].second, (std::vector<std::string>{"--user", "stop", "tallyrig-notify-*.timer"}));
 }
 
 TEST(NotificationHandoff, HeadlessOnlyRecordsThePendingOnes) {

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 #include "ListsTestSupport.h"
+#include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
 
 namespace {
@@ -171,6 +172,221 @@ TEST_F(ScrollViewTest, DisabledScrollingStillLetsTapsThrough) {
     EXPECT_TRUE(rec.events.empty());
 }
 
+// ---- The wheel and the touchpad ----
+
+TEST_F(ScrollViewTest, TheWheelScrollsWithinTheContentAndNeverBounces) {
+    auto s = scroller(Size(320, 2000));
+    EXPECT_TRUE(window->sendScroll(Point(160, 240), Point(0, 100)));
+    EXPECT_EQ(s->contentOffset(), Point(0, 100));
+    EXPECT_TRUE(window->sendScroll(Point(160, 240), Point(0, -500)));
+    EXPECT_EQ(s->contentOffset(), Point(0, 0));
+    EXPECT_TRUE(window->sendScroll(Point(160, 240), Point(0, 5000)));
+    EXPECT_EQ(s->contentOffset(), Point(0, 1520));
+    wait(2);
+    EXPECT_EQ(s->contentOffset(), Point(0, 1520));
+    EXPECT_FALSE(s->isDecelerating());
+    // No drag was made of it: the delegate hears scrolls only.
+    EXPECT_TRUE(rec.events.empty());
+    EXPECT_EQ(rec.scrolls, 3);
+    // Sideways there is nothing to scroll: the content stays.
+    window->sendScroll(Point(160, 240), Point(50, 0));
+    EXPECT_EQ(s->contentOffset(), Point(0, 1520));
+}
+
+TEST_F(ScrollViewTest, AWheelOverWhatDoesNotScrollDoesNothing) {
+    auto s = scroller(Size(320, 480));  // content as large as the view
+    EXPECT_FALSE(window->sendScroll(Point(160, 240), Point(0, 100)));
+    EXPECT_EQ(s->contentOffset(), Point(0, 0));
+    s->setContentSize(Size(320, 2000));
+    s->setScrollEnabled(false);
+    EXPECT_FALSE(window->sendScroll(Point(160, 240), Point(0, 100)));
+    EXPECT_EQ(s->contentOffset(), Point(0, 0));
+    // A list inside a list that cannot scroll: the outer one takes the wheel.
+    s->setScrollEnabled(true);
+    auto inner = make<ScrollView>(Rect(0, 0, 320, 200));
+    inner->setContentSize(Size(320, 200));
+    s->addSubview(inner);
+    EXPECT_TRUE(window->sendScroll(Point(160, 100), Point(0, 60)));
+    EXPECT_EQ(inner->contentOffset(), Point(0, 0));
+    EXPECT_EQ(s->contentOffset(), Point(0, 60));
+    // Nothing under the pointer.
+    EXPECT_FALSE(window->sendScroll(Point(-10, 500), Point(0, 60)));
+}
+
+TEST_F(ScrollViewTest, AWheelTurnedAcrossASidewaysListMovesItAlong) {
+    auto s = scroller(Size(960, 480));
+    EXPECT_TRUE(window->sendScroll(Point(160, 240), Point(0, 120)));
+    EXPECT_EQ(s->contentOffset(), Point(120, 0));
+    EXPECT_TRUE(window->sendScroll(Point(160, 240), Point(-40, 0)));
+    EXPECT_EQ(s->contentOffset(), Point(80, 0));
+}
+
+TEST_F(ScrollViewTest, OnAPagingViewTheWheelTurnsOnePageAtATime) {
+    auto s = scroller(Size(960, 480));
+    s->setPagingEnabled(true);
+    // A touchpad's small steps add up to a turn.
+    window->sendScroll(Point(160, 240), Point(10, 0));
+    wait(0.05);
+    EXPECT_EQ(s->contentOffset(), Point(0, 0));
+    window->sendScroll(Point(160, 240), Point(25, 0));
+    // More while the page turns counts for nothing.
+    window->sendScroll(Point(160, 240), Point(200, 0));
+    wait(1);
+    EXPECT_EQ(s->contentOffset(), Point(320, 0));
+    EXPECT_EQ(rec.events.back(), "didEndScrollingAnimation");
+    window->sendScroll(Point(160, 240), Point(0, 40));
+    wait(1);
+    EXPECT_EQ(s->contentOffset(), Point(640, 0));
+    window->sendScroll(Point(160, 240), Point(0, 40));
+    wait(1);
+    EXPECT_EQ(s->contentOffset(), Point(640, 0));  // the last page
+    window->sendScroll(Point(160, 240), Point(0, -40));
+    wait(1);
+    EXPECT_EQ(s->contentOffset(), Point(320, 0));
+}
+
+// ---- Zooming: the wheel with Ctrl, the touchpad's pinch, two fingers ----
+
+class ZoomRecorder : public Recorder {
+public:
+    View* zoomed = nullptr;
+    int endZooming = 0;
+    View* viewForZoomingInScrollView(ScrollView&) override { return zoomed; }
+    void scrollViewDidEndZooming(ScrollView&, View*, double) override { ++endZooming; }
+};
+
+void expectNear(Point a, Point b) {
+    EXPECT_NEAR(a.x, b.x, 1e-9);
+    EXPECT_NEAR(a.y, b.y, 1e-9);
+}
+
+class ZoomingScrollView : public UiFixture {
+protected:
+    // A 320-point square window on a 320 x 640 picture, scrolled 100 down, zoom 1 to 3.
+    std::shared_ptr<ScrollView> picture() {
+        auto s = make<ScrollView>(Rect(0, 80, 320, 320));
+        photo = make<View>(Rect(0, 0, 320, 640));
+        photo->setUserInteractionEnabled(false);
+        s->addSubview(photo);
+        s->setContentSize(Size(320, 640));
+        rec.zoomed = photo.get();
+        s->setDelegate(&rec);
+        s->setMinimumZoomScale(1);
+        s->setMaximumZoomScale(3);
+        s->setContentOffset(Point(0, 100));
+        window->addSubview(s);
+        return s;
+    }
+    // The point of the picture (its own, unzoomed points) under a window point.
+    Point pictureUnder(Point windowPoint) const { return photo->convertPointFrom(windowPoint, nullptr); }
+    ZoomRecorder rec;
+    std::shared_ptr<View> photo;
+};
+
+TEST_F(ZoomingScrollView, MagnifyZoomsAboutThePointerBetweenTheLimits) {
+    auto s = picture();
+    const Point at(80, 160);
+    const Point under = pictureUnder(at);
+    EXPECT_EQ(under, Point(80, 180));
+    EXPECT_TRUE(window->sendMagnify(at, 2));
+    EXPECT_DOUBLE_EQ(s->zoomScale(), 2);
+    EXPECT_EQ(s->contentSize(), Size(640, 1280));
+    expectNear(pictureUnder(at), under);
+    expectNear(s->contentOffset(), Point(80, 280));
+    EXPECT_EQ(rec.endZooming, 1);
+    window->sendMagnify(at, 10);
+    EXPECT_DOUBLE_EQ(s->zoomScale(), 3);
+    expectNear(pictureUnder(at), under);
+    // Back out near a corner the picture stays within the window: it does not slide away.
+    window->sendMagnify(Point(5, 395), 0.01);
+    EXPECT_DOUBLE_EQ(s->zoomScale(), 1);
+    EXPECT_EQ(s->contentSize(), Size(320, 640));
+    const Rect range = s->offsetRange();
+    EXPECT_GE(s->contentOffset().y, range.minY());
+    EXPECT_LE(s->contentOffset().y, range.maxY());
+    EXPECT_NEAR(s->contentOffset().x, 0, 1e-9);
+}
+
+TEST_F(ZoomingScrollView, WithoutRoomToZoomMagnifyPassesOn) {
+    auto s = picture();
+    s->setMaximumZoomScale(1);
+    EXPECT_FALSE(window->sendMagnify(Point(160, 240), 2));
+    EXPECT_DOUBLE_EQ(s->zoomScale(), 1);
+    s->setMaximumZoomScale(3);
+    rec.zoomed = nullptr;
+    EXPECT_FALSE(window->sendMagnify(Point(160, 240), 2));
+    EXPECT_EQ(s->pinchGestureRecognizer() != nullptr, true);
+}
+
+TEST_F(ZoomingScrollView, TwoFingersPinchAboutTheirMiddleAndOneFingerStillDrags) {
+    auto s = picture();
+    const Point middle(160, 240);
+    const Point under = pictureUnder(middle);
+    // The first finger lands and moves a little before the second comes; then each moves
+    // 5 points out a step, one after the other.
+    window->sendTouch(TouchPhase::Began, Point(113, 240), now(), 1);
+    wait(0.02);
+    window->sendTouch(TouchPhase::Moved, Point(110, 240), now(), 1);
+    window->sendTouch(TouchPhase::Began, Point(210, 240), now(), 2);
+    for (int i = 1; i <= 10; ++i) {
+        wait(0.02);
+        window->sendTouch(TouchPhase::Moved, Point(110 - 5 * i, 240), now(), 1);
+        window->sendTouch(TouchPhase::Moved, Point(210 + 5 * i, 240), now(), 2);
+        EXPECT_TRUE(s->isZooming()) << i;
+        EXPECT_FALSE(s->isDragging()) << i;
+    }
+    // 100 points apart, now 200: twice the zoom, the same picture point between the fingers.
+    EXPECT_NEAR(s->zoomScale(), 2, 1e-9);
+    expectNear(pictureUnder(middle), under);
+    window->sendTouch(TouchPhase::Ended, Point(60, 240), now(), 1);
+    EXPECT_FALSE(s->isZooming());
+    EXPECT_EQ(rec.endZooming, 1);
+    window->sendTouch(TouchPhase::Ended, Point(260, 240), now(), 2);
+    wait(1);
+    expectNear(pictureUnder(middle), under);
+    EXPECT_NEAR(s->zoomScale(), 2, 1e-9);
+    // One finger drags the zoomed picture, as before.
+    const Point before = s->contentOffset();
+    drag(Point(160, 300), Point(160, 200), 0.5, 10, false);
+    wait(0.3);
+    window->sendTouch(TouchPhase::Ended, Point(160, 200), now(), 1);
+    EXPECT_GT(s->contentOffset().y, before.y + 50);
+    EXPECT_EQ(s->contentOffset().x, before.x);
+}
+
+// A view that takes one finger at a time keeps its first; a second on it goes to the
+// recognisers only. Views that take several get every one.
+TEST_F(UiFixture, ASecondFingerOnAOneFingerViewIsNotDelivered) {
+    struct Counter : View {
+        int began = 0, ended = 0;
+        void touchesBegan(const std::vector<Touch*>&, Event*) override { ++began; }
+        void touchesEnded(const std::vector<Touch*>&, Event*) override { ++ended; }
+    };
+    auto one = make<Counter>(Rect(0, 0, 160, 480));
+    auto many = make<Counter>(Rect(160, 0, 160, 480));
+    many->setMultipleTouchEnabled(true);
+    auto pinch = std::make_shared<PinchGestureRecognizer>();
+    int pinchTouches = 0;
+    pinch->cancelsTouchesInView = false;
+    one->addGestureRecognizer(pinch);
+    window->addSubview(one);
+    window->addSubview(many);
+    window->sendTouch(TouchPhase::Began, Point(50, 100), now(), 1);
+    window->sendTouch(TouchPhase::Began, Point(100, 100), now(), 2);
+    pinchTouches = static_cast<int>(pinch->numberOfTouches());
+    window->sendTouch(TouchPhase::Ended, Point(100, 100), now(), 2);
+    window->sendTouch(TouchPhase::Ended, Point(50, 100), now(), 1);
+    EXPECT_EQ(one->began, 1);
+    EXPECT_EQ(one->ended, 1);
+    EXPECT_EQ(pinchTouches, 2);
+    window->sendTouch(TouchPhase::Began, Point(200, 100), now(), 3);
+    window->sendTouch(TouchPhase::Began, Point(250, 100), now(), 4);
+    window->sendTouch(TouchPhase::Ended, Point(250, 100), now(), 4);
+    window->sendTouch(TouchPhase::Ended, Point(200, 100), now(), 3);
+    EXPECT_EQ(many->began, 2);
+    EXPECT_EQ(many->ended, 2);
+}
+
 }  // namespace
 
 // ---- The finger along the scroll view's own axes ----
@@ -242,6 +458,10 @@ TEST_F(TurnedScrollView, UnderAQuarterTurnedParentTheStripFollowsAlongItsLength)
     drag(Point(160, 140), Point(160, 340), 0.1);
     wait(1);
     EXPECT_EQ(s->contentOffset().x, 480);
+    // The wheel moves it the way a finger pushing the content would: a page down the window.
+    window->sendScroll(mid, Point(0, 40));
+    wait(1);
+    EXPECT_EQ(s->contentOffset().x, 960);
 }
 
 TEST_F(TurnedScrollView, TurnedAHalfTheStripStillMovesWithTheFinger) {

@@ -242,6 +242,20 @@ TEST(TableViewCellTest, AccessoriesAndStyles) {
     v1->layoutIfNeeded();
     EXPECT_NEAR(v1->detailTextLabel()->frame().maxX(), 300 - TableViewCell::kMargin, 0.01);
     EXPECT_LT(v1->textLabel()->frame().maxX(), v1->detailTextLabel()->frame().minX());
+    // A detail too long for the row gives way to the title, which keeps its width.
+    v1->textLabel()->setText("Timer 2");
+    v1->detailTextLabel()->setText("Boiled eggs for the whole family, twice over");
+    v1->setNeedsLayout();
+    v1->layoutIfNeeded();
+    const double titleWidth = v1->textLabel()->sizeThatFits(Size(300, 44)).width;
+    EXPECT_GE(v1->textLabel()->frame().width(), titleWidth);
+    EXPECT_LE(v1->textLabel()->frame().maxX(), v1->detailTextLabel()->frame().minX());
+    EXPECT_NEAR(v1->detailTextLabel()->frame().maxX(), 300 - TableViewCell::kMargin, 0.01);
+    EXPECT_GT(v1->detailTextLabel()->frame().width(), 0);
+    v1->textLabel()->setText("Sound");
+    v1->detailTextLabel()->setText("On");
+    v1->setNeedsLayout();
+    v1->layoutIfNeeded();
 
     // Selection shows a selected background unless the style is none.
     v1->setSelected(true);

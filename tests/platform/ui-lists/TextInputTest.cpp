@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 #include <vector>
 #include "ListsTestSupport.h"
@@ -48,6 +49,31 @@ TEST_F(TextInputTest, TypedTextReachesTheFieldThroughTheWindow) {
     EXPECT_EQ(d.calls[d.calls.size() - 2], "return");
     EXPECT_EQ(d.calls.back(), "didEnd");
     EXPECT_FALSE(window->sendText("more"));
+}
+
+// A text too long for its field shows its end while typed, where the caret is; the start is
+// what shows once editing ends.
+TEST_F(TextInputTest, ALongTextShowsItsEndWhileEditing) {
+    window->setBackgroundColor(Color::whiteColor());
+    auto f = make<TextField>(Rect(10, 10, 120, 31));
+    f->setBackgroundColor(Color::whiteColor());
+    window->addSubview(f);
+    f->setText(std::string(60, ' ') + "MMMM");
+    // Dark pixels (the text is black; the caret blue) within the field.
+    auto inked = [&] {
+        ImagePtr frame = window->render();
+        const double s = frame->scale();
+        int dark = 0;
+        for (int y = int(10 * s); y < int(41 * s); ++y)
+            for (int x = int(10 * s); x < int(130 * s); ++x) {
+                const Image::Pixel p = frame->pixel(x, y);
+                dark += p.r < 100 && p.g < 100 && p.b < 100;
+            }
+        return dark;
+    };
+    EXPECT_EQ(inked(), 0);  // the blanks at its start
+    ASSERT_TRUE(f->becomeFirstResponder());
+    EXPECT_GT(inked(), 0);  // "MMMM" at its end
 }
 
 TEST_F(TextInputTest, DelegateRefusalLeavesTheTextAlone) {
@@ -114,6 +140,43 @@ TEST_F(TextInputTest, EditingEventsAndClearOnBegin) {
     f->setPlaceholder("Name");
     EXPECT_EQ(f->debugText(), "Name");
     EXPECT_FALSE(f->canPerformAction("paste:"));
+}
+
+// What of a replacement fits a length limit, in whole characters (é is two bytes, 𝄞 four).
+struct FitCase {
+    const char* name;
+    std::string text;
+    TextRange range;
+    std::string replacement;
+    long limit;
+    std::string fitting;
+};
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
+class TextEditFitting : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(TextEditFitting, KeepsTheLongestWholePrefixThatFits) {
+    const FitCase& c = GetParam();
+    EXPECT_EQ(textedit::fittingReplacement(c.text, c.range, c.replacement, c.limit), c.fitting);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextEditFitting,
+    ::testing::Values(FitCase{"AllFits", "Abc", {3, 0}, "def", 31, "def"},
+                      FitCase{"PasteCutToTheRoom", "Abc", {3, 0}, std::string(40, 'x'), 31, std::string(28, 'x')},
+                      FitCase{"FullTakesNothing", std::string(31, 'n'), {31, 0}, "z", 31, ""},
+                      FitCase{"ReplacingFreesItsRoom", std::string(31, 'n'), {0, 2}, "xyz", 31, "xy"},
+                      FitCase{"TwoByteCharactersStayWhole", "", {0, 0}, "\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9"},
+                      FitCase{"FourByteCharacterCountsAsOne", "ab", {2, 0}, "\xF0\x9D\x84\x9Ez", 3, "\xF0\x9D\x84\x9E"},
+                      FitCase{"AfterAFourByteCharacter", "\xF0\x9D\x84\x9E", {2, 0}, "xyz", 3, "xy"},
+                      FitCase{"DeletionAlwaysFits", std::string(40, 'n'), {0, 1}, "", 31, ""}),
+    [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
+
+TEST(TextEditTest, CharacterCountCountsCodePoints) {
+    EXPECT_EQ(textedit::characterCount(""), 0);
+    EXPECT_EQ(textedit::characterCount("abc"), 3);
+    EXPECT_EQ(textedit::characterCount("\xC3\xA9t\xC3\xA9"), 3);
+    EXPECT_EQ(textedit::characterCount("\xF0\x9D\x84\x9E"), 1);
 }
 
 TEST(TextEditTest, Utf16Ranges) {

@@ -393,3 +393,30 @@ TEST_F(AnimationTest, AHeldLayerAnimationStopsTheTicker) {
     wait(1);
     EXPECT_EQ(window->frameStats().composed, composed);
 }
+
+// A movement stepped at 10 a second over one second: the shown value holds between the steps,
+// and the frames come at the steps, not at the display's rate.
+TEST_F(AnimationTest, ASteppedMovementShowsAndComposesOnlyItsSteps) {
+    v->setBackgroundColor(Color::red());
+    FramePump pump(window.get());
+    const auto stats = window->frameStats();
+    View::beginAnimations("steps");
+    View::setAnimationDuration(1);
+    View::setAnimationCurve(AnimationCurve::Linear);
+    View::setAnimationFramesPerSecond(10);
+    v->setCenter(Point(105, 5));
+    View::commitAnimations();
+    struct Step { double wait, x; };
+    for (Step s : {Step{0.04, 5}, Step{0.05, 5}, Step{0.02, 15}, Step{0.23, 35}, Step{0.2, 55}}) {
+        wait(s.wait);
+        EXPECT_NEAR(v->presentationCenter().x, s.x, 1e-6) << "at " << RunLoop::main().now();
+    }
+    wait(0.5);
+    EXPECT_FALSE(View::anyAnimationRunning());
+    EXPECT_EQ(v->presentationCenter(), Point(105, 5));
+    // The change, nine steps and the end: about ten frames where a display-rate movement
+    // composes sixty.
+    const auto composed = window->frameStats().composed - stats.composed;
+    EXPECT_GE(composed, 9u);
+    EXPECT_LE(composed, 12u);
+}

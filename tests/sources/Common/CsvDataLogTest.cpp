@@ -2,10 +2,13 @@
 // minizip, and what happens when the log or the archive's place is not usable.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "Common/CsvDataLog.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "support/DataLogTestSupport.h"
+#include "support/FileFaults.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -82,6 +85,68 @@ TEST_F(CsvDataLogFiles, AnArchiveThatCannotBeMadeReportsFailureAndLeavesNothingH
     Files::makeDirectories(log.archivePath() + "/x");
     EXPECT_FALSE(log.makeArchive());
     EXPECT_FALSE(Files::exists(log.archivePath() + ".part"));
+}
+
+// A bounded log: the file is cut to its newest rows once a quarter more have come in, and the
+// export holds exactly the newest rows, counted for the mail.
+TEST_F(CsvDataLogFiles, ABoundedLogKeepsItsNewestRows) {
+    CsvDataLog bounded{"Bounded", 8};
+    ASSERT_TRUE(bounded.start("H\n"));
+    for (int i = 1; i <= 9; ++i) ASSERT_TRUE(bounded.append(std::to_string(i) + "\n"));
+    EXPECT_EQ(bounded.rowCount(), 9u);  // under the bound and its slack: not cut yet
+    ASSERT_TRUE(bounded.append("10\n"));  // 8 + 8/4: cut to the newest 8
+    EXPECT_EQ(testsupport::readFile(bounded.logPath()), "H\n3\n4\n5\n6\n7\n8\n9\n10\n");
+    EXPECT_EQ(bounded.rowCount(), 8u);
+    EXPECT_EQ(bounded.droppedRows(), 2u);
+    ASSERT_TRUE(bounded.append("11\n"));
+    ASSERT_TRUE(bounded.makeArchive());
+    auto entries = datalog::readZip(bounded.archivePath());
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->front().data, "H\n4\n5\n6\n7\n8\n9\n10\n11\n");
+    EXPECT_EQ(bounded.rowCount(), 8u);
+    EXPECT_EQ(bounded.droppedRows(), 3u);
+    // Copies (the mailer holds one) share the counts; a new start clears them.
+    const CsvDataLog copy = bounded;
+    EXPECT_EQ(copy.rowCount(), 8u);
+    ASSERT_TRUE(bounded.start("H\n"));
+    EXPECT_EQ(copy.rowCount(), 0u);
+    EXPECT_EQ(copy.droppedRows(), 0u);
+}
+
+// The counts for the mail of a log written whole (the sound meter's) come from its file.
+TEST_F(CsvDataLogFiles, AnArchiveCountsTheRowsOfALogWrittenWhole) {
+    testsupport::writeFile(log.logPath(), "A,B\n1,2\n3,4\n5,6\n");
+    ASSERT_TRUE(log.makeArchive());
+    EXPECT_EQ(log.rowCount(), 3u);
+    EXPECT_EQ(log.droppedRows(), 0u);
+}
+
+// A full disk: the row is dropped whole, the instrument is told once, rows go in again when
+// there is room, and a later spell of failures is told again.
+TEST_F(CsvDataLogFiles, RowsThatCannotBeWrittenAreToldOnceAndLoggingCarriesOn) {
+    ASSERT_TRUE(log.start("A,B\n"));
+    ASSERT_TRUE(log.append("1,2\n"));
+    EXPECT_FALSE(log.takeWriteFailureNotice());
+    {
+        testsupport::FileSizeLimit full(12);  // room for half of the next row only
+        EXPECT_FALSE(log.append("3,4444\n"));
+        EXPECT_TRUE(log.takeWriteFailureNotice());
+        EXPECT_FALSE(log.append("5,6666\n"));
+        EXPECT_FALSE(log.takeWriteFailureNotice());
+    }
+    {
+        testsupport::WriteFailure full(home.path(), ENOSPC);
+        EXPECT_FALSE(log.append("7,8\n"));
+        EXPECT_FALSE(log.takeWriteFailureNotice());
+    }
+    EXPECT_TRUE(log.append("9,10\n"));
+    EXPECT_EQ(testsupport::readFile(log.logPath()), "A,B\n1,2\n9,10\n");
+    EXPECT_EQ(log.rowCount(), 2u);
+    {
+        testsupport::WriteFailure full(home.path(), ENOSPC);
+        EXPECT_FALSE(log.append("11,12\n"));
+        EXPECT_TRUE(log.takeWriteFailureNotice());
+    }
 }
 
 TEST(CsvDataLogStamp, DateAndTimeAreTwoFieldsInLocalTime) {

@@ -171,4 +171,60 @@ TEST(HelpLayout, WhenNothingClearsItStaysInsideTheScreenOffTheReadout) {
     EXPECT_GT(uncleared, 0);
 }
 
+// A bubble asked below a control at the screen's foot has no room there: it turns to the
+// control's top, its tip the middle of that side, inside the screen.
+TEST(HelpLayout, ABubbleWithNoRoomOnItsSideTurnsToAnotherSideOfItsControl) {
+    const Rect control(100, 600, 120, 50);
+    Bubble b = bubble(150, 60, 2, 0.45, Point(control.midX(), control.maxY()));
+    b.target = control;
+    const Place p = place({b}, kPhone, {})[0];
+    EXPECT_TRUE(p.clear);
+    EXPECT_EQ(p.anchorType, 4);
+    EXPECT_EQ(p.tip, Point(control.midX(), control.minY()));
+    EXPECT_TRUE(kPhone.contains(frameAt(b, p))) << text(frameAt(b, p));
+    EXPECT_FALSE(bodyAt(b, p).intersects(control));
+    expectTipKept(placed(b, p), p);
+    // Without a control to turn round it stays on its side, kept inside along it only.
+    b.target = Rect();
+    EXPECT_EQ(place({b}, kPhone, {})[0].anchorType, 2);
+    EXPECT_FALSE(place({b}, kPhone, {})[0].clear);
+}
+
+// The readout screens are kept off where the side allows it; where it cannot be, the bubble
+// stands over the screen but off what it shows.
+TEST(HelpLayout, ScreensAreKeptOffWhereItCanBeAndWhatTheyShowAlways) {
+    const Rect screenBox(10, 120, 355, 300);
+    const Rect reading(60, 130, 90, 30);
+    // A slide to the right clears the screen: taken.
+    Bubble free = bubble(100, 60, 2, 0.5, Point(187, 48));
+    const Rect narrow(10, 60, 150, 300);
+    Place p = place({free}, kPhone, {}, {narrow}, {})[0];
+    EXPECT_FALSE(p.overScreen);
+    EXPECT_FALSE(boxAt(free, p).intersects(narrow)) << text(boxAt(free, p));
+    // Under a full-width screen no slide helps: over it, slid off the reading beside the tip.
+    Bubble under = bubble(100, 60, 2, 0.1, Point(187, 110));
+    p = place({under}, kPhone, {}, {screenBox}, {reading})[0];
+    EXPECT_TRUE(p.clear);
+    EXPECT_TRUE(p.overScreen);
+    EXPECT_FALSE(boxAt(under, p).intersects(reading)) << text(boxAt(under, p));
+    EXPECT_FALSE(stemAt(under, p).intersects(reading));
+    expectTipKept(under, p);
+}
+
+// Turned, a bubble keeps off the other controls; when only their ends are in reach, rather
+// than cover what a screen shows, it reaches into an end by no more than its corner.
+TEST(HelpLayout, ATurnedBubbleHidesNoOtherControl) {
+    const Rect small(0, 0, 320, 480);
+    const Rect info(232, 6, 40, 40), left(12, 10, 132, 32);
+    const Rect digits(33, 76, 255, 54), lcd(12, 64, 296, 110);
+    Bubble b{Size(108, 60), 2, 0.5, Point(info.midX(), info.maxY()), K, A, I};
+    b.target = info;
+    const Place p = place({b}, small, {}, {lcd}, {digits}, {left, info})[0];
+    EXPECT_TRUE(p.clear);
+    EXPECT_EQ(p.anchorType, 3);
+    EXPECT_FALSE(boxAt(b, p).intersects(digits)) << text(boxAt(b, p));
+    EXPECT_TRUE(p.overControl);
+    EXPECT_FALSE(bodyAt(b, p).intersects(left.insetBy(K, K))) << text(bodyAt(b, p));
+}
+
 }  // namespace

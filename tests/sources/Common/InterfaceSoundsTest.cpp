@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -149,6 +151,25 @@ TEST_F(InterfaceSounds, AnEmptyFileNamePlaysNothing) {
     // The slot stayed empty: a later start makes its track.
     startTimerAlarmSound(0, "Timer alarm 1.mp3", true);
     EXPECT_EQ(events(), std::vector<std::string>{"sound play timer_alarm/Timer alarm 1.mp3 1.00 loops -1"});
+}
+
+// Names read from stored data reach only files of their folder: nothing else is played, and a
+// FIFO named there never holds the program.
+TEST_F(InterfaceSounds, NamesOutsideTheirFolderPlayNothing) {
+    testsupport::writeFile(bundle.file("x.mp3"), constantWav(0.5, 4410));
+    ASSERT_EQ(::mkfifo(bundle.file("timer_alarm/Pipe.mp3").c_str(), 0644), 0);
+    startSeismometerAlarmSound("../../x.mp3", "seismometer/seismometer_alarm", true);
+    startTeslameterAlarmSound(bundle.file("x.mp3"), "teslameter_alarm", true);
+    startTimerAlarmSound(0, "../x.mp3", true);
+    startTimerAlarmSound(1, "Pipe.mp3", true);
+    startTimerAlarmSound(2, "/dev/zero", true);
+    playAlarmPreviewSound("../x.mp3", "timer_alarm", false);
+    EXPECT_TRUE(events().empty());
+    EXPECT_EQ(Mixer::shared().voiceCount(), 0u);
+    // A damaged beat setting plays the key's default beat.
+    gSettings.set(kSettingMetronomeSoundFirstBeat, "../x.mp3");
+    playMetronomeFirstBeat();
+    EXPECT_EQ(events(), std::vector<std::string>{"sound play metronome_beat/Wood 6.mp3 1.00"});
 }
 
 TEST_F(InterfaceSounds, TimerSlotsRingTogetherAndStopAlone) {

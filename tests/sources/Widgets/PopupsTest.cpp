@@ -84,6 +84,22 @@ TEST_F(PopupTest, EmptyActionPanelIsACornerHighAndReportsMinusOne) {
     EXPECT_EQ(rec.ids, std::vector<int>{-1});
 }
 
+TEST_F(PopupTest, APanelIsItsDimmedBackdropAndBubbleAloneNeverABackgroundPicture) {
+    // Even a bundle with a "background" picture does not show it behind a panel.
+    for (const char* k : {"1x", "2x"})
+        writeImage(std::string("background_") + k + ".png", Image::solid(Size(320, 480), Color::red(), 1));
+    auto panel = make<ActionView>(Rect(0, 0, 320, 480), 20, 20, Point(160, 100), ActionView::getStandardActionTitles());
+    ASSERT_TRUE(panel);
+    stageView()->setBackgroundColor(Color::white(1, 1));
+    stageView()->addSubview(panel);
+    const ImagePtr frame = window->render();
+    // Black at 0.4 over white: 153 grey, no red.
+    const Image::Pixel backdrop = frame->pixel(160, 400);
+    EXPECT_NEAR(backdrop.r, 153, 2);
+    EXPECT_NEAR(backdrop.g, 153, 2);
+    EXPECT_EQ(backdrop.r, backdrop.g);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Custom alert
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <iostream>
 
 #include "field/Compass/CompassSettingsView.h"
@@ -658,6 +659,54 @@ TEST_F(SettingsScreenTest, LongListsOpenScrolledToTheCheckedRow) {
     auto cell = std::dynamic_pointer_cast<UITableViewCellCustom>(
         picker->cellForRowAtIndexPath(*picker->settingsTable(), IndexPath(0, 14)));
     EXPECT_TRUE(cell->hasCheckmark());
+}
+
+// The wheel and the touchpad scroll what a finger drags: the root list and a picker, a
+// notch 40 points, never past the first or the last row and with no bounce after.
+TEST_F(SettingsScreenTest, TheWheelScrollsTheListAndAPickerWithinTheirRows) {
+    start("iphone");
+    auto wheel = [&](Point at, int notches) {
+        std::string out;
+        const std::string line = "wheel " + std::to_string(std::lround(at.x)) + " " + std::to_string(std::lround(at.y)) +
+                                 " " + std::to_string(notches);
+        EXPECT_TRUE(session->run(line, &out)) << out;
+    };
+    openSettingsFrom(kToolTimers);
+    screen()->onBack();
+    RunLoop::main().runFor(0.4);
+    TableView* list = screen()->settingsView()->settingsTable();
+    Window::keyWindow()->layoutIfNeeded();  // the list takes its height
+    const Rect range = list->offsetRange();
+    ASSERT_GT(range.height(), 80);
+    const Point middle = list->convertPoint(list->bounds().center(), nullptr);
+    EXPECT_EQ(list->contentOffset().y, range.minY());
+    wheel(middle, 1);
+    EXPECT_EQ(list->contentOffset().y, range.minY() + 40);
+    wheel(middle, -3);
+    EXPECT_EQ(list->contentOffset().y, range.minY());
+    wheel(middle, 100);
+    EXPECT_EQ(list->contentOffset().y, range.maxY());
+    RunLoop::main().runFor(1);
+    EXPECT_EQ(list->contentOffset().y, range.maxY());
+    EXPECT_FALSE(list->isDecelerating());
+    // Over the bar nothing scrolls.
+    wheel(Point(160, 22), -5);
+    EXPECT_EQ(list->contentOffset().y, range.maxY());
+
+    gCurrentTimerIndex = 0;
+    gTimerSettings[0].set(kSettingTimerDefaultDuration, 14);
+    openPicker(PickerTypeTimerDefaultDuration);
+    auto* picker = head<PickerView>();
+    ASSERT_NE(picker, nullptr);
+    TableView* rows = picker->settingsTable();
+    const Rect pickerRange = rows->offsetRange();
+    const Point inside = rows->convertPoint(rows->bounds().center(), nullptr);
+    wheel(inside, -100);
+    EXPECT_EQ(rows->contentOffset().y, pickerRange.minY());
+    wheel(inside, 2);
+    EXPECT_EQ(rows->contentOffset().y, pickerRange.minY() + 80);
+    // The list under the picker does not move.
+    EXPECT_EQ(list->contentOffset().y, range.maxY());
 }
 
 TEST_F(SettingsScreenTest, ABannerArrivingPushesTheBarAndThePagesDown) {

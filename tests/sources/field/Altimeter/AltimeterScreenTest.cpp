@@ -25,6 +25,8 @@
 #include "platform/host/Host.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "support/HelpBubbleChecks.h"
+#include "support/TestNames.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -40,6 +42,7 @@ protected:
                                "<key>kGeneralLastUsedTool</key><integer>12</integer></dict></plist>");
         HostConfig config;
         config.headless = true;
+        if (device()) config.device = device();
         config.home = home.path();
         config.bundle = testsupport::bundleDir();
         std::string error;
@@ -51,6 +54,8 @@ protected:
         Simulator::shared().reset();
         resetGlobals();
     }
+    // The phone to be (null: the default one).
+    virtual const char* device() const { return nullptr; }
     TallyrigAppDelegate* app() { return dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get()); }
     void wait(double s) { RunLoop::main().runFor(s); }
     AltimeterView* open() {
@@ -225,6 +230,81 @@ TEST_F(Altimeter, BackgroundStopsTheFixesAndForegroundStartsThem) {
     EXPECT_TRUE(v->locationManager()->isUpdatingLocation());
     EXPECT_EQ(v->altitudeLabel()->text(), "200");  // the position source tells the current fix again
 }
+
+// Readings beyond an int in the unit shown read "N/A" in both units, never a wrapped number.
+struct RangeCase {
+    const char* name;
+    const char* altitude;
+    const char* accuracy;
+    const char* metres;
+    const char* metresAccuracy;
+    const char* feet;
+    const char* feetAccuracy;
+};
+
+class AltimeterRange : public Altimeter, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(AltimeterRange, ReadsTheWholeUnitsOrNA) {
+    const RangeCase& c = GetParam();
+    AltimeterView* v = open();
+    ASSERT_NE(v, nullptr);
+    fix(c.altitude, c.accuracy);
+    EXPECT_EQ(v->altitudeLabel()->text(), c.metres);
+    EXPECT_EQ(v->accuracyLabel()->text(), c.metresAccuracy);
+    tapScreen(v);
+    ASSERT_EQ(v->currentSystem(), 1);
+    EXPECT_EQ(v->altitudeLabel()->text(), c.feet);
+    EXPECT_EQ(v->accuracyLabel()->text(), c.feetAccuracy);
+    // Back in metres the reading is whole again.
+    tapScreen(v);
+    EXPECT_EQ(v->altitudeLabel()->text(), c.metres);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, AltimeterRange,
+    ::testing::Values(RangeCase{"feet_just_within", "654553000", "5", "654553000", "`5", "2147483595", "`16"},
+                      RangeCase{"feet_beyond_an_int", "654554000", "5", "654554000", "`5", "N/A", "`16"},
+                      RangeCase{"feet_beyond_below", "-654554000", "5", "-654554000", "`5", "N/A", "`16"},
+                      RangeCase{"accuracy_beyond_in_feet", "100", "700000000", "100", "`700000000", "328", "N/A"},
+                      RangeCase{"metres_beyond_an_int", "3e9", "5", "N/A", "`5", "N/A", "`16"}),
+    testsupport::nameFrom(&RangeCase::name));
+
+// A long accuracy and its unit's name stay on the altitude screen on every phone.
+struct PhoneCase {
+    const char* device;
+};
+
+class AltimeterOnPhone : public Altimeter, public ::testing::WithParamInterface<PhoneCase> {
+protected:
+    const char* device() const override { return GetParam().device; }
+};
+
+TEST_P(AltimeterOnPhone, ASevenDigitAccuracyKeepsItsUnitOnTheScreen) {
+    AltimeterView* v = open();
+    ASSERT_NE(v, nullptr);
+    for (const char* accuracy : {"5", "1234567", "2000000000"}) {
+        for (int system = 0; system < 2; ++system) {
+            SCOPED_TRACE(std::string(accuracy) + (system ? " feet" : " metres"));
+            fix("1234", accuracy);
+            if (v->currentSystem() != system) tapScreen(v);
+            View* screen = v->altitudeScreen();
+            const NinePatchSizes c = v->altitudeScreen()->getContentSizes();
+            const Rect inner(c[kNinePatchLeft], c[kNinePatchTop], screen->bounds().width() - c[kNinePatchLeft] - c[kNinePatchRight],
+                             screen->bounds().height() - c[kNinePatchTop] - c[kNinePatchBottom]);
+            const Rect digits = v->accuracyLabel()->convertRect(v->accuracyLabel()->bounds(), screen);
+            const Rect word = v->unitWordLabel()->convertRect(v->unitWordLabel()->bounds(), screen);
+            EXPECT_TRUE(inner.contains(digits)) << testsupport::rectText(digits);
+            EXPECT_TRUE(inner.contains(word)) << testsupport::rectText(word);
+            EXPECT_LE(digits.maxX(), word.minX());
+            // Whole texts: neither is cut.
+            EXPECT_LE(v->accuracyLabel()->font().measure(v->accuracyLabel()->text()).width, digits.width());
+            EXPECT_LE(v->unitWordLabel()->font().measure(v->unitWordLabel()->text()).width, word.width());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, AltimeterOnPhone, ::testing::Values(PhoneCase{"iphone"}, PhoneCase{"iphone6"}),
+                         testsupport::nameFrom(&PhoneCase::device));
 
 TEST_F(Altimeter, SettingsPageNamesTheUnitAndOpensPicker31) {
     auto page = std::dynamic_pointer_cast<AltimeterSettingsView>(makeSettingsPage("AltimeterSettingsView", Rect(0, 0, 375, 667)));

@@ -3,6 +3,7 @@
 // alerts, the map key's address and the no-sensor alert.
 #include <gtest/gtest.h>
 
+#include <QRect>
 #include <cmath>
 #include <string>
 
@@ -26,6 +27,7 @@
 #include "platform/host/Host.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "support/FramePump.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -318,6 +320,97 @@ TEST_F(Compass, SettingsPageNamesTheTypeOpensPicker30AndReloadsOnTheTypeNotice) 
     ASSERT_EQ(picks.size(), 1u);
     EXPECT_EQ(picks[0]["pickerType"].intValue(), 30);
     EXPECT_EQ(picks[0]["title"].stringValue(), "Heading Type");
+}
+
+// ---- Frames ----
+
+// Frame pixels (scale 2) of a view's frame in the window, grown by the compositor's margin.
+QRect pixelsOf(const View* v) {
+    const Rect r = v->convertRect(v->bounds(), nullptr);
+    return QRect(QPoint(int(std::floor(r.x() * 2)) - 3, int(std::floor(r.y() * 2)) - 3),
+                 QPoint(int(std::ceil(r.maxX() * 2)) + 3, int(std::ceil(r.maxY() * 2)) + 3));
+}
+QRect rectOf(const Rect& r) { return QRect(int(r.x()), int(r.y()), int(r.width()), int(r.height())); }
+
+TEST(CompassGlow, FadesOutInThreeQuartersOfASecondAndBackEasedBothWays) {
+    struct Case { double t, alpha; };
+    for (Case c : {Case{0, 1}, Case{0.375, 0.5}, Case{0.75, 0}, Case{1.125, 0.5}, Case{1.5, 1}, Case{3.75, 0}}) {
+        SCOPED_TRACE(c.t);
+        EXPECT_NEAR(CompassView::glowAlphaAt(c.t), c.alpha, 1e-9);
+    }
+    // Eased: slow at the ends, quick in the middle.
+    EXPECT_LT(1 - CompassView::glowAlphaAt(0.075), 0.05);
+    EXPECT_GT(CompassView::glowAlphaAt(0.3) - CompassView::glowAlphaAt(0.45), 0.25);
+}
+
+// At rest the pulse is all that moves: a frame per step of it, each composing the arrow's
+// rectangle and nothing else.
+TEST_F(Compass, AtRestOnlyTheGlowsRectangleIsComposedAtItsStepRate) {
+    heading("30", "30");
+    CompassView* v = open();
+    ASSERT_NE(v, nullptr);
+    wait(1);
+    Window* w = app()->getMainWindow();
+    FramePump pump(w);
+    wait(0.5);
+    pump.clearDamage();
+    const auto before = w->frameStats();
+    const double before_alpha = v->glowView()->presentationAlpha();
+    wait(2);
+    const unsigned long frames = w->frameStats().composed - before.composed;
+    EXPECT_GE(frames, 2 * CompassView::kGlowStepsPerSecond - 2);
+    EXPECT_LE(frames, 2 * CompassView::kGlowStepsPerSecond + 1);
+    const QRect glow = pixelsOf(v->glowView());
+    ASSERT_FALSE(pump.damage().empty());
+    for (const Rect& r : pump.damage())
+        EXPECT_TRUE(glow.contains(rectOf(r))) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    EXPECT_NE(v->glowView()->presentationAlpha(), before_alpha);
+}
+
+// A turn of the face composes the face's own square (and the readout), never the wider box of
+// the turned square, in steps at the face's rate.
+TEST_F(Compass, TheTurnComposesTheFacesSquareInSteps) {
+    heading("0", "0");
+    CompassView* v = open();
+    ASSERT_NE(v, nullptr);
+    gSettings.set(kSettingCompassHeadingType, Value(1));
+    wait(1);
+    Window* w = app()->getMainWindow();
+    FramePump pump(w);
+    v->glowView()->setHidden(true);  // the pulse's frames are counted elsewhere
+    wait(0.5);
+    pump.clearDamage();
+    const auto before = w->frameStats();
+    heading("45", "45");  // the turned square reaches furthest out at 45 degrees
+    wait(1);
+    EXPECT_NEAR(v->faceView()->layer().valueForKeyPath("transform.rotation.z"), -M_PI / 4, 1e-9);
+    const unsigned long frames = w->frameStats().composed - before.composed;
+    const unsigned long steps = (unsigned long)(CompassView::kFaceTurnDuration * CompassView::kFaceTurnStepsPerSecond);
+    EXPECT_GE(frames, steps - 1);
+    EXPECT_LE(frames, steps + 3);
+    const QRect face = pixelsOf(v->faceClipView()), readout = pixelsOf(v->compassScreen());
+    ASSERT_FALSE(pump.damage().empty());
+    for (const Rect& r : pump.damage())
+        EXPECT_TRUE(face.contains(rectOf(r)) || readout.contains(rectOf(r)))
+            << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
+
+// Hidden under the menu, the glow takes no steps.
+TEST_F(Compass, UnderTheMenuTheGlowRests) {
+    CompassView* v = open();
+    ASSERT_NE(v, nullptr);
+    v->setHidden(true);  // as the menu leaves it once it has opened over it
+    Window* w = app()->getMainWindow();
+    FramePump pump(w);
+    wait(0.5);
+    const auto before = w->frameStats();
+    const double alpha = v->glowView()->alpha();
+    wait(2);
+    EXPECT_EQ(w->frameStats().requested, before.requested);
+    EXPECT_EQ(v->glowView()->alpha(), alpha);
+    v->setHidden(false);
+    wait(0.4);  // a phase the pulse was not in when hidden (3 s is two whole pulses)
+    EXPECT_NE(v->glowView()->alpha(), alpha);
 }
 
 }  // namespace

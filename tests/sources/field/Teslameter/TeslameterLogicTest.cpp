@@ -105,6 +105,33 @@ TEST_F(TeslameterLogic, RowsHaveSevenFieldsInTheUnitShownAndTheCLocale) {
               datalog::fields(TeslameterDataLog::row(t, 1, 2, 3, 4, 1)).size());
 }
 
+// The alert sound is a file of the teslameter's alarm folder or "No sound"; a damaged name never
+// reaches another folder, a device or a FIFO.
+TEST_F(TeslameterLogic, AnAlertSoundOutsideItsFolderReadsTheDefault) {
+    const struct {
+        const char* stored;
+        const char* read;
+    } cases[] = {
+        {"Sound 2.mp3", "Sound 2.mp3"},
+        {"No sound", "No sound"},
+        {"../metronome_beat/Wood 5.mp3", "Sound 4.mp3"},
+        {"../../../../../../../tmp/x.wav", "Sound 4.mp3"},
+        {"/dev/zero", "Sound 4.mp3"},
+        {"", "Sound 4.mp3"},
+    };
+    for (const auto& c : cases) {
+        gSettings.set(kSettingTeslameterAlertSound, Value(c.stored));
+        EXPECT_EQ(TeslameterSettings::alertSound(), c.read) << c.stored;
+    }
+}
+
+// The bound keeps an export of the fullest rows under 3 MB of text.
+TEST_F(TeslameterLogic, TheNewestRowsKeptStayUnderThreeMegabytes) {
+    EXPECT_EQ(TeslameterDataLog::log().maxRows(), TeslameterDataLog::kMaxRows);
+    const std::string widest = TeslameterDataLog::row(1767268800.123, -1234.5, -1234.5, -1234.5, 2138.2, 0);
+    EXPECT_LT(widest.size() * TeslameterDataLog::kMaxRows + TeslameterDataLog::header().size(), size_t(3) << 20);
+}
+
 TEST_F(TeslameterLogic, TheLogLivesInTmpUnderItsOwnNames) {
     testsupport::writeFile(home.path() + "/tmp/TeslameterData.zip", "old");
     ASSERT_TRUE(TeslameterDataLog::start());

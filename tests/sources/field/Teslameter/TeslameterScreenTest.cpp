@@ -3,6 +3,7 @@
 // archive and mail read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <string>
@@ -31,6 +32,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "support/DataLogTestSupport.h"
+#include "support/TestNames.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -354,6 +356,103 @@ TEST_F(Teslameter, WithoutAMailAccountTheAlertLeadsToMailSetUpAndResumes) {
     EXPECT_FALSE(EventLog::shared().textsWithPrefix("url mailto:").empty());
     EXPECT_TRUE(v->isRunning());
 }
+
+TEST_F(Teslameter, StaysPausedWhileAnyPopUpOrAlertIsOpenWhateverOrderTheyClose) {
+    TeslameterView* v = open();
+    ASSERT_NE(v, nullptr);
+    sample(300, 0, 0, 3);  // above the threshold: the alarm rings
+    ASSERT_TRUE(alarmPlaying());
+    tapCenter(v->graphView());
+    run("tap-view \"Clear Graph\"");
+    wait(1);
+    run("tap-view \"OK\"");
+    // While the confirmation fades out, a quick tap on the graph opens the pop-up again: the
+    // confirmation's answer arrives after it.
+    tapCenter(v->graphView());
+    ASSERT_NE(v->actionPanel(), nullptr);
+    wait(2);
+    ASSERT_NE(v->actionPanel(), nullptr);
+    EXPECT_FALSE(v->isRunning());
+    EXPECT_EQ(log(), kHeader);  // nothing sampled or logged behind the pop-up
+    EXPECT_EQ(gTeslameterGraphCount, 0);
+    EXPECT_FALSE(v->isAlarmShown());
+    EXPECT_FALSE(alarmPlaying());
+    // Closing the last one resumes.
+    run("tap-view \"Close\"");
+    EXPECT_TRUE(v->isRunning());
+    wait(1);
+    EXPECT_GT(gTeslameterGraphCount, 0);
+    EXPECT_TRUE(alarmPlaying());
+    // A stopped teslameter stays stopped when its pop-up closes.
+    tapCenter(v->startStopButton());
+    tapCenter(v->graphView());
+    run("tap-view \"Close\"");
+    EXPECT_FALSE(v->isRunning());
+}
+
+// A magnitude beyond what the tape and the graph can draw is held at their ends; both draw on
+// when the field comes back.
+struct HugeCase {
+    const char* name;
+    double x;
+};
+
+class TeslameterHuge : public Teslameter, public ::testing::WithParamInterface<HugeCase> {
+protected:
+    // The brightest pixel of the graph's line in a band of rows (graph points) left of the newest
+    // point, from the window's frame.
+    int lineBrightness(TeslameterView* v, double y0, double y1) {
+        Window* w = app()->getMainWindow();
+        const ImagePtr frame = w->render();
+        const double s = w->scale();
+        TeslameterGraphView* g = v->graphView();
+        const double newest = g->bounds().width() - v->indexView()->frame().width();
+        int best = 0;
+        for (double y = std::max(0.0, y0); y <= std::min(g->bounds().height() - 1, y1); y += 0.5)
+            for (double x = newest - 12; x < newest - 2; x += 0.5) {
+                const Point p = g->convertPoint(Point(x, y), nullptr);
+                const Image::Pixel px = frame->pixel(static_cast<int>(p.x * s), static_cast<int>(p.y * s));
+                best = std::max<int>(best, std::min({px.r, px.g, px.b}));
+            }
+        return best;
+    }
+};
+
+TEST_P(TeslameterHuge, TheTapeAndTheGraphHoldItAtTheirEndsAndDrawOnAfterwards) {
+    gSettings.set(kSettingTeslameterAlertEnable, Value(false));  // no red overlay over the graph
+    TeslameterView* v = open();
+    ASSERT_NE(v, nullptr);
+    sample(30, 40, 0, 2);
+    sample(GetParam().x, 0, 0, 3);
+    FakeScrollView* tape = v->tape();
+    const TapeGeometry geometry = TapeGeometry::current();
+    for (MeterView* t : {tape->visibleTape(), tape->spareTape()}) {
+        EXPECT_DOUBLE_EQ(t->frame().width(), geometry.tapeWidth);
+        EXPECT_TRUE(std::isfinite(t->frame().x()));
+    }
+    // The tape stands at its top end, its labels whole and positive.
+    EXPECT_EQ(tape->visibleTape()->middleValue(), 100000);
+    EXPECT_DOUBLE_EQ(tape->tapeX(tape->visibleTape()),
+                     geometry.pointsPerMicrotesla * (tape->minLevel() - 20 + geometry.pointerOffset - 100000));
+    for (int i = 0; i < MeterView::kLabelCount; ++i) EXPECT_NE(tape->visibleTape()->label(i)->text()[0], '-');
+    // The graph's line runs along its top edge.
+    EXPECT_GT(lineBrightness(v, 0, 2), 70);  // the paper alone is about 20
+    // The field comes back: the tape follows and the line is drawn at it.
+    sample(30, 40, 0, 3);
+    EXPECT_LE(tape->minLevel(), 50);
+    EXPECT_GE(tape->maxLevel(), 50);
+    EXPECT_DOUBLE_EQ(tape->tapeX(tape->visibleTape()),
+                     geometry.pointsPerMicrotesla * (tape->minLevel() - 20 + geometry.pointerOffset - 50));
+    for (MeterView* t : {tape->visibleTape(), tape->spareTape()}) EXPECT_DOUBLE_EQ(t->frame().width(), geometry.tapeWidth);
+    const double y50 = v->graphView()->bounds().height() - 50 * v->graphView()->pointsPerMicrotesla();
+    EXPECT_GT(lineBrightness(v, y50 - 2, y50 + 2), 70);
+    EXPECT_NE(v->valueLabel()->text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Magnitudes, TeslameterHuge,
+                         ::testing::Values(HugeCase{"past_an_int", 3e10}, HugeCase{"1e17", 1e17}, HugeCase{"1e20", 1e20},
+                                           HugeCase{"beyond_a_float", 1e39}),
+                         testsupport::nameFrom(&HugeCase::name));
 
 TEST_F(Teslameter, StartStopKeyAndTheShellsPauseAndResume) {
     TeslameterView* v = open();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -613,13 +614,18 @@ TEST_F(Flashlight, SettingsPageStoresWholeSpeedsAndTheSwitches) {
     EXPECT_NEAR(narrowH, wideH * 1.45, 1e-6);
 }
 
+// Speeds above the range are limited; no speed at all (zero, below, NaN, an infinity) reads the
+// default 8 words a minute, not the slowest (1.2 s a dot).
 TEST(FlashlightSettings, StoredSpeedsOutsideTheRangeAreLimited) {
     struct Case {
-        int stored, used;
-    } cases[] = {{0, 1}, {-4, 1}, {1, 1}, {8, 8}, {30, 30}, {31, 30}};
+        Value stored;
+        int used;
+    } cases[] = {{Value(0), 8}, {Value(-4), 8}, {Value(1), 1}, {Value(8), 8}, {Value(30), 30}, {Value(31), 30},
+                 {Value(std::numeric_limits<double>::quiet_NaN()), 8}, {Value(std::numeric_limits<double>::infinity()), 8},
+                 {Value(-std::numeric_limits<double>::infinity()), 8}, {Value(12.0), 12}};
     for (const Case& c : cases) {
-        gSettings.set(kSettingFlashlightMorseTransmissionSpeed, Value(c.stored));
-        EXPECT_EQ(FlashlightView::storedMorseSpeed(), c.used) << c.stored;
+        gSettings.set(kSettingFlashlightMorseTransmissionSpeed, c.stored);
+        EXPECT_EQ(FlashlightView::storedMorseSpeed(), c.used) << c.stored.doubleValue();
     }
     resetGlobals();
 }

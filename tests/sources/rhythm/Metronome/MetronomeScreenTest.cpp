@@ -319,6 +319,22 @@ INSTANTIATE_TEST_SUITE_P(
                       KeypadCase{"DoneAtOnceKeepsTheTempo", {}, "120", 120}),
     [](const ::testing::TestParamInfo<KeypadCase>& i) { return std::string(i.param.name); });
 
+// The keypad slides in and out with one slide sound each time, not two at the same instant.
+TEST_F(Metronome, TheKeypadSlidesInAndOutWithOneSoundEach) {
+    MetronomeView* v = open();
+    ASSERT_NE(v, nullptr);
+    EventLog::shared().clear();
+    tap(v->ledFrameView());
+    ASSERT_NE(v->numpadView(), nullptr);
+    EXPECT_EQ(EventLog::shared().textsWithPrefix("sound play soundfx/slide.mp3").size(), 1u);
+    wait(0.5);
+    run("tap-view \"Done\"");
+    EXPECT_EQ(EventLog::shared().textsWithPrefix("sound play soundfx/slide.mp3").size(), 2u);
+    wait(1);
+    EXPECT_EQ(v->numpadView(), nullptr);
+    EXPECT_EQ(EventLog::shared().textsWithPrefix("sound play soundfx/slide.mp3").size(), 2u);
+}
+
 TEST_F(Metronome, ARevertedEntryIsWrittenAndA208TurnsTheWheelTo171) {
     MetronomeView* v = open();
     ASSERT_NE(v, nullptr);
@@ -549,6 +565,40 @@ TEST_F(Metronome, TheSavePanelAddsThePresetAndResumesTheBeat) {
     ASSERT_NE(v->loadPanel(), nullptr);
     EXPECT_EQ(v->loadPanel()->tableView()->numberOfRowsInSection(0), 4);
     EXPECT_EQ(v->loadPanel()->selectedRow(), 3);
+}
+
+// A setlist name typed or pasted in one go past 31 characters keeps its first 31, whole, instead
+// of falling back to the default name.
+TEST_F(Metronome, ALongSetlistNameKeepsItsFirstCharacters) {
+    MetronomeView* v = open();
+    ASSERT_NE(v, nullptr);
+    tap(v->saveButton());
+    SaveView* save = v->savePanel();
+    ASSERT_NE(save, nullptr);
+    save->refresh();  // the clear button: empty, with the keyboard
+    ASSERT_TRUE(save->textField()->isEditing());
+    const std::string name = "Warm-up with the whole band before the show";  // 43 characters
+    run("type " + name);
+    EXPECT_EQ(save->textField()->text(), name.substr(0, 31));
+    run("key Return");
+    tap(save->button(SaveView::kSaveTag));
+    auto stored = PropertyList::read(setlistPath());
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_EQ(stored->arrayValue().size(), 4u);
+    EXPECT_EQ(stored->arrayValue()[3].stringValue(), "Warm\xE2\x80\x93up with the whole band bef-120-3-4-1");
+    // In the list it ends with an ellipsis before its values.
+    tap(v->loadButton());
+    ASSERT_NE(v->loadPanel(), nullptr);
+    TableView* table = v->loadPanel()->tableView();
+    table->layoutIfNeeded();
+    TableViewCell* row = table->cellForRowAtIndexPath(IndexPath::forRow(3, 0));
+    ASSERT_NE(row, nullptr);
+    auto* shown = dynamic_cast<Label*>(row->viewWithTag(LoadView::kNameLabelTag));
+    auto* values = dynamic_cast<Label*>(row->viewWithTag(LoadView::kValuesLabelTag));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(values, nullptr);
+    EXPECT_LE(shown->frame().maxX() + LoadView::kNameGap, values->frame().minX());
+    EXPECT_EQ(shown->lineBreakMode(), LineBreak::TruncateTail);
 }
 
 // ---- Help ----

@@ -190,28 +190,34 @@ TEST_F(Setlist, SavingKeepsDashesOutOfTheFieldsAndNamesShort) {
     EXPECT_TRUE(p.loadable);
     EXPECT_EQ(p.name, "Live\xE2\x80\x93Set");
 
-    // A 40-character paste into a short name is refused; typing stops at 31 characters.
+    // Names stop at 31 characters: of a longer paste or typed run the first characters that
+    // fit go in, whole (two-byte ones too), and are what is saved. (replaceRange edits as the
+    // keyboard does, asking the panel first.)
     field->setText("Abc");
     const std::string forty(40, 'x');
-    EXPECT_FALSE(panel->shouldChangeCharactersInRange(*field, TextRange{3, 0}, forty));
     EXPECT_TRUE(panel->shouldChangeCharactersInRange(*field, TextRange{3, 0}, std::string(28, 'y')));
-    field->setText(std::string(31, 'n'));
-    EXPECT_FALSE(panel->shouldChangeCharactersInRange(*field, TextRange{31, 0}, "z"));
+    field->replaceRange(TextRange{3, 0}, forty);
+    EXPECT_EQ(field->text(), "Abc" + std::string(28, 'x'));
+    field->replaceRange(TextRange{31, 0}, "z");
+    EXPECT_EQ(field->text(), "Abc" + std::string(28, 'x'));
     EXPECT_TRUE(panel->shouldChangeCharactersInRange(*field, TextRange{30, 1}, ""));
     EXPECT_TRUE(panel->shouldChangeCharactersInRange(*field, TextRange{0, 1}, "Q"));
-    // Through the keyboard as a person types.
-    field->setText("Abc");
-    field->becomeFirstResponder();
-    field->insertText(forty);
-    EXPECT_EQ(field->text(), "Abc");
+    panel->saveToFile();
+    EXPECT_EQ(stored().back(), "Abc" + std::string(28, 'x') + "-120-4-4-1");
+    std::string accents, kept;
+    for (int i = 0; i < 40; ++i) accents += "\xC3\xA9";
+    for (int i = 0; i < 31; ++i) kept += "\xC3\xA9";
+    field->setText("");
+    field->replaceRange(TextRange{0, 0}, accents);
+    EXPECT_EQ(field->text(), kept);
 
     // Blank names become the next default.
     field->setText("  \t ");
     panel->textFieldDidEndEditing(*field);
-    EXPECT_EQ(field->text(), "Song 5");
+    EXPECT_EQ(field->text(), "Song 6");
     field->setText("");
     panel->saveToFile();
-    EXPECT_EQ(stored().back(), "Song 5-120-4-4-1");
+    EXPECT_EQ(stored().back(), "Song 6-120-4-4-1");
 }
 
 }  // namespace

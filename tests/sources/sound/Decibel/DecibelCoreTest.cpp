@@ -29,6 +29,15 @@ std::vector<int32_t> sine(double amplitude, double hz = 1000, int n = kN) {
 
 // ---- One block ----
 
+TEST(DecibelReadout, CutsTowardZeroWithinThreeDigits) {
+    const struct {
+        double level;
+        int shown;
+    } cases[] = {{59.9, 59}, {70.5, 70}, {99.6, 99}, {100.0, 100}, {-0.5, 0}, {-5.7, -5},
+                 {1e12, 999}, {-1e12, -999}, {INFINITY, 999}, {-INFINITY, -999}, {NAN, 0}};
+    for (const auto& c : cases) EXPECT_EQ(decibelReadout(c.level), c.shown) << c.level;
+}
+
 TEST(DecibelBlock, SilenceGivesMinusInfinityNowAndThePeakFloor) {
     const std::vector<int32_t> zero(kN, 0);
     const DecibelBlockLevel l = decibelBlockLevel(zero.data(), kN, 0, false);

@@ -286,6 +286,33 @@ TEST_F(DecibelScreen, ClearGraphEmptiesHistoryAndLog) {
     EXPECT_LE(gDecibelGraphCount, 5);
 }
 
+TEST_F(DecibelScreen, StaysPausedWhileAnyPopUpOrAlertIsOpenAndResumesWhatRanWhenTheLastCloses) {
+    DecibelView* v = open();
+    ASSERT_NE(v, nullptr);
+    wait(1);
+    ASSERT_TRUE(running());
+    tapCenter(v->graphView());
+    run("tap-view \"Clear Graph\"");
+    wait(1);
+    run("tap-view \"OK\"");
+    // While the confirmation fades out, a quick tap on the graph opens the pop-up again: the
+    // confirmation's answer arrives after it.
+    tapCenter(v->graphView());
+    ASSERT_NE(v->actionPanel(), nullptr);
+    wait(2);
+    EXPECT_FALSE(running());
+    EXPECT_EQ(gDecibelGraphCount, 0);
+    // The meter ran before the first pop-up: closing the last one starts it again.
+    run("tap-view \"Close\"");
+    EXPECT_TRUE(running());
+    // A stopped meter stays stopped.
+    tapCenter(v->startStopButton());
+    ASSERT_FALSE(running());
+    tapCenter(v->graphView());
+    run("tap-view \"Close\"");
+    EXPECT_FALSE(running());
+}
+
 TEST_F(DecibelScreen, ExportMailsTheLogJustWrittenAsCsvInAZipAndResumes) {
     CommaLocale comma;
     DecibelView* v = open();

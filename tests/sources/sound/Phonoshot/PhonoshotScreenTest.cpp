@@ -3,6 +3,7 @@
 // the library folder read back.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "Common/Globals.h"
@@ -17,6 +18,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/PhotoEffects.h"
 #include "platform/host/AppDelegateHook.h"
 #include "platform/host/Host.h"
@@ -32,6 +34,7 @@
 #include "sound/Phonoshot/ImageEditorView.h"
 #include "sound/Phonoshot/SocialShareView.h"
 #include "support/DataLogTestSupport.h"
+#include "support/TestNames.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -62,11 +65,13 @@ protected:
     }
     DecibelView* meter() { return dynamic_cast<DecibelView*>(app()->toolView(kToolDecibel)); }
     // Launches on the meter and opens the photo mode with its camera key.
-    DecibelCameraView* open(const std::string& camera = "testcard") {
+    DecibelCameraView* open(const std::string& camera = "testcard", double level = 70.5, const char* device = nullptr) {
         HostConfig config;
         config.headless = true;
         config.home = home.path();
         config.bundle = testsupport::bundleDir();
+        config.device = device ? std::string(device) : this->device;
+        config.ads = ads;
         std::string error;
         session = launch(config, makeTallyrigAppDelegate, &error);
         EXPECT_TRUE(session) << error;
@@ -75,8 +80,10 @@ protected:
         wait(2);
         run("tap-view img=menu_ok_button.png");
         wait(3);
-        run("mic 70.5");
+        run("mic " + std::to_string(level));
         wait(1);
+        meterShown = {meter()->currentLabel()->debugText(), meter()->peakLabel()->debugText(),
+                      meter()->maxLabel()->debugText()};
         run("tap-view img=decibel_button_camera.png");
         wait(1);
         return meter() && meter()->phonoshotController() ? meter()->phonoshotController()->cameraView() : nullptr;
@@ -99,6 +106,9 @@ protected:
     testsupport::TempDir home;
     std::unique_ptr<HostSession> session;
     std::string shownLevel;  // the band's level when the photo was taken
+    std::string device = "iphone6";
+    bool ads = false;
+    std::array<std::string, 3> meterShown;  // the meter's current, peak and maximum before the photo mode
 };
 
 TEST_F(PhonoshotScreen, TheCameraKeyOpensThePhotoModeWhichTakesTheEnginesDelegateUntilBack) {
@@ -152,8 +162,7 @@ TEST_F(PhonoshotScreen, AStillFreezesTheBandAndShowsTheSquarePhotoInShareMode) {
     ASSERT_TRUE(v->originImage());
     const int side = dimenInt("PHONOSHOT_IMAGE_SIZE");
     EXPECT_DOUBLE_EQ(v->originImage()->size().width, side);
-    // The band rounds ("%.0f"); the snapshot keeps the whole decibels, truncated.
-    EXPECT_NEAR(v->snapshot().current, std::stoi(shownLevel), 1);
+    EXPECT_EQ(v->snapshot().current, std::stoi(shownLevel));
     run("mic 95");
     wait(2);
     EXPECT_EQ(v->bigValueLabel(0)->text(), shownLevel);
@@ -410,5 +419,261 @@ TEST_F(PhonoshotScreen, ThePanelsResetClearsTheMetersHistoryAndSwipesTurnOnePage
     EXPECT_EQ(v->settingsView(), nullptr);
     EXPECT_DOUBLE_EQ(v->frame().x(), 0);
 }
+
+// ---- Zooming the crop editor ----
+
+// A 1000 x 2000 portrait photo in rings about its centre (500, 1000): red inside the 320-pixel
+// square, blue inside the 500-pixel one, green elsewhere. A cut's corner tells how far in it is.
+std::string ringedPhoto(const std::string& folder) {
+    ImageContext ctx(Size(1000, 2000), 1, true);
+    ctx.canvas().fillRect(Rect(0, 0, 1000, 2000), Color::rgb255(0, 200, 0));
+    ctx.canvas().fillRect(Rect(250, 750, 500, 500), Color::rgb255(0, 0, 220));
+    ctx.canvas().fillRect(Rect(340, 840, 320, 320), Color::rgb255(230, 0, 0));
+    const std::string file = folder + "/rings.png";
+    EXPECT_TRUE(ctx.finishedImage()->writePNG(file));
+    return file;
+}
+
+struct CropZoomCase {
+    const char* name;
+    std::vector<const char*> lines;  // what the user does in the editor (3.5-inch screen)
+    double zoom;
+    Rect cut;                        // photo pixels
+    Image::Pixel corner;             // the chosen photo's corner
+};
+
+void PrintTo(const CropZoomCase& c, std::ostream* os) { *os << c.name; }
+
+class CropEditorZoom : public PhonoshotScreen, public ::testing::WithParamInterface<CropZoomCase> {};
+
+// The window is the middle 320 points of the 480-point screen, the photo 1000 pixels wide: zoom
+// 1 shows 1000 pixels, the maximum 3.125 one pixel a point. Every zoom keeps the window's centre
+// on the photo's centre, and Choose cuts exactly what the window shows.
+TEST_P(CropEditorZoom, ChooseCutsWhatTheWindowShowsAtThatZoom) {
+    device = "iphone";
+    DecibelCameraView* v = open();
+    ASSERT_NE(v, nullptr);
+    run("tap-view img=phonoshot_icon_gallery.png");
+    run("pick-photo " + ringedPhoto(home.path()));
+    auto* editor = dynamic_cast<ImageEditorView*>(v->viewWithTag(DecibelCameraView::kImageEditorTag));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_DOUBLE_EQ(editor->scrollView()->maximumZoomScale(), 3.125);
+    for (const char* line : GetParam().lines) run(line);
+    EXPECT_NEAR(editor->scrollView()->zoomScale(), GetParam().zoom, 1e-9);
+    EXPECT_EQ(editor->currentCropRect(), GetParam().cut);
+    run("tap-view \"Choose\"");
+    wait(1);
+    ASSERT_EQ(v->mode(), 1);
+    ASSERT_TRUE(v->originImage());
+    EXPECT_EQ(v->originImage()->pixel(2, 2), GetParam().corner);
+    const int side = v->originImage()->pixelWidth();
+    EXPECT_EQ(v->originImage()->pixel(side / 2, side / 2), (Image::Pixel{230, 0, 0, 255}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, CropEditorZoom,
+    ::testing::Values(
+        CropZoomCase{"Untouched", {}, 1, Rect(0, 500, 1000, 1000), {0, 200, 0, 255}},
+        // Four notches of Ctrl + wheel away from the user double the zoom.
+        CropZoomCase{"CtrlWheelToTwo", {"wheel 160 240 -4 ctrl"}, 2, Rect(250, 750, 500, 500), {0, 0, 220, 255}},
+        CropZoomCase{"PinchToTheMaximum", {"pinch 160 240 3.125 0.5"}, 3.125, Rect(340, 840, 320, 320), {230, 0, 0, 255}},
+        // Past the maximum the zoom stops there; back below 1 it stops at 1, the photo centred.
+        CropZoomCase{"PinchPastTheMaximum", {"pinch 160 240 6 0.3"}, 3.125, Rect(340, 840, 320, 320), {230, 0, 0, 255}},
+        CropZoomCase{"CtrlWheelInAndOutAgain",
+                     {"wheel 160 240 -20 ctrl", "wheel 160 240 30 ctrl"}, 1, Rect(0, 500, 1000, 1000), {0, 200, 0, 255}},
+        CropZoomCase{"PinchInThenOut", {"pinch 160 240 2 0.3", "pinch 160 240 0.5 0.3"}, 1, Rect(0, 500, 1000, 1000),
+                     {0, 200, 0, 255}}),
+    testsupport::nameFrom(&CropZoomCase::name));
+
+// Zooming about a point off the window's centre keeps that point of the photo under it; the
+// wheel then moves the zoomed photo, and a finger drags it, never past the photo's edge.
+TEST_F(PhonoshotScreen, TheZoomedPhotoMovesUnderTheWheelAndTheFingerWithinItsEdges) {
+    device = "iphone";
+    DecibelCameraView* v = open();
+    ASSERT_NE(v, nullptr);
+    run("tap-view img=phonoshot_icon_gallery.png");
+    run("pick-photo " + ringedPhoto(home.path()));
+    auto* editor = dynamic_cast<ImageEditorView*>(v->viewWithTag(DecibelCameraView::kImageEditorTag));
+    ASSERT_NE(editor, nullptr);
+    ScrollView* sv = editor->scrollView();
+    // The window's top left quarter point: content (80, 160 + 80) at zoom 1.
+    run("wheel 80 160 -4 ctrl");
+    EXPECT_DOUBLE_EQ(sv->zoomScale(), 2);
+    EXPECT_EQ(sv->contentOffset(), Point(80, 400));
+    run("wheel 160 240 2");
+    EXPECT_EQ(sv->contentOffset(), Point(80, 480));
+    run("wheel 160 240 -100");
+    EXPECT_EQ(sv->contentOffset(), Point(80, 0));
+    run("drag 200 300 100 300 0.3");
+    wait(1);
+    EXPECT_EQ(sv->contentOffset().y, 0);
+    EXPECT_GT(sv->contentOffset().x, 80);
+    EXPECT_LE(sv->contentOffset().x, 320);
+    // Outside the window nothing zooms or scrolls.
+    const Point before = sv->contentOffset();
+    run("wheel 160 30 -4 ctrl");
+    run("wheel 160 450 3");
+    EXPECT_DOUBLE_EQ(sv->zoomScale(), 2);
+    EXPECT_EQ(sv->contentOffset(), before);
+}
+
+// ---- The banner ----
+
+TEST_F(PhonoshotScreen, TheBannerSitsCentredAtTheTopUnderTheCropEditor) {
+    ads = true;
+    DecibelCameraView* v = open();
+    ASSERT_NE(v, nullptr);
+    run("tap-view \"Close\"");  // the interstitial the flip offers
+    wait(1);
+    auto banner = app()->mAdBannerView();
+    ASSERT_NE(banner, nullptr);
+    ASSERT_TRUE(gBannerAdLoaded);
+    EXPECT_EQ(banner->superview(), v);
+    const Rect f = banner->frame();
+    EXPECT_DOUBLE_EQ(f.y(), 0);
+    EXPECT_DOUBLE_EQ(f.midX(), v->bounds().width() / 2);
+    EXPECT_GT(f.height(), 0);
+    // A banner arriving while the crop editor is open goes under it.
+    run("tap-view img=phonoshot_icon_gallery.png");
+    run("pick-photo " + ringedPhoto(home.path()));
+    View* editor = v->viewWithTag(DecibelCameraView::kImageEditorTag);
+    ASSERT_NE(editor, nullptr);
+    NotificationCenter::defaultCenter().post(kDidReceiveAd);
+    EXPECT_EQ(banner->superview(), v);
+    EXPECT_LT(v->indexOfSubview(banner.get()), v->indexOfSubview(editor));
+    EXPECT_EQ(v->subviews().back().get(), editor);
+    // No banner: it goes; back on the meter the meter has it again.
+    gBannerAdLoaded = false;
+    NotificationCenter::defaultCenter().post(kDidReceiveAd);
+    EXPECT_EQ(banner->superview(), nullptr);
+    gBannerAdLoaded = true;
+    run("tap-view \"Cancel\"");
+    wait(1);
+    NotificationCenter::defaultCenter().post(kDidReceiveAd);
+    EXPECT_EQ(banner->superview(), v);
+    run("tap-view img=phonoshot_icon_back.png");
+    wait(1);
+    EXPECT_EQ(banner->superview(), meter());
+}
+
+// The meter, the live band and the stamped photo show one whole number, cut as the meter cuts it.
+struct LevelCase {
+    const char* name;
+    double mic;
+    const char* whole;
+};
+
+class PhonoshotLevels : public PhonoshotScreen, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(PhonoshotLevels, TheMeterTheBandAndThePhotoShowTheSameWholeNumbers) {
+    const LevelCase& c = GetParam();
+    DecibelCameraView* v = open("testcard", c.mic);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(meterShown[0], c.whole);
+    EXPECT_EQ(meterShown[1], c.whole);
+    EXPECT_EQ(meterShown[2], c.whole);
+    wait(1);
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(v->bigValueLabel(p)->text(), c.whole) << "page " << p;
+    EXPECT_EQ(v->valueLabel(1)->text(), std::string("PEAK: ") + c.whole);
+    EXPECT_EQ(v->valueLabel(2)->text(), std::string("MAX: ") + c.whole);
+    run("tap-view img=phonoshot_icon_camera.png");
+    wait(1);
+    const int whole = std::stoi(c.whole);
+    EXPECT_EQ(v->snapshot().current, whole);
+    EXPECT_EQ(v->snapshot().peak, whole);
+    EXPECT_EQ(v->snapshot().max, whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, PhonoshotLevels,
+                         ::testing::Values(LevelCase{"half_up", 70.5, "70"}, LevelCase{"just_below_a_hundred", 99.6, "99"},
+                                           LevelCase{"below_half", 83.4, "83"}),
+                         testsupport::nameFrom(&LevelCase::name));
+
+// A long place name: place and time fit their band on the screen and in the photo; the place
+// gives way with an ellipsis, the time stays whole.
+struct PhoneCase {
+    const char* device;
+};
+
+class PhonoshotLongPlace : public PhonoshotScreen, public ::testing::WithParamInterface<PhoneCase> {};
+
+TEST_P(PhonoshotLongPlace, PlaceAndTimeFitTheirBandOnScreenAndInThePhoto) {
+    const std::string place = "Saint-Rémy-de-Provence-sur-Mer-les-Bains";
+    DecibelCameraView* v = open("testcard", 70.5, GetParam().device);
+    ASSERT_NE(v, nullptr);
+    run("place " + place);
+    run("location 45.77 4.85 170 5 10");
+    wait(1.5);
+    ASSERT_EQ(v->locationName(), place);
+    const double W = v->scrollView()->bounds().width();
+    const double m = dimenFloat("PHONOSHOT_INFO_VIEW_MARGIN");
+    const std::string time = ", 12:00 PM";
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE("page " + std::to_string(p));
+        const Label& t = *v->timeLabel(p);
+        const Rect f = t.frame();  // in the page's band
+        EXPECT_GE(f.minX(), m - 1e-6);
+        EXPECT_LE(f.maxX(), W - m + 1e-6);
+        ASSERT_GE(t.text().size(), time.size());
+        EXPECT_EQ(t.text().substr(t.text().size() - time.size()), time) << t.text();
+        EXPECT_NE(t.text().find("…"), std::string::npos) << t.text();
+        EXPECT_LE(t.font().measure(t.text()).width, f.width() + 1e-6) << t.text();
+        const Label& d = *v->dateLabel(p);
+        EXPECT_GE(d.frame().minX(), m - 1e-6);
+        EXPECT_LE(d.frame().maxX(), W - m + 1e-6);
+    }
+    // Page 2: the place on the level's baseline, between the unit and the right margin.
+    const Label& placeLine = *v->timeLabel(2);
+    EXPECT_GE(placeLine.frame().minX(), v->unitLabel(2)->frame().maxX() + m - 1e-6);
+    EXPECT_LE(placeLine.frame().maxX(), W - m + 1e-6);
+    EXPECT_FALSE(placeLine.frame().intersects(v->bigValueLabel(2)->frame()));
+    EXPECT_EQ(placeLine.text().rfind("Saint-R", 0), 0u) << placeLine.text();
+    EXPECT_NE(placeLine.text().find("…"), std::string::npos) << placeLine.text();
+
+    // The photo: every style's lines inside the band's margins, the time whole.
+    run("tap-view img=phonoshot_icon_camera.png");
+    wait(1);
+    EXPECT_EQ(v->snapshot().place, place);
+    const ImagePtr photo = v->previewView()->image();
+    ASSERT_TRUE(photo);
+    const double k0 = DecibelCameraView::stampScale();
+    const PhotoStamp::Fonts F = PhotoStamp::fonts(k0);
+    const Size size = photo->size();
+    for (int style = 0; style < 3; ++style) {
+        SCOPED_TRACE("style " + std::to_string(style));
+        const PhotoStamp::Layout l = PhotoStamp::layout(style, size, v->snapshot(), v->locationName(), k0);
+        if (style < 2) {
+            EXPECT_GE(l.time.x, F.f - 1e-6);
+            EXPECT_LE(l.time.x + F.time.measure(l.timeText).width, size.width - F.f + 1e-6) << l.timeText;
+            ASSERT_GE(l.timeText.size(), time.size());
+            EXPECT_EQ(l.timeText.substr(l.timeText.size() - time.size()), time) << l.timeText;
+        } else {
+            EXPECT_GE(l.place.x, l.unit.x + F.unit.measure("dB").width + F.f - 1e-6);
+            EXPECT_LE(l.place.x + F.time.measure(l.placeText).width, size.width - F.f + 1e-6);
+        }
+    }
+    // In the saved file nothing white is drawn in the band's right margin on the time line.
+    run("tap-view img=phonoshot_icon_share.png");
+    wait(0.5);
+    run("tap-view img=phonoshot_button_share_save.png");
+    wait(1);
+    const auto files = library();
+    ASSERT_EQ(files.size(), 1u);
+    const ImagePtr saved = Image::fromFile(home.path() + "/Pictures/Tallyrig/" + files[0]);
+    ASSERT_TRUE(saved);
+    const PhotoStamp::Layout l0 = PhotoStamp::layout(0, Size(saved->pixelWidth(), saved->pixelHeight()), v->snapshot(),
+                                                     v->locationName(), k0);
+    int lit = 0;
+    const int top = static_cast<int>(l0.time.y), bottom = static_cast<int>(l0.date.y);
+    for (int y = top; y < bottom; ++y)
+        for (int x = static_cast<int>(saved->pixelWidth() - F.f) + 2; x < saved->pixelWidth(); ++x) {
+            const Image::Pixel px = saved->pixel(x, y);
+            lit += px.r + px.g + px.b > 3 * 170;
+        }
+    EXPECT_EQ(lit, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, PhonoshotLongPlace, ::testing::Values(PhoneCase{"iphone"}, PhoneCase{"iphone6"}),
+                         testsupport::nameFrom(&PhoneCase::device));
 
 }  // namespace

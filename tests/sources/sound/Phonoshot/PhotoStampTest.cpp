@@ -74,6 +74,14 @@ TEST(CropEditor, ACutPastThePhotosEdgeIsMovedBackInside) {
     EXPECT_EQ(cut, Rect(0, 1000, 1000, 1000));
 }
 
+// Zooms made of steps (a pinch, wheel notches) land a hair off: the side is still the whole one.
+TEST(CropEditor, AZoomAHairOffStillCutsTheWholeSide) {
+    const Size photo(1000, 2000);
+    const double twoFromSteps = std::nextafter(2.0, 3.0);
+    EXPECT_EQ(PhotoStamp::cropRect(Point(160, 480), 3.125, twoFromSteps, 320, photo), Rect(250, 750, 500, 500));
+    EXPECT_EQ(PhotoStamp::cropRect(Point(340, 840), 3.125, std::nextafter(3.125, 0.0), 320, photo).width(), 320);
+}
+
 TEST(CaptureSessionManager, StoredFlashValuesMapToAutomaticOnAndOff) {
     EXPECT_EQ(CaptureSessionManager::flashModeForValue(0), CameraFlashMode::Auto);
     EXPECT_EQ(CaptureSessionManager::flashModeForValue(1), CameraFlashMode::On);
@@ -162,6 +170,23 @@ TEST_F(Stamp, ANegativeLevelIsPrintedWithItsSign) {
     const PhotoStamp::Layout l = PhotoStamp::layout(0, Size(640, 640), snapshot, "", 2.0);
     const PhotoStamp::Fonts F = PhotoStamp::fonts(2.0);
     EXPECT_NEAR(l.unit.x - l.level.x, F.big.measure("-5").width, 0.01);
+}
+
+TEST_F(Stamp, TheTimeLineShortensThePlaceAndKeepsTheTimeWhole) {
+    const Font font = PhotoStamp::fonts(1.0).time;
+    const std::string time = "12:00 PM", place = "Saint-Rémy-de-Provence-sur-Mer-les-Bains";
+    const double whole = font.measure(place + ", " + time).width;
+    EXPECT_EQ(PhotoStamp::timeLine(place, time, font, whole), place + ", " + time);
+    EXPECT_EQ(PhotoStamp::timeLine("", time, font, 10), time);
+    for (double width : {whole - 1, whole / 2, font.measure("S…, " + time).width}) {
+        const std::string line = PhotoStamp::timeLine(place, time, font, width);
+        EXPECT_LE(font.measure(line).width, width) << line;
+        EXPECT_EQ(line.substr(line.size() - time.size() - 2), ", " + time) << line;
+        EXPECT_NE(line.find("…"), std::string::npos) << line;
+    }
+    // No room for even an ellipsis of the place: the time alone, whole.
+    EXPECT_EQ(PhotoStamp::timeLine(place, time, font, font.measure(time).width + 2), time);
+    EXPECT_EQ(PhotoStamp::fitted(place, font, 3), "");
 }
 
 TEST(PhotoEffects, EveryNamedEffectExistsAndNoneIsTheOriginal) {

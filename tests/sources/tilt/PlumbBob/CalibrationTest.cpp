@@ -10,6 +10,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "support/FileFaults.h"
 #include "support/TestSupport.h"
 #include "tilt/PlumbBob/Matrix.h"
 #include "tilt/PlumbBob/PlumbBobCalibration.h"
@@ -229,12 +230,35 @@ TEST(CalibrationFile, FailedWriteReportsFalse) {
     EXPECT_FALSE(Log::lines().empty());
 }
 
-TEST(CalibrationFile, ExtraTrailingBytesAndAnUnknownOrientationAreAccepted) {
+TEST(CalibrationFile, ExtraTrailingBytesAndEveryDeviceOrientationAreAccepted) {
+    for (int orientation = 1; orientation <= 6; ++orientation) {
+        PlumbBobCalibration c = PlumbBobCalibration::defaults();
+        c.orientation = orientation;
+        auto back = decodeCalibration(encodeCalibration(c) + std::string(20, 'x'));
+        ASSERT_TRUE(back) << orientation;
+        EXPECT_EQ(back->orientation, orientation);
+    }
+}
+
+// A FIFO or a link to a device in the file's place is refused at once; so is a file far larger
+// than a calibration.
+TEST(CalibrationFile, OnlyARegularFileOfAtMostItsCapIsRead) {
+    Log::setQuiet(true);
+    testsupport::TempDir dir;
+    const std::string path = dir.file(kCalibrationFileName);
+    for (auto standIn : {testsupport::FileStandIn::Fifo, testsupport::FileStandIn::LinkToDevZero}) {
+        testsupport::putStandIn(path, standIn);
+        Log::clear();
+        EXPECT_EQ(loadCalibrationFile(path).orientation, 1);
+        ASSERT_FALSE(Log::lines().empty());
+    }
+    ::unlink(path.c_str());
     PlumbBobCalibration c = PlumbBobCalibration::defaults();
-    c.orientation = 9;
-    auto back = decodeCalibration(encodeCalibration(c) + std::string(20, 'x'));
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->orientation, 9);
+    c.orientation = 3;
+    testsupport::writeFile(path, encodeCalibration(c) + std::string(kCalibrationFileMaxBytes, 'x'));
+    Log::clear();
+    EXPECT_EQ(loadCalibrationFile(path).orientation, 1);
+    EXPECT_FALSE(Log::lines().empty());
 }
 
 struct RejectCase {
@@ -290,7 +314,10 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"InfiniteElement",
                    [](std::string s) { return put(s, 8, f64(std::numeric_limits<double>::infinity())); }, "element 0"},
         RejectCase{"NaNAngle", [](std::string s) { return put(s, 140, le32(0x7fc00000)); }, "angle"},
-        RejectCase{"ZeroHomogeneousTerm", [](std::string s) { return put(s, 8 + 8 * 15, f64(0)); }, "homogeneous"}),
+        RejectCase{"ZeroHomogeneousTerm", [](std::string s) { return put(s, 8 + 8 * 15, f64(0)); }, "homogeneous"},
+        RejectCase{"OrientationZero", [](std::string s) { return put(s, 148, le32(0)); }, "orientation 0 is not 1 to 6"},
+        RejectCase{"OrientationSeven", [](std::string s) { return put(s, 148, le32(7)); }, "orientation 7"},
+        RejectCase{"OrientationNegative", [](std::string s) { return put(s, 148, le32(uint32_t(-1))); }, "orientation -1"}),
     [](const ::testing::TestParamInfo<RejectCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -308,15 +308,19 @@ TEST_F(PlumbBob, CorruptFileAtStartReadsAsDefaultWithAReason) {
     EXPECT_EQ(v->xText(), "10.0~");
 }
 
-TEST_F(PlumbBob, UnknownStoredOrientationShowsZeroUntilTheNextCalibration) {
+// An orientation outside 1 to 6 would read 0.0 at every tilt: the file is logged and read as no
+// calibration, and the next calibration works as ever.
+TEST_F(PlumbBob, UnknownStoredOrientationIsLoggedAndReadAsNoCalibration) {
     Files::makeDirectories(home.path() + "/Documents");
     PlumbBobCalibration c = PlumbBobCalibration::defaults();
     c.orientation = 0;
     testsupport::writeFile(calibPath(), encodeCalibration(c));
+    Log::clear();
     PlumbBobView* v = open();
     ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(logged("orientation 0 is not 1 to 6"));
     tilt(s10, -c10, 0);
-    EXPECT_EQ(v->xText(), "0.0~");
+    EXPECT_EQ(v->xText(), "10.0~");
     tap(v->calibrateButton());
     tilt(0, -1, 0);
     EXPECT_EQ(v->xText(), "-10.0~");

@@ -2,6 +2,7 @@
 // simulator, the screen tapped as a person would, and the log, archive, mail and sounds read back.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/host/Host.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "support/FileFaults.h"
 #include "support/TestSupport.h"
 #include "tests/sources/tilt/Seismometer/SeismometerTestSupport.h"
 #include "tilt/Seismometer/SeismometerDataLog.h"
@@ -416,6 +418,9 @@ TEST_F(Seismometer, ExportMailsAZipWithOneEntryAndResumes) {
     const std::string eml = testsupport::readFile(home.path() + "/Outbox/" + sent[0]);
     EXPECT_NE(eml.find("Subject: Tallyrig data"), std::string::npos);
     EXPECT_NE(eml.find("Thanks for using Tallyrig."), std::string::npos);
+    size_t rows = 0;
+    for (char c : logged) rows += c == '\n';
+    EXPECT_NE(eml.find("The log holds " + std::to_string(rows - 1) + " rows."), std::string::npos) << eml;
     EXPECT_NE(eml.find("application/zip"), std::string::npos);
     testsupport::writeFile(home.file("mailed.zip"), seismo::emlAttachment(eml));
     auto entries = seismo::readZip(home.file("mailed.zip"));
@@ -424,6 +429,41 @@ TEST_F(Seismometer, ExportMailsAZipWithOneEntryAndResumes) {
     EXPECT_EQ(entries->front().name, "SeismometerData.csv");
     EXPECT_EQ(entries->front().data, logged);
     EXPECT_EQ(entries->front().data.rfind(kHeader, 0), 0u);
+}
+
+// A full disk: the first row that cannot be written brings an alert (the instrument pauses under
+// it); later failures say nothing more, and rows go in again once there is room.
+TEST_F(Seismometer, ALogRowThatCannotBeWrittenIsToldOnceAndLoggingCarriesOn) {
+    SeismometerView* v = open();
+    ASSERT_NE(v, nullptr);
+    feed(0, 0, -1, 5);
+    const std::string before = log();
+    {
+        testsupport::WriteFailure full(home.path() + "/tmp", ENOSPC);
+        feed(0.1, 0, -1, 1);
+        EXPECT_NE(dump().find("could not be written to the log"), std::string::npos);
+        EXPECT_FALSE(v->isAccelerometerActive());
+        run("tap-view \"OK\"");
+        wait(1);
+        EXPECT_TRUE(v->isAccelerometerActive());
+        feed(0.1, 0, -1, 10);
+        EXPECT_EQ(dump().find("could not be written to the log"), std::string::npos);
+        EXPECT_TRUE(v->isAccelerometerActive());
+    }
+    EXPECT_EQ(log(), before);  // nothing half-written
+    feed(0, 0, -1, 4);
+    const std::string after = log();
+    ASSERT_EQ(after.rfind(before, 0), 0u);
+    size_t newRows = 0;
+    for (size_t i = before.size(); i < after.size(); ++i) newRows += after[i] == '\n';
+    EXPECT_EQ(newRows, 4u);
+}
+
+// The bound keeps an export of the fullest rows under 3 MB of text.
+TEST(SeismometerLogBound, TheNewestRowsKeptStayUnderThreeMegabytes) {
+    EXPECT_EQ(SeismometerDataLog::log().maxRows(), SeismometerDataLog::kMaxRows);
+    const std::string widest = SeismometerDataLog::row(1767268800.123, -12.345, -12.345, -12.345, true, true, true);
+    EXPECT_LT((widest.size() * SeismometerDataLog::kMaxRows + SeismometerDataLog::header().size()), size_t(3) << 20);
 }
 
 TEST_F(Seismometer, CancellingTheComposerResumesLikeSending) {

@@ -114,6 +114,41 @@ TEST_F(StopWatchEngine, ThePausedSpanCountsNeitherInTheTotalNorInTheLap) {
     EXPECT_NEAR(watch->getLastLap(), 6.01, 1e-6);
 }
 
+// The wall clock set back an hour while running (before the timer noticed): the run counts on
+// from that moment, and neither the reports nor the lists get a negative span.
+TEST_F(StopWatchEngine, AClockSetBackWhileRunningCountsOnFromThenWithoutNegativeSpans) {
+    watch->start();
+    wait(10);
+    watch->lap();
+    recorder.reports.clear();
+    clock->set(t0 - 3600);
+    EXPECT_EQ(watch->elapsedSeconds(), 0);
+    watch->pollMethod();
+    ASSERT_EQ(recorder.reports.size(), 1u);
+    EXPECT_EQ(recorder.reports[0], 0);
+    EXPECT_EQ(watch->startTime(), t0 - 3600);
+    EXPECT_EQ(watch->lastLapTime(), t0 - 3600);
+    clock->advance(2.5);
+    watch->pollMethod();
+    EXPECT_NEAR(recorder.reports.back(), 2.5, 1e-9);
+    watch->split();
+    watch->lap();
+    EXPECT_EQ(watch->getSplitData(), (std::vector<double>{2.5}));
+    EXPECT_EQ(watch->getLapData(), (std::vector<double>{10, 2.5}));
+    // Set back again, then paused and resumed before any poll: nothing below 0 either.
+    clock->set(t0 - 7200);
+    watch->pause();
+    EXPECT_EQ(recorder.reports.back(), 0);
+    EXPECT_EQ(watch->lastElapsedSeconds(), 0);
+    clock->advance(1);
+    watch->resume();
+    clock->advance(1);
+    EXPECT_NEAR(watch->elapsedSeconds(), 1, 1e-9);
+    bool logged = false;
+    for (const std::string& line : Log::lines()) logged = logged || line.find("set back") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
 TEST_F(StopWatchEngine, SplitsAndLapsDoNothingUnlessRunning) {
     watch->split();
     watch->lap();

@@ -302,6 +302,62 @@ TEST_F(StopWatchScreen, QuitWhileRunningAndRelaunchLaterCountsTheGap) {
     EXPECT_EQ(v->mainLED()->debugText(), "00:00:51.05");
 }
 
+// Relaunched on a clock set back an hour: the saved start lies in the future. The stopwatch
+// counts from the relaunch instead of showing zero for an hour, and stores no negative split.
+TEST_F(StopWatchScreen, ARelaunchOnAClockSetBackCountsFromTheRelaunch) {
+    StopWatchView* v = open();
+    ASSERT_NE(v, nullptr);
+    tap(v->startStopButton());
+    wait(12);
+    tap(v->lapSplitButton());
+    wait(3);
+    const double quitAt = now();
+    ASSERT_TRUE(run("terminate"));
+    session.reset();
+
+    launchAt(quitAt - 3600);
+    Log::clear();
+    v = open();
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->engine()->isRunning());
+    // Loaded by the confirming tap, 2.05 s after the launch, and 3 s since.
+    EXPECT_EQ(v->mainLED()->debugText(), "00:00:03.00");
+    bool logged = false;
+    for (const std::string& line : Log::lines()) logged = logged || line.find("set back") != std::string::npos;
+    EXPECT_TRUE(logged);
+    tap(v->lapSplitButton());
+    EXPECT_EQ(row(v, 0), "Split 02  -  00 : 00 : 03.00");
+    auto saved = CStopWatch::loadLastSession();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->getSplitCount(), 2u);
+    EXPECT_NEAR(saved->getSplitAtIndex(1), 3, 1e-6);
+}
+
+// A paused session whose pause precedes its start (written under a clock since set back) has run
+// no time: it shows zero, not the gap, and resumes from zero.
+TEST_F(StopWatchScreen, APausedSessionPausedBeforeItsStartShowsNoTimeRun) {
+    class Session : public Archivable {
+    public:
+        std::string className() const override { return "CStopWatch"; }
+        void encodeWithCoder(KeyedArchiver& c) const override {
+            c.encodeObject(Value::date(kStart + 110), "startTime");
+            c.encodeInt(CStopWatch::kStatePaused, "state");
+            c.encodeObject(Value::date(kStart), "pauseTime");
+            c.encodeObject(Value(Value::Array{}), "splitData");
+            c.encodeObject(Value(Value::Array{}), "lapData");
+            c.encodeObject(Value::date(kStart + 110), "lastLap");
+        }
+    } session110;
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject(session110, sessionPath()));
+    StopWatchView* v = open(kStart + 200);
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->engine()->isPaused());
+    EXPECT_EQ(v->mainLED()->debugText(), "00:00:00.00");
+    tap(v->startStopButton());
+    wait(1.5);
+    EXPECT_EQ(v->mainLED()->debugText(), "00:00:01.50");
+}
+
 TEST_F(StopWatchScreen, WithoutTheRetainSettingItStartsAtZero) {
     StopWatchView* v = open();
     ASSERT_NE(v, nullptr);

@@ -150,6 +150,29 @@ TEST_F(TimerEngine, ALateCountUpEndReportsNoMoreThanOnePollPastTheDuration) {
     EXPECT_EQ(recorder.done, 1);
 }
 
+// The wall clock set back an hour while a countdown runs: it goes on from its full duration
+// instead of reporting more than the duration left, and pausing then reports no negative time.
+TEST_F(TimerEngine, AClockSetBackWhileRunningCountsOnFromThen) {
+    timer->setTimeInterval(10);
+    timer->start();
+    wait(4);
+    recorder.remained.clear();
+    clock->set(t0 - 3600);
+    EXPECT_EQ(timer->elapsedSeconds(), 0);
+    EXPECT_EQ(timer->remainedSeconds(), 10);
+    timer->pollMethod();
+    ASSERT_EQ(recorder.remained.size(), 1u);
+    EXPECT_EQ(recorder.remained[0], 10);
+    clock->advance(3);
+    timer->pollMethod();
+    EXPECT_NEAR(recorder.remained.back(), 7, 1e-9);
+    clock->set(t0 - 7200);
+    timer->setCountdownMode(false);
+    timer->pause();
+    EXPECT_EQ(recorder.elapsed.back(), 0);
+    EXPECT_EQ(timer->lastRemainedSeconds(), 10);
+}
+
 TEST_F(TimerEngine, StopAndResetDropStampsAndResetDropsTheDuration) {
     timer->setTimeInterval(30);
     timer->start();

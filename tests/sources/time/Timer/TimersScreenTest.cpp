@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@
 #include "platform/host/Host.h"
 #include "platform/services/LocalNotifications.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "support/TestSupport.h"
 #include "time/Timer/CTimer.h"
@@ -64,6 +68,7 @@ protected:
         config.home = home.path();
         config.bundle = testsupport::bundleDir();
         config.clockStart = clock;
+        config.device = device;
         std::string error;
         session = launch(config, makeTallyrigAppDelegate, &error);
         ASSERT_TRUE(session) << error;
@@ -142,6 +147,7 @@ protected:
 
     testsupport::TempDir home;
     std::unique_ptr<HostSession> session;
+    std::string device = "iphone6";
 };
 
 TEST_F(TimersScreen, RowsShowTheirSlotsDefaultsAndCountDown) {
@@ -212,6 +218,112 @@ TEST_F(TimersScreen, StartingAtZeroBeepsAndStartsNothing) {
     EXPECT_EQ(events("sound play soundfx/beep.mp3").size(), 1u);
     EXPECT_TRUE(c->timer()->isStopped());
 }
+
+// ---- Rows and names on every phone ----
+
+class TimersOnPhone : public TimersScreen, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        TimersScreen::SetUp();
+        device = GetParam();
+    }
+};
+
+// Rows stand on whole points, so each lays out its readout and name alike (a row on a fraction
+// of a point once sat 1 pt higher with a smaller name).
+TEST_P(TimersOnPhone, RowsAreLaidOutAlike) {
+    TimerView* v = open();
+    ASSERT_NE(v, nullptr);
+    ASSERT_GE(v->cellCount(), 3);
+    TimerCell* first = v->cell(0);
+    const double ledOffset = first->led()->frame().minY();
+    const double nameSize = first->nameFont().pointSize();
+    EXPECT_EQ(ledOffset, std::trunc((first->bounds().height() - first->led()->frame().height()) / 2));
+    for (int i = 0; i < v->cellCount(); ++i) {
+        SCOPED_TRACE(i);
+        TimerCell* c = v->cell(i);
+        EXPECT_EQ(c->frame().minY(), std::round(c->frame().minY()));
+        EXPECT_EQ(c->bounds().height(), first->bounds().height());
+        EXPECT_EQ(c->led()->frame().minY(), ledOffset);
+        EXPECT_EQ(c->nameFont().pointSize(), nameSize);
+    }
+}
+
+// A long name ends with an ellipsis before the start/pause button; a short one is drawn whole.
+TEST_P(TimersOnPhone, ALongNameEndsWithAnEllipsisBeforeTheButton) {
+    launchAt(kStart);
+    gTimerSettings[1].set(kSettingTimerName, "Boiled eggs for the whole family");
+    TimerView* v = open();
+    ASSERT_NE(v, nullptr);
+    TimerCell* c = v->cell(1);
+    const Rect name = c->nameRect();
+    EXPECT_LE(name.maxX(), c->startStopButton()->frame().minX());
+    EXPECT_GT(name.width(), 0);
+    const std::string drawn = c->drawnName();
+    ASSERT_GE(drawn.size(), 3u);
+    EXPECT_EQ(drawn.substr(drawn.size() - 3), "\xE2\x80\xA6");
+    EXPECT_LE(c->nameFont().measure(drawn).width, name.width() + 1e-6);
+    EXPECT_EQ(v->cell(0)->drawnName(), "Timer 1");
+}
+
+// The slot page's editors lie inside their rows with the clear button in full sight, and the
+// timers' page keeps each slot's title whole beside a name of the longest length allowed.
+TEST_P(TimersOnPhone, TheSettingsPagesFitTheirRows) {
+    launchAt(kStart);
+    const std::string longest = "Boiled eggs for the whole family";  // 32 characters
+    gTimerSettings[1].set(kSettingTimerName, longest);
+    ASSERT_NE(open(), nullptr);
+    run("tap-view #1357");
+    wait(2);
+    Window* w = app()->getMainWindow();
+    w->layoutIfNeeded();
+    const Rect screen = w->bounds();
+    // The timers' page: "Timer 2" keeps its width; the name gives way.
+    bool sawTitle = false;
+    std::function<void(View*)> visit = [&](View* view) {
+        auto* cell = dynamic_cast<TableViewCell*>(view);
+        if (cell && cell->textLabel() && cell->textLabel()->text() == "Timer 2" && cell->detailTextLabel()) {
+            sawTitle = true;
+            Label* title = cell->textLabel();
+            Label* name = cell->detailTextLabel();
+            EXPECT_GE(title->frame().width(), std::ceil(title->sizeThatFits(Size(1000, 44)).width));
+            EXPECT_LE(title->frame().maxX(), name->frame().minX());
+            EXPECT_GT(name->frame().width(), 0);
+            EXPECT_LT(name->frame().width(), name->sizeThatFits(Size(1000, 44)).width);
+        }
+        for (const auto& sub : view->subviews()) visit(sub.get());
+    };
+    visit(w);
+    EXPECT_TRUE(sawTitle);
+    run("tap-view \"Timer 2\"");
+    wait(1);
+    w->layoutIfNeeded();
+    View* name = w->viewWithTag(TimerCellSettingsView::kNameEditorTag);
+    View* message = w->viewWithTag(TimerCellSettingsView::kMessageEditorTag);
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(message, nullptr);
+    auto inWindowRect = [](View* v) { return v->convertRect(v->bounds(), nullptr); };
+    const Rect nameRow = inWindowRect(name->superview()->superview());
+    const Rect field = inWindowRect(name);
+    const double m = dimenInt("SLIDER_ROW_WITH_LEFT_LABEL_RIGHT_MARGIN");
+    EXPECT_EQ(field.minX(), nameRow.minX() + 10);
+    EXPECT_EQ(field.maxX(), nameRow.maxX() - m);
+    ASSERT_FALSE(name->subviews().empty());
+    for (const auto& sub : name->subviews()) {
+        const Rect r = inWindowRect(sub.get());
+        if (r.width() <= 0) continue;
+        EXPECT_GE(r.minX(), nameRow.minX());
+        EXPECT_LE(r.maxX(), nameRow.maxX());
+        EXPECT_LE(r.maxX(), screen.maxX());
+    }
+    const Rect messageRow = inWindowRect(message->superview()->superview());
+    const Rect editor = inWindowRect(message);
+    EXPECT_EQ(editor.minX(), messageRow.minX());
+    EXPECT_EQ(editor.maxX(), messageRow.maxX());
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, TimersOnPhone, ::testing::Values("iphone", "iphone5", "iphone6", "iphone6plus"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // ---- Dragging, swiping, presets ----
 
@@ -507,6 +619,59 @@ TEST_F(TimersScreen, ADamagedSessionOrSlotFileSpoilsOnlyItsOwnRow) {
         EXPECT_EQ(led(v->cell(3)), "00:00:30.00");
     }
 }
+
+// Sessions written under a clock that has since been set back (stamps ahead of the relaunch):
+// no row shows more than its duration or a negative time. A start ahead of now counts from the
+// relaunch; a pause before its start is no time run; a pause ahead keeps its paused value.
+struct AheadCase {
+    const char* name;
+    int state;
+    double start, pause;          // stamps, seconds after kStart (pause < 0: none)
+    const char* shown;            // the 10 s row once open: loaded by the confirming tap, 3 s before
+    const char* shownAfterSecond; // resumed if paused, one second later
+};
+
+void PrintTo(const AheadCase& c, std::ostream* os) { *os << c.name; }
+
+class TimersAheadSession : public TimersScreen, public ::testing::WithParamInterface<AheadCase> {};
+
+TEST_P(TimersAheadSession, ShowsNoMoreThanTheRowCanHaveRun) {
+    const AheadCase& c = GetParam();
+    class Session : public Archivable {
+    public:
+        explicit Session(const AheadCase& c) : c(c) {}
+        std::string className() const override { return "CTimer"; }
+        void encodeWithCoder(KeyedArchiver& coder) const override {
+            coder.encodeDouble(10, "timeInterval");
+            coder.encodeObject(Value::date(kStart + c.start), "startTime");
+            coder.encodeInt(c.state, "state");
+            coder.encodeObject(c.pause < 0 ? Value() : Value::date(kStart + c.pause), "pauseTime");
+            coder.encodeBool(true, "isCountdown");
+        }
+        const AheadCase& c;
+    } written(c);
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject(written, sessionPath(1)));
+    launchAt(kStart);
+    Log::clear();
+    TimerView* v = open();
+    ASSERT_NE(v, nullptr);
+    TimerCell* row = v->cell(1);
+    EXPECT_EQ(led(row), c.shown);
+    bool logged = false;
+    for (const std::string& line : Log::lines()) logged = logged || line.find("Timer session 4001") != std::string::npos;
+    EXPECT_TRUE(logged);
+    if (row->timer()->isPaused()) tap(row->startStopButton());
+    wait(1);
+    EXPECT_EQ(led(row), c.shownAfterSecond);
+    EXPECT_LE(row->timer()->remainedSeconds(), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TimersAheadSession,
+    ::testing::Values(AheadCase{"RunningStartedAnHourAhead", CTimer::kStateRunning, 3600, -1, "00:00:07.00", "00:00:06.00"},
+                      AheadCase{"PausedBeforeItsStart", CTimer::kStatePaused, 100, 0, "00:00:10.00", "00:00:09.00"},
+                      AheadCase{"PausedAnHourAhead", CTimer::kStatePaused, 3600, 3604, "00:00:06.00", "00:00:05.00"}),
+    [](const ::testing::TestParamInfo<AheadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TimersScreen, WithoutTheRetainSettingRowsStartAfreshAndTheFilesStay) {
     TimerView* v = open();

@@ -1,9 +1,6 @@
 // The real location sources on Qt Positioning: GeoClue2 through the geoclue2 plugin, and an
 // NMEA log replayed by Qt's NMEA source. Qt delivers on the main thread's event loop.
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusReply>
+#ifdef TALLYRIG_MEDIA_MODULE
 #include <QFile>
 #include <QGeoPositionInfoSource>
 #include <QNmeaPositionInfoSource>
@@ -13,15 +10,11 @@
 
 #include "platform/devices/LocationServices.h"
 #include "platform/devices/LocationSource.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/RunLoop.h"
+#include "platform/devices/media/MediaQt.h"
 
+namespace media {
 namespace {
 
-// What the user answered GeoClue's agent, as far as this process learnt it.
-int gAuthorization = LocationAuthorizationNotDetermined;
-
-constexpr const char* kGeoClueService = "org.freedesktop.GeoClue2";
 constexpr const char* kDesktopId = "tallyrig";
 
 double attribute(const QGeoPositionInfo& info, QGeoPositionInfo::Attribute a) {
@@ -51,7 +44,7 @@ Location toLocation(const QGeoPositionInfo& info) {
     l.course = std::isfinite(course) ? course : -1;
     l.speed = std::isfinite(speed) && speed >= 0 ? speed : -1;
     l.magneticVariation = attribute(info, QGeoPositionInfo::MagneticVariation);
-    l.timestamp = RunLoop::main().now();
+    l.timestamp = host().now();
     return l;
 }
 
@@ -65,8 +58,10 @@ public:
         }
     }
     std::string name() const override { return mGeoClue ? "geoclue" : "nmea"; }
-    bool servicesEnabled() const override { return mGeoClue ? LocationSources::geoClueAvailable() : true; }
-    int authorizationStatus() const override { return mGeoClue ? gAuthorization : LocationAuthorizationWhenInUse; }
+    bool servicesEnabled() const override { return mGeoClue ? host().geoClueAvailable() : true; }
+    int authorizationStatus() const override {
+        return mGeoClue ? host().locationAuthorization() : LocationAuthorizationWhenInUse;
+    }
     // GeoClue's agent asks when updates start; nothing to ask beforehand.
     void requestWhenInUseAuthorization() override {}
 
@@ -88,22 +83,22 @@ private:
     bool ensureSource() {
         if (mSource) return true;
         if (mGeoClue) {
-            if (!LocationSources::geoClueAvailable()) {
-                Log::info("Location: GeoClue2 is not on the system bus");
+            if (!host().geoClueAvailable()) {
+                host().info("Location: GeoClue2 is not on the system bus");
                 return false;
             }
             QVariantMap parameters;
             parameters.insert(QStringLiteral("desktopId"), QString::fromLatin1(kDesktopId));
             mSource.reset(QGeoPositionInfoSource::createSource(QStringLiteral("geoclue2"), parameters, nullptr));
             if (!mSource) {
-                Log::write("Location: Qt Positioning has no geoclue2 plugin");
+                host().log("Location: Qt Positioning has no geoclue2 plugin");
                 return false;
             }
         } else {
             auto* nmea = new QNmeaPositionInfoSource(QNmeaPositionInfoSource::SimulationMode);
             auto* file = new QFile(QString::fromStdString(mNmeaLog), nmea);
             if (!file->open(QIODevice::ReadOnly)) {
-                Log::printf("Location: cannot read the NMEA log \"%s\"", mNmeaLog.c_str());
+                logf("Location: cannot read the NMEA log \"%s\"", mNmeaLog.c_str());
                 delete nmea;
                 return false;
             }
@@ -120,9 +115,9 @@ private:
 
     void positionUpdated(const QGeoPositionInfo& info) {
         if (!mRunning || !info.isValid()) return;
-        if (mGeoClue && gAuthorization != LocationAuthorizationWhenInUse) {
-            gAuthorization = LocationAuthorizationWhenInUse;
-            if (mEvents.authorization) mEvents.authorization(gAuthorization);
+        if (mGeoClue && host().locationAuthorization() != LocationAuthorizationWhenInUse) {
+            host().setLocationAuthorization(LocationAuthorizationWhenInUse);
+            if (mEvents.authorization) mEvents.authorization(LocationAuthorizationWhenInUse);
         }
         if (mEvents.fix) mEvents.fix(toLocation(info));
     }
@@ -133,9 +128,9 @@ private:
         switch (e) {
         case QGeoPositionInfoSource::AccessError:
             // The agent refused (or the desktop entry is not allowed).
-            if (gAuthorization != LocationAuthorizationDenied) {
-                gAuthorization = LocationAuthorizationDenied;
-                if (mEvents.authorization) mEvents.authorization(gAuthorization);
+            if (host().locationAuthorization() != LocationAuthorizationDenied) {
+                host().setLocationAuthorization(LocationAuthorizationDenied);
+                if (mEvents.authorization) mEvents.authorization(LocationAuthorizationDenied);
             }
             code = kLocationErrorDenied;
             break;
@@ -144,13 +139,13 @@ private:
         case QGeoPositionInfoSource::UpdateTimeoutError: code = kLocationErrorLocationUnknown; break;
         case QGeoPositionInfoSource::NoError: return;
         }
-        Log::printf("Location: %s source error %d", name().c_str(), static_cast<int>(e));
+        logf("Location: %s source error %d", name().c_str(), static_cast<int>(e));
         if (code >= 0 && mEvents.error) mEvents.error(code);
     }
 
     void postError(int code) {
         std::weak_ptr<int> alive = mAlive;
-        RunLoop::main().performLater([alive, this, code] {
+        host().performLater([alive, this, code] {
             if (alive.lock() && mRunning && mEvents.error) mEvents.error(code);
         });
     }
@@ -164,20 +159,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<LocationSource> makeQtLocationSource(bool geoclue, const std::string& nmeaLog) {
+std::unique_ptr<LocationSource> makeLocationSource(bool geoclue, const std::string& nmeaLog) {
     return std::make_unique<QtLocationSource>(geoclue, nmeaLog);
 }
 
-bool qtGeoClueOnSystemBus() {
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected() || !bus.interface()) return false;
-    if (bus.interface()->isServiceRegistered(QString::fromLatin1(kGeoClueService)).value()) return true;
-    // Not running yet: the bus starts it on demand when it is installed.
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames"));
-    QDBusReply<QStringList> names = bus.call(call, QDBus::Block, 2000);
-    return names.isValid() && names.value().contains(QString::fromLatin1(kGeoClueService));
-}
-
-int qtLocationAuthorization() { return gAuthorization; }
-void qtLocationReset() { gAuthorization = LocationAuthorizationNotDetermined; }
+}  // namespace media
+#endif  // TALLYRIG_MEDIA_MODULE

@@ -2,6 +2,7 @@
 // from a QVideoSink, stills from a QImageCapture. V4L2 devices come through the GStreamer
 // backend, whose device ids are the device nodes: a node the user may not open counts as
 // access refused. A camera of unspecified position counts as front.
+#ifdef TALLYRIG_MEDIA_MODULE
 #include <unistd.h>
 
 #include <QCamera>
@@ -18,11 +19,9 @@
 #include <mutex>
 
 #include "platform/devices/Camera.h"
-#include "platform/foundation/BackgroundWork.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/graphics/QtBridge.h"
+#include "platform/devices/media/MediaQt.h"
 
+namespace media {
 namespace {
 
 bool nodeUsable(const QByteArray& id) {
@@ -62,7 +61,7 @@ public:
         for (const QCameraDevice& d : QMediaDevices::videoInputs()) {
             if (d.id().toStdString() != uniqueID) continue;
             if (!nodeUsable(d.id())) {
-                Log::printf("Camera: %s may not be opened", uniqueID.c_str());
+                logf("Camera: %s may not be opened", uniqueID.c_str());
                 return false;
             }
             mCamera = std::make_unique<QCamera>(d);
@@ -82,21 +81,21 @@ public:
                 }
                 // One refresh at a time reaches the main loop.
                 if (!shared->posted.exchange(true))
-                    RunLoop::main().post([shared] {
+                    host().post([shared] {
                         shared->posted = false;
                         if (shared->owner && shared->owner->frameChanged) shared->owner->frameChanged();
                     });
             }, Qt::DirectConnection);
             QObject::connect(mCapture.get(), &QImageCapture::imageCaptured, mCapture.get(), [this](int id, const QImage& img) {
-                deliver(id, img.isNull() ? nullptr : qtbridge::imageFromQt(img, 1.0));
+                deliver(id, img.isNull() ? nullptr : host().imageFromQt(img, 1.0));
             });
             QObject::connect(mCapture.get(), &QImageCapture::errorOccurred, mCapture.get(),
                              [this](int id, QImageCapture::Error, const QString& why) {
-                                 Log::printf("Camera: the still failed: %s", why.toUtf8().constData());
+                                 logf("Camera: the still failed: %s", why.toUtf8().constData());
                                  deliver(id, nullptr);
                              });
             QObject::connect(mCamera.get(), &QCamera::errorOccurred, mCamera.get(), [](QCamera::Error, const QString& why) {
-                Log::printf("Camera: %s", why.toUtf8().constData());
+                logf("Camera: %s", why.toUtf8().constData());
             });
             mShared->owner = this;
             return true;
@@ -133,23 +132,23 @@ public:
         if (copy.isNull()) return nullptr;
         if (copy.cacheKey() != mFrameKey || !mFrame) {
             mFrameKey = copy.cacheKey();
-            mFrame = qtbridge::imageFromQt(copy, 1.0);
+            mFrame = host().imageFromQt(copy, 1.0);
         }
         return mFrame;
     }
 
     void captureStill(std::function<void(ImagePtr)> done) override {
         if (!mCapture || !mCapture->isReadyForCapture()) {
-            RunLoop::main().performLater([done = std::move(done)] {
+            host().performLater([done = std::move(done)] {
                 if (done) done(nullptr);
             });
             return;
         }
-        BackgroundWork::begin();
+        host().beginWork();
         const int id = mCapture->capture();
         if (id < 0) {
-            BackgroundWork::finished();
-            RunLoop::main().performLater([done = std::move(done)] {
+            host().finishWork();
+            host().performLater([done = std::move(done)] {
                 if (done) done(nullptr);
             });
             return;
@@ -181,10 +180,10 @@ private:
         finishPending(done, std::move(img));
     }
     static void finishPending(std::function<void(ImagePtr)>& done, ImagePtr img) {
-        RunLoop::main().post([done = std::move(done), img = std::move(img)] {
+        host().post([done = std::move(done), img = std::move(img)] {
             if (done) done(img);
         });
-        BackgroundWork::finished();
+        host().finishWork();
     }
 
     std::unique_ptr<QCamera> mCamera;
@@ -199,8 +198,10 @@ private:
 
 }  // namespace
 
-std::shared_ptr<CameraBackend> makeQtCameraBackend() {
-    if (!QCoreApplication::instance()) return nullptr;
+std::shared_ptr<CameraBackend> makeCamera() {
     if (QMediaDevices::videoInputs().isEmpty()) return nullptr;
     return std::make_shared<QtCamera>();
 }
+
+}  // namespace media
+#endif  // TALLYRIG_MEDIA_MODULE

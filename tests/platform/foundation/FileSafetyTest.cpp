@@ -1,0 +1,160 @@
+// Data files replaced by FIFOs or links to devices, files above a reader's cap, saves killed
+// before their rename, disks that fill: every reader answers at once and nothing is lost.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
+#include "support/FileFaults.h"
+#include "support/TestNames.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::FileStandIn;
+using testsupport::TempDir;
+
+bool logged(const std::string& part) {
+    for (const std::string& l : Log::lines())
+        if (l.find(part) != std::string::npos) return true;
+    return false;
+}
+
+class StandInRead : public ::testing::TestWithParam<FileStandIn> {
+protected:
+    void SetUp() override {
+        Log::setQuiet(true);
+        Log::clear();
+    }
+    void TearDown() override { Log::setQuiet(false); }
+    TempDir dir;
+};
+
+// Each reader refuses at once (a FIFO without a writer would block an ordinary open; /dev/zero
+// never ends) and says why.
+TEST_P(StandInRead, EveryReaderRefusesAtOnce) {
+    const std::string path = dir.file("settings_1.3.0.dat");
+    testsupport::putStandIn(path, GetParam());
+    EXPECT_TRUE(Files::exists(path));
+    EXPECT_FALSE(Files::isRegularFile(path));
+    EXPECT_FALSE(Files::read(path));
+    EXPECT_TRUE(logged("not a regular file"));
+    EXPECT_FALSE(PropertyList::read(path));
+    EXPECT_FALSE(KeyedUnarchiver::fromFile(path));
+    EXPECT_EQ(KeyedUnarchiver::unarchiveObjectWithFile(path), nullptr);
+    // An append never goes into it either.
+    EXPECT_FALSE(Files::appendToExisting(path, "row\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StandInRead, ::testing::Values(FileStandIn::Fifo, FileStandIn::LinkToDevZero),
+                         [](const auto& info) { return std::string(testsupport::standInName(info.param)); });
+
+class FileSafety : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::setQuiet(true);
+        Log::clear();
+    }
+    void TearDown() override { Log::setQuiet(false); }
+    TempDir dir;
+};
+
+TEST_F(FileSafety, AFileAboveTheReadersCapIsRefused) {
+    const std::string path = dir.file("list.plist");
+    ASSERT_TRUE(PropertyList::write(path, Value(std::string(2000, 'x'))));
+    const long long size = Files::size(path);
+    EXPECT_TRUE(Files::read(path, size_t(size)));
+    Log::clear();
+    EXPECT_FALSE(Files::read(path, size_t(size) - 1));
+    EXPECT_TRUE(logged("more than"));
+    EXPECT_FALSE(PropertyList::read(path, 1000));
+    EXPECT_TRUE(PropertyList::read(path));
+}
+
+TEST_F(FileSafety, LeftoverTemporariesAreRemovedWhenTheHomeIsSet) {
+    const std::string home = dir.file("home");
+    ASSERT_TRUE(Paths::setHome(home));
+    const std::string docs = Paths::documents();
+    // Temporaries of the program's own saves, one per folder it saves into.
+    const std::vector<std::string> leftovers = {docs + "/.settings_1.3.0.dat.tmp-a1B2c3", docs + "/.timer_4.0.1b11_4000.sav.tmp-XyZ987",
+                                                docs + "/.metro_dat_2.3.0.plist.tmp-000000",
+                                                Paths::library() + "/Preferences/.tallyrig.plist.tmp-Qq1Ww2",
+                                                Paths::tmp() + "/.DecibelData.csv.tmp-abcdef"};
+    for (const std::string& p : leftovers) testsupport::writeFile(p, std::string(1000, 't'));
+    // Files that only look alike, and the user's own files, stay.
+    const std::vector<std::string> kept = {docs + "/settings_1.3.0.dat", docs + "/notes.tmp-abcdef", docs + "/.x.tmp-abc",
+                                           docs + "/.x.tmp-abcdefg", docs + "/.x.tmp-abc-ef", docs + "/.tmp-abcdef"};
+    for (const std::string& p : kept) testsupport::writeFile(p, "keep");
+    ASSERT_EQ(::mkfifo((docs + "/.pipe.tmp-abcdef").c_str(), 0644), 0);
+
+    ASSERT_TRUE(Paths::setHome(home));
+    for (const std::string& p : leftovers) EXPECT_FALSE(Files::exists(p)) << p;
+    for (const std::string& p : kept) EXPECT_EQ(Files::read(p), "keep") << p;
+    EXPECT_TRUE(Files::exists(docs + "/.pipe.tmp-abcdef"));  // not a file a save makes
+}
+
+TEST_F(FileSafety, AFailedAppendIsCutBackAndLaterRowsGoIn) {
+    const std::string path = dir.file("log.csv");
+    ASSERT_TRUE(Files::writeAtomically(path, "Date,Time\n"));
+    EXPECT_FALSE(Files::appendToExisting(dir.file("missing.csv"), "row\n"));  // never created
+    EXPECT_FALSE(Files::exists(dir.file("missing.csv")));
+    {
+        // The disk fills in the middle of a row.
+        testsupport::FileSizeLimit limit(14);
+        EXPECT_FALSE(Files::appendToExisting(path, "1,2,3,4,5\n"));
+    }
+    EXPECT_EQ(Files::read(path), "Date,Time\n");
+    {
+        testsupport::WriteFailure full(dir.path(), ENOSPC);
+        EXPECT_FALSE(Files::appendToExisting(path, "1,2\n"));
+        EXPECT_EQ(errno, ENOSPC);
+    }
+    // Space is back.
+    EXPECT_TRUE(Files::appendToExisting(path, "1,2\n"));
+    EXPECT_EQ(Files::read(path), "Date,Time\n1,2\n");
+}
+
+TEST_F(FileSafety, ASimulatedReadOnlyHomeFailsTheWriteAndKeepsTheOldFile) {
+    const std::string path = dir.file("metro_dat_2.3.0.plist");
+    ASSERT_TRUE(Files::writeAtomically(path, "old"));
+    {
+        testsupport::WriteFailure readOnly(dir.path(), EROFS);
+        EXPECT_FALSE(Files::writeAtomically(path, "new"));
+        EXPECT_EQ(errno, EROFS);
+        EXPECT_FALSE(PropertyList::write(path, Value("new")));
+    }
+    EXPECT_EQ(Files::read(path), "old");
+    EXPECT_EQ(Files::list(dir.path()), std::vector<std::string>{"metro_dat_2.3.0.plist"});
+    EXPECT_TRUE(Files::writeAtomically(path, "new"));
+}
+
+TEST_F(FileSafety, ARealReadOnlyFolderFailsTheWrite) {
+    const std::string why = testsupport::readOnlyFolderUnavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    const std::string path = dir.file("data");
+    ASSERT_TRUE(Files::writeAtomically(path, "old"));
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    EXPECT_FALSE(Files::writeAtomically(path, "new"));
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(Files::read(path), "old");
+}
+
+TEST_F(FileSafety, AnUnreadableFileIsSetAsideReplacingTheOlderCopy) {
+    const std::string path = dir.file("settings_1.3.0.dat");
+    testsupport::writeFile(path + ".corrupt", "older damage");
+    testsupport::writeFile(path, "latest damage");
+    EXPECT_EQ(Files::setAside(path), path + ".corrupt");
+    EXPECT_FALSE(Files::exists(path));
+    EXPECT_EQ(Files::read(path + ".corrupt"), "latest damage");
+    // A FIFO is moved aside as it is, never opened.
+    testsupport::putStandIn(path, FileStandIn::Fifo);
+    EXPECT_EQ(Files::setAside(path), path + ".corrupt");
+    EXPECT_FALSE(Files::exists(path));
+    EXPECT_EQ(Files::setAside(path), "");  // nothing there
+}
+
+}  // namespace

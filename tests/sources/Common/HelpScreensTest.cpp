@@ -1,0 +1,160 @@
+// The help bubbles of every instrument on the 3.5-inch and the 4.7-inch phone, in the launched
+// program: each inside the screen, off the readouts and the other bubbles, its arrow on its
+// control; and none over an open keypad.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Common/BaseView.h"
+#include "Common/Globals.h"
+#include "Common/NumpadView.h"
+#include "Common/SettingsKeys.h"
+#include "Common/TooltipView.h"
+#include "app/TallyrigAppDelegate.h"
+#include "app/ToolRegistry.h"
+#include "platform/devices/Simulator.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/host/AppDelegateHook.h"
+#include "platform/host/Host.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "support/HelpBubbleChecks.h"
+#include "support/TestNames.h"
+#include "support/TestSupport.h"
+#include "rhythm/Metronome/MetronomeView.h"
+
+namespace {
+
+struct HelpCase {
+    std::string name;
+    int tool;
+    const char* device;
+    // How many bubbles may stand over a readout screen (off what it shows) where the face has
+    // no room beside its screens, and over what one shows (the metronome's hint caption under
+    // its crowded top row).
+    size_t overScreens, overReadings;
+};
+
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
+
+class HelpScreens : public ::testing::TestWithParam<HelpCase> {
+protected:
+    void launchOn(int tool, const char* device) {
+        Log::setQuiet(true);
+        Paths::setHome(home.path());
+        Files::makeDirectories(home.path() + "/Documents");
+        testsupport::writeFile(home.path() + "/Documents/settings_1.3.0.dat",
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                               "<key>kGeneralLastUsedTool</key><integer>" + std::to_string(tool) + "</integer>"
+                               "<key>kGeneralShowHelp</key><true/></dict></plist>");
+        HostConfig config;
+        config.headless = true;
+        config.device = device;
+        config.home = home.path();
+        config.bundle = testsupport::bundleDir();
+        std::string error;
+        session = launch(config, makeTallyrigAppDelegate, &error);
+        ASSERT_TRUE(session) << error;
+        RunLoop::main().runFor(2);
+        run("tap-view img=menu_ok_button.png");
+        RunLoop::main().runFor(3);
+    }
+    void TearDown() override {
+        session.reset();
+        Simulator::shared().reset();
+        resetGlobals();
+    }
+    bool run(const std::string& line) {
+        std::string out;
+        const bool ok = session->run(line, &out);
+        EXPECT_TRUE(ok) << line << ": " << out;
+        return ok;
+    }
+    TallyrigAppDelegate* app() { return dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get()); }
+    BaseView* tool(int index) { return dynamic_cast<BaseView*>(app()->toolView(index)); }
+
+    testsupport::TempDir home;
+    std::unique_ptr<HostSession> session;
+};
+
+TEST_P(HelpScreens, EveryBubbleReadableOffTheReadouts) {
+    const HelpCase& c = GetParam();
+    launchOn(c.tool, c.device);
+    BaseView* v = tool(c.tool);
+    ASSERT_NE(v, nullptr);
+    const Rect screen = app()->getMainWindow()->bounds();
+    size_t over = 0, overReadings = 0;
+    EXPECT_EQ(testsupport::expectReadableHelp(v, screen, &over, &overReadings), v->helpTips().size());
+    EXPECT_LE(over, c.overScreens);
+    EXPECT_LE(overReadings, c.overReadings);
+}
+
+std::vector<HelpCase> allInstruments() {
+    // Faces whose readout screens leave no room for some bubbles: the graphs of the sound
+    // meter, the teslameter and the seismometer are tapped where they are, the stopwatch's lap
+    // screen lies over its row of keys, the metronome's top row of keys hangs its bubbles over
+    // its time signature; the LED screen the barometer points into. (The flashlight's own
+    // tips lie off the screen and over its Morse panel, which its face hides.)
+    const struct {
+        const char* name;
+        int tool;
+        size_t overScreens, overReadings;
+    } tools[] = {{"protractor", kToolProtractor, 0, 0},  {"ruler", kToolRuler, 0, 0},
+                 {"spirit_level", kToolSpiritLevel, 0, 0}, {"surface_level", kToolSurfaceLevel, 0, 0},
+                 {"plumb_bob", kToolPlumbBob, 0, 0},       {"seismometer", kToolSeismometer, 5, 0},
+                 {"stopwatch", kToolStopWatch, 4, 0},      {"timers", kToolTimers, 0, 0},
+                 {"metronome", kToolMetronome, 5, 3},      {"sound_meter", kToolDecibel, 4, 0},
+                 {"teslameter", kToolTeslameter, 4, 0},    {"compass", kToolCompass, 0, 0},
+                 {"altimeter", kToolAltimeter, 0, 0},      {"barometer", kToolBarometer, 1, 0}};
+    std::vector<HelpCase> out;
+    for (const auto& t : tools)
+        for (const char* device : {"iphone", "iphone6"})
+            out.push_back({std::string(t.name) + "_" + device, t.tool, device, t.overScreens, t.overReadings});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Instruments, HelpScreens, ::testing::ValuesIn(allInstruments()),
+                         [](const ::testing::TestParamInfo<HelpCase>& info) { return testsupport::testName(info.param.name); });
+
+// An open keypad is used now: no bubble lies over it; they come back when it has gone.
+class HelpOverKeypad : public HelpScreens {};
+
+TEST_P(HelpOverKeypad, TheMetronomesTipsHideWhileItsKeypadIsOpen) {
+    launchOn(kToolMetronome, GetParam().device);
+    auto* v = dynamic_cast<MetronomeView*>(tool(kToolMetronome));
+    ASSERT_NE(v, nullptr);
+    const Rect screen = app()->getMainWindow()->bounds();
+    ASSERT_EQ(testsupport::expectReadableHelp(v, screen), v->helpTips().size());
+    const Point led = v->ledFrameView()->convertPoint(v->ledFrameView()->bounds().center(), nullptr);
+    run("tap " + std::to_string(led.x) + " " + std::to_string(led.y));
+    ASSERT_NE(v->numpadView(), nullptr);
+    RunLoop::main().runFor(1);
+    NumpadView* keypad = v->numpadView();
+    const Rect keys = keypad->convertRect(keypad->bounds(), nullptr);
+    size_t shown = 0;
+    for (int tag = kHelpTooltipFirstTag; tag <= kHelpTooltipLastTag; ++tag) {
+        View* t = v->viewWithTag(tag);
+        if (!t || t->isHidden()) continue;
+        ++shown;
+        EXPECT_FALSE(t->convertRect(t->bounds(), nullptr).intersects(keys)) << "tip " << tag << " over the keypad";
+    }
+    EXPECT_EQ(shown, 0u);
+    // Help shown again while it is open (a relayout) stays hidden too.
+    v->showHelp();
+    for (int tag = kHelpTooltipFirstTag; tag <= kHelpTooltipLastTag; ++tag)
+        if (View* t = v->viewWithTag(tag)) EXPECT_TRUE(t->isHidden()) << tag;
+    run("tap-view \"Done\"");
+    RunLoop::main().runFor(1);
+    EXPECT_EQ(v->numpadView(), nullptr);
+    EXPECT_EQ(testsupport::expectReadableHelp(v, screen), v->helpTips().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, HelpOverKeypad,
+                         ::testing::Values(HelpCase{"iphone", kToolMetronome, "iphone", 0, 0},
+                                           HelpCase{"iphone6", kToolMetronome, "iphone6", 0, 0}),
+                         [](const ::testing::TestParamInfo<HelpCase>& info) { return testsupport::testName(info.param.name); });
+
+}  // namespace

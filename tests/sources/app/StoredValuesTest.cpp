@@ -1,0 +1,237 @@
+// Damaged stored values: a number that is not finite reads its key's default, a finite one out
+// of range is limited; a sound name reaches only a file of its bundle folder; an unreadable
+// settings file is kept beside the fresh one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <set>
+#include <sys/stat.h>
+
+#include "Common/SettingsKeys.h"
+#include "Common/SoundNames.h"
+#include "app/SettingsStore.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
+#include "support/FileFaults.h"
+#include "support/TestNames.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+bool logged(const std::string& part) {
+    for (const std::string& l : Log::lines())
+        if (l.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// ---- Numbers ----
+
+struct NumberCase {
+    const char* name;
+    const char* key;
+    Value stored;
+    int lo, hi;
+    StoredRange range;
+    int read;
+};
+
+class StoredNumbers : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(StoredNumbers, NotFiniteReadsTheDefaultOutOfRangeIsLimited) {
+    const NumberCase& c = GetParam();
+    Value settings = makeDefaultSettings();
+    settings.set(c.key, c.stored);
+    EXPECT_EQ(storedInteger(settings, c.key, c.lo, c.hi, c.range), c.read);
+}
+
+constexpr auto Rate = StoredRange::Rate;
+constexpr auto Limited = StoredRange::Limited;
+const char* const kWPM = kSettingFlashlightMorseTransmissionSpeed;
+const char* const kBPM = kSettingMetronomeBPM;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredNumbers,
+    ::testing::Values(NumberCase{"morse_nan", kWPM, Value(kNaN), 1, 30, Rate, 8},
+                      NumberCase{"morse_zero", kWPM, Value(0), 1, 30, Rate, 8},
+                      NumberCase{"morse_negative", kWPM, Value(-5), 1, 30, Rate, 8},
+                      NumberCase{"morse_too_fast", kWPM, Value(45), 1, 30, Rate, 30},
+                      NumberCase{"morse_in_range", kWPM, Value(12), 1, 30, Rate, 12},
+                      NumberCase{"morse_text", kWPM, Value("fast"), 1, 30, Rate, 8},
+                      NumberCase{"tempo_nan", kBPM, Value(kNaN), 40, 208, Limited, 120},
+                      NumberCase{"tempo_infinite", kBPM, Value(kInf), 40, 208, Limited, 120},
+                      NumberCase{"tempo_minus_infinite", kBPM, Value(-kInf), 40, 208, Limited, 120},
+                      NumberCase{"tempo_zero_limited", kBPM, Value(0), 40, 208, Limited, 40},
+                      NumberCase{"tempo_too_fast", kBPM, Value(300.0), 40, 208, Limited, 208},
+                      NumberCase{"tempo_real", kBPM, Value(90.7), 40, 208, Limited, 90},
+                      NumberCase{"unit_negative_limited", kSettingBarometerUnit, Value(-3), 0, 6, Limited, 0},
+                      NumberCase{"unit_nan", kSettingBarometerUnit, Value(kNaN), 0, 6, Limited, 1}),
+    testsupport::nameFrom(&NumberCase::name));
+
+TEST(StoredNumbersRepair, ANumberThatIsNotFiniteTakesItsDefaultAtLoadAndNothingElseChanges) {
+    Value s = makeDefaultSettings();
+    s.set(kSettingMetronomeBPM, kNaN);
+    s.set(kSettingFlashlightMorseTransmissionSpeed, -kInf);
+    s.set(kSpiritLevelCalibrationPortrait, kInf);
+    s.set(kSettingMetronomeVolume, kNaN);
+    // The user's own values stay.
+    s.set(kSpiritLevelCalibrationLandscapeLeft, 0.25);
+    s.set(kSettingBarometerUnit, 4);
+    const std::vector<std::string> replaced = repairSettings(s);
+    EXPECT_EQ(std::set<std::string>(replaced.begin(), replaced.end()),
+              (std::set<std::string>{kSettingMetronomeBPM, kSettingFlashlightMorseTransmissionSpeed, kSpiritLevelCalibrationPortrait,
+                                     kSettingMetronomeVolume}));
+    EXPECT_EQ(s[kSettingMetronomeBPM], Value(120));
+    EXPECT_EQ(s[kSettingFlashlightMorseTransmissionSpeed], Value(8));
+    EXPECT_EQ(s[kSpiritLevelCalibrationPortrait].doubleValue(), 0.0);
+    EXPECT_EQ(s[kSettingMetronomeVolume].doubleValue(), 1.0);
+    EXPECT_EQ(s[kSpiritLevelCalibrationLandscapeLeft].doubleValue(), 0.25);
+    EXPECT_EQ(s[kSettingBarometerUnit], Value(4));
+}
+
+// ---- Sound names ----
+
+struct SoundCase {
+    const char* name;
+    const char* key;
+    const char* stored;
+    const char* read;  // nullptr: the key's default
+};
+
+class StoredSoundNames : public ::testing::TestWithParam<SoundCase> {
+protected:
+    void SetUp() override {
+        Log::setQuiet(true);
+        Log::clear();
+        for (const char* f : {"metronome_beat/Wood 5.mp3", "metronome_beat/Wood 6.mp3", "metronome_beat/Bell 1.mp3",
+                              "teslameter_alarm/Sound 4.mp3", "teslameter_alarm/Sound 2.mp3",
+                              "seismometer/seismometer_alarm/alarm 3.mp3", "seismometer/seismometer_alarm/alarm 1.mp3",
+                              "timer_alarm/Timer alarm 3.mp3", "x.mp3"}) {
+            Files::makeDirectories(Files::deletingLastPathComponent(bundle.file(f)));
+            testsupport::writeFile(bundle.file(f), "sound");
+        }
+        // Names that would hold the player or read without end.
+        ASSERT_EQ(::mkfifo(bundle.file("metronome_beat/Fifo.mp3").c_str(), 0644), 0);
+        ASSERT_EQ(::symlink("/dev/zero", bundle.file("teslameter_alarm/Zero.mp3").c_str()), 0);
+        Files::makeDirectories(bundle.file("metronome_beat/Folder.mp3"));
+        testsupport::writeFile(outside.file("x.wav"), "RIFF");
+        Paths::setBundle(bundle.path());
+    }
+    void TearDown() override { Paths::setBundle(""); }
+    testsupport::TempDir bundle, outside;
+};
+
+TEST_P(StoredSoundNames, OnlyAPlainFileOfTheKeysFolderIsKept) {
+    const SoundCase& c = GetParam();
+    std::string stored = c.stored;
+    if (stored.rfind("OUTSIDE", 0) == 0) stored = outside.path() + stored.substr(7);
+    Value s = makeDefaultSettings();
+    s.set(c.key, stored);
+    const std::string expected = c.read ? std::string(c.read) : settingDefault(c.key).stringValue();
+    EXPECT_EQ(storedSoundName(s, c.key), expected);
+    const std::vector<std::string> replaced = repairSettings(s);
+    EXPECT_EQ(s[c.key].stringValue(), expected);
+    const bool kept = c.read && stored == c.read;
+    EXPECT_EQ(std::find(replaced.begin(), replaced.end(), c.key) == replaced.end(), kept);
+    EXPECT_EQ(logged("is not a file of the bundle"), !kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredSoundNames,
+    ::testing::Values(
+        SoundCase{"beat_of_the_folder", kSettingMetronomeSoundFirstBeat, "Bell 1.mp3", "Bell 1.mp3"},
+        SoundCase{"beat_no_sound", kSettingMetronomeSoundMainBeat, "No sound", "No sound"},
+        SoundCase{"beat_climbing_out", kSettingMetronomeSoundFirstBeat, "../../../../../../../tmp/x.wav", nullptr},
+        SoundCase{"beat_climbing_out_of_the_folder_only", kSettingMetronomeSoundSubBeat, "../x.mp3", nullptr},
+        SoundCase{"beat_absolute", kSettingMetronomeSoundFirstBeat, "OUTSIDE/x.wav", nullptr},
+        SoundCase{"beat_fifo", kSettingMetronomeSoundFirstBeat, "Fifo.mp3", nullptr},
+        SoundCase{"beat_folder", kSettingMetronomeSoundMainBeat, "Folder.mp3", nullptr},
+        SoundCase{"beat_missing", kSettingMetronomeSoundMainBeat, "Gong.mp3", nullptr},
+        SoundCase{"beat_empty", kSettingMetronomeSoundMainBeat, "", nullptr},
+        SoundCase{"beat_dot_dot", kSettingMetronomeSoundMainBeat, "..", nullptr},
+        SoundCase{"beat_backslash", kSettingMetronomeSoundMainBeat, "..\\x.mp3", nullptr},
+        SoundCase{"tesla_of_the_folder", kSettingTeslameterAlertSound, "Sound 2.mp3", "Sound 2.mp3"},
+        SoundCase{"tesla_no_sound", kSettingTeslameterAlertSound, "No sound", "No sound"},
+        SoundCase{"tesla_link_to_dev_zero", kSettingTeslameterAlertSound, "Zero.mp3", nullptr},
+        SoundCase{"tesla_absolute_device", kSettingTeslameterAlertSound, "/dev/zero", nullptr},
+        SoundCase{"tesla_climbing_out", kSettingTeslameterAlertSound, "../metronome_beat/Wood 5.mp3", nullptr},
+        SoundCase{"seismometer_of_the_folder", kSettingSeismometerAlarmSound, "alarm 1.mp3", "alarm 1.mp3"},
+        SoundCase{"seismometer_no_sound_is_no_choice", kSettingSeismometerAlarmSound, "No sound", nullptr},
+        SoundCase{"seismometer_climbing_out", kSettingSeismometerAlarmSound, "../../x.mp3", nullptr}),
+    testsupport::nameFrom(&SoundCase::name));
+
+TEST(TimerSlotSoundNames, TheSlotsAlarmGoesThroughTheSameCheck) {
+    testsupport::TempDir bundle;
+    Files::makeDirectories(bundle.file("timer_alarm"));
+    testsupport::writeFile(bundle.file("timer_alarm/Timer alarm 3.mp3"), "sound");
+    ASSERT_EQ(::mkfifo(bundle.file("timer_alarm/Pipe.mp3").c_str(), 0644), 0);
+    Paths::setBundle(bundle.path());
+    Log::setQuiet(true);
+    for (const char* bad : {"Pipe.mp3", "../../../tmp/x.wav", "/dev/zero"}) {
+        Value slot = makeDefaultTimerSlot(2);
+        slot.set(kSettingTimerAlarmSound, bad);
+        repairTimerSlot(slot, 2);
+        EXPECT_EQ(slot[kSettingTimerAlarmSound].stringValue(), "Timer alarm 3.mp3") << bad;
+    }
+    Paths::setBundle("");
+}
+
+// ---- Unreadable settings files ----
+
+struct DamageCase {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+};
+
+class UnreadableSettingsFile : public ::testing::TestWithParam<DamageCase> {
+protected:
+    void SetUp() override {
+        Log::setQuiet(true);
+        Log::clear();
+    }
+    testsupport::TempDir dir;
+};
+
+TEST_P(UnreadableSettingsFile, IsKeptBesideAsTheLatestCorruptCopy) {
+    const std::string path = dir.file("settings_1.3.0.dat");
+    testsupport::writeFile(path + ".corrupt", "an older damaged file");
+    GetParam().make(path);
+    EXPECT_TRUE(readUserSettingsFile(path, "settings file", kSettingsFileMaxBytes).isNull());
+    EXPECT_TRUE(logged("Unreadable settings file"));
+    EXPECT_FALSE(Files::exists(path));  // the place is free for the fresh file
+    EXPECT_NE(Files::read(path + ".corrupt", kSettingsFileMaxBytes), std::optional<std::string>("an older damaged file"));
+    EXPECT_TRUE(logged("kept as " + path + ".corrupt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadableSettingsFile,
+    ::testing::Values(
+        DamageCase{"truncated", [](const std::string& p) { testsupport::writeFile(p, "<?xml version=\"1.0\"?><plist><dict><key>x"); }},
+        DamageCase{"not_a_dictionary", [](const std::string& p) { PropertyList::write(p, Value::array()); }},
+        DamageCase{"above_the_cap",
+                   [](const std::string& p) { PropertyList::write(p, Value{{"pad", std::string(kSettingsFileMaxBytes, 'x')}}); }},
+        DamageCase{"fifo", [](const std::string& p) { testsupport::putStandIn(p, testsupport::FileStandIn::Fifo); }},
+        DamageCase{"link_to_dev_zero", [](const std::string& p) { testsupport::putStandIn(p, testsupport::FileStandIn::LinkToDevZero); }}),
+    testsupport::nameFrom(&DamageCase::name));
+
+TEST(ReadableSettingsFile, AMissingOrGoodFileIsNotSetAside) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("settings_1.3.0.dat");
+    EXPECT_TRUE(readUserSettingsFile(path, "settings file", kSettingsFileMaxBytes).isNull());
+    ASSERT_TRUE(PropertyList::write(path, makeDefaultSettings()));
+    EXPECT_EQ(readUserSettingsFile(path, "settings file", kSettingsFileMaxBytes), makeDefaultSettings());
+    EXPECT_EQ(Files::list(dir.path()), std::vector<std::string>{"settings_1.3.0.dat"});
+    // The bundle's layout constants are never moved, whatever they hold.
+    testsupport::writeFile(path, "damaged");
+    Log::setQuiet(true);
+    EXPECT_TRUE(readSettingsDictionary(path, "layout constants").isNull());
+    EXPECT_TRUE(Files::exists(path));
+}
+
+}  // namespace

@@ -6,6 +6,17 @@ include(GNUInstallDirs)
 
 if(TARGET tallyrig)
   install(TARGETS tallyrig RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Installed, the program carries no symbols or debug information (as `--strip` would do):
+  # 5 MB instead of 110 with RelWithDebInfo. -DTALLYRIG_INSTALL_STRIP=OFF keeps them.
+  if(TALLYRIG_INSTALL_STRIP AND CMAKE_STRIP)
+    install(CODE "
+      set(_program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tallyrig\")
+      execute_process(COMMAND \"${CMAKE_STRIP}\" \"\${_program}\" RESULT_VARIABLE _status)
+      if(NOT _status EQUAL 0)
+        message(FATAL_ERROR \"could not strip \${_program}\")
+      endif()
+    ")
+  endif()
 endif()
 # The media module, loaded on first use from lib/tallyrig (see MediaModule.h).
 install(TARGETS tallyrig_media LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tallyrig)

@@ -56,6 +56,7 @@ const MediaHost& host() {
         [] { return LocationSources::geoClueAvailable(); },
         [] { return LocationSources::realAuthorization(); },
         [](int status) { LocationSources::setRealAuthorization(status); },
+        [](const std::string& line) { Log::info(line); },
     };
     return h;
 }

@@ -83,6 +83,8 @@ struct MediaHost {
     // The location authorisation the real sources learnt (process-wide).
     int (*locationAuthorization)();
     void (*setLocationAuthorization)(int status);
+    // A routine line: to the log file only, never the terminal.
+    void (*info)(const std::string& line);
 };
 
 // The module's entry point: the backends, or null when it was built for another interface.
@@ -92,7 +94,7 @@ typedef MediaBackends* (*TallyrigMediaEntry)(int interfaceVersion, const MediaHo
 
 namespace MediaModule {
 // Raised whenever MediaBackends or MediaHost change.
-inline constexpr int kInterfaceVersion = 1;
+inline constexpr int kInterfaceVersion = 2;
 inline constexpr const char* kFileName = "libtallyrig-media.so";
 inline constexpr const char* kEntryName = "tallyrigMediaBackends";
 

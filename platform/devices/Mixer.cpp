@@ -240,7 +240,7 @@ Mixer::Output Mixer::start(bool preferDevice) {
         const int deviceRate = media->defaultOutputRate();
         if (deviceRate == 0) {
             d->description = "no audio output device";
-            Log::write("Audio: no output device; sounds are rendered into memory");
+            Log::info("Audio: no output device; sounds are rendered into memory");
         } else {
             // The device's own rate when it is one of ours, so nothing resamples behind us.
             setSampleRate(deviceRate == 48000 ? 48000 : kSampleRate);

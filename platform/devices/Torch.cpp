@@ -269,7 +269,7 @@ std::shared_ptr<TorchBackend> Torch::makeBackend() {
 TorchBackend& Torch::backend() {
     if (!mBackend) {
         mBackend = makeBackend();
-        Log::printf("Torch: %s", mBackend->name().c_str());
+        Log::infof("Torch: %s", mBackend->name().c_str());
     }
     return *mBackend;
 }

@@ -46,7 +46,7 @@ ExitSignals::ExitSignals(std::function<void()> orderlyExit) : d(new Impl) {
         QObject::connect(d->notifier, &QSocketNotifier::activated, [impl] {
             char c = 0;
             while (::read(impl->pipe[0], &c, 1) > 0) {}
-            Log::printf("Signal %d: ending the program", static_cast<int>(c));
+            Log::infof("Signal %d: ending the program", static_cast<int>(c));
             if (impl->exit) impl->exit();
         });
         gWakeFd = d->pipe[1];

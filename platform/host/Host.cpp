@@ -1,6 +1,7 @@
 #include "platform/host/Host.h"
 #include "platform/host/ScreenDensityProbe.h"
 #include "platform/host/ExitSignals.h"
+#include "platform/host/QtMessages.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -224,6 +225,7 @@ int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<Applica
         std::cout << hostHelpText();
         return 0;
     }
+    installQtMessageLog();
     prepareHeapForStart();
     if (!std::getenv("XDG_RUNTIME_DIR")) {
         // Qt complains without one; a private folder is enough.

@@ -441,6 +441,12 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
     }
     RunLoop::main().attachToQt();
     SimulatorControls::shared().reset();
+    // A signal ends the program as closing the window does: dark torch, settings saved. From
+    // here on, so that one arriving while the window opens is handled once the loop runs.
+    ExitSignals exitSignals([] {
+        Application::shared().terminate();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    });
 
     ScreenWindow screen(config.zoom, config.deviceProfile().screenPoints);
     // The simulator panel is made after the first frame (a window of widgets, and the first
@@ -497,11 +503,6 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
         fn();
     });
 
-    // A signal ends the program as closing the window does: dark torch, settings saved.
-    ExitSignals exitSignals([] {
-        Application::shared().terminate();
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    });
     int status = qapp.exec();
     Services::setWindowShown(false);
     RunLoop::main().detachFromQt();

@@ -70,10 +70,11 @@ struct SettingsRow {
     static SettingsRow custom(std::function<void(UITableViewCellCustom&, bool)> configure, double height = 0);
 };
 
+// Every field has its default, so a section is written with only what it has ({header, rows}).
 struct SettingsSection {
-    std::string header;  // shown as given; empty: no title
-    std::vector<SettingsRow> rows;
-    std::string footer;  // a centred white hint under the group; empty: none
+    std::string header{};  // shown as given; empty: no title
+    std::vector<SettingsRow> rows{};
+    std::string footer{};  // a centred white hint under the group; empty: none
     double footerHeight = -1;  // -1: the base class's height (or the hint's, when there is one)
 };
 

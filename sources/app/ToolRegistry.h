@@ -72,14 +72,15 @@ public:
 };
 
 // ---- Instruments ----
+// Every field has its default (none), so a registration names only what it has.
 struct ToolRegistration {
     // A controller made with plain init; its view (tagged kToolViewTag) is made on first use.
-    std::function<std::shared_ptr<ViewController>()> makeController;
+    std::function<std::shared_ptr<ViewController>()> makeController{};
     // Whether a view is of the instrument's view class or a subclass; without it, the view's
     // class name must equal the table's.
-    std::function<bool(View*)> isToolView;
+    std::function<bool(View*)> isToolView{};
     // Run before the controller is released (the sound-level meter's engine teardown).
-    std::function<void()> beforeRelease;
+    std::function<void()> beforeRelease{};
 };
 void registerTool(int index, ToolRegistration registration);
 void unregisterTool(int index);  // tests

@@ -84,7 +84,7 @@ private:
         if (mSource) return true;
         if (mGeoClue) {
             if (!host().geoClueAvailable()) {
-                host().log("Location: GeoClue2 is not on the system bus");
+                host().info("Location: GeoClue2 is not on the system bus");
                 return false;
             }
             QVariantMap parameters;

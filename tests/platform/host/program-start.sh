@@ -1,22 +1,76 @@
 #!/bin/sh
 # The program started as a user starts it: quiet on a normal start (routine lines only in the
 # log file), and one clear line with exit status 2 when there is no display (never Qt's abort).
-# usage: program-start.sh PROGRAM
+# A window start is quiet too on a machine without a sound server: the device state goes to the log.
+# usage: program-start.sh PROGRAM          headless, no display, a window on the offscreen platform
+#        program-start.sh PROGRAM xvfb     a window on a virtual X display (status 77: skipped)
 set -u
 prog=$1
+mode=${2:-}
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+pid=""
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
 fail() {
   echo "FAIL: $*"
   exit 1
 }
 
+# No sound server: the only one named is a socket nobody listens on, and none is started.
+mkdir -m 700 "$tmp/runtime"
+printf 'autospawn = no\n' >"$tmp/pulse-client.conf"
+no_sound() {
+  env XDG_RUNTIME_DIR="$tmp/runtime" PULSE_SERVER="unix:$tmp/no-sound-server" \
+    PULSE_CLIENTCONFIG="$tmp/pulse-client.conf" "$@"
+}
+
+# window_start NAME [LAUNCHER...]: starts the program in a window, waits until the window has
+# shown (the density it read from its screen is in the log), ends it as a desktop does (SIGTERM)
+# and checks that it printed nothing and ended cleanly.
+window_start() {
+  name=$1
+  shift
+  home="$tmp/home-$name"
+  no_sound "$@" sh -c 'echo $$ >"$1"; exec "$2" --home "$3"' sh "$tmp/pid" "$prog" "$home" \
+    >"$tmp/out" 2>"$tmp/err" &
+  launcher=$!
+  log="$home/Library/Logs/tallyrig.log"
+  # Up to a minute for a start on a loaded machine; it ends as soon as the window is there.
+  tries=0
+  until grep -q "Screen density" "$log" 2>/dev/null; do
+    kill -0 "$launcher" 2>/dev/null || fail "$name: the window start ended early: $(cat "$tmp/err")"
+    tries=$((tries + 1))
+    [ "$tries" -le 600 ] || fail "$name: no window after a minute: $(cat "$tmp/err")"
+    sleep 0.1
+  done
+  pid=$(cat "$tmp/pid")
+  kill -TERM "$pid"
+  wait "$launcher"
+  status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "$name: exit status $status after SIGTERM: $(cat "$tmp/err")"
+  [ ! -s "$tmp/out" ] || fail "$name: a window start printed: $(cat "$tmp/out")"
+  [ ! -s "$tmp/err" ] || fail "$name: a window start printed on stderr: $(cat "$tmp/err")"
+  grep -q "Signal 15: ending the program" "$log" || fail "$name: the orderly end is not in the log"
+}
+
+if [ "$mode" = xvfb ]; then
+  if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v Xvfb >/dev/null 2>&1; then
+    echo "skipped: no xvfb-run or Xvfb (package xvfb) for a window on a virtual display"
+    exit 77
+  fi
+  window_start xvfb env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb xvfb-run -a -s "-nolisten tcp -screen 0 1024x768x24"
+  echo "ok"
+  exit 0
+fi
+
 printf 'wait 2\n' >"$tmp/start.script"
-QT_QPA_PLATFORM=offscreen "$prog" --headless --home "$tmp/home" --script "$tmp/start.script" >"$tmp/out" 2>"$tmp/err" ||
-  fail "the headless start exited with $?: $(cat "$tmp/err")"
+no_sound env QT_QPA_PLATFORM=offscreen "$prog" --headless --home "$tmp/home" --script "$tmp/start.script" \
+  >"$tmp/out" 2>"$tmp/err" || fail "the headless start exited with $?: $(cat "$tmp/err")"
 [ ! -s "$tmp/out" ] || fail "a normal start printed: $(cat "$tmp/out")"
 [ ! -s "$tmp/err" ] || fail "a normal start printed on stderr: $(cat "$tmp/err")"
 grep -q "Backup: excluded" "$tmp/home/Library/Logs/tallyrig.log" || fail "the routine lines are not in the log file"
+
+window_start offscreen env QT_QPA_PLATFORM=offscreen
 
 # No display at all, then one that does not answer.
 for display in "" ":7391"; do

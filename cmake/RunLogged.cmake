@@ -1,0 +1,26 @@
+# cmake -DLOG=FILE -P RunLogged.cmake -- COMMAND ARGS...
+# Runs a build-time tool with what it prints appended to FILE, so a build shows only its progress;
+# when the tool fails, its output is shown and the build step fails.
+set(_command)
+set(_seen_separator FALSE)
+math(EXPR _last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${_last})
+  if(_seen_separator)
+    list(APPEND _command "${CMAKE_ARGV${i}}")
+  elseif(CMAKE_ARGV${i} STREQUAL "--")
+    set(_seen_separator TRUE)
+  endif()
+endforeach()
+if(NOT LOG OR NOT _command)
+  message(FATAL_ERROR "usage: cmake -DLOG=FILE -P RunLogged.cmake -- COMMAND ARGS...")
+endif()
+
+string(JOIN " " _shown ${_command})
+execute_process(COMMAND ${_command} RESULT_VARIABLE _status OUTPUT_VARIABLE _output ERROR_VARIABLE _output)
+get_filename_component(_log_dir "${LOG}" DIRECTORY)
+file(MAKE_DIRECTORY "${_log_dir}")
+file(APPEND "${LOG}" "== ${_shown}\n${_output}")
+if(NOT _status STREQUAL "0")
+  message("${_output}")
+  message(FATAL_ERROR "${_shown}: failed (${_status}); its output is in ${LOG}")
+endif()

@@ -1,0 +1,53 @@
+#include "platform/host/QtMessages.h"
+
+#include <QString>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/foundation/Log.h"
+
+namespace {
+
+// Backends that say what the machine lacks; the program logs what it does without it.
+constexpr const char* kRoutineCategories[] = {"qt.multimedia", "qt.positioning", "qt.sensors"};
+// The same said without a category: Qt Multimedia's PulseAudio client, QStandardPaths on the
+// runtime folder (missing or shared under su and sudo; the program then uses its own).
+constexpr const char* kRoutinePrefixes[] = {"PulseAudioService:", "QStandardPaths:"};
+
+QtMessageHandler gPrevious = nullptr;
+
+void logQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    const bool named = context.category && std::strcmp(context.category, "default") != 0;
+    const QString line = named ? QStringLiteral("Qt: %1: %2").arg(QLatin1String(context.category), text)
+                               : QStringLiteral("Qt: %1").arg(text);
+    Log::info(line.toStdString());
+    if (isRoutineQtMessage(type, context.category, text)) return;
+    if (gPrevious) {
+        gPrevious(type, context, text);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+        std::fflush(stderr);
+    }
+}
+
+}  // namespace
+
+bool isRoutineQtMessage(QtMsgType type, const char* category, const QString& text) {
+    if (type == QtDebugMsg || type == QtInfoMsg) return true;
+    if (type != QtWarningMsg) return false;
+    if (category) {
+        for (const char* routine : kRoutineCategories) {
+            const size_t n = std::strlen(routine);
+            if (std::strncmp(category, routine, n) == 0 && (category[n] == '\0' || category[n] == '.')) return true;
+        }
+    }
+    for (const char* prefix : kRoutinePrefixes)
+        if (text.startsWith(QLatin1String(prefix))) return true;
+    return false;
+}
+
+void installQtMessageLog() {
+    const QtMessageHandler previous = qInstallMessageHandler(logQtMessage);
+    if (previous != logQtMessage) gPrevious = previous;
+}

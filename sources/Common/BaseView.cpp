@@ -1,5 +1,6 @@
 #include "Common/BaseView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Common/ExtentionClasses/ImageExtensions.h"
@@ -147,7 +148,11 @@ void BaseView::showHelp() {
     const size_t count = std::min<size_t>(tips.size(), kHelpTooltipLastTag - kHelpTooltipFirstTag + 1);
     std::vector<std::shared_ptr<TooltipView>> tooltips;
     std::vector<helplayout::Bubble> bubbles;
-    std::vector<const HelpTip*> asked;
+    std::vector<HelpTip> asked;
+    auto bubbleOf = [this](const TooltipView& t, const HelpTip& tip) {
+        return helplayout::Bubble{t.bounds().size, tip.anchorType, tip.anchorPos, tip.position, t.getCornerCapSize(),
+                                  t.getArrowCapSize(), t.getBodyInset(), helpTipsMayTurn() ? helpTargetFor(tip) : Rect()};
+    };
     for (size_t i = 0; i < count; ++i) {
         const HelpTip& tip = tips[i];
         auto tooltip = makeWith<TooltipView>(&TooltipView::initWithMessage, tip.message, tip.anchorType,
@@ -155,23 +160,55 @@ void BaseView::showHelp() {
         if (!tooltip) continue;
         tooltip->setTag(kHelpTooltipFirstTag + static_cast<int>(i));
         tooltips.push_back(tooltip);
-        asked.push_back(&tip);
-        bubbles.push_back({tooltip->bounds().size, tip.anchorType, tip.anchorPos, tip.position, tooltip->getCornerCapSize(),
-                           tooltip->getArrowCapSize(), tooltip->getBodyInset(), helpTipsMayTurn() ? helpTargetFor(tip) : Rect()});
+        asked.push_back(tip);
+        bubbles.push_back(bubbleOf(*tooltip, tip));
     }
     // Each keeps its tip and arrow side and moves along that side as little as it must; off the
     // readouts always, off the readout screens where it can, turning to another side of its
     // control before it covers one.
     // The instrument's view covers the screen (turned with it when it turns).
-    const Rect screen = container == this ? bounds() : container->convertRectFrom(bounds(), this).intersection(container->bounds());
-    const std::vector<helplayout::Place> places =
-        helplayout::place(bubbles, screen, helpReadoutRects(), helpScreenRects(), helpReadingRects(), helpControlRects());
+    const Rect screen = helpScreen();
+    const std::vector<Rect> readouts = helpReadoutRects(), screens = helpScreenRects(), readings = helpReadingRects(),
+                            controls = helpControlRects();
+    std::vector<helplayout::Place> places = helplayout::place(bubbles, screen, readouts, screens, readings, controls);
+    // A bubble with no place whole inside the screen in its lines (one under a strip at the
+    // screen's top edge) tries its message on one line: lower, it may fit where two lines do not.
+    auto uncleared = [](const std::vector<helplayout::Place>& p) {
+        return std::count_if(p.begin(), p.end(), [](const helplayout::Place& q) { return !q.clear; });
+    };
+    if (uncleared(places) > 0) {
+        std::vector<std::shared_ptr<TooltipView>> lowered = tooltips;
+        std::vector<helplayout::Bubble> flat = bubbles;
+        bool changed = false;
+        for (size_t i = 0; i < places.size(); ++i) {
+            if (places[i].clear || asked[i].message.find('\n') == std::string::npos) continue;
+            HelpTip oneLine = asked[i];
+            std::replace(oneLine.message.begin(), oneLine.message.end(), '\n', ' ');
+            auto t = makeWith<TooltipView>(&TooltipView::initWithMessage, oneLine.message, oneLine.anchorType,
+                                           oneLine.anchorPos, oneLine.position);
+            if (!t) continue;
+            t->setTag(tooltips[i]->tag());
+            lowered[i] = t;
+            flat[i] = bubbleOf(*t, oneLine);
+            changed = true;
+        }
+        if (changed) {
+            std::vector<helplayout::Place> again = helplayout::place(flat, screen, readouts, screens, readings, controls);
+            if (uncleared(again) < uncleared(places)) {
+                for (size_t i = 0; i < lowered.size(); ++i)
+                    if (lowered[i] != tooltips[i]) asked[i].message = lowered[i]->debugText();
+                tooltips = std::move(lowered);
+                bubbles = std::move(flat);
+                places = std::move(again);
+            }
+        }
+    }
     for (size_t i = 0; i < tooltips.size(); ++i) {
         std::shared_ptr<TooltipView> t = tooltips[i];
         const helplayout::Bubble shown = helplayout::placed(bubbles[i], places[i]);
         if (shown.anchorType != bubbles[i].anchorType) {
             // Turned: the same bubble with its arrow on the side it found room on.
-            auto turned = makeWith<TooltipView>(&TooltipView::initWithMessage, asked[i]->message, shown.anchorType,
+            auto turned = makeWith<TooltipView>(&TooltipView::initWithMessage, asked[i].message, shown.anchorType,
                                                 static_cast<float>(places[i].anchorPos), shown.tip);
             if (turned) {
                 turned->setTag(t->tag());
@@ -282,15 +319,26 @@ bool BaseView::isKeypadOpen() {
     return false;
 }
 
+Rect BaseView::helpScreen() {
+    View* container = helpContainer();
+    return container == this ? bounds() : container->convertRectFrom(bounds(), this).intersection(container->bounds());
+}
+
 void BaseView::updateHelpVisibility() {
     // A keypad over the instrument is used now: the tips would hide its keys.
     const bool hide = isKeypadOpen();
+    View* container = helpContainer();
+    const Rect screen = helpScreen();
     std::vector<View*> stack{this};
     while (!stack.empty()) {
         View* v = stack.back();
         stack.pop_back();
         if (v != this && v->tag() >= kHelpTooltipFirstTag && v->tag() <= kHelpTooltipLastTag && dynamic_cast<TooltipView*>(v)) {
-            v->setHidden(hide);
+            // A bubble carried past the screen's edge (with a part of the face that moved) would
+            // be cut there: it waits until it is back whole.
+            auto* t = static_cast<TooltipView*>(v);
+            const Rect body = container->convertRectFrom(t->bodyRect(), t);
+            v->setHidden(hide || !screen.contains(body.insetBy(0.5, 0.5)));
             continue;
         }
         for (const ViewPtr& sub : v->subviews()) stack.push_back(sub.get());

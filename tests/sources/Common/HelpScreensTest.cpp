@@ -26,6 +26,7 @@
 #include "support/TestSupport.h"
 #include "rhythm/Flashlight/FlashlightView.h"
 #include "rhythm/Metronome/MetronomeView.h"
+#include "sound/Decibel/DecibelView.h"
 
 namespace {
 
@@ -126,6 +127,42 @@ std::vector<HelpCase> allInstruments() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Instruments, HelpScreens, ::testing::ValuesIn(allInstruments()),
+                         [](const ::testing::TestParamInfo<HelpCase>& info) { return testsupport::testName(info.param.name); });
+
+// The sound meter's legends "PEAK" and "MAX" are words drawn as pictures: no bubble covers one,
+// and the reset bubble points at the maximum readout whole (its legend with its digits).
+class SoundMeterHelp : public HelpScreens {};
+
+TEST_P(SoundMeterHelp, NoBubbleCoversALegend) {
+    launchOn(kToolDecibel, GetParam().device);
+    auto* v = dynamic_cast<DecibelView*>(tool(kToolDecibel));
+    ASSERT_NE(v, nullptr);
+    const Rect screen = app()->getMainWindow()->bounds();
+    ASSERT_EQ(testsupport::expectReadableHelp(v, screen), v->helpTips().size());
+    const Rect peak = v->peakView()->convertRect(v->peakView()->bounds(), nullptr);
+    const Rect max = v->maxView()->convertRect(v->maxView()->bounds(), nullptr);
+    const Rect readout = max.united(v->maxLabel()->convertRect(v->maxLabel()->bounds(), nullptr));
+    for (int tag = kHelpTooltipFirstTag; tag <= kHelpTooltipLastTag; ++tag) {
+        auto* t = dynamic_cast<TooltipView*>(v->helpContainer()->viewWithTag(tag));
+        if (!t || t->isHidden()) continue;
+        SCOPED_TRACE(t->debugText());
+        const Rect box = t->convertRect(t->boxRect(), nullptr).insetBy(0.01, 0.01);
+        const Rect arrow = t->convertRect(testsupport::helpArrowOf(*t), nullptr).insetBy(0.01, 0.01);
+        for (const Rect& legend : {peak, max}) {
+            EXPECT_FALSE(box.intersects(legend)) << testsupport::rectText(box) << " over " << testsupport::rectText(legend);
+            EXPECT_FALSE(arrow.intersects(legend)) << testsupport::rectText(arrow) << " over " << testsupport::rectText(legend);
+        }
+    }
+    auto* reset = dynamic_cast<TooltipView*>(v->helpContainer()->viewWithTag(kHelpTooltipFirstTag + 3));
+    ASSERT_NE(reset, nullptr);
+    const Point tip = reset->superview()->convertPoint(reset->getAnchorPosition(), nullptr);
+    EXPECT_NEAR(tip.x, readout.midX(), 1e-6);
+    EXPECT_NEAR(tip.y, readout.minY(), 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, SoundMeterHelp,
+                         ::testing::Values(HelpCase{"iphone", kToolDecibel, "iphone", 0, 0},
+                                           HelpCase{"iphone6", kToolDecibel, "iphone6", 0, 0}),
                          [](const ::testing::TestParamInfo<HelpCase>& info) { return testsupport::testName(info.param.name); });
 
 // The flashlight's body slides down over its Morse panel and back: its bubbles go with it,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <tuple>
 
 #include "Common/ExtentionClasses/ImageExtensions.h"
 #include "Common/Globals.h"
@@ -139,6 +141,36 @@ void BaseView::onOrientationChanged(const Notification& notification) {
     rotateViewToOrientation(Device::current().orientation(), true);
 }
 
+namespace {
+// The message on one line more than it has, its words spread evenly (by letters) over them.
+std::string wrappedNarrower(const std::string& message) {
+    std::vector<std::string> words;
+    std::string word;
+    size_t lines = 1, letters = 0;
+    for (char c : message + " ") {
+        if (c == '\n') ++lines;
+        if (c == ' ' || c == '\n') {
+            if (!word.empty()) words.push_back(word);
+            letters += word.size();
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (words.size() <= lines) return message;
+    const size_t width = (letters + words.size() - 1 + lines) / (lines + 1);
+    std::string out, line;
+    for (const std::string& w : words) {
+        if (!line.empty() && line.size() + 1 + w.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + w;
+    }
+    return out + line;
+}
+}  // namespace
+
 View* BaseView::helpContainer() { return mLayoutView ? mLayoutView.get() : this; }
 
 void BaseView::showHelp() {
@@ -172,33 +204,44 @@ void BaseView::showHelp() {
                             controls = helpControlRects();
     std::vector<helplayout::Place> places = helplayout::place(bubbles, screen, readouts, screens, readings, controls);
     // A bubble with no place whole inside the screen in its lines (one under a strip at the
-    // screen's top edge) tries its message on one line: lower, it may fit where two lines do not.
-    auto uncleared = [](const std::vector<helplayout::Place>& p) {
-        return std::count_if(p.begin(), p.end(), [](const helplayout::Place& q) { return !q.clear; });
+    // screen's top edge) tries its message on one line: lower, it may fit where two lines do
+    // not. One that could only stand over another control tries one line more: narrower, it
+    // may fit between the controls.
+    auto score = [](const std::vector<helplayout::Place>& p) {
+        int uncleared = 0, overReadings = 0, overControls = 0;
+        for (const helplayout::Place& q : p) {
+            uncleared += q.clear ? 0 : 1;
+            overReadings += q.overReading ? 1 : 0;
+            overControls += q.overControl ? 1 : 0;
+        }
+        return std::make_tuple(uncleared, overReadings, overControls);
     };
-    if (uncleared(places) > 0) {
-        std::vector<std::shared_ptr<TooltipView>> lowered = tooltips;
-        std::vector<helplayout::Bubble> flat = bubbles;
+    if (score(places) != std::make_tuple(0, 0, 0)) {
+        std::vector<std::shared_ptr<TooltipView>> rewrapped = tooltips;
+        std::vector<helplayout::Bubble> others = bubbles;
         bool changed = false;
         for (size_t i = 0; i < places.size(); ++i) {
-            if (places[i].clear || asked[i].message.find('\n') == std::string::npos) continue;
-            HelpTip oneLine = asked[i];
-            std::replace(oneLine.message.begin(), oneLine.message.end(), '\n', ' ');
-            auto t = makeWith<TooltipView>(&TooltipView::initWithMessage, oneLine.message, oneLine.anchorType,
-                                           oneLine.anchorPos, oneLine.position);
+            HelpTip other = asked[i];
+            if (!places[i].clear)
+                std::replace(other.message.begin(), other.message.end(), '\n', ' ');
+            else if (places[i].overControl)
+                other.message = wrappedNarrower(other.message);
+            if (other.message == asked[i].message) continue;
+            auto t = makeWith<TooltipView>(&TooltipView::initWithMessage, other.message, other.anchorType, other.anchorPos,
+                                           other.position);
             if (!t) continue;
             t->setTag(tooltips[i]->tag());
-            lowered[i] = t;
-            flat[i] = bubbleOf(*t, oneLine);
+            rewrapped[i] = t;
+            others[i] = bubbleOf(*t, other);
             changed = true;
         }
         if (changed) {
-            std::vector<helplayout::Place> again = helplayout::place(flat, screen, readouts, screens, readings, controls);
-            if (uncleared(again) < uncleared(places)) {
-                for (size_t i = 0; i < lowered.size(); ++i)
-                    if (lowered[i] != tooltips[i]) asked[i].message = lowered[i]->debugText();
-                tooltips = std::move(lowered);
-                bubbles = std::move(flat);
+            std::vector<helplayout::Place> again = helplayout::place(others, screen, readouts, screens, readings, controls);
+            if (score(again) < score(places)) {
+                for (size_t i = 0; i < rewrapped.size(); ++i)
+                    if (rewrapped[i] != tooltips[i]) asked[i].message = rewrapped[i]->debugText();
+                tooltips = std::move(rewrapped);
+                bubbles = std::move(others);
                 places = std::move(again);
             }
         }

@@ -100,12 +100,28 @@ TEST_P(HelpScreens, EveryBubbleReadableOffTheReadouts) {
     EXPECT_EQ(testsupport::expectReadableHelp(v, screen, &over, &overReadings), v->helpTips().size());
     EXPECT_LE(over, c.overScreens);
     EXPECT_LE(overReadings, c.overReadings);
+    // A bubble turned to another side of its control hides no other control, not even its end.
+    View* container = v->helpContainer();
+    const std::vector<BaseView::HelpTip> asked = v->helpTips();
+    for (int tag = kHelpTooltipFirstTag; tag <= kHelpTooltipLastTag; ++tag) {
+        auto* t = dynamic_cast<TooltipView*>(container->viewWithTag(tag));
+        if (!t || t->isHidden()) continue;
+        const BaseView::HelpTip& tip = asked.at(static_cast<size_t>(tag - kHelpTooltipFirstTag));
+        if (t->getAnchorType() == tip.anchorType) continue;
+        const Rect target = v->helpTargetFor(tip);
+        const Rect body = container->convertRectFrom(t->bodyRect(), t);
+        for (const Rect& control : v->helpControlRects())
+            if (!(control == target) && !control.contains(tip.position))
+                EXPECT_FALSE(body.intersects(control)) << "\"" << t->debugText() << "\" " << testsupport::rectText(body)
+                                                       << " over the control " << testsupport::rectText(control);
+    }
 }
 
 std::vector<HelpCase> allInstruments() {
     // Faces whose readout screens leave no room for some bubbles: the graphs of the sound
     // meter, the teslameter and the seismometer are tapped where they are, the stopwatch's lap
-    // screen lies over its row of keys, the metronome's top row of keys hangs its bubbles over
+    // screen lies over its row of keys (and on the small phone the info bubble, narrowed to fit
+    // between the mode key and the info button, reaches over the time screen's rim), the metronome's top row of keys hangs its bubbles over
     // its time signature; the LED screen the barometer points into.
     const struct {
         const char* name;
@@ -114,7 +130,7 @@ std::vector<HelpCase> allInstruments() {
     } tools[] = {{"protractor", kToolProtractor, 0, 0},  {"ruler", kToolRuler, 0, 0},
                  {"spirit_level", kToolSpiritLevel, 0, 0}, {"surface_level", kToolSurfaceLevel, 0, 0},
                  {"plumb_bob", kToolPlumbBob, 0, 0},       {"seismometer", kToolSeismometer, 5, 0},
-                 {"stopwatch", kToolStopWatch, 4, 0},      {"timers", kToolTimers, 0, 0},
+                 {"stopwatch", kToolStopWatch, 5, 0},      {"timers", kToolTimers, 0, 0},
                  {"metronome", kToolMetronome, 5, 3},      {"sound_meter", kToolDecibel, 4, 0},
                  {"teslameter", kToolTeslameter, 4, 0},    {"compass", kToolCompass, 0, 0},
                  {"altimeter", kToolAltimeter, 0, 0},      {"barometer", kToolBarometer, 1, 0},

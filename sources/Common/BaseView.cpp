@@ -1,6 +1,9 @@
 #include "Common/BaseView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <tuple>
 
 #include "Common/ExtentionClasses/ImageExtensions.h"
 #include "Common/Globals.h"
@@ -138,6 +141,36 @@ void BaseView::onOrientationChanged(const Notification& notification) {
     rotateViewToOrientation(Device::current().orientation(), true);
 }
 
+namespace {
+// The message on one line more than it has, its words spread evenly (by letters) over them.
+std::string wrappedNarrower(const std::string& message) {
+    std::vector<std::string> words;
+    std::string word;
+    size_t lines = 1, letters = 0;
+    for (char c : message + " ") {
+        if (c == '\n') ++lines;
+        if (c == ' ' || c == '\n') {
+            if (!word.empty()) words.push_back(word);
+            letters += word.size();
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (words.size() <= lines) return message;
+    const size_t width = (letters + words.size() - 1 + lines) / (lines + 1);
+    std::string out, line;
+    for (const std::string& w : words) {
+        if (!line.empty() && line.size() + 1 + w.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + w;
+    }
+    return out + line;
+}
+}  // namespace
+
 View* BaseView::helpContainer() { return mLayoutView ? mLayoutView.get() : this; }
 
 void BaseView::showHelp() {
@@ -147,7 +180,11 @@ void BaseView::showHelp() {
     const size_t count = std::min<size_t>(tips.size(), kHelpTooltipLastTag - kHelpTooltipFirstTag + 1);
     std::vector<std::shared_ptr<TooltipView>> tooltips;
     std::vector<helplayout::Bubble> bubbles;
-    std::vector<const HelpTip*> asked;
+    std::vector<HelpTip> asked;
+    auto bubbleOf = [this](const TooltipView& t, const HelpTip& tip) {
+        return helplayout::Bubble{t.bounds().size, tip.anchorType, tip.anchorPos, tip.position, t.getCornerCapSize(),
+                                  t.getArrowCapSize(), t.getBodyInset(), helpTipsMayTurn() ? helpTargetFor(tip) : Rect()};
+    };
     for (size_t i = 0; i < count; ++i) {
         const HelpTip& tip = tips[i];
         auto tooltip = makeWith<TooltipView>(&TooltipView::initWithMessage, tip.message, tip.anchorType,
@@ -155,23 +192,66 @@ void BaseView::showHelp() {
         if (!tooltip) continue;
         tooltip->setTag(kHelpTooltipFirstTag + static_cast<int>(i));
         tooltips.push_back(tooltip);
-        asked.push_back(&tip);
-        bubbles.push_back({tooltip->bounds().size, tip.anchorType, tip.anchorPos, tip.position, tooltip->getCornerCapSize(),
-                           tooltip->getArrowCapSize(), tooltip->getBodyInset(), helpTipsMayTurn() ? helpTargetFor(tip) : Rect()});
+        asked.push_back(tip);
+        bubbles.push_back(bubbleOf(*tooltip, tip));
     }
     // Each keeps its tip and arrow side and moves along that side as little as it must; off the
     // readouts always, off the readout screens where it can, turning to another side of its
     // control before it covers one.
     // The instrument's view covers the screen (turned with it when it turns).
-    const Rect screen = container == this ? bounds() : container->convertRectFrom(bounds(), this).intersection(container->bounds());
-    const std::vector<helplayout::Place> places =
-        helplayout::place(bubbles, screen, helpReadoutRects(), helpScreenRects(), helpReadingRects(), helpControlRects());
+    const Rect screen = helpScreen();
+    const std::vector<Rect> readouts = helpReadoutRects(), screens = helpScreenRects(), readings = helpReadingRects(),
+                            controls = helpControlRects();
+    std::vector<helplayout::Place> places = helplayout::place(bubbles, screen, readouts, screens, readings, controls);
+    // A bubble with no place whole inside the screen in its lines (one under a strip at the
+    // screen's top edge) tries its message on one line: lower, it may fit where two lines do
+    // not. One that could only stand over another control tries one line more: narrower, it
+    // may fit between the controls.
+    auto score = [](const std::vector<helplayout::Place>& p) {
+        int uncleared = 0, overReadings = 0, overControls = 0;
+        for (const helplayout::Place& q : p) {
+            uncleared += q.clear ? 0 : 1;
+            overReadings += q.overReading ? 1 : 0;
+            overControls += q.overControl ? 1 : 0;
+        }
+        return std::make_tuple(uncleared, overReadings, overControls);
+    };
+    if (score(places) != std::make_tuple(0, 0, 0)) {
+        std::vector<std::shared_ptr<TooltipView>> rewrapped = tooltips;
+        std::vector<helplayout::Bubble> others = bubbles;
+        bool changed = false;
+        for (size_t i = 0; i < places.size(); ++i) {
+            HelpTip other = asked[i];
+            if (!places[i].clear)
+                std::replace(other.message.begin(), other.message.end(), '\n', ' ');
+            else if (places[i].overControl)
+                other.message = wrappedNarrower(other.message);
+            if (other.message == asked[i].message) continue;
+            auto t = makeWith<TooltipView>(&TooltipView::initWithMessage, other.message, other.anchorType, other.anchorPos,
+                                           other.position);
+            if (!t) continue;
+            t->setTag(tooltips[i]->tag());
+            rewrapped[i] = t;
+            others[i] = bubbleOf(*t, other);
+            changed = true;
+        }
+        if (changed) {
+            std::vector<helplayout::Place> again = helplayout::place(others, screen, readouts, screens, readings, controls);
+            if (score(again) < score(places)) {
+                for (size_t i = 0; i < rewrapped.size(); ++i)
+                    if (rewrapped[i] != tooltips[i]) asked[i].message = rewrapped[i]->debugText();
+                tooltips = std::move(rewrapped);
+                bubbles = std::move(others);
+                places = std::move(again);
+            }
+        }
+    }
     for (size_t i = 0; i < tooltips.size(); ++i) {
         std::shared_ptr<TooltipView> t = tooltips[i];
         const helplayout::Bubble shown = helplayout::placed(bubbles[i], places[i]);
         if (shown.anchorType != bubbles[i].anchorType) {
             // Turned: the same bubble with its arrow on the side it found room on.
-            auto turned = makeWith<TooltipView>(&TooltipView::initWithMessage, asked[i]->message, shown.anchorType,
+            auto turned = makeWith<TooltipView>(&TooltipView::initWithMessage, asked[i].message, shown.anchorType,
                                                 static_cast<float>(places[i].anchorPos), shown.tip);
             if (turned) {
                 turned->setTag(t->tag());
@@ -282,15 +362,26 @@ bool BaseView::isKeypadOpen() {
     return false;
 }
 
+Rect BaseView::helpScreen() {
+    View* container = helpContainer();
+    return container == this ? bounds() : container->convertRectFrom(bounds(), this).intersection(container->bounds());
+}
+
 void BaseView::updateHelpVisibility() {
     // A keypad over the instrument is used now: the tips would hide its keys.
     const bool hide = isKeypadOpen();
+    View* container = helpContainer();
+    const Rect screen = helpScreen();
     std::vector<View*> stack{this};
     while (!stack.empty()) {
         View* v = stack.back();
         stack.pop_back();
         if (v != this && v->tag() >= kHelpTooltipFirstTag && v->tag() <= kHelpTooltipLastTag && dynamic_cast<TooltipView*>(v)) {
-            v->setHidden(hide);
+            // A bubble carried past the screen's edge (with a part of the face that moved) would
+            // be cut there: it waits until it is back whole.
+            auto* t = static_cast<TooltipView*>(v);
+            const Rect body = container->convertRectFrom(t->bodyRect(), t);
+            v->setHidden(hide || !screen.contains(body.insetBy(0.5, 0.5)));
             continue;
         }
         for (const ViewPtr& sub : v->subviews()) stack.push_back(sub.get());

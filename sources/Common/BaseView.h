@@ -110,8 +110,11 @@ public:
     // Whether a bubble may turn to another side of its control; an instrument that moves its
     // tips itself as its parts move keeps them on the sides it gives.
     virtual bool helpTipsMayTurn() const { return true; }
-    // The help hides while a keypad is open over the instrument and shows again when it goes.
+    // The help hides while a keypad is open over the instrument and shows again when it goes;
+    // a bubble that a moving part carried past the screen's edge hides until it is back whole.
     void updateHelpVisibility();
+    // The screen the help bubbles keep inside, in the help container's coordinates.
+    Rect helpScreen();
     bool isKeypadOpen();
     void didMoveToSuperview() override;
     void willMoveToSuperview(View* newSuperview) override;

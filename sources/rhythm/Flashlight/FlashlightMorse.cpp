@@ -213,6 +213,10 @@ void FlashlightView::openMorseMode(bool open, double duration) {
 
 void FlashlightView::relayoutComponents() {
     if (!mBodyView) return;
+    // Closed, the body covers the drawer whole: it is not shown (nor read, nor pointed at).
+    const bool covered = !isMorseDrawerOpen();
+    if (mDrawerView) mDrawerView->setHidden(covered);
+    if (mTransmitButton) mTransmitButton->setHidden(covered);
     const double bottom = mBodyView->frame().maxY() - dimenInt("GENERAL_BUTTON_VMARGIN");
     if (mInfoButton) setY(*mInfoButton, bottom - mInfoButton->bounds().height());
     if (mMenuButton) setY(*mMenuButton, bottom - mMenuButton->bounds().height());

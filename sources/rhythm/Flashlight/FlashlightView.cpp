@@ -690,11 +690,22 @@ std::vector<BaseView::HelpTip> FlashlightView::helpTips() {
     return tips;
 }
 
+void FlashlightView::showHelp() {
+    BaseView::showHelp();
+    mHelpBodyTop = mBodyView ? mBodyView->frame().y() : 0;
+}
+
 void FlashlightView::relayoutHelp() {
-    if (!mLayoutView) return;
-    const std::vector<HelpTip> tips = helpTips();
-    for (size_t i = 1; i < tips.size(); ++i) {
-        auto* tip = dynamic_cast<TooltipView*>(mLayoutView->viewWithTag(kHelpTooltipFirstTag + static_cast<int>(i)));
-        if (tip) tip->setAnchorPosition(tips[i].position);
+    if (!mLayoutView || !mBodyView) return;
+    // The body's bubbles (all but the strip's) move with the body, each on the side and at the
+    // place it was given; one carried off the screen hides until the body comes back.
+    const double dy = mBodyView->frame().y() - mHelpBodyTop;
+    mHelpBodyTop = mBodyView->frame().y();
+    for (int tag = kHelpTooltipFirstTag + 1; tag <= kHelpTooltipLastTag; ++tag) {
+        auto* tip = dynamic_cast<TooltipView*>(mLayoutView->viewWithTag(tag));
+        if (!tip) continue;
+        const Point at = tip->getAnchorPosition();
+        tip->setAnchorPosition(Point(at.x, at.y + dy));
     }
+    updateHelpVisibility();
 }

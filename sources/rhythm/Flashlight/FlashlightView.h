@@ -110,6 +110,7 @@ public:
     void didReceiveAd() override;
     void layoutControls() override;
     std::vector<HelpTip> helpTips() override;
+    void showHelp() override;
     void relayoutHelp();
 
     View* touchTarget() const override;
@@ -179,6 +180,7 @@ private:
     std::shared_ptr<Timer> mTryToTurnTorchOnTimer;   // resume retry
     std::shared_ptr<Timer> mAlertTimer;              // the no-torch alert after creation
     double mStartPos = 0;
+    double mHelpBodyTop = 0;  // the body's top the help bubbles were placed for
     int mPanningStrobe = 0;
     int mMorseOffset = 0;
 

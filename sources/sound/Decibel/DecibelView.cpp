@@ -629,12 +629,23 @@ std::vector<BaseView::HelpTip> DecibelView::helpTips() {
     const Rect top = mTopLedScreen->convertRect(mTopLedScreen->bounds(), layout);
     const Rect info = mInfoButton->frame();
     const Rect key = mStartStopButton->convertRect(mStartStopButton->bounds(), layout);
-    const Rect max = mMaxLabel->convertRect(mMaxLabel->bounds(), layout);
+    // The maximum readout is its legend with its digits (together they are tapped to reset it).
+    Rect max = mMaxLabel->convertRect(mMaxLabel->bounds(), layout);
+    if (mMaxView) max = max.united(mMaxView->convertRect(mMaxView->bounds(), layout));
     tips.push_back({LocalizedString("Tap to send data via email"), 2, 0.5f, Point(top.midX(), top.midY())});
     tips.push_back({LocalizedString("Tap for info & settings"), 2, 0.5f, Point(info.midX(), info.maxY())});
     tips.push_back({LocalizedString("Tap to start/stop the tool"), 1, 0.5f, Point(key.maxX(), key.midY())});
     tips.push_back({LocalizedString("Tap to reset max value"), 4, 0.5f, Point(max.midX(), max.minY())});
     return tips;
+}
+
+std::vector<Rect> DecibelView::helpReadingRects() {
+    // The legends are words drawn as pictures: read like the digits beside them.
+    std::vector<Rect> out = BaseView::helpReadingRects();
+    View* container = helpContainer();
+    for (const ImageView* legend : {mPeakView.get(), mMaxView.get()})
+        if (legend && !legend->isHidden()) out.push_back(container->convertRectFrom(legend->bounds(), legend));
+    return out;
 }
 
 void DecibelView::onTouchUp(Point location) {

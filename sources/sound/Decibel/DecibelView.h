@@ -86,6 +86,7 @@ public:
     // ---- Layout, help, touches ----
     void layoutControls() override;
     std::vector<HelpTip> helpTips() override;
+    std::vector<Rect> helpReadingRects() override;
     View* touchTarget() const override { return mBottomLedScreen.get(); }
     void onTouchUp(Point location) override;
 
@@ -98,6 +99,7 @@ public:
     ImageView* handView() const { return mHandView.get(); }
     ImageView* gaugeView() const { return mGaugeView.get(); }
     ImageView* maxView() const { return mMaxView.get(); }
+    ImageView* peakView() const { return mPeakView.get(); }
     Button* startStopButton() const { return mStartStopButton.get(); }
     Button* menuButton() const { return mMenuButton.get(); }
     Button* infoButton() const { return mInfoButton.get(); }

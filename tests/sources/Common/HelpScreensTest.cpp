@@ -25,7 +25,9 @@
 #include "support/HelpBubbleChecks.h"
 #include "support/TestNames.h"
 #include "support/TestSupport.h"
+#include "rhythm/Flashlight/FlashlightView.h"
 #include "rhythm/Metronome/MetronomeView.h"
+#include "sound/Decibel/DecibelView.h"
 
 namespace {
 
@@ -49,7 +51,8 @@ protected:
         Files::makeDirectories(home.path() + "/Documents");
         testsupport::writeFile(home.path() + "/Documents/settings_1.3.0.dat",
                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-                               "<key>kGeneralLastUsedTool</key><integer>" + std::to_string(tool) + "</integer>"
+                               "<key>kGeneralLastUsedTool</key><integer>" +
+                                   std::to_string(tool == kToolFlashlight ? kToolProtractor : tool) + "</integer>"
                                "<key>kGeneralShowHelp</key><true/></dict></plist>");
         HostConfig config;
         config.headless = true;
@@ -62,6 +65,13 @@ protected:
         RunLoop::main().runFor(2);
         run("tap-view img=menu_ok_button.png");
         RunLoop::main().runFor(3);
+        if (tool == kToolFlashlight) {
+            // Never the one launched: it is chosen from the menu.
+            run("tap-view img=button_menu.png");
+            RunLoop::main().runFor(2);
+            run("tap-view img=button_flashlight.png");
+            RunLoop::main().runFor(3);
+        }
     }
     void TearDown() override {
         session.reset();
@@ -91,14 +101,29 @@ TEST_P(HelpScreens, EveryBubbleReadableOffTheReadouts) {
     EXPECT_EQ(testsupport::expectReadableHelp(v, screen, &over, &overReadings), v->helpTips().size());
     EXPECT_LE(over, c.overScreens);
     EXPECT_LE(overReadings, c.overReadings);
+    // A bubble turned to another side of its control hides no other control, not even its end.
+    View* container = v->helpContainer();
+    const std::vector<BaseView::HelpTip> asked = v->helpTips();
+    for (int tag = kHelpTooltipFirstTag; tag <= kHelpTooltipLastTag; ++tag) {
+        auto* t = dynamic_cast<TooltipView*>(container->viewWithTag(tag));
+        if (!t || t->isHidden()) continue;
+        const BaseView::HelpTip& tip = asked.at(static_cast<size_t>(tag - kHelpTooltipFirstTag));
+        if (t->getAnchorType() == tip.anchorType) continue;
+        const Rect target = v->helpTargetFor(tip);
+        const Rect body = container->convertRectFrom(t->bodyRect(), t);
+        for (const Rect& control : v->helpControlRects())
+            if (!(control == target) && !control.contains(tip.position))
+                EXPECT_FALSE(body.intersects(control)) << "\"" << t->debugText() << "\" " << testsupport::rectText(body)
+                                                       << " over the control " << testsupport::rectText(control);
+    }
 }
 
 std::vector<HelpCase> allInstruments() {
     // Faces whose readout screens leave no room for some bubbles: the graphs of the sound
     // meter, the teslameter and the seismometer are tapped where they are, the stopwatch's lap
-    // screen lies over its row of keys, the metronome's top row of keys hangs its bubbles over
-    // its time signature; the LED screen the barometer points into. (The flashlight's own
-    // tips lie off the screen and over its Morse panel, which its face hides.)
+    // screen lies over its row of keys (and on the small phone the info bubble, narrowed to fit
+    // between the mode key and the info button, reaches over the time screen's rim), the metronome's top row of keys hangs its bubbles over
+    // its time signature; the LED screen the barometer points into.
     const struct {
         const char* name;
         int tool;
@@ -106,10 +131,11 @@ std::vector<HelpCase> allInstruments() {
     } tools[] = {{"protractor", kToolProtractor, 0, 0},  {"ruler", kToolRuler, 0, 0},
                  {"spirit_level", kToolSpiritLevel, 0, 0}, {"surface_level", kToolSurfaceLevel, 0, 0},
                  {"plumb_bob", kToolPlumbBob, 0, 0},       {"seismometer", kToolSeismometer, 5, 0},
-                 {"stopwatch", kToolStopWatch, 4, 0},      {"timers", kToolTimers, 0, 0},
+                 {"stopwatch", kToolStopWatch, 5, 0},      {"timers", kToolTimers, 0, 0},
                  {"metronome", kToolMetronome, 5, 3},      {"sound_meter", kToolDecibel, 4, 0},
                  {"teslameter", kToolTeslameter, 4, 0},    {"compass", kToolCompass, 0, 0},
-                 {"altimeter", kToolAltimeter, 0, 0},      {"barometer", kToolBarometer, 1, 0}};
+                 {"altimeter", kToolAltimeter, 0, 0},      {"barometer", kToolBarometer, 1, 0},
+                 {"flashlight", kToolFlashlight, 0, 0}};
     std::vector<HelpCase> out;
     for (const auto& t : tools)
         for (const char* device : {"iphone", "iphone6"})
@@ -118,6 +144,101 @@ std::vector<HelpCase> allInstruments() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Instruments, HelpScreens, ::testing::ValuesIn(allInstruments()),
+                         [](const ::testing::TestParamInfo<HelpCase>& info) { return testsupport::testName(info.param.name); });
+
+// The sound meter's legends "PEAK" and "MAX" are words drawn as pictures: no bubble covers one,
+// and the reset bubble points at the maximum readout whole (its legend with its digits).
+class SoundMeterHelp : public HelpScreens {};
+
+TEST_P(SoundMeterHelp, NoBubbleCoversALegend) {
+    launchOn(kToolDecibel, GetParam().device);
+    auto* v = dynamic_cast<DecibelView*>(tool(kToolDecibel));
+    ASSERT_NE(v, nullptr);
+    const Rect screen = app()->getMainWindow()->bounds();
+    ASSERT_EQ(testsupport::expectReadableHelp(v, screen), v->helpTips().size());
+    const Rect peak = v->peakView()->convertRect(v->peakView()->bounds(), nullptr);
+    const Rect max = v->maxView()->convertRect(v->maxView()->bounds(), nullptr);
+    const Rect readout = max.united(v->maxLabel()->convertRect(v->maxLabel()->bounds(), nullptr));
+    for (int tag = kHelpTooltipFirstTag; tag <= kHelpTooltipLastTag; ++tag) {
+        auto* t = dynamic_cast<TooltipView*>(v->helpContainer()->viewWithTag(tag));
+        if (!t || t->isHidden()) continue;
+        SCOPED_TRACE(t->debugText());
+        const Rect box = t->convertRect(t->boxRect(), nullptr).insetBy(0.01, 0.01);
+        const Rect arrow = t->convertRect(testsupport::helpArrowOf(*t), nullptr).insetBy(0.01, 0.01);
+        for (const Rect& legend : {peak, max}) {
+            EXPECT_FALSE(box.intersects(legend)) << testsupport::rectText(box) << " over " << testsupport::rectText(legend);
+            EXPECT_FALSE(arrow.intersects(legend)) << testsupport::rectText(arrow) << " over " << testsupport::rectText(legend);
+        }
+    }
+    auto* reset = dynamic_cast<TooltipView*>(v->helpContainer()->viewWithTag(kHelpTooltipFirstTag + 3));
+    ASSERT_NE(reset, nullptr);
+    const Point tip = reset->superview()->convertPoint(reset->getAnchorPosition(), nullptr);
+    EXPECT_NEAR(tip.x, readout.midX(), 1e-6);
+    EXPECT_NEAR(tip.y, readout.minY(), 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, SoundMeterHelp,
+                         ::testing::Values(HelpCase{"iphone", kToolDecibel, "iphone", 0, 0},
+                                           HelpCase{"iphone6", kToolDecibel, "iphone6", 0, 0}),
+                         [](const ::testing::TestParamInfo<HelpCase>& info) { return testsupport::testName(info.param.name); });
+
+// The flashlight's body slides down over its Morse panel and back: its bubbles go with it,
+// those carried past the screen's foot hiding until it is back, none ever cut or over the panel.
+class FlashlightHelp : public HelpScreens {};
+
+TEST_P(FlashlightHelp, BubblesRideTheBodyAndNeverLieOverTheClosedPanel) {
+    launchOn(kToolFlashlight, GetParam().device);
+    auto* v = dynamic_cast<FlashlightView*>(tool(kToolFlashlight));
+    ASSERT_NE(v, nullptr);
+    const Rect screen = app()->getMainWindow()->bounds();
+    const size_t asked = v->helpTips().size();
+    ASSERT_EQ(asked, 5u);
+    ASSERT_EQ(testsupport::expectReadableHelp(v, screen), asked);
+    // Closed, the panel is under the body: nothing of it shown, read or pointed at.
+    EXPECT_TRUE(v->helpScreenRects().empty());
+    EXPECT_TRUE(v->helpReadingRects().empty());
+    auto shownTips = [&] {
+        std::vector<TooltipView*> out;
+        for (int tag = kHelpTooltipFirstTag; tag <= kHelpTooltipLastTag; ++tag)
+            if (auto* t = dynamic_cast<TooltipView*>(v->helpContainer()->viewWithTag(tag)); t && !t->isHidden()) out.push_back(t);
+        return out;
+    };
+    std::vector<Point> closedTips;
+    for (TooltipView* t : shownTips()) closedTips.push_back(t->getAnchorPosition());
+    const double closedTop = v->bodyView()->frame().y();
+    v->openMorseMode(true, 0);
+    ASSERT_TRUE(v->isMorseDrawerOpen());
+    const double dy = v->bodyView()->frame().y() - closedTop;
+    ASSERT_GT(dy, 0);
+    size_t shown = 0;
+    for (int tag = kHelpTooltipFirstTag; tag <= kHelpTooltipLastTag; ++tag) {
+        auto* t = dynamic_cast<TooltipView*>(v->helpContainer()->viewWithTag(tag));
+        if (!t) continue;
+        SCOPED_TRACE(t->debugText());
+        // The strip's bubble stays; the body's go down with it.
+        const Point want(closedTips[tag - kHelpTooltipFirstTag].x,
+                         closedTips[tag - kHelpTooltipFirstTag].y + (tag == kHelpTooltipFirstTag ? 0 : dy));
+        EXPECT_NEAR(t->getAnchorPosition().x, want.x, 1e-6);
+        EXPECT_NEAR(t->getAnchorPosition().y, want.y, 1e-6);
+        const Rect body = t->convertRect(t->bodyRect(), nullptr);
+        EXPECT_EQ(t->isHidden(), !screen.contains(body.insetBy(0.5, 0.5))) << testsupport::rectText(body);
+        if (!t->isHidden()) ++shown;
+    }
+    EXPECT_GT(shown, 1u);
+    v->openMorseMode(false, 0);
+    ASSERT_FALSE(v->isMorseDrawerOpen());
+    EXPECT_EQ(testsupport::expectReadableHelp(v, screen), asked);
+    const std::vector<TooltipView*> back = shownTips();
+    ASSERT_EQ(back.size(), closedTips.size());
+    for (size_t i = 0; i < back.size(); ++i) {
+        EXPECT_NEAR(back[i]->getAnchorPosition().x, closedTips[i].x, 1e-6);
+        EXPECT_NEAR(back[i]->getAnchorPosition().y, closedTips[i].y, 1e-6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, FlashlightHelp,
+                         ::testing::Values(HelpCase{"iphone", kToolFlashlight, "iphone", 0, 0},
+                                           HelpCase{"iphone6", kToolFlashlight, "iphone6", 0, 0}),
                          [](const ::testing::TestParamInfo<HelpCase>& info) { return testsupport::testName(info.param.name); });
 
 // An open keypad is used now: no bubble lies over it; they come back when it has gone.

@@ -56,6 +56,8 @@ void ensureContent(View* v, double scale) {
     d.contentSize = b.size;
     d.contentOrigin = b.origin;
     v->clearNeedsDisplay();
+    // The drawing changes: its turned copies go with the old one.
+    if (!d.content.isNull()) TurnedCopies::shared().forget(d.content.cacheKey());
     long long w = (long long)std::ceil(b.width() * scale - 1e-6), h = (long long)std::ceil(b.height() * scale - 1e-6);
     if (w <= 0 || h <= 0) {
         d.content = QImage();
@@ -94,6 +96,7 @@ struct Ctx {
     // Culling to one damaged rectangle by the survey's boxes (the window's frame only).
     bool cull = false;
     QRect rect;
+    Window::FrameStats* stats = nullptr;  // counts the turned copies made (the window's frame)
 };
 
 void drawView(Ctx& c, View* v, const QTransform& parentXf, double parentAlpha);
@@ -129,33 +132,13 @@ void fillBackground(Ctx& c, View* v, const Rect& b) {
     }
 }
 
-// A copy of `img` turned by `turn` (a quarter or half turn), made once per look: the last few
-// are kept, the views turned sideways being few (the ruler's three pages).
-const QImage& turnedCopy(const QImage& img, const QTransform& turn) {
-    struct Entry {
-        qint64 key;
-        int m12, m21;
-        QImage image;
-    };
-    static std::vector<Entry> cache;
-    constexpr size_t kKept = 6;
-    const int m12 = int(std::lround(turn.m12())), m21 = int(std::lround(turn.m21()));
-    for (size_t i = 0; i < cache.size(); ++i)
-        if (cache[i].key == img.cacheKey() && cache[i].m12 == m12 && cache[i].m21 == m21) {
-            std::rotate(cache.begin() + long(i), cache.begin() + long(i) + 1, cache.end());  // most recent last
-            return cache.back().image;
-        }
-    if (cache.size() >= kKept) cache.erase(cache.begin());
-    QImage turned = img.transformed(turn);
-    turned.setDevicePixelRatio(1);
-    cache.push_back({img.cacheKey(), m12, m21, std::move(turned)});
-    return cache.back().image;
-}
-
 // Content turned by a quarter at one image pixel a frame pixel (a strip held sideways) is drawn
 // as a copy turned once, blitted upright at the nearest whole pixel: Qt samples a turned draw
-// pixel by pixel through its transform, many times the cost of an upright copy.
-bool drawTurned(QPainter* p, const QTransform& xf, const QRectF& target, const QImage& img) {
+// pixel by pixel through its transform, many times the cost of an upright copy. A drawing new
+// in this frame is drawn through the exact turn, pixel for pixel as the copy would show it, and
+// copied only when it shows again unchanged: one redrawn every frame (a readout) is never copied.
+bool drawTurned(QPainter* p, const QTransform& xf, const QRectF& target, const QImage& img,
+                Window::FrameStats* stats) {
     const double iw = img.width(), ih = img.height();
     if (iw <= 0 || ih <= 0) return false;
     const QTransform t = QTransform(target.width() / iw, 0, 0, target.height() / ih, target.x(), target.y()) * xf;
@@ -164,11 +147,24 @@ bool drawTurned(QPainter* p, const QTransform& xf, const QRectF& target, const Q
         std::fabs(std::fabs(t.m12()) - 1) > eps || std::fabs(std::fabs(t.m21()) - 1) > eps ||
         t.m12() * t.m21() > 0)  // a mirror, not a turn
         return false;
-    const QImage& turned = turnedCopy(img, QTransform(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0));
+    // The exact quarter (Qt turns an image by it with a plain rotating copy).
+    const QTransform turn(0, t.m12() > 0 ? 1 : -1, t.m21() > 0 ? 1 : -1, 0, 0, 0);
     const QPointF at = t.mapRect(QRectF(0, 0, iw, ih)).topLeft();
+    const QPoint whole(int(std::lround(at.x())), int(std::lround(at.y())));
+    TurnedCopies::Made made;
+    const QImage* turned = TurnedCopies::shared().get(img, turn, made);
+    if (stats && made != TurnedCopies::Made::No) ++stats->turnedCopies;
+    if (stats && made == TurnedCopies::Made::Again) ++stats->turnedRebuilds;
     p->save();
-    p->resetTransform();
-    p->drawImage(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))), turned);
+    if (turned) {
+        p->resetTransform();
+        p->drawImage(whole, *turned);
+    } else {
+        const QPointF o = turn.mapRect(QRectF(0, 0, iw, ih)).topLeft();
+        p->setWorldTransform(turn * QTransform::fromTranslate(whole.x() - o.x(), whole.y() - o.y()));
+        p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p->drawImage(QRectF(0, 0, iw, ih), img);  // the whole image, pixel for pixel
+    }
     p->restore();
     return true;
 }
@@ -195,7 +191,7 @@ void drawBody(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alpha
         p->setOpacity(alpha);
         p->setRenderHint(QPainter::SmoothPixmapTransform, true);
         // Drawn for the model size; an animated size stretches it meanwhile.
-        if (!drawTurned(p, xf, qtbridge::toQt(b), d.content)) p->drawImage(qtbridge::toQt(b), d.content);
+        if (!drawTurned(p, xf, qtbridge::toQt(b), d.content, c.stats)) p->drawImage(qtbridge::toQt(b), d.content);
     }
     for (const auto& s : std::vector<ViewPtr>(v->subviews())) drawView(c, s.get(), xf, alpha);
     p->restore();
@@ -290,6 +286,7 @@ void ensureShadow(View* v, double scale) {
     d.silhouetteKey = key;
     QImage sil = renderSubtree(v, scale);
     if (sil.isNull()) {
+        if (!d.shadow.isNull()) TurnedCopies::shared().forget(d.shadow.cacheKey());
         d.shadow = QImage();
         d.silhouette = QImage();
         return;
@@ -298,6 +295,7 @@ void ensureShadow(View* v, double scale) {
     d.silhouette = sil;
     d.shadowColor = layer.shadowColor();
     d.shadowRadius = layer.shadowRadius();
+    if (!d.shadow.isNull()) TurnedCopies::shared().forget(d.shadow.cacheKey());
     d.shadow = makeShadow(sil, layer.shadowColor(), layer.shadowRadius() * scale, d.shadowOffsetPx);
 }
 
@@ -315,7 +313,8 @@ void drawShadow(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alp
     if (d.shadow.isNull()) return;
     c.p->setWorldTransform(xf);
     c.p->setOpacity(alpha * v->layer().shadowOpacity());
-    c.p->drawImage(shadowRect(v, b, c.scale), d.shadow);
+    const QRectF r = shadowRect(v, b, c.scale);
+    if (!drawTurned(c.p, xf, r, d.shadow, c.stats)) c.p->drawImage(r, d.shadow);
 }
 
 QImage maskSubtree(View* v, const Rect& b, double scale) {
@@ -662,6 +661,138 @@ struct Window::Compositor {
 
 namespace uiinternal {
 
+// ---------------------------------------------------------------- turned copies
+
+TurnedCopies& TurnedCopies::shared() {
+    static TurnedCopies copies;
+    return copies;
+}
+
+const QImage* TurnedCopies::get(const QImage& img, const QTransform& turn, Made& made) {
+    std::lock_guard lock(mMutex);
+    made = Made::No;
+    const qint64 key = img.cacheKey();
+    const int m12 = int(std::lround(turn.m12())), m21 = int(std::lround(turn.m21()));
+    Entry* found = nullptr;
+    for (Entry& e : mEntries)
+        if (e.key == key && e.m12 == m12 && e.m21 == m21) found = &e;
+    if (!found) {
+        // First seen: remembered, not yet copied.
+        mEntries.push_back({key, m12, m21, QImage(), ++mUse, mFrame, mFrame, false});
+        return nullptr;
+    }
+    found->used = ++mUse;
+    found->frame = mFrame;
+    if (!found->image.isNull()) return &found->image;
+    if (found->seen == mFrame) return nullptr;  // drawn again within the frame it is new in
+    found->image = img.transformed(turn);
+    found->image.setDevicePixelRatio(1);
+    mBytes += size_t(found->image.sizeInBytes());
+    made = found->givenUp ? Made::Again : Made::New;
+    found->givenUp = false;
+    // Room is made among the others; this copy is drawn in this frame, so it stays.
+    const unsigned long long newest = found->used;
+    trim();
+    for (Entry& e : mEntries)
+        if (e.used == newest) return &e.image;
+    return nullptr;  // not reached
+}
+
+void TurnedCopies::trim() {
+    while (mBytes > mBudget) {
+        auto victim = mEntries.end();
+        for (auto it = mEntries.begin(); it != mEntries.end(); ++it)
+            if (!it->image.isNull() && it->frame != mFrame && (victim == mEntries.end() || it->used < victim->used))
+            victim = it;
+        if (victim == mEntries.end()) return;  // all drawn in this frame: it needs them
+        // Given up: drawn through its turn again until it has shown twice.
+        mBytes -= size_t(victim->image.sizeInBytes());
+        victim->image = QImage();
+        victim->seen = mFrame;
+        victim->givenUp = true;
+    }
+}
+
+void TurnedCopies::forget(qint64 imageKey) {
+    std::lock_guard lock(mMutex);
+    for (auto it = mEntries.begin(); it != mEntries.end();) {
+        if (it->key == imageKey) {
+            if (!it->image.isNull()) mBytes -= size_t(it->image.sizeInBytes());
+            it = mEntries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TurnedCopies::beginFrame() {
+    std::lock_guard lock(mMutex);
+    ++mFrame;
+    trim();
+    // Drawings seen once and not copied cost no pixels; still, only the recent ones are kept.
+    constexpr size_t kSeenKept = 512;
+    if (mEntries.size() <= kSeenKept) return;
+    std::vector<unsigned long long> seen;
+    for (const Entry& e : mEntries)
+        if (e.image.isNull()) seen.push_back(e.used);
+    if (seen.size() <= kSeenKept) return;
+    std::nth_element(seen.begin(), seen.end() - long(kSeenKept), seen.end());
+    const unsigned long long oldestKept = *(seen.end() - long(kSeenKept));
+    std::erase_if(mEntries, [&](const Entry& e) { return e.image.isNull() && e.used < oldestKept; });
+}
+
+void TurnedCopies::setBudget(size_t bytes) {
+    std::lock_guard lock(mMutex);
+    mBudget = bytes;
+    trim();
+}
+
+size_t TurnedCopies::budget() const {
+    std::lock_guard lock(mMutex);
+    return mBudget;
+}
+
+size_t TurnedCopies::bytes() const {
+    std::lock_guard lock(mMutex);
+    return mBytes;
+}
+
+size_t TurnedCopies::count() const {
+    std::lock_guard lock(mMutex);
+    return mEntries.size();
+}
+
+void TurnedCopies::clear() {
+    std::lock_guard lock(mMutex);
+    mEntries.clear();
+    mBytes = 0;
+}
+
+// ---------------------------------------------------------------- live views
+
+namespace {
+std::mutex gLiveMutex;
+View::Private* gLiveViews = nullptr;
+}  // namespace
+
+}  // namespace uiinternal
+
+Window::CacheBytes Window::cacheBytes() {
+    CacheBytes out;
+    {
+        std::lock_guard lock(gLiveMutex);
+        for (const View::Private* d = gLiveViews; d; d = d->nextLive) {
+            ++out.liveViews;
+            for (const QImage* img : {&d->content, &d->shadow, &d->silhouette, &d->masked, &d->transition.snapshot})
+                if (!img->isNull()) out.views += size_t(img->sizeInBytes());
+        }
+    }
+    out.turned = TurnedCopies::shared().bytes();
+    return out;
+}
+
+namespace uiinternal {
+
 QImage renderSubtree(View* v, double scale) {
     if (!v) return QImage();
     v->layoutIfNeeded();
@@ -672,12 +803,29 @@ QImage renderSubtree(View* v, double scale) {
     img.fill(Qt::transparent);
     img.setDevicePixelRatio(scale);
     QPainter p(&img);
-    Ctx c{&p, scale, RunLoop::main().now(), false, QRect()};
+    Ctx c{&p, scale, RunLoop::main().now(), false, QRect(), nullptr};
     drawBody(c, v, b, QTransform::fromTranslate(-b.x(), -b.y()), 1.0);
     return img;
 }
 
 }  // namespace uiinternal
+
+View::Private::Private() {
+    std::lock_guard lock(gLiveMutex);
+    nextLive = gLiveViews;
+    if (gLiveViews) gLiveViews->prevLive = this;
+    gLiveViews = this;
+}
+
+View::Private::~Private() {
+    // What was turned from its drawing goes with it.
+    if (!content.isNull()) TurnedCopies::shared().forget(content.cacheKey());
+    if (!shadow.isNull()) TurnedCopies::shared().forget(shadow.cacheKey());
+    std::lock_guard lock(gLiveMutex);
+    if (prevLive) prevLive->nextLive = nextLive;
+    else gLiveViews = nextLive;
+    if (nextLive) nextLive->prevLive = prevLive;
+}
 
 // ---------------------------------------------------------------- Window
 
@@ -704,6 +852,7 @@ ImagePtr Window::render() {
         return mLastFrame;
     }
     mCompositeDue = false;
+    TurnedCopies::shared().beginFrame();
     double scale = this->scale();
     if (!mCompositor) mCompositor.reset(new Compositor());
     Compositor& comp = *mCompositor;
@@ -759,7 +908,7 @@ ImagePtr Window::render() {
             p.setCompositionMode(QPainter::CompositionMode_Source);
             p.fillRect(r, Qt::black);
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            Ctx c{&p, scale, now, true, r};
+            Ctx c{&p, scale, now, true, r, &mStats};
             if (shown) drawBody(c, this, b, rootXf, alpha());
             mStats.pixels += (unsigned long long)r.width() * r.height();
         }

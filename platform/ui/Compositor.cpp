@@ -56,8 +56,22 @@ void ensureContent(View* v, double scale) {
     d.contentSize = b.size;
     d.contentOrigin = b.origin;
     v->clearNeedsDisplay();
+    // An image shown at its own size is its own drawing: its pixels serve, no copy is drawn.
+    if (!v->layer().contents()) {
+        if (ImagePtr whole = v->drawingImage(scale)) {
+            const QImage& img = qtbridge::qImage(*whole);
+            if (!d.content.isNull() && d.content.cacheKey() != img.cacheKey())
+                TurnedCopies::shared().forget(d.content.cacheKey());
+            d.content = img;  // shared: never painted into
+            d.contentShared = true;
+            d.drawCount++;
+            return;
+        }
+    }
     // The drawing changes: its turned copies go with the old one.
     if (!d.content.isNull()) TurnedCopies::shared().forget(d.content.cacheKey());
+    if (d.contentShared) d.content = QImage();
+    d.contentShared = false;
     long long w = (long long)std::ceil(b.width() * scale - 1e-6), h = (long long)std::ceil(b.height() * scale - 1e-6);
     if (w <= 0 || h <= 0) {
         d.content = QImage();
@@ -783,7 +797,9 @@ Window::CacheBytes Window::cacheBytes() {
         std::lock_guard lock(gLiveMutex);
         for (const View::Private* d = gLiveViews; d; d = d->nextLive) {
             ++out.liveViews;
-            for (const QImage* img : {&d->content, &d->shadow, &d->silhouette, &d->masked, &d->transition.snapshot})
+            // A shared drawing is its image's own pixels, not the compositor's.
+            if (!d->content.isNull() && !d->contentShared) out.views += size_t(d->content.sizeInBytes());
+            for (const QImage* img : {&d->shadow, &d->silhouette, &d->masked, &d->transition.snapshot})
                 if (!img->isNull()) out.views += size_t(img->sizeInBytes());
         }
     }

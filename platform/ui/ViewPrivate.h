@@ -236,6 +236,7 @@ struct View::Private {
 
     // Compositor caches.
     QImage content;           // drawRect output over the bounds, device pixels
+    bool contentShared = false;  // content is the pixels of the view's drawingImage()
     bool contentValid = false;
     Size contentSize;         // bounds size the content was drawn for
     Point contentOrigin;

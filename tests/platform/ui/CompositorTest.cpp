@@ -5,6 +5,7 @@
 #include "UiTestUtil.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/QtBridge.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewPrivate.h"
 
@@ -165,6 +166,35 @@ TEST_F(CompositorTest, OwnDrawingIsCachedUntilInvalidated) {
     window->addSubview(plain);
     window->render();
     EXPECT_TRUE(plain->priv().content.isNull());
+}
+
+// An image view showing its image at its own size shows the image's own pixels: no drawn copy,
+// turned or not, and a new image shows at once.
+TEST_F(CompositorTest, AnImageAtItsOwnSizeIsItsOwnDrawing) {
+    ImageContext ctx(Size(20, 10), 2);
+    ctx.canvas().fillRect(Rect(0, 0, 10, 10), Color::red());
+    const ImagePtr red = ctx.image();
+    auto v = make<ImageView>(Rect(10, 10, 20, 10));
+    v->setImage(red);
+    window->addSubview(v);
+    ImagePtr f = window->render();
+    expectColor(at(f, 15, 15), 255, 0, 0, 0, "the image's left half");
+    expectColor(at(f, 25, 15), 255, 255, 255, 0, "its clear right half");
+    EXPECT_EQ(Window::cacheBytes().views, 0u);
+    EXPECT_EQ(v->priv().content.cacheKey(), qtbridge::qImage(*red).cacheKey());
+    // Turned a quarter about its centre (20, 15): the left half on top.
+    v->setTransform(AffineTransform::rotation(M_PI / 2));
+    f = window->render();
+    expectColor(at(f, 20, 12), 255, 0, 0, 0, "turned");
+    expectColor(at(f, 20, 18), 255, 255, 255, 0, "turned");
+    EXPECT_EQ(qtbridge::qImage(*red).pixel(30, 5), qRgba(0, 0, 0, 0)) << "the image itself is never drawn into";
+    // Stretched, it is drawn.
+    v->setTransform(AffineTransform::identity());
+    v->setBounds(Rect(0, 0, 40, 10));
+    f = window->render();
+    EXPECT_EQ(Window::cacheBytes().views, 80u * 20 * 4);
+    expectColor(at(f, 5, 15), 255, 0, 0, 0, "stretched");
+    expectColor(at(f, 35, 15), 255, 255, 255, 0, "stretched");
 }
 
 TEST_F(CompositorTest, StillFramesCostNothing) {

@@ -10,8 +10,12 @@
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_map>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Canvas.h"
@@ -468,6 +472,7 @@ struct Window::Compositor {
     QImage buffer;  // the frame, reused while nobody else holds the last one
     double frameScale = 0;
     std::vector<QRect> damage;
+    bool wentOutOfSight = false;  // a view was hidden or taken away since the last frame
 
     struct Survey {
         double now, scale;
@@ -562,6 +567,7 @@ struct Window::Compositor {
             bool shown = root || place(s.now, v, parentXf, parentAlpha, pl);
             if (!shown) {
                 // Hidden now: what it and its subviews drew goes.
+                if (node.shown) wentOutOfSight = true;
                 addDamage(node.tree, s.screen);
                 node.shown = false;
                 node.hasLook = false;
@@ -617,7 +623,10 @@ struct Window::Compositor {
         // Subviews gone since: what they drew goes.
         for (const auto& [id, box] : node.children) {
             bool still = std::any_of(kids.begin(), kids.end(), [id = id](const auto& k) { return k.first == id; });
-            if (!still) addDamage(box, s.screen);
+            if (!still) {
+                addDamage(box, s.screen);
+                wentOutOfSight = true;
+            }
         }
         node.children = std::move(kids);
         node.tree = tree;
@@ -727,16 +736,19 @@ void TurnedCopies::trim() {
     }
 }
 
-void TurnedCopies::forget(qint64 imageKey) {
+size_t TurnedCopies::forget(qint64 imageKey) {
     std::lock_guard lock(mMutex);
+    size_t freed = 0;
     for (auto it = mEntries.begin(); it != mEntries.end();) {
         if (it->key == imageKey) {
-            if (!it->image.isNull()) mBytes -= size_t(it->image.sizeInBytes());
+            if (!it->image.isNull()) freed += size_t(it->image.sizeInBytes());
             it = mEntries.erase(it);
         } else {
             ++it;
         }
     }
+    mBytes -= freed;
+    return freed;
 }
 
 void TurnedCopies::beginFrame() {
@@ -787,6 +799,87 @@ void TurnedCopies::clear() {
 namespace {
 std::mutex gLiveMutex;
 View::Private* gLiveViews = nullptr;
+
+// ---------------------------------------------------------------- views out of sight
+
+// The drawings of a view out of sight this long (hidden, under a hidden or transparent view, or
+// in no window: an instrument behind the menu, the menu behind an instrument, a released page
+// kept for later) are let go; the view is drawn again if it shows again.
+constexpr double kUnseenKept = 3.0;
+constexpr size_t kTrimAfter = size_t(4) << 20;
+std::shared_ptr<Timer> gSweep;
+
+bool outOfSight(const View* v) {
+    if (!v->window()) return true;
+    for (const View* a = v; a; a = a->superview())
+        if (a->isHidden() || a->alpha() < 1.0 / 512) return true;
+    return false;
+}
+
+bool holdsDrawings(const View::Private& d) {
+    return !d.content.isNull() || !d.shadow.isNull() || !d.silhouette.isNull() || !d.masked.isNull();
+}
+
+// Bytes of drawings freed since the heap was last trimmed.
+std::atomic<size_t> gFreedSinceTrim{0};
+
+size_t drawingBytes(const View::Private& d) {
+    size_t n = d.contentShared || d.content.isNull() ? 0 : size_t(d.content.sizeInBytes());
+    for (const QImage* img : {&d.shadow, &d.silhouette, &d.masked})
+        if (!img->isNull()) n += size_t(img->sizeInBytes());
+    return n;
+}
+
+void dropDrawings(View::Private& d) {
+    gFreedSinceTrim += drawingBytes(d);
+    if (!d.content.isNull()) gFreedSinceTrim += TurnedCopies::shared().forget(d.content.cacheKey());
+    if (!d.shadow.isNull()) gFreedSinceTrim += TurnedCopies::shared().forget(d.shadow.cacheKey());
+    d.content = QImage();
+    d.contentShared = false;
+    d.contentValid = false;
+    d.shadow = QImage();
+    d.silhouette = QImage();
+    d.masked = QImage();
+    d.maskedStamp = 0;
+    d.unseenSince = -1;
+}
+
+void sweepUnseen();
+
+void scheduleSweep(double after) {
+    if (gSweep && gSweep->isValid()) return;
+    gSweep = Timer::scheduled(after, false, [](Timer&) {
+        gSweep.reset();
+        sweepUnseen();
+    }, RunLoopMode::Common);
+}
+
+void sweepUnseen() {
+    const double now = RunLoop::main().now();
+    double next = -1;
+    {
+        std::lock_guard lock(gLiveMutex);
+        for (View::Private* d = gLiveViews; d; d = d->nextLive) {
+            if (!d->owner || !holdsDrawings(*d) || !outOfSight(d->owner)) {
+                d->unseenSince = -1;
+                continue;
+            }
+            if (d->unseenSince < 0) d->unseenSince = now;
+            const double left = d->unseenSince + kUnseenKept - now;
+            if (left <= 1e-9) dropDrawings(*d);
+            else if (next < 0 || left < next) next = left;
+        }
+    }
+    if (next > 0) scheduleSweep(next);
+#ifdef __GLIBC__
+    // Drawings are large blocks in the middle of the heap: once a screen's worth has gone, the
+    // pages they leave free go back to the system instead of staying with the program.
+    if (gFreedSinceTrim >= kTrimAfter) {
+        gFreedSinceTrim = 0;
+        malloc_trim(0);
+    }
+#endif
+}
 }  // namespace
 
 }  // namespace uiinternal
@@ -834,9 +927,10 @@ View::Private::Private() {
 }
 
 View::Private::~Private() {
+    gFreedSinceTrim += drawingBytes(*this);
     // What was turned from its drawing goes with it.
-    if (!content.isNull()) TurnedCopies::shared().forget(content.cacheKey());
-    if (!shadow.isNull()) TurnedCopies::shared().forget(shadow.cacheKey());
+    if (!content.isNull()) gFreedSinceTrim += TurnedCopies::shared().forget(content.cacheKey());
+    if (!shadow.isNull()) gFreedSinceTrim += TurnedCopies::shared().forget(shadow.cacheKey());
     std::lock_guard lock(gLiveMutex);
     if (prevLive) prevLive->nextLive = nextLive;
     else gLiveViews = nextLive;
@@ -895,6 +989,9 @@ ImagePtr Window::render() {
         comp.addDamage(priv().node.tree, screen);
         priv().node = SurveyNode();
     }
+    // What went out of sight lets its drawings go a little later.
+    if (comp.wentOutOfSight) scheduleSweep(kUnseenKept);
+    comp.wentOutOfSight = false;
     if (whole) {
         comp.damage.assign(1, screen);
     } else if (comp.damage.empty()) {

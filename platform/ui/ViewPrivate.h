@@ -193,7 +193,8 @@ public:
     // was made now, and whether it is made again after being given up for the budget.
     enum class Made { No, New, Again };
     const QImage* get(const QImage& img, const QTransform& turn, Made& made);
-    void forget(qint64 imageKey);
+    // Drops the copies of a drawing redrawn or gone; the bytes freed.
+    size_t forget(qint64 imageKey);
     // A new frame begins: copies drawn before it may be given up for the budget.
     void beginFrame();
     void setBudget(size_t bytes);
@@ -229,6 +230,8 @@ struct View::Private {
     // Every live view's state is in one list, so its caches can be counted.
     Private* prevLive = nullptr;
     Private* nextLive = nullptr;
+    View* owner = nullptr;
+    double unseenSince = -1;  // clock time it was first found out of sight (its drawings go later)
 
     uiinternal::PropAnim anims[uiinternal::PCount];
     uiinternal::TransitionState transition;

@@ -168,6 +168,47 @@ TEST_F(CompositorTest, OwnDrawingIsCachedUntilInvalidated) {
     EXPECT_TRUE(plain->priv().content.isNull());
 }
 
+// Drawings of views out of sight for a few seconds (hidden, under a hidden or transparent view,
+// out of the window) are let go, and drawn again when the view shows again.
+TEST_F(CompositorTest, DrawingsOutOfSightAreLetGo) {
+    auto box = make<View>(Rect(0, 0, 100, 80));
+    window->addSubview(box);
+    auto hidden = make<Drawn>(Rect(0, 0, 20, 20)), faded = make<Drawn>(Rect(30, 0, 20, 20)),
+         removed = make<Drawn>(Rect(60, 0, 20, 20)), kept = make<Drawn>(Rect(0, 40, 20, 20));
+    auto under = make<View>(Rect(0, 0, 100, 30));
+    box->addSubview(under);
+    under->addSubview(hidden);
+    under->addSubview(faded);
+    box->addSubview(removed);
+    box->addSubview(kept);
+    window->render();
+    const size_t one = 40 * 40 * 4;
+    EXPECT_EQ(Window::cacheBytes().views, 4 * one);
+    under->setHidden(true);
+    window->render();
+    wait(1);  // a short while out of sight keeps them (a blink)
+    EXPECT_EQ(Window::cacheBytes().views, 4 * one);
+    under->setHidden(false);
+    faded->setAlpha(0);
+    removed->removeFromSuperview();
+    window->render();
+    wait(10);
+    EXPECT_EQ(Window::cacheBytes().views, 2 * one) << "the faded and the removed views' drawings go";
+    EXPECT_FALSE(hidden->priv().content.isNull()) << "shown again before its time was up";
+    EXPECT_TRUE(faded->priv().content.isNull());
+    EXPECT_FALSE(kept->priv().content.isNull());
+    // Shown again: drawn again, in the same place.
+    faded->setAlpha(1);
+    box->addSubview(removed);
+    const ImagePtr f = window->render();
+    EXPECT_EQ(faded->draws, 2);
+    EXPECT_EQ(removed->draws, 2);
+    EXPECT_EQ(kept->draws, 1);
+    expectColor(at(f, 35, 5), 0, 255, 0, 0, "drawn again");
+    expectColor(at(f, 65, 5), 0, 255, 0, 0, "drawn again");
+    EXPECT_EQ(Window::cacheBytes().views, 4 * one);
+}
+
 // An image view showing its image at its own size shows the image's own pixels: no drawn copy,
 // turned or not, and a new image shows at once.
 TEST_F(CompositorTest, AnImageAtItsOwnSizeIsItsOwnDrawing) {

@@ -62,6 +62,7 @@ void BM_ProtractorDragFrame(benchmark::State& state) {
     Screen667& s = screen();
     ProtractorView& v = *s.view;
     const int faces = v.faceDrawCount();
+    const unsigned long turnedBefore = s.window->frameStats().turnedRebuilds;
     v.onTouchDown(Point(183.5, 225));
     double a = 0;
     for (auto _ : state) {
@@ -72,6 +73,8 @@ void BM_ProtractorDragFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(s.window->render());
     }
     if (v.faceDrawCount() != faces) state.SkipWithError("the face was redrawn during the drag");
+    // Turned copies made again during the drag (none while the cache holds what a frame draws).
+    state.counters["turned_rebuilds"] = double(s.window->frameStats().turnedRebuilds - turnedBefore);
 }
 BENCHMARK(BM_ProtractorDragFrame)->Unit(benchmark::kMillisecond);
 

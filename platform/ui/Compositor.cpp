@@ -10,8 +10,12 @@
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_map>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Canvas.h"
@@ -60,6 +64,22 @@ void ensureContent(View* v, double scale) {
     d.contentSize = b.size;
     d.contentOrigin = b.origin;
     v->clearNeedsDisplay();
+    // An image shown at its own size is its own drawing: its pixels serve, no copy is drawn.
+    if (!v->layer().contents()) {
+        if (ImagePtr whole = v->drawingImage(scale)) {
+            const QImage& img = qtbridge::qImage(*whole);
+            if (!d.content.isNull() && d.content.cacheKey() != img.cacheKey())
+                TurnedCopies::shared().forget(d.content.cacheKey());
+            d.content = img;  // shared: never painted into
+            d.contentShared = true;
+            d.drawCount++;
+            return;
+        }
+    }
+    // The drawing changes: its turned copies go with the old one.
+    if (!d.content.isNull()) TurnedCopies::shared().forget(d.content.cacheKey());
+    if (d.contentShared) d.content = QImage();
+    d.contentShared = false;
     long long w = (long long)std::ceil(b.width() * scale - 1e-6), h = (long long)std::ceil(b.height() * scale - 1e-6);
     if (w <= 0 || h <= 0) {
         d.content = QImage();
@@ -98,6 +118,7 @@ struct Ctx {
     // Culling to one damaged rectangle by the survey's boxes (the window's frame only).
     bool cull = false;
     QRect rect;
+    Window::FrameStats* stats = nullptr;  // counts the turned copies made (the window's frame)
 };
 
 void drawView(Ctx& c, View* v, const QTransform& parentXf, double parentAlpha);
@@ -133,33 +154,13 @@ void fillBackground(Ctx& c, View* v, const Rect& b) {
     }
 }
 
-// A copy of `img` turned by `turn` (a quarter or half turn), made once per look: the last few
-// are kept, the views turned sideways being few (the ruler's three pages).
-const QImage& turnedCopy(const QImage& img, const QTransform& turn) {
-    struct Entry {
-        qint64 key;
-        int m12, m21;
-        QImage image;
-    };
-    static std::vector<Entry> cache;
-    constexpr size_t kKept = 6;
-    const int m12 = int(std::lround(turn.m12())), m21 = int(std::lround(turn.m21()));
-    for (size_t i = 0; i < cache.size(); ++i)
-        if (cache[i].key == img.cacheKey() && cache[i].m12 == m12 && cache[i].m21 == m21) {
-            std::rotate(cache.begin() + long(i), cache.begin() + long(i) + 1, cache.end());  // most recent last
-            return cache.back().image;
-        }
-    if (cache.size() >= kKept) cache.erase(cache.begin());
-    QImage turned = img.transformed(turn);
-    turned.setDevicePixelRatio(1);
-    cache.push_back({img.cacheKey(), m12, m21, std::move(turned)});
-    return cache.back().image;
-}
-
 // Content turned by a quarter at one image pixel a frame pixel (a strip held sideways) is drawn
 // as a copy turned once, blitted upright at the nearest whole pixel: Qt samples a turned draw
-// pixel by pixel through its transform, many times the cost of an upright copy.
-bool drawTurned(QPainter* p, const QTransform& xf, const QRectF& target, const QImage& img) {
+// pixel by pixel through its transform, many times the cost of an upright copy. A drawing new
+// in this frame is drawn through the exact turn, pixel for pixel as the copy would show it, and
+// copied only when it shows again unchanged: one redrawn every frame (a readout) is never copied.
+bool drawTurned(QPainter* p, const QTransform& xf, const QRectF& target, const QImage& img,
+                Window::FrameStats* stats) {
     const double iw = img.width(), ih = img.height();
     if (iw <= 0 || ih <= 0) return false;
     const QTransform t = QTransform(target.width() / iw, 0, 0, target.height() / ih, target.x(), target.y()) * xf;
@@ -168,11 +169,24 @@ bool drawTurned(QPainter* p, const QTransform& xf, const QRectF& target, const Q
         std::fabs(std::fabs(t.m12()) - 1) > eps || std::fabs(std::fabs(t.m21()) - 1) > eps ||
         t.m12() * t.m21() > 0)  // a mirror, not a turn
         return false;
-    const QImage& turned = turnedCopy(img, QTransform(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0));
+    // The exact quarter (Qt turns an image by it with a plain rotating copy).
+    const QTransform turn(0, t.m12() > 0 ? 1 : -1, t.m21() > 0 ? 1 : -1, 0, 0, 0);
     const QPointF at = t.mapRect(QRectF(0, 0, iw, ih)).topLeft();
+    const QPoint whole(int(std::lround(at.x())), int(std::lround(at.y())));
+    TurnedCopies::Made made;
+    const QImage* turned = TurnedCopies::shared().get(img, turn, made);
+    if (stats && made != TurnedCopies::Made::No) ++stats->turnedCopies;
+    if (stats && made == TurnedCopies::Made::Again) ++stats->turnedRebuilds;
     p->save();
-    p->resetTransform();
-    p->drawImage(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))), turned);
+    if (turned) {
+        p->resetTransform();
+        p->drawImage(whole, *turned);
+    } else {
+        const QPointF o = turn.mapRect(QRectF(0, 0, iw, ih)).topLeft();
+        p->setWorldTransform(turn * QTransform::fromTranslate(whole.x() - o.x(), whole.y() - o.y()));
+        p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p->drawImage(QRectF(0, 0, iw, ih), img);  // the whole image, pixel for pixel
+    }
     p->restore();
     return true;
 }
@@ -199,7 +213,7 @@ void drawBody(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alpha
         p->setOpacity(alpha);
         p->setRenderHint(QPainter::SmoothPixmapTransform, true);
         // Drawn for the model size; an animated size stretches it meanwhile.
-        if (!drawTurned(p, xf, qtbridge::toQt(b), d.content)) p->drawImage(qtbridge::toQt(b), d.content);
+        if (!drawTurned(p, xf, qtbridge::toQt(b), d.content, c.stats)) p->drawImage(qtbridge::toQt(b), d.content);
     }
     for (const auto& s : std::vector<ViewPtr>(v->subviews())) drawView(c, s.get(), xf, alpha);
     p->restore();
@@ -294,6 +308,7 @@ void ensureShadow(View* v, double scale) {
     d.silhouetteKey = key;
     QImage sil = renderSubtree(v, scale);
     if (sil.isNull()) {
+        if (!d.shadow.isNull()) TurnedCopies::shared().forget(d.shadow.cacheKey());
         d.shadow = QImage();
         d.silhouette = QImage();
         return;
@@ -302,6 +317,7 @@ void ensureShadow(View* v, double scale) {
     d.silhouette = sil;
     d.shadowColor = layer.shadowColor();
     d.shadowRadius = layer.shadowRadius();
+    if (!d.shadow.isNull()) TurnedCopies::shared().forget(d.shadow.cacheKey());
     d.shadow = makeShadow(sil, layer.shadowColor(), layer.shadowRadius() * scale, d.shadowOffsetPx);
 }
 
@@ -319,7 +335,8 @@ void drawShadow(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alp
     if (d.shadow.isNull()) return;
     c.p->setWorldTransform(xf);
     c.p->setOpacity(alpha * v->layer().shadowOpacity());
-    c.p->drawImage(shadowRect(v, b, c.scale), d.shadow);
+    const QRectF r = shadowRect(v, b, c.scale);
+    if (!drawTurned(c.p, xf, r, d.shadow, c.stats)) c.p->drawImage(r, d.shadow);
 }
 
 QImage maskSubtree(View* v, const Rect& b, double scale) {
@@ -459,6 +476,7 @@ struct Window::Compositor {
     QImage buffer;  // the frame, reused while nobody else holds the last one
     double frameScale = 0;
     std::vector<QRect> damage;
+    bool wentOutOfSight = false;  // a view was hidden or taken away since the last frame
 
     struct Survey {
         double now, scale;
@@ -553,6 +571,7 @@ struct Window::Compositor {
             bool shown = root || place(s.now, v, parentXf, parentAlpha, pl);
             if (!shown) {
                 // Hidden now: what it and its subviews drew goes.
+                if (node.shown) wentOutOfSight = true;
                 addDamage(node.tree, s.screen);
                 node.shown = false;
                 node.hasLook = false;
@@ -608,7 +627,10 @@ struct Window::Compositor {
         // Subviews gone since: what they drew goes.
         for (const auto& [id, box] : node.children) {
             bool still = std::any_of(kids.begin(), kids.end(), [id = id](const auto& k) { return k.first == id; });
-            if (!still) addDamage(box, s.screen);
+            if (!still) {
+                addDamage(box, s.screen);
+                wentOutOfSight = true;
+            }
         }
         node.children = std::move(kids);
         node.tree = tree;
@@ -666,6 +688,224 @@ struct Window::Compositor {
 
 namespace uiinternal {
 
+// ---------------------------------------------------------------- turned copies
+
+TurnedCopies& TurnedCopies::shared() {
+    static TurnedCopies copies;
+    return copies;
+}
+
+const QImage* TurnedCopies::get(const QImage& img, const QTransform& turn, Made& made) {
+    std::lock_guard lock(mMutex);
+    made = Made::No;
+    const qint64 key = img.cacheKey();
+    const int m12 = int(std::lround(turn.m12())), m21 = int(std::lround(turn.m21()));
+    Entry* found = nullptr;
+    for (Entry& e : mEntries)
+        if (e.key == key && e.m12 == m12 && e.m21 == m21) found = &e;
+    if (!found) {
+        // First seen: remembered, not yet copied.
+        mEntries.push_back({key, m12, m21, QImage(), ++mUse, mFrame, mFrame, false});
+        return nullptr;
+    }
+    found->used = ++mUse;
+    found->frame = mFrame;
+    if (!found->image.isNull()) return &found->image;
+    if (found->seen == mFrame) return nullptr;  // drawn again within the frame it is new in
+    found->image = img.transformed(turn);
+    found->image.setDevicePixelRatio(1);
+    mBytes += size_t(found->image.sizeInBytes());
+    made = found->givenUp ? Made::Again : Made::New;
+    found->givenUp = false;
+    // Room is made among the others; this copy is drawn in this frame, so it stays.
+    const unsigned long long newest = found->used;
+    trim();
+    for (Entry& e : mEntries)
+        if (e.used == newest) return &e.image;
+    return nullptr;  // not reached
+}
+
+void TurnedCopies::trim() {
+    while (mBytes > mBudget) {
+        auto victim = mEntries.end();
+        for (auto it = mEntries.begin(); it != mEntries.end(); ++it)
+            if (!it->image.isNull() && it->frame != mFrame && (victim == mEntries.end() || it->used < victim->used))
+            victim = it;
+        if (victim == mEntries.end()) return;  // all drawn in this frame: it needs them
+        // Given up: drawn through its turn again until it has shown twice.
+        mBytes -= size_t(victim->image.sizeInBytes());
+        victim->image = QImage();
+        victim->seen = mFrame;
+        victim->givenUp = true;
+    }
+}
+
+size_t TurnedCopies::forget(qint64 imageKey) {
+    std::lock_guard lock(mMutex);
+    size_t freed = 0;
+    for (auto it = mEntries.begin(); it != mEntries.end();) {
+        if (it->key == imageKey) {
+            if (!it->image.isNull()) freed += size_t(it->image.sizeInBytes());
+            it = mEntries.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    mBytes -= freed;
+    return freed;
+}
+
+void TurnedCopies::beginFrame() {
+    std::lock_guard lock(mMutex);
+    ++mFrame;
+    trim();
+    // Drawings seen once and not copied cost no pixels; still, only the recent ones are kept.
+    constexpr size_t kSeenKept = 512;
+    if (mEntries.size() <= kSeenKept) return;
+    std::vector<unsigned long long> seen;
+    for (const Entry& e : mEntries)
+        if (e.image.isNull()) seen.push_back(e.used);
+    if (seen.size() <= kSeenKept) return;
+    std::nth_element(seen.begin(), seen.end() - long(kSeenKept), seen.end());
+    const unsigned long long oldestKept = *(seen.end() - long(kSeenKept));
+    std::erase_if(mEntries, [&](const Entry& e) { return e.image.isNull() && e.used < oldestKept; });
+}
+
+void TurnedCopies::setBudget(size_t bytes) {
+    std::lock_guard lock(mMutex);
+    mBudget = bytes;
+    trim();
+}
+
+size_t TurnedCopies::budget() const {
+    std::lock_guard lock(mMutex);
+    return mBudget;
+}
+
+size_t TurnedCopies::bytes() const {
+    std::lock_guard lock(mMutex);
+    return mBytes;
+}
+
+size_t TurnedCopies::count() const {
+    std::lock_guard lock(mMutex);
+    return mEntries.size();
+}
+
+void TurnedCopies::clear() {
+    std::lock_guard lock(mMutex);
+    mEntries.clear();
+    mBytes = 0;
+}
+
+// ---------------------------------------------------------------- live views
+
+namespace {
+std::mutex gLiveMutex;
+View::Private* gLiveViews = nullptr;
+
+// ---------------------------------------------------------------- views out of sight
+
+// The drawings of a view out of sight this long (hidden, under a hidden or transparent view, or
+// in no window: an instrument behind the menu, the menu behind an instrument, a released page
+// kept for later) are let go; the view is drawn again if it shows again.
+constexpr double kUnseenKept = 3.0;
+constexpr size_t kTrimAfter = size_t(4) << 20;
+std::shared_ptr<Timer> gSweep;
+
+bool outOfSight(const View* v) {
+    if (!v->window()) return true;
+    for (const View* a = v; a; a = a->superview())
+        if (a->isHidden() || a->alpha() < 1.0 / 512) return true;
+    return false;
+}
+
+bool holdsDrawings(const View::Private& d) {
+    return !d.content.isNull() || !d.shadow.isNull() || !d.silhouette.isNull() || !d.masked.isNull();
+}
+
+// Bytes of drawings freed since the heap was last trimmed.
+std::atomic<size_t> gFreedSinceTrim{0};
+
+size_t drawingBytes(const View::Private& d) {
+    size_t n = d.contentShared || d.content.isNull() ? 0 : size_t(d.content.sizeInBytes());
+    for (const QImage* img : {&d.shadow, &d.silhouette, &d.masked})
+        if (!img->isNull()) n += size_t(img->sizeInBytes());
+    return n;
+}
+
+void dropDrawings(View::Private& d) {
+    gFreedSinceTrim += drawingBytes(d);
+    if (!d.content.isNull()) gFreedSinceTrim += TurnedCopies::shared().forget(d.content.cacheKey());
+    if (!d.shadow.isNull()) gFreedSinceTrim += TurnedCopies::shared().forget(d.shadow.cacheKey());
+    d.content = QImage();
+    d.contentShared = false;
+    d.contentValid = false;
+    d.shadow = QImage();
+    d.silhouette = QImage();
+    d.masked = QImage();
+    d.maskedStamp = 0;
+    d.unseenSince = -1;
+}
+
+void sweepUnseen();
+
+void scheduleSweep(double after) {
+    if (gSweep && gSweep->isValid()) return;
+    gSweep = Timer::scheduled(after, false, [](Timer&) {
+        gSweep.reset();
+        sweepUnseen();
+    }, RunLoopMode::Common);
+}
+
+void sweepUnseen() {
+    const double now = RunLoop::main().now();
+    double next = -1;
+    {
+        std::lock_guard lock(gLiveMutex);
+        for (View::Private* d = gLiveViews; d; d = d->nextLive) {
+            if (!d->owner || !holdsDrawings(*d) || !outOfSight(d->owner)) {
+                d->unseenSince = -1;
+                continue;
+            }
+            if (d->unseenSince < 0) d->unseenSince = now;
+            const double left = d->unseenSince + kUnseenKept - now;
+            if (left <= 1e-9) dropDrawings(*d);
+            else if (next < 0 || left < next) next = left;
+        }
+    }
+    if (next > 0) scheduleSweep(next);
+#ifdef __GLIBC__
+    // Drawings are large blocks in the middle of the heap: once a screen's worth has gone, the
+    // pages they leave free go back to the system instead of staying with the program.
+    if (gFreedSinceTrim >= kTrimAfter) {
+        gFreedSinceTrim = 0;
+        malloc_trim(0);
+    }
+#endif
+}
+}  // namespace
+
+}  // namespace uiinternal
+
+Window::CacheBytes Window::cacheBytes() {
+    CacheBytes out;
+    {
+        std::lock_guard lock(gLiveMutex);
+        for (const View::Private* d = gLiveViews; d; d = d->nextLive) {
+            ++out.liveViews;
+            // A shared drawing is its image's own pixels, not the compositor's.
+            if (!d->content.isNull() && !d->contentShared) out.views += size_t(d->content.sizeInBytes());
+            for (const QImage* img : {&d->shadow, &d->silhouette, &d->masked, &d->transition.snapshot})
+                if (!img->isNull()) out.views += size_t(img->sizeInBytes());
+        }
+    }
+    out.turned = TurnedCopies::shared().bytes();
+    return out;
+}
+
+namespace uiinternal {
+
 QImage renderSubtree(View* v, double scale) {
     if (!v) return QImage();
     v->layoutIfNeeded();
@@ -676,12 +916,30 @@ QImage renderSubtree(View* v, double scale) {
     img.fill(Qt::transparent);
     img.setDevicePixelRatio(scale);
     QPainter p(&img);
-    Ctx c{&p, scale, RunLoop::main().now(), false, QRect()};
+    Ctx c{&p, scale, RunLoop::main().now(), false, QRect(), nullptr};
     drawBody(c, v, b, QTransform::fromTranslate(-b.x(), -b.y()), 1.0);
     return img;
 }
 
 }  // namespace uiinternal
+
+View::Private::Private() {
+    std::lock_guard lock(gLiveMutex);
+    nextLive = gLiveViews;
+    if (gLiveViews) gLiveViews->prevLive = this;
+    gLiveViews = this;
+}
+
+View::Private::~Private() {
+    gFreedSinceTrim += drawingBytes(*this);
+    // What was turned from its drawing goes with it.
+    if (!content.isNull()) gFreedSinceTrim += TurnedCopies::shared().forget(content.cacheKey());
+    if (!shadow.isNull()) gFreedSinceTrim += TurnedCopies::shared().forget(shadow.cacheKey());
+    std::lock_guard lock(gLiveMutex);
+    if (prevLive) prevLive->nextLive = nextLive;
+    else gLiveViews = nextLive;
+    if (nextLive) nextLive->prevLive = prevLive;
+}
 
 // ---------------------------------------------------------------- Window
 
@@ -708,6 +966,7 @@ ImagePtr Window::render() {
         return mLastFrame;
     }
     mCompositeDue = false;
+    TurnedCopies::shared().beginFrame();
     double scale = this->scale();
     if (!mCompositor) mCompositor.reset(new Compositor());
     Compositor& comp = *mCompositor;
@@ -734,6 +993,9 @@ ImagePtr Window::render() {
         comp.addDamage(priv().node.tree, screen);
         priv().node = SurveyNode();
     }
+    // What went out of sight lets its drawings go a little later.
+    if (comp.wentOutOfSight) scheduleSweep(kUnseenKept);
+    comp.wentOutOfSight = false;
     if (whole) {
         comp.damage.assign(1, screen);
     } else if (comp.damage.empty()) {
@@ -763,7 +1025,7 @@ ImagePtr Window::render() {
             p.setCompositionMode(QPainter::CompositionMode_Source);
             p.fillRect(r, Qt::black);
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            Ctx c{&p, scale, now, true, r};
+            Ctx c{&p, scale, now, true, r, &mStats};
             if (shown) drawBody(c, this, b, rootXf, alpha());
             mStats.pixels += (unsigned long long)r.width() * r.height();
         }

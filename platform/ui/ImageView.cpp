@@ -154,6 +154,17 @@ void ImageView::drawRect(Canvas& c, const Rect&) {
     c.drawImage(img, r);
 }
 
+ImagePtr ImageView::drawingImage(double scale) const {
+    ImagePtr img = shownImage();
+    if (!img || img->isStretchable() || std::fabs(img->scale() - scale) > 1e-9) return nullptr;
+    const Rect b = bounds();
+    const Size s = img->size();
+    if (std::fabs(s.width - b.width()) > 1e-9 || std::fabs(s.height - b.height()) > 1e-9) return nullptr;
+    if (img->pixelWidth() != std::lround(b.width() * scale) || img->pixelHeight() != std::lround(b.height() * scale))
+        return nullptr;
+    return img;
+}
+
 std::string ImageView::debugImageName() const {
     ImagePtr img = shownImage();
     return img ? img->name() : "";

@@ -36,6 +36,9 @@ public:
 
     Size sizeThatFits(Size size) const override;
     void drawRect(Canvas& canvas, const Rect& rect) override;
+    // The shown image when it covers the bounds exactly at `scale` (whatever the content mode,
+    // it is then drawn at the bounds). A subclass that draws more must return nullptr.
+    ImagePtr drawingImage(double scale) const override;
     bool hasCustomDrawing() const override { return true; }
     std::string debugImageName() const override;
     // Drawn at the image's own pixels when it has more than the screen shows (a photo to be

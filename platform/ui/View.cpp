@@ -108,7 +108,7 @@ bool Responder::isFirstResponder() const {
 
 // ---------------------------------------------------------------- View
 
-View::View() : d(std::make_unique<Private>()) {}
+View::View() : d(std::make_unique<Private>()) { d->owner = this; }
 
 View::~View() {
     anim::viewGone(this);

@@ -136,6 +136,10 @@ public:
     void setNeedsDisplayInRect(const Rect& r);
     // True when drawRect is overridden or contents are set (the compositor asks).
     virtual bool hasCustomDrawing() const;
+    // An image that is, pixel for pixel, what drawRect would draw over the bounds at `scale`
+    // (an image view showing its image at its own size): the compositor shows its pixels in
+    // place of a drawn copy. nullptr (the default) when the view draws anything else.
+    virtual ImagePtr drawingImage(double scale) const { return nullptr; }
 
     // ---- Coordinates ----
     // Between this view and `other` (the window when null), through the transforms.

@@ -8,6 +8,7 @@
 #include <QTransform>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 #include "platform/foundation/RunLoop.h"
@@ -177,13 +178,70 @@ struct SurveyNode {
 };
 }  // namespace uiinternal
 
+namespace uiinternal {
+// Copies of view drawings turned by a quarter, made once and kept while their drawing stands:
+// keyed by the drawing (its QImage cache key, which changes with every redraw) and the turn.
+// A drawing is copied the second frame it shows unchanged (one redrawn every frame never is).
+// A drawing redrawn or gone takes its copies with it (forget); the rest is bounded by bytes,
+// the copies least recently drawn going first, never one drawn in the frame being composed (a
+// screen that needs more than the budget keeps what its frame draws until the next frame).
+class TurnedCopies {
+public:
+    static TurnedCopies& shared();
+    static constexpr size_t kDefaultBudget = size_t(48) << 20;
+
+    // The copy of `img` turned by `turn` (a quarter either way: m11 = m22 = 0), or nullptr while
+    // the drawing is new (the caller draws it through the turn); `made` says whether the copy
+    // was made now, and whether it is made again after being given up for the budget.
+    enum class Made { No, New, Again };
+    const QImage* get(const QImage& img, const QTransform& turn, Made& made);
+    // Drops the copies of a drawing redrawn or gone; the bytes freed.
+    size_t forget(qint64 imageKey);
+    // A new frame begins: copies drawn before it may be given up for the budget.
+    void beginFrame();
+    void setBudget(size_t bytes);
+    size_t budget() const;
+    size_t bytes() const;
+    size_t count() const;
+    void clear();
+
+private:
+    struct Entry {
+        qint64 key;
+        int m12, m21;
+        QImage image;             // null until the drawing shows in a second frame
+        unsigned long long used;  // use stamp (least recent goes first)
+        unsigned long long frame; // frame it was last drawn in
+        unsigned long long seen;  // frame it was first seen in (or given up in)
+        bool givenUp;             // its copy was given up for the budget
+    };
+    void trim();
+    mutable std::mutex mMutex;
+    std::vector<Entry> mEntries;
+    size_t mBytes = 0;
+    size_t mBudget = kDefaultBudget;
+    unsigned long long mUse = 0, mFrame = 1;
+};
+}  // namespace uiinternal
+
 struct View::Private {
+    Private();
+    ~Private();
+    Private(const Private&) = delete;
+    Private& operator=(const Private&) = delete;
+    // Every live view's state is in one list, so its caches can be counted.
+    Private* prevLive = nullptr;
+    Private* nextLive = nullptr;
+    View* owner = nullptr;
+    double unseenSince = -1;  // clock time it was first found out of sight (its drawings go later)
+
     uiinternal::PropAnim anims[uiinternal::PCount];
     uiinternal::TransitionState transition;
     bool animating = false;
 
     // Compositor caches.
     QImage content;           // drawRect output over the bounds, device pixels
+    bool contentShared = false;  // content is the pixels of the view's drawingImage()
     bool contentValid = false;
     Size contentSize;         // bounds size the content was drawn for
     Point contentOrigin;

@@ -96,8 +96,22 @@ public:
         unsigned long composed = 0;     // renders that composed pixels
         unsigned long still = 0;        // renders that found nothing shown differently
         unsigned long long pixels = 0;  // frame pixels composed
+        // Copies of drawings turned a quarter (a screen held sideways): made for drawings that
+        // show unchanged in a second frame, and made again after the cache gave them up (a
+        // screen whose drawings all fit the cache rebuilds none).
+        unsigned long turnedCopies = 0;
+        unsigned long turnedRebuilds = 0;
     };
     const FrameStats& frameStats() const { return mStats; }
+    // Pixels the compositor keeps, over all windows: the drawings of every live view with their
+    // shadows, masks and flip snapshots, and the copies of drawings turned a quarter.
+    struct CacheBytes {
+        size_t views = 0;
+        size_t turned = 0;
+        size_t liveViews = 0;  // views alive, in windows or not
+        size_t total() const { return views + turned; }
+    };
+    static CacheBytes cacheBytes();
 
     // Internal.
     void setFirstResponder(Responder* r) { mFirstResponder = r; }

@@ -1,7 +1,9 @@
 #include "Common/ExtentionClasses/ImageExtensions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "Common/Globals.h"
@@ -22,13 +24,49 @@ constexpr long long kMaxTiles = 1 << 20;
 
 struct CacheEntry {
     double modified = 0;
-    long long bytes = 0;
+    long long bytes = 0;    // of the file
+    size_t pixelBytes = 0;  // of the decoded image
+    unsigned long long used = 0;
     ImagePtr image;
 };
 
-std::map<std::string, CacheEntry>& imageCache() {
-    static std::map<std::string, CacheEntry> cache;
+// Decoded bundle images by file and scale, the least recently asked for going first once
+// their pixels pass the budget.
+struct ImageCache {
+    std::mutex mutex;
+    std::map<std::string, CacheEntry> entries;
+    size_t bytes = 0;
+    size_t budget = kBundleImageCacheBudget;
+    unsigned long long use = 0;
+
+    void trim() {
+        while (bytes > budget && !entries.empty()) {
+            auto oldest = entries.begin();
+            for (auto it = entries.begin(); it != entries.end(); ++it)
+                if (it->second.used < oldest->second.used) oldest = it;
+            bytes -= oldest->second.pixelBytes;
+            entries.erase(oldest);
+        }
+    }
+    void put(const std::string& key, CacheEntry entry) {
+        if (auto it = entries.find(key); it != entries.end()) {
+            bytes -= it->second.pixelBytes;
+            entries.erase(it);
+        }
+        entry.used = ++use;
+        bytes += entry.pixelBytes;
+        entries[key] = std::move(entry);
+        trim();
+    }
+};
+
+ImageCache& imageCache() {
+    static ImageCache cache;
     return cache;
+}
+
+size_t pixelBytesOf(const Image& image) {
+    return static_cast<size_t>(std::max(0, image.pixelWidth())) * static_cast<size_t>(std::max(0, image.pixelHeight())) * 4;
 }
 
 void logMissingOnce(const std::string& file) {
@@ -121,12 +159,17 @@ ImagePtr imageWithName(const std::string& name) {
     const std::string key = path + "@" + stringWithFormat("%g", scale);
     const double modified = Files::modificationDate(path).value_or(0);
     const long long bytes = Files::size(path);
-    auto& cache = imageCache();
-    auto it = cache.find(key);
+    ImageCache& cache = imageCache();
     ImagePtr decoded;
-    if (it != cache.end() && it->second.modified == modified && it->second.bytes == bytes) {
-        decoded = it->second.image;
-    } else {
+    {
+        std::lock_guard lock(cache.mutex);
+        auto it = cache.entries.find(key);
+        if (it != cache.entries.end() && it->second.modified == modified && it->second.bytes == bytes) {
+            it->second.used = ++cache.use;
+            decoded = it->second.image;
+        }
+    }
+    if (!decoded) {
         auto data = Files::read(path);
         if (!data) {
             TR_LOG("Cannot read bundle image %s", path.c_str());
@@ -134,8 +177,8 @@ ImagePtr imageWithName(const std::string& name) {
         }
         decoded = Image::fromData(*data, scale);
         if (!decoded) return nullptr;  // Image logs the decoding failure
-        if (cache.size() > 256) cache.clear();
-        cache[key] = CacheEntry{modified, bytes, decoded};
+        std::lock_guard lock(cache.mutex);
+        cache.put(key, CacheEntry{modified, bytes, pixelBytesOf(*decoded), 0, decoded});
     }
     auto image = std::make_shared<Image>(*decoded);
     image->setName(name);
@@ -144,7 +187,30 @@ ImagePtr imageWithName(const std::string& name) {
 
 ImagePtr loadImageWithName(const std::string& name) { return imageWithName(name); }
 
-void clearImageCache() { imageCache().clear(); }
+void clearImageCache() {
+    ImageCache& cache = imageCache();
+    std::lock_guard lock(cache.mutex);
+    cache.entries.clear();
+    cache.bytes = 0;
+}
+
+size_t bundleImageCacheBytes() {
+    ImageCache& cache = imageCache();
+    std::lock_guard lock(cache.mutex);
+    return cache.bytes;
+}
+
+void setBundleImageCacheBudget(size_t bytes) {
+    ImageCache& cache = imageCache();
+    std::lock_guard lock(cache.mutex);
+    cache.budget = bytes;
+    cache.trim();
+}
+
+CachedImageBytes cachedImageBytes() {
+    const Window::CacheBytes compositor = Window::cacheBytes();
+    return CachedImageBytes{bundleImageCacheBytes(), compositor.views, compositor.turned};
+}
 
 NinePatchSizes getNinePatchCapSizes(const ImagePtr& ninePatch) { return scanNinePatch(ninePatch, false); }
 NinePatchSizes getNinePatchContentSizes(const ImagePtr& ninePatch) { return scanNinePatch(ninePatch, true); }

@@ -3,6 +3,7 @@
 // tiling, and the derived images the screens need. New images are made at the main
 // screen's scale and are not opaque.
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "platform/graphics/Canvas.h"
@@ -23,6 +24,19 @@ ImagePtr imageWithName(const std::string& name);
 std::string bundleFileNameForImage(const std::string& name, double* imageScale = nullptr);
 // Forget decoded bundle images (tests that rewrite a bundle).
 void clearImageCache();
+// Decoded bundle images are kept for the next ask while their pixels stay within a budget, the
+// least recently asked for going first beyond it. (An image still shown lives on with its view.)
+constexpr size_t kBundleImageCacheBudget = size_t(12) << 20;
+size_t bundleImageCacheBytes();
+void setBundleImageCacheBudget(size_t bytes);
+
+// The pixels the program keeps in its image caches: decoded bundle images, the compositor's
+// drawings of live views (with shadows, masks and flip snapshots) and their turned copies.
+struct CachedImageBytes {
+    size_t bundle = 0, views = 0, turned = 0;
+    size_t total() const { return bundle + views + turned; }
+};
+CachedImageBytes cachedImageBytes();
 
 // Nine-patch marks (the image still has its 1-pixel frame).
 NinePatchSizes getNinePatchCapSizes(const ImagePtr& ninePatch);

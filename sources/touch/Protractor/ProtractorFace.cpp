@@ -1,5 +1,6 @@
 #include "touch/Protractor/ProtractorFace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -179,6 +180,18 @@ void protractorDrawScale(Canvas& c, const ProtractorFaceScale& scale, Point cent
     c.restore();
 }
 
+namespace {
+double fitScale(Size screen, Size background) {
+    if (background.width <= 0 || background.height <= 0 || screen.width <= 0 || screen.height <= 0) return 1;
+    return std::min({1.0, screen.width / background.width, screen.height / background.height});
+}
+}  // namespace
+
+double protractorFitScale() {
+    const ImagePtr background = loadImageWithName("protractor_background.png");
+    return fitScale(Size(gScreenHeight, gScreenWidth), background ? background->size() : Size(0, 0));
+}
+
 ImagePtr createProtractorFace(int outerUnit, int innerUnit) {
     const Size size(gScreenHeight, gScreenWidth);
     if (size.width <= 0 || size.height <= 0) return nullptr;
@@ -188,10 +201,17 @@ ImagePtr createProtractorFace(int outerUnit, int innerUnit) {
     if (!background) TR_LOG("Protractor: image protractor_background.png is missing");
     const Size bg = background ? background->size() : Size(0, 0);
     gProtractorBackgroundWidth = static_cast<float>(bg.width);
+    const Point centre(std::trunc(gScreenHeight / 2.0), gScreenWidth);
+    // Shrunk about the pivot on a screen the half-disc does not fit; scales and labels with it.
+    const double k = fitScale(size, bg);
+    if (k < 1) {
+        c.translate(centre.x, centre.y);
+        c.scaleBy(k, k);
+        c.translate(-centre.x, -centre.y);
+    }
     if (background)
         c.drawImage(background, Point(std::round((size.width - bg.width) / 2), size.height - bg.height));
     const ProtractorFaceMetrics m = ProtractorFaceMetrics::current();
-    const Point centre(std::trunc(gScreenHeight / 2.0), gScreenWidth);
     protractorDrawScale(c, protractorFaceScale(outerUnit, true, m), centre, m.tablet);
     protractorDrawScale(c, protractorFaceScale(innerUnit, false, m), centre, m.tablet);
     return ctx.finishedImage();

@@ -55,6 +55,12 @@ ProtractorFaceScale protractorFaceScale(int unit, bool outside, const Protractor
 // Paints a scale into a canvas whose origin is the bitmap's top-left; `centre` is the pivot.
 void protractorDrawScale(Canvas& canvas, const ProtractorFaceScale& scale, Point centre, bool tablet);
 
+// How much the face, the arm and their pivot are shrunk about the middle of the bottom edge so the
+// whole half-disc shows on the landscape screen: 1 where the background picture fits (the 4-inch
+// phone and up), less on a screen narrower or lower than it (the 3.5-inch phone), so the scale's
+// ends and the arm's tip can be read there.
+double protractorFitScale();
+
 // The whole face for the landscape screen (gScreenHeight x gScreenWidth points) at the main
-// screen's scale.
+// screen's scale, shrunk by protractorFitScale() about the pivot.
 ImagePtr createProtractorFace(int outerUnit, int innerUnit);

@@ -48,8 +48,11 @@ void styleLedLabel(Label& label, const Font& font) {
     layer.setMasksToBounds(false);
 }
 
-// The arm's turn: pi/2 points straight up.
-AffineTransform armTurn(float angle) { return AffineTransform::rotation(static_cast<double>(angle) - kHalfPi); }
+// The arm's turn: pi/2 points straight up; shrunk with the face where the face is.
+AffineTransform armTurn(float angle, double scale = 1) {
+    const AffineTransform turn = AffineTransform::rotation(static_cast<double>(angle) - kHalfPi);
+    return scale == 1 ? turn : turn.scaled(scale, scale);
+}
 }  // namespace
 
 ProtractorView::~ProtractorView() {
@@ -145,7 +148,8 @@ void ProtractorView::initSubviews() {
     mHandView->setBackgroundColor(Color::clear());
     mHandView->setOpaque(false);
     mHandView->layer().setAnchorPoint(Point(0.5, 1.0));
-    mHandView->setTransform(armTurn(mShownAngle));
+    mArmScale = protractorFitScale();
+    mHandView->setTransform(armTurn(mShownAngle, mArmScale));
     layout.addSubview(mHandView);
 
     // The guide line reaches from the pivot to a top corner of the landscape screen.
@@ -227,7 +231,7 @@ void ProtractorView::turnArm(float angle, bool animated) {
         View::setAnimationBeginsFromCurrentState(true);
         View::setAnimationDuration(kTurnDuration);
     }
-    mHandView->setTransform(armTurn(angle));
+    mHandView->setTransform(armTurn(angle, mArmScale));
     mLineView->setTransform(armTurn(angle));
     if (animated) View::commitAnimations();
 }
@@ -241,7 +245,7 @@ void ProtractorView::layoutControls() {
     for (View* v : {static_cast<View*>(mHandView.get()), static_cast<View*>(mLineView.get())}) {
         v->setTransform(AffineTransform::identity());
         v->setCenter(Point(W / 2, H));
-        v->setTransform(armTurn(mShownAngle));
+        v->setTransform(armTurn(mShownAngle, v == mHandView.get() ? mArmScale : 1));
     }
     if (mSwitchButton) setY(*mSwitchButton, H - mSwitchButton->frame().height());
     if (auto pad = mNumpadView.lock(); pad && pad->isAnimating()) setY(*pad, H - pad->frame().height());
@@ -338,7 +342,7 @@ void ProtractorView::onSwitch() {
 
 BaseView::HelpTip ProtractorView::armTip(float a) const {
     const Point c = pivot();
-    const double r = mHandCenterRadius, R = mHandCircleRadius;
+    const double r = mHandCenterRadius * mArmScale, R = mHandCircleRadius * mArmScale;
     const Point P(std::trunc(c.x - r * std::cos(a)), std::trunc(c.y - r * std::sin(a)));
     const float deg = radiansToDegrees(a);
     HelpTip tip{LocalizedString("Tap to show/hide the dashed line. Drag to change the angle"), 4, 0.5f, Point()};

@@ -84,6 +84,7 @@ public:
     Button* switchButton() const { return mSwitchButton.get(); }
     NumpadView* numpadView() const { return mNumpadView.lock().get(); }
     int faceDrawCount() const { return mFaceDrawCount; }
+    double armScale() const { return mArmScale; }
 
 private:
     std::shared_ptr<Button> twoStateButton(const char* image);
@@ -120,6 +121,7 @@ private:
     bool mFirstInput = true;
     float mHandCenterRadius = 0;
     float mHandCircleRadius = 0;
+    double mArmScale = 1;  // the face's and the arm's shrink on a screen the face does not fit
     bool mSwapTipLeft = true;
     int mFaceDrawCount = 0;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QRect>
+#include <cmath>
+#include <functional>
 #include <string>
 
 #include "Common/Globals.h"
@@ -24,6 +26,8 @@
 #include "tilt/LevelFace/LevelFaceView.h"
 #include "tilt/PlumbBob/PlumbBobView.h"
 #include "tilt/SpiritLevel/SpiritLevelView.h"
+#include "touch/Protractor/ProtractorView.h"
+#include "touch/Ruler/RulerView.h"
 
 namespace {
 
@@ -184,5 +188,85 @@ TEST_F(InstrumentFrames, AMovingBubbleComposesOnlyWhereItWasAndWhereItIs) {
     }
     EXPECT_FALSE(pump->damage().front() == Rect(0, 0, 750, 1334));
 }
+
+// A steady drag on a screen turned a quarter into landscape: every drawing that does not change
+// is turned once, when it first shows again unchanged, and never again while the drag goes on,
+// however many drawings the screen shows.
+struct DragCase {
+    const char* name;
+    int tool;
+    // One step of the drag at time t (seconds since it began) on the open instrument.
+    std::function<void(InstrumentFrames&, View*, double)> step;
+};
+void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
+
+class SteadyDrags : public InstrumentFrames, public ::testing::WithParamInterface<DragCase> {
+public:
+    void touch(TouchPhase phase, Point p) {
+        app()->getMainWindow()->sendTouch(phase, p, RunLoop::main().now(), 1);
+        RunLoop::main().runPending();
+    }
+    using InstrumentFrames::open;
+    using InstrumentFrames::wait;
+};
+
+TEST_P(SteadyDrags, MakeNoTurnedCopyOnceUnderWay) {
+    const DragCase& c = GetParam();
+    Simulator::shared().setGravity(0, 0.01, -1);
+    View* tool = open(c.tool);
+    ASSERT_NE(tool, nullptr);
+    Window* w = app()->getMainWindow();
+    auto run = [&](double from, double to) {
+        for (double t = from; t < to; t += 0.05) {
+            c.step(*this, tool, t);
+            wait(0.05);
+        }
+    };
+    run(0, 1.5);  // the first frames turn what shows
+    const auto underWay = w->frameStats();
+    EXPECT_GT(underWay.turnedCopies, 5u) << "the screen is turned: its still drawings are blitted from turned copies";
+    run(1.5, 6);
+    const auto after = w->frameStats();
+    EXPECT_GT(after.composed, underWay.composed + 40);
+    EXPECT_EQ(after.turnedRebuilds, 0u);
+    // Only drawings new since (a readout's changed text) are turned.
+    EXPECT_LT(after.turnedCopies - underWay.turnedCopies, (after.composed - underWay.composed) / 2);
+}
+
+// The finger goes round the pivot and back, 150 points out.
+void turnProtractor(InstrumentFrames& f, View* tool, double t) {
+    auto& self = static_cast<SteadyDrags&>(f);
+    auto* p = static_cast<ProtractorView*>(tool);
+    const Size s = p->layoutView()->bounds().size;
+    const double a = 0.5 + 1.0 * std::fabs(std::fmod(t, 2.0) - 1.0);
+    const Point at = p->layoutView()->convertPoint(Point(s.width / 2 - 150 * std::cos(a), s.height - 150 * std::sin(a)), nullptr);
+    self.touch(t == 0 ? TouchPhase::Began : TouchPhase::Moved, at);
+}
+
+// The hand goes along the strip and back.
+void slideRulerHand(InstrumentFrames& f, View* tool, double t) {
+    auto& self = static_cast<SteadyDrags&>(f);
+    auto* r = static_cast<RulerView*>(tool);
+    const double x = 80 + 300 * std::fabs(std::fmod(t, 2.0) - 1.0);
+    if (t == 0) {
+        const View* hand = r->handView();
+        self.touch(TouchPhase::Began, hand->convertPoint(Point(hand->bounds().midX(), hand->bounds().midY()), nullptr));
+    }
+    self.touch(TouchPhase::Moved, r->layoutView()->convertPoint(Point(x, r->currentPoint().y), nullptr));
+}
+
+// The device tilts to and fro, a new sample every 20th of a second.
+void tilt(InstrumentFrames&, View*, double t) {
+    const double a = 0.08 * std::sin(t * 2);
+    Simulator::shared().setGravity(std::sin(a) * 0.5, std::sin(a), -std::cos(a));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turned, SteadyDrags,
+    ::testing::Values(DragCase{"Protractor", kToolProtractor, turnProtractor},
+                      DragCase{"RulerHand", kToolRuler, slideRulerHand},
+                      DragCase{"SpiritLevel", kToolSpiritLevel, tilt},
+                      DragCase{"SurfaceLevel", kToolSurfaceLevel, tilt}),
+    [](const ::testing::TestParamInfo<DragCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "UiTestUtil.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/QtBridge.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewPrivate.h"
 
@@ -165,6 +166,76 @@ TEST_F(CompositorTest, OwnDrawingIsCachedUntilInvalidated) {
     window->addSubview(plain);
     window->render();
     EXPECT_TRUE(plain->priv().content.isNull());
+}
+
+// Drawings of views out of sight for a few seconds (hidden, under a hidden or transparent view,
+// out of the window) are let go, and drawn again when the view shows again.
+TEST_F(CompositorTest, DrawingsOutOfSightAreLetGo) {
+    auto box = make<View>(Rect(0, 0, 100, 80));
+    window->addSubview(box);
+    auto hidden = make<Drawn>(Rect(0, 0, 20, 20)), faded = make<Drawn>(Rect(30, 0, 20, 20)),
+         removed = make<Drawn>(Rect(60, 0, 20, 20)), kept = make<Drawn>(Rect(0, 40, 20, 20));
+    auto under = make<View>(Rect(0, 0, 100, 30));
+    box->addSubview(under);
+    under->addSubview(hidden);
+    under->addSubview(faded);
+    box->addSubview(removed);
+    box->addSubview(kept);
+    window->render();
+    const size_t one = 40 * 40 * 4;
+    EXPECT_EQ(Window::cacheBytes().views, 4 * one);
+    under->setHidden(true);
+    window->render();
+    wait(1);  // a short while out of sight keeps them (a blink)
+    EXPECT_EQ(Window::cacheBytes().views, 4 * one);
+    under->setHidden(false);
+    faded->setAlpha(0);
+    removed->removeFromSuperview();
+    window->render();
+    wait(10);
+    EXPECT_EQ(Window::cacheBytes().views, 2 * one) << "the faded and the removed views' drawings go";
+    EXPECT_FALSE(hidden->priv().content.isNull()) << "shown again before its time was up";
+    EXPECT_TRUE(faded->priv().content.isNull());
+    EXPECT_FALSE(kept->priv().content.isNull());
+    // Shown again: drawn again, in the same place.
+    faded->setAlpha(1);
+    box->addSubview(removed);
+    const ImagePtr f = window->render();
+    EXPECT_EQ(faded->draws, 2);
+    EXPECT_EQ(removed->draws, 2);
+    EXPECT_EQ(kept->draws, 1);
+    expectColor(at(f, 35, 5), 0, 255, 0, 0, "drawn again");
+    expectColor(at(f, 65, 5), 0, 255, 0, 0, "drawn again");
+    EXPECT_EQ(Window::cacheBytes().views, 4 * one);
+}
+
+// An image view showing its image at its own size shows the image's own pixels: no drawn copy,
+// turned or not, and a new image shows at once.
+TEST_F(CompositorTest, AnImageAtItsOwnSizeIsItsOwnDrawing) {
+    ImageContext ctx(Size(20, 10), 2);
+    ctx.canvas().fillRect(Rect(0, 0, 10, 10), Color::red());
+    const ImagePtr red = ctx.image();
+    auto v = make<ImageView>(Rect(10, 10, 20, 10));
+    v->setImage(red);
+    window->addSubview(v);
+    ImagePtr f = window->render();
+    expectColor(at(f, 15, 15), 255, 0, 0, 0, "the image's left half");
+    expectColor(at(f, 25, 15), 255, 255, 255, 0, "its clear right half");
+    EXPECT_EQ(Window::cacheBytes().views, 0u);
+    EXPECT_EQ(v->priv().content.cacheKey(), qtbridge::qImage(*red).cacheKey());
+    // Turned a quarter about its centre (20, 15): the left half on top.
+    v->setTransform(AffineTransform::rotation(M_PI / 2));
+    f = window->render();
+    expectColor(at(f, 20, 12), 255, 0, 0, 0, "turned");
+    expectColor(at(f, 20, 18), 255, 255, 255, 0, "turned");
+    EXPECT_EQ(qtbridge::qImage(*red).pixel(30, 5), qRgba(0, 0, 0, 0)) << "the image itself is never drawn into";
+    // Stretched, it is drawn.
+    v->setTransform(AffineTransform::identity());
+    v->setBounds(Rect(0, 0, 40, 10));
+    f = window->render();
+    EXPECT_EQ(Window::cacheBytes().views, 80u * 20 * 4);
+    expectColor(at(f, 5, 15), 255, 0, 0, 0, "stretched");
+    expectColor(at(f, 35, 15), 255, 255, 255, 0, "stretched");
 }
 
 TEST_F(CompositorTest, StillFramesCostNothing) {
@@ -418,7 +489,7 @@ TEST_F(CompositorTest, DamagedFramesMatchAWholeRedraw) {
         case 2: v->setAlpha(next(4) / 3.0); break;
         case 3: v->setHidden(!v->isHidden()); break;
         case 4: v->superview()->bringSubviewToFront(v.get()); break;
-        case 5: v->setTransform(AffineTransform::rotation(next(8) * 0.3)); break;
+        case 5: v->setTransform(AffineTransform::rotation(next(10) < 8 ? next(8) * 0.3 : (next(2) ? 0.5 : -0.5) * M_PI)); break;
         case 6: v->ink = next(2) ? Color::green() : Color::red(); v->setNeedsDisplay(); break;
         case 7: (v->superview() == box.get() ? window->addSubview(v) : box->addSubview(v)); break;
         default: box->setCenter(Point(25 + next(50), 25 + next(30))); break;
@@ -427,4 +498,114 @@ TEST_F(CompositorTest, DamagedFramesMatchAWholeRedraw) {
         ASSERT_EQ(differences(pixelsOf(f), wholeRedraw(window.get()), kEdgePixels), "") << "step " << step;
     }
     EXPECT_GT(window->frameStats().composed, 60u);
+}
+
+// A drawing with detail in every pixel: a drawing drawn through its turn and one blitted from its
+// turned copy can only match if both put each pixel in the same place.
+class Speckled : public View {
+public:
+    void drawRect(Canvas& c, const Rect&) override {
+        const Size s = bounds().size;
+        for (int y = 0; y < int(s.height * 2); ++y)
+            for (int x = 0; x < int(s.width * 2); ++x)
+                c.fillRect(Rect(x / 2.0, y / 2.0, 0.5, 0.5), Color(((x * 7 + y * 3) % 11) / 10.0, (x % 5) / 4.0, (y % 3) / 2.0, 1));
+    }
+};
+
+class TurnedCopiesTest : public CompositorTest {
+protected:
+    void SetUp() override {
+        CompositorTest::SetUp();
+        uiinternal::TurnedCopies::shared().clear();
+        budget = uiinternal::TurnedCopies::shared().budget();
+    }
+    void TearDown() override {
+        uiinternal::TurnedCopies::shared().setBudget(budget);
+        CompositorTest::TearDown();
+    }
+    // Damages the whole window without changing what shows.
+    void damageAll() {
+        auto cover = make<View>(Rect(0, 0, 100, 80));
+        cover->setBackgroundColor(Color(0, 0, 0, 0.01));
+        window->addSubview(cover);
+        window->render();
+        cover->removeFromSuperview();
+    }
+    size_t budget = 0;
+};
+
+// The first frame draws a new drawing through its turn, later frames blit its copy: the same
+// pixels either way, at a half-point place too (whole pixels at scale 2 only every other point).
+TEST_F(TurnedCopiesTest, ADrawingShowsTheSameThroughItsTurnAndFromItsCopy) {
+    for (double x : {20.0, 20.25, 20.5}) {
+        SCOPED_TRACE(x);
+        auto d = make<Speckled>(Rect(x, 25.5, 30, 17));
+        d->setTransform(AffineTransform::rotation(x == 20.5 ? -M_PI / 2 : M_PI / 2));
+        window->addSubview(d);
+        const QImage through = pixelsOf(window->render());
+        const auto copies = window->frameStats().turnedCopies;
+        damageAll();
+        const QImage blitted = pixelsOf(window->render());
+        EXPECT_EQ(window->frameStats().turnedCopies, copies + 1);
+        EXPECT_EQ(differences(through, blitted), "");
+        d->removeFromSuperview();
+        window->render();
+    }
+}
+
+// A screen of more turned drawings than any count would have held keeps all their copies: a
+// frame damaging them all, again and again, makes none anew.
+TEST_F(TurnedCopiesTest, EveryCopyAFrameNeedsIsKept) {
+    std::vector<std::shared_ptr<Drawn>> views;
+    for (int i = 0; i < 24; ++i) {
+        auto d = make<Drawn>(Rect(4 * i, 2 * i, 20, 10));
+        d->ink = i % 2 ? Color::red() : Color::blue();
+        d->setTransform(AffineTransform::rotation(i % 3 ? M_PI / 2 : -M_PI / 2));
+        window->addSubview(d);
+        views.push_back(d);
+    }
+    window->render();
+    damageAll();
+    EXPECT_EQ(window->frameStats().turnedCopies, 24u);
+    for (int i = 0; i < 10; ++i) damageAll();
+    EXPECT_EQ(window->frameStats().turnedCopies, 24u);
+    EXPECT_EQ(window->frameStats().turnedRebuilds, 0u);
+    EXPECT_EQ(uiinternal::TurnedCopies::shared().count(), 24u);
+    EXPECT_EQ(Window::cacheBytes().turned, 24u * 20 * 40 * 4);
+    // A drawing redrawn takes its old copy with it; a view released takes its own.
+    views[0]->ink = Color::green();
+    views[0]->setNeedsDisplay();
+    window->render();
+    EXPECT_EQ(Window::cacheBytes().turned, 23u * 20 * 40 * 4);
+    for (int i = 1; i < 24; ++i) views[size_t(i)]->removeFromSuperview();
+    views.resize(1);
+    EXPECT_EQ(Window::cacheBytes().turned, 0u);
+}
+
+// The copies are bounded by bytes: past the budget the least recently drawn ones go, and a copy
+// made again for a drawing that did not change counts as a rebuild.
+TEST_F(TurnedCopiesTest, CopiesAreBoundedByBytes) {
+    const size_t one = 20 * 40 * 4;
+    uiinternal::TurnedCopies::shared().setBudget(2 * one);
+    std::vector<std::shared_ptr<Drawn>> views;
+    for (int i = 0; i < 3; ++i) {
+        auto d = make<Drawn>(Rect(30 * i, 10, 20, 10));
+        d->setTransform(AffineTransform::rotation(M_PI / 2));
+        window->addSubview(d);
+        views.push_back(d);
+    }
+    window->render();
+    damageAll();  // all three drawn in one frame: kept for it, over the budget
+    EXPECT_EQ(window->frameStats().turnedCopies, 3u);
+    // Only the last view moves: the two others' copies are the least recently drawn.
+    for (int i = 0; i < 4; ++i) {
+        views[2]->setCenter(Point(70, 20 + i));
+        window->render();
+    }
+    EXPECT_LE(Window::cacheBytes().turned, 2 * one);
+    EXPECT_EQ(window->frameStats().turnedRebuilds, 0u);
+    damageAll();  // the given-up drawing is drawn through its turn ...
+    damageAll();  // ... and copied again
+    EXPECT_GT(window->frameStats().turnedRebuilds, 0u);
+    EXPECT_EQ(differences(pixelsOf(window->render()), wholeRedraw(window.get())), "");
 }

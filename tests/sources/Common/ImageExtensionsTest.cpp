@@ -124,6 +124,34 @@ TEST_F(ImageFixture, ACorruptFileLoadsAsNull) {
     EXPECT_FALSE(loadImageWithName("broken.png"));
 }
 
+// Decoded images are kept for the next ask within a byte budget, the least recently asked for
+// going first; an image given up is read again when asked for, and a file changed on disk too.
+TEST_F(ImageFixture, TheCacheIsBoundedByBytes) {
+    const size_t one = 10 * 10 * 4;
+    for (const char* name : {"a", "b", "c", "d"})
+        pixels(10, 10, 1, [](int, int) { return kRed; })->writePNG(bundle.file(std::string(name) + "_1x.png"));
+    setBundleImageCacheBudget(3 * one);
+    const ImagePtr a = loadImageWithName("a.png");
+    loadImageWithName("b.png");
+    loadImageWithName("c.png");
+    EXPECT_EQ(bundleImageCacheBytes(), 3 * one);
+    EXPECT_EQ(cachedImageBytes().bundle, 3 * one);
+    loadImageWithName("a.png");  // asked again: now the most recent
+    loadImageWithName("d.png");  // b goes
+    EXPECT_EQ(bundleImageCacheBytes(), 3 * one);
+    pixels(10, 10, 1, [](int, int) { return kBlue; })->writePNG(bundle.file("b_1x.png"));
+    const ImagePtr b = loadImageWithName("b.png");  // read again, as it is now on disk
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->pixel(3, 3), kBlue);
+    EXPECT_EQ(bundleImageCacheBytes(), 3 * one);
+    // An image the cache gave up stays whole for whoever holds it.
+    setBundleImageCacheBudget(0);
+    EXPECT_EQ(bundleImageCacheBytes(), 0u);
+    EXPECT_EQ(a->pixel(3, 3), kRed);
+    EXPECT_TRUE(loadImageWithName("c.png"));
+    setBundleImageCacheBudget(kBundleImageCacheBudget);
+}
+
 // 10 x 10 at scale 2, top row marked in pixels 3 to 5, bottom row in 2 to 7, left column 1 to 8,
 // right column only at 4.
 ImagePtr ninePatchFixture() {

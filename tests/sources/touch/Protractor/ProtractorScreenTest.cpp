@@ -26,6 +26,7 @@
 #include "platform/ui/Window.h"
 #include "support/TestSupport.h"
 #include "tests/support/CommaLocale.h"
+#include "tests/support/TestNames.h"
 #include "touch/Protractor/ProtractorView.h"
 
 namespace {
@@ -45,7 +46,7 @@ protected:
     }
     void start() {
         HostConfig config;
-        config.device = "iphone6";
+        config.device = device;
         config.headless = true;
         config.home = home.path();
         config.bundle = testsupport::bundleDir();
@@ -75,8 +76,8 @@ protected:
     // The window point at an angle (degrees) and a radius about the pivot.
     Point polar(ProtractorView* p, double degrees, double r) {
         const double a = degrees * anglemath::kPi / 180;
-        const double h = p->layoutView()->bounds().height();
-        return at(p, W / 2 - r * std::cos(a), h - r * std::sin(a));
+        const Size s = p->layoutView()->bounds().size;
+        return at(p, s.width / 2 - r * std::cos(a), s.height - r * std::sin(a));
     }
     static Point centre(View* v) { return v->convertPoint(Point(v->bounds().midX(), v->bounds().midY()), nullptr); }
     void touch(TouchPhase phase, Point p) {
@@ -123,6 +124,7 @@ protected:
 
     testsupport::TempDir home;
     std::unique_ptr<HostSession> session;
+    std::string device = "iphone6";
 };
 
 TEST_F(Protractor, FirstStartShowsTheArmUpright) {
@@ -361,5 +363,69 @@ TEST_F(Protractor, TurnsOnlyBetweenTheTwoLandscapes) {
     wait(1);
     EXPECT_EQ(p->orientation(), 4);
 }
+
+// The face, the arm and the pivot on each phone: where the half-disc is wider than the landscape
+// screen (520 points on the 3.5-inch phone's 480) they shrink together about the pivot, so the
+// scale's ends, the rim and the arm's tip show and angles still read about the pivot; where it
+// fits, they draw at their own size.
+struct PhoneCase {
+    const char* device;
+    double width, height;  // the landscape screen
+    double armScale;
+};
+void PrintTo(const PhoneCase& c, std::ostream* os) { *os << c.device; }
+
+class ProtractorOnPhones : public Protractor, public ::testing::WithParamInterface<PhoneCase> {
+protected:
+    void SetUp() override {
+        device = GetParam().device;
+        Protractor::SetUp();
+    }
+    // Whether the face's pixel at a layout point is see-through.
+    static bool clear(ProtractorView* p, double x, double y) {
+        const ImagePtr face = p->faceView()->image();
+        const double k = face->scale();
+        return face->pixel(int(x * k), int(y * k)).a == 0;
+    }
+};
+
+TEST_P(ProtractorOnPhones, TheWholeHalfDiscAndTheArmShow) {
+    const PhoneCase& c = GetParam();
+    ProtractorView* p = open();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->layoutView()->bounds().size, Size(c.width, c.height));
+    EXPECT_NEAR(p->armScale(), c.armScale, 1e-9);
+    EXPECT_EQ(p->faceView()->frame(), Rect(0, 0, c.width, c.height));
+    // 60 points above the baseline the disc ends short of both screen edges (cut off by the
+    // edges, it would reach them).
+    for (double y : {c.height - 60, c.height - 150}) {
+        EXPECT_TRUE(clear(p, 0.5, y)) << y;
+        EXPECT_TRUE(clear(p, c.width - 0.5, y)) << y;
+        EXPECT_FALSE(clear(p, c.width / 2, y)) << y;
+    }
+    // The arm's tip at either end of the scale is on the screen.
+    for (const char* angle : {"0", "180"}) {
+        tap(p->valueLabel(0));
+        keys(p, {angle[0] == '0' ? "0" : "1", "Done"});
+        if (angle[0] == '1') {
+            tap(p->valueLabel(0));
+            keys(p, {"1", "8", "0", "Done"});
+        }
+        const Rect arm = p->handView()->frame();
+        EXPECT_GE(arm.minX(), -1e-6) << angle;
+        EXPECT_LE(arm.maxX(), c.width + 1e-6) << angle;
+    }
+    EXPECT_EQ(value(p, 0), "180.0");
+    // Angles about the pivot read as on any phone.
+    turn(p, 170, 30);
+    EXPECT_EQ(value(p, 0), "40.0");
+    EXPECT_NEAR(armDegrees(p), 40, 1e-3);
+    turn(p, 30, 95, 20, 100);
+    EXPECT_EQ(value(p, 0), "105.0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, ProtractorOnPhones,
+                         ::testing::Values(PhoneCase{"iphone", 480, 320, 480.0 / 520}, PhoneCase{"iphone6", 667, 375, 1}),
+                         testsupport::nameFrom(&PhoneCase::device));
 
 }  // namespace

@@ -3,12 +3,18 @@
 #include <chrono>
 #include <thread>
 
+#include "Common/ExtentionClasses/ImageExtensions.h"
 #include "Common/Globals.h"
 #include "Common/QXMultiStateButton.h"
 #include "Common/SettingsKeys.h"
 #include "platform/devices/AudioSession.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 
 bool menuSoundEnabled() {
     return gSettings[kGeneralSoundEnable].boolValue() && AudioSession::shared().outputVolume() > 0;
@@ -29,4 +35,33 @@ void setNamedBackgroundImage(Button& button, const std::shared_ptr<Image>& image
     setBackgroundImage(button, image);
     for (unsigned state : {ControlState::Normal, ControlState::Highlighted})
         if (ImagePtr half = button.backgroundImageForState(state)) half->setName(name);
+}
+
+Size bundleImageSize(const char* name, const char* owner) {
+    double scale = 1;
+    const std::string path = Paths::bundleResource(bundleFileNameForImage(name, &scale));
+    const auto px = path.empty() ? std::nullopt : Image::pixelSizeOfFile(path);
+    if (!px) {
+        TR_LOG("%s: %s is missing", owner, name);
+        return Size();
+    }
+    return Size(px->width / scale, px->height / scale);
+}
+
+void withBundleImageAfterFirstFrame(const char* name, std::function<void(const std::shared_ptr<Image>&)> fn) {
+    Application::shared().performAfterFirstFrame([file = std::string(name), fn = std::move(fn)] {
+        if (ImagePtr image = loadImageWithName(file)) fn(image);
+    });
+}
+
+std::shared_ptr<ImageView> pictureViewNamed(const char* name, const char* owner) {
+    auto view = make<ImageView>(Rect(Point(0, 0), bundleImageSize(name, owner)));
+    view->setUserInteractionEnabled(false);
+    view->setBackgroundColor(Color::clear());
+    view->setOpaque(false);
+    std::weak_ptr<ImageView> weak = view;
+    withBundleImageAfterFirstFrame(name, [weak](const ImagePtr& image) {
+        if (auto v = weak.lock()) v->setImage(image);
+    });
+    return view;
 }

@@ -149,6 +149,61 @@ TEST_F(MenuScreenTest, LaunchOpensOnTheMenuWithItsPartsSlidingIn) {
     EXPECT_TRUE(session->driver().showsText(window(), "Barometer"));
 }
 
+// With a window the menu's pictures are decoded once the first frame is on screen (the menu
+// is transparent in it): the parts have their sizes from the start, the first frame is what an
+// undeferred start shows, and the opened menu is the same to the pixel.
+TEST_F(MenuScreenTest, WithAWindowThePicturesComeOnceTheFirstFrameIsShown) {
+    struct Parts {
+        Rect face, gear, ok, flash, plate, blade;
+        bool operator==(const Parts&) const = default;
+    };
+    auto parts = [&] {
+        ShutterView* shutter = menu()->shutterView();
+        return Parts{face()->frame(), wheel()->gearView()->frame(), wheel()->okButton()->frame(),
+                     menu()->flashlightButton()->frame(), shutter->facePlate()->frame(), shutter->blade(0)->bounds()};
+    };
+    auto slotNames = [&] {
+        std::vector<std::string> names;
+        for (int i = 0; i < WheelView::kSlotCount; ++i)
+            names.push_back(face()->slotView(i)->image() ? face()->slotView(i)->image()->name() : "");
+        return names;
+    };
+    start();
+    const Parts undeferredParts = parts();
+    const std::vector<std::string> undeferredSlots = slotNames();
+    const std::vector<uint8_t> undeferredFirst = window()->render()->rgba();
+    RunLoop::main().runFor(2);
+    const std::vector<uint8_t> undeferredOpen = window()->render()->rgba();
+    session.reset();
+    resetGlobals();
+
+    testsupport::TempDir otherHome;
+    HostConfig config;
+    config.headless = true;
+    config.home = otherHome.path();
+    config.bundle = testsupport::bundleDir();
+    config.device = "iphone6";
+    Application::shared().deferUntilFirstFrame();
+    std::string error;
+    session = launch(config, makeTallyrigAppDelegate, &error);
+    ASSERT_TRUE(session) << error;
+    EXPECT_EQ(parts(), undeferredParts);
+    EXPECT_FALSE(menu()->shutterView()->facePlate()->image());
+    EXPECT_FALSE(wheel()->gearView()->image());
+    EXPECT_FALSE(wheel()->okButton()->currentBackgroundImage());
+    EXPECT_FALSE(face()->slotView(2)->image());
+    EXPECT_EQ(window()->render()->rgba(), undeferredFirst);
+
+    Application::shared().firstFrameShown();
+    ASSERT_TRUE(menu()->shutterView()->facePlate()->image());
+    EXPECT_EQ(menu()->shutterView()->facePlate()->image()->name(), "menu_background.png");
+    ASSERT_TRUE(wheel()->okButton()->currentBackgroundImage());
+    ASSERT_TRUE(menu()->flashlightButton()->currentBackgroundImage());
+    EXPECT_EQ(slotNames(), undeferredSlots);
+    RunLoop::main().runFor(2);
+    EXPECT_EQ(window()->render()->rgba(), undeferredOpen);
+}
+
 TEST_F(MenuScreenTest, EveryInstrumentIsChosenByTapsFromAScript) {
     startOpen();
     for (int target : {11, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14}) {

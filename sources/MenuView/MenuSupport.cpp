@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "Common/ExtentionClasses/ImageExtensions.h"
 #include "Common/Globals.h"
@@ -48,9 +49,36 @@ Size bundleImageSize(const char* name, const char* owner) {
     return Size(px->width / scale, px->height / scale);
 }
 
-void withBundleImageAfterFirstFrame(const char* name, std::function<void(const std::shared_ptr<Image>&)> fn) {
-    Application::shared().performAfterFirstFrame([file = std::string(name), fn = std::move(fn)] {
+namespace {
+std::vector<std::function<void()>>& waitingPictures() {
+    static std::vector<std::function<void()>> waiting;
+    return waiting;
+}
+bool gAskedAfterFirstFrame = false;
+}  // namespace
+
+void loadMenuPictures() {
+    // A load may queue another: it runs in the same pass.
+    while (!waitingPictures().empty()) {
+        auto work = std::move(waitingPictures());
+        waitingPictures().clear();
+        for (auto& fn : work) fn();
+    }
+}
+
+void withMenuPicture(const char* name, const std::shared_ptr<View>& owner,
+                     std::function<void(const std::shared_ptr<Image>&)> fn) {
+    std::weak_ptr<View> weak = owner;
+    waitingPictures().push_back([file = std::string(name), weak, fn = std::move(fn)] {
+        if (weak.expired()) return;
         if (ImagePtr image = loadImageWithName(file)) fn(image);
+    });
+    // Without a window to wait for, this runs at once.
+    if (gAskedAfterFirstFrame) return;
+    gAskedAfterFirstFrame = true;
+    Application::shared().performAfterFirstFrame([] {
+        gAskedAfterFirstFrame = false;
+        loadMenuPictures();
     });
 }
 
@@ -59,9 +87,7 @@ std::shared_ptr<ImageView> pictureViewNamed(const char* name, const char* owner)
     view->setUserInteractionEnabled(false);
     view->setBackgroundColor(Color::clear());
     view->setOpaque(false);
-    std::weak_ptr<ImageView> weak = view;
-    withBundleImageAfterFirstFrame(name, [weak](const ImagePtr& image) {
-        if (auto v = weak.lock()) v->setImage(image);
-    });
+    ImageView* v = view.get();
+    withMenuPicture(name, view, [v](const ImagePtr& image) { v->setImage(image); });
     return view;
 }

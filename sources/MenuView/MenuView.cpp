@@ -153,9 +153,9 @@ void MenuView::initSubviews() {
     mFlashlightButton = Button::buttonWithType(ButtonType::Custom);
     mFlashlightButton->setFrame(Rect(Point(0, 0), flashSize));
     if (hasFlash) {
-        std::weak_ptr<Button> button = mFlashlightButton;
-        withBundleImageAfterFirstFrame("button_flashlight.png", [button](const ImagePtr& image) {
-            if (auto b = button.lock()) setNamedBackgroundImage(*b, image, "button_flashlight.png");
+        Button* button = mFlashlightButton.get();
+        withMenuPicture("button_flashlight.png", mFlashlightButton, [button](const ImagePtr& image) {
+            setNamedBackgroundImage(*button, image, "button_flashlight.png");
         });
     } else {
         mFlashlightButton->setTitle("Light");
@@ -253,6 +253,8 @@ void MenuView::onOK(const Value& item) {
 
 void MenuView::animationStopped(const std::string& animationId, bool, void*) {
     if (animationId == "menuDidOpaque") {
+        // The parts come on screen now: their pictures are there before the first frame shows them.
+        loadMenuPictures();
         setPositionSubviews(false, true);
     } else if (animationId == "menuDidTransitionOpen") {
         blockMainThread(kPauseBeforeOpening);

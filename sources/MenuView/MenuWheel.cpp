@@ -94,9 +94,9 @@ void MenuWheel::initSubviews() {
     mOKButton->setFrame(Rect(Point(0, 0), okSize));
     mOKButton->setCenter(o);
     if (hasOk) {
-        std::weak_ptr<Button> button = mOKButton;
-        withBundleImageAfterFirstFrame("menu_ok_button.png", [button](const ImagePtr& image) {
-            if (auto b = button.lock()) setNamedBackgroundImage(*b, image, "menu_ok_button.png");
+        Button* button = mOKButton.get();
+        withMenuPicture("menu_ok_button.png", mOKButton, [button](const ImagePtr& image) {
+            setNamedBackgroundImage(*button, image, "menu_ok_button.png");
         });
     } else {
         mOKButton->setTitle("OK");

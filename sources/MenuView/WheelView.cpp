@@ -39,10 +39,7 @@ void WheelView::initImages() {
         return;
     }
     mIconSize = Size(s.width / kItemCount, s.height / 2);
-    std::weak_ptr<View> weak = weak_from_this();
-    withBundleImageAfterFirstFrame(kStripImage, [weak](const ImagePtr& strip) {
-        if (auto self = std::static_pointer_cast<WheelView>(weak.lock())) self->cutIcons(strip);
-    });
+    withMenuPicture(kStripImage, sharedFromThis(), [this](const ImagePtr& strip) { cutIcons(strip); });
 }
 
 void WheelView::cutIcons(const ImagePtr& strip) {

@@ -27,6 +27,11 @@ bool WheelView::initWithFrame(const Rect&) {
     const bool hasFace = face.width > 0 && face.height > 0;
     if (!hasFace) TR_LOG("WheelView: the face is left blank");
     setFrame(Rect(Point(0, 0), hasFace ? face : Size(270, 270)));
+    if (hasFace)
+        withMenuPicture(kFaceImage, sharedFromThis(), [this](const ImagePtr& image) {
+            mFace = image;
+            setNeedsDisplay();
+        });
     initInfo();
     initSubviews();
     return true;
@@ -130,7 +135,8 @@ void WheelView::preloadIconWithCurrentItem(int item, int piece, int direction) {
 }
 
 void WheelView::drawRect(Canvas& canvas, const Rect&) {
-    if (const ImagePtr face = loadImageWithName(kFaceImage)) canvas.drawImage(face, Point(0, 0));
+    // Nothing until the menu's pictures come: the wheel is off screen until then.
+    if (mFace) canvas.drawImage(mFace, Point(0, 0));
 }
 
 WheelView::SlotContent WheelView::slotContent(int slot) const {

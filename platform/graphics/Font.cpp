@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "platform/foundation/Log.h"
 #include "platform/graphics/FontImpl.h"
@@ -41,8 +42,27 @@ std::string ss(const QString& s);
 struct Face {
     QString family, style;
 };
-std::map<QString, Face>& postScriptFaces() {
+std::map<QString, Face>& scannedFaces() {
     static std::map<QString, Face> faces;
+    return faces;
+}
+// Registered files whose PostScript names are not read yet: only a name that is no family
+// needs them, and reading one opens the file again and builds a font engine.
+std::vector<QString>& unscannedFontFiles() {
+    static std::vector<QString> files;
+    return files;
+}
+QString postScriptName(const QByteArray& table);
+std::map<QString, Face>& postScriptFaces() {
+    auto& faces = scannedFaces();
+    auto& files = unscannedFontFiles();
+    for (const QString& path : files) {
+        QRawFont raw(path, 12);
+        if (!raw.isValid()) continue;
+        QString ps = postScriptName(raw.fontTable("name"));
+        if (!ps.isEmpty()) faces[ps] = Face{raw.familyName(), raw.styleName()};
+    }
+    files.clear();
     return faces;
 }
 
@@ -211,12 +231,8 @@ std::vector<std::string> Font::registerFontFile(const std::string& path) {
     }
     std::vector<std::string> out;
     for (const QString& fam : QFontDatabase::applicationFontFamilies(id)) out.push_back(ss(fam));
-    // Code names faces by their PostScript names as often as by family.
-    QRawFont raw(qs(path), 12);
-    if (raw.isValid()) {
-        QString ps = postScriptName(raw.fontTable("name"));
-        if (!ps.isEmpty()) postScriptFaces()[ps] = Face{raw.familyName(), raw.styleName()};
-    }
+    // Code names faces by their PostScript names as often as by family (read when first asked).
+    unscannedFontFiles().push_back(qs(path));
     forgetInstalledFamilies();
     return out;
 }

@@ -156,6 +156,28 @@ ImagePtr Image::fromBundle(const std::string& fileName, double scale) {
     return img;
 }
 
+std::optional<Image::PixelSize> Image::pixelSizeOfFile(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    // A PNG: the signature, then the IHDR chunk (length 13) with the width and the height.
+    const QByteArray head = f.read(24);
+    if (isPng(head.constData(), head.size())) {
+        if (head.size() < 24 || head.mid(12, 4) != "IHDR") return std::nullopt;
+        auto u32 = [&](int at) {
+            return (quint32(uchar(head[at])) << 24) | (quint32(uchar(head[at + 1])) << 16) |
+                   (quint32(uchar(head[at + 2])) << 8) | quint32(uchar(head[at + 3]));
+        };
+        const quint32 w = u32(16), h = u32(20);
+        if (w == 0 || h == 0 || w > 32768 || h > 32768) return std::nullopt;
+        return PixelSize{int(w), int(h)};
+    }
+    f.seek(0);
+    QImageReader reader(&f);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) return std::nullopt;
+    return PixelSize{size.width(), size.height()};
+}
+
 namespace {
 ImagePtr fromBytes(const char* data, size_t size, double scale) {
     QImage img;

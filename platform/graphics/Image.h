@@ -4,6 +4,7 @@
 // the pixels stay in a draw-ready form, so drawing never converts them.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ public:
     // The bundle file `fileName` ("button_menu_2x.png", or "folder/name.png") decoded at `scale`,
     // named after the file. A missing file gives nullptr and a log line.
     static ImagePtr fromBundle(const std::string& fileName, double scale = 1.0);
+    // The size in pixels a picture file gives in its header, nothing decoded (a PNG's header is
+    // read here; other formats by Qt's reader). Nothing for a missing file or a bad header.
+    struct PixelSize {
+        int width = 0, height = 0;
+        bool operator==(const PixelSize&) const = default;
+    };
+    static std::optional<PixelSize> pixelSizeOfFile(const std::string& path);
     // From straight (non-premultiplied) RGBA bytes, rows of width * 4 bytes.
     static ImagePtr fromRGBA(int pixelWidth, int pixelHeight, const uint8_t* rgba, double scale = 1.0);
     // An image of `points` at `scale` filled with the colour (a pattern colour tiles its image).

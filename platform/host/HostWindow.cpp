@@ -434,6 +434,8 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
     qapp.setQuitOnLastWindowClosed(false);
 
     std::string error;
+    // What the first frame does not show waits until it is on screen.
+    Application::shared().deferUntilFirstFrame();
     auto session = launch(config, std::move(factory), &error);
     if (!session) {
         std::cerr << "tallyrig: " << error << "\n";
@@ -497,6 +499,7 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
     screen.requestActivate();
     // A window that is not shown at once (started minimised) gets them all the same.
     QTimer::singleShot(3000, &screen, [&screen] {
+        Application::shared().firstFrameShown();
         if (!screen.onFirstFrame) return;
         auto fn = std::move(screen.onFirstFrame);
         screen.onFirstFrame = nullptr;

@@ -116,6 +116,9 @@ double ScreenWindow::refreshInterval() const {
 // One frame: render, then present what changed (everything after an expose or a new window).
 void ScreenWindow::frame() {
     mLastFrameAt = RunLoop::main().now();
+    // Work put off past the first frame is done before a second one shows what it prepares.
+    if (mPresenter->presented() > 0 && Application::shared().hasWorkAfterFirstFrame())
+        Application::shared().firstFrameShown();
     hookWindow();
     if (mWhole) mPresenter->presentAll(mHooked);
     else mPresenter->renderAndPresent(mHooked);
@@ -130,6 +133,12 @@ void ScreenWindow::frame() {
             Application::shared().terminate();
             QCoreApplication::quit();
         });
+    }
+    if (mPresenter->presented() > 0 && !mFirstFrameShown) {
+        // Posted, as the frame reaches the display first; the work it does wakes no frame
+        // before it is all done.
+        mFirstFrameShown = true;
+        QTimer::singleShot(0, this, [] { Application::shared().firstFrameShown(); });
     }
     if (mPresenter->presented() > 0 && onFirstFrame) {
         // Posted: the frame reaches the display before anything more is done.

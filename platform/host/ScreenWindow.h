@@ -62,6 +62,7 @@ private:
     double mLastFrameAt = -1e9;  // run-loop time of the last frame
     bool mStats = false;
     bool mExitAfterFirstFrame = false;
+    bool mFirstFrameShown = false;
     QElapsedTimer mStatsClock;
     bool mDown = false;
     int mNextTouchId = 1;  // the mouse's touch and every finger get ids of their own

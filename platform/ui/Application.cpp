@@ -122,7 +122,23 @@ bool Application::deliverLocalNotification(const Value& notification) {
     return true;
 }
 
+void Application::performAfterFirstFrame(std::function<void()> fn) {
+    if (!fn) return;
+    if (mDeferring) mAfterFirstFrame.push_back(std::move(fn));
+    else fn();
+}
+
+void Application::firstFrameShown() {
+    mDeferring = false;
+    // Work may ask for more; what it adds runs at once, as deferring is over.
+    auto work = std::move(mAfterFirstFrame);
+    mAfterFirstFrame.clear();
+    for (auto& fn : work) fn();
+}
+
 void Application::reset() {
+    mDeferring = false;
+    mAfterFirstFrame.clear();
     mDelegate.reset();
     mKeyWindow = nullptr;
     mState = ApplicationState::Inactive;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 
@@ -95,6 +96,17 @@ public:
     // terminated); returns whether it was delivered.
     bool deliverLocalNotification(const Value& notification);
 
+    // Work the first frame does not need (pictures of a screen that fades in from nothing).
+    // Where the host defers it, it runs once the first frame is on screen, in the order given;
+    // otherwise (headless, tests, after the first frame) at once.
+    void performAfterFirstFrame(std::function<void()> fn);
+    // --- the host's side ---
+    // The window host turns deferring on before the launch.
+    void deferUntilFirstFrame() { mDeferring = true; }
+    // The first frame is on screen, or a second frame is about to be drawn: runs what waited.
+    void firstFrameShown();
+    bool hasWorkAfterFirstFrame() const { return !mAfterFirstFrame.empty(); }
+
     // Forgets delegate, window and state (tests, host teardown).
     void reset();
 
@@ -114,6 +126,8 @@ private:
     int mStatusBarOrientation = 1;
     URLOpener mURLOpener;
     std::function<void(const std::string&)> mChangeHandler;
+    bool mDeferring = false;
+    std::vector<std::function<void()>> mAfterFirstFrame;
 };
 
 // The application's entry: hands control to the platform (the host: options, window or

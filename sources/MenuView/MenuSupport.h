@@ -1,6 +1,7 @@
 #pragma once
 // What the menu's three views share: the sound gate, the blocking pause of the open and close
 // chains, and the messages they send up to the view that holds them.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,3 +38,21 @@ class Image;
 // Sets the two-state background of a bundle image (normal over pressed) and keeps the bundle
 // name on both halves, for the script driver's dumps.
 void setNamedBackgroundImage(Button& button, const std::shared_ptr<Image>& image, const std::string& name);
+
+// The menu's pictures stand off screen while it fades in (its parts slide in afterwards), so
+// its views take their sizes from the pictures' file headers and their pixels once the first
+// frame is on screen, or when the parts begin to slide in, whichever comes first.
+class ImageView;
+class View;
+struct Size;
+// A bundle picture's size in points, read from its header (nothing decoded); `owner` names the
+// view in the log line when it is missing (then the size is empty).
+Size bundleImageSize(const char* name, const char* owner);
+// An image view the size of the bundle picture, given it with the menu's pictures.
+std::shared_ptr<ImageView> pictureViewNamed(const char* name, const char* owner);
+// Runs `fn` with the decoded picture with the menu's pictures, while `owner` lives (nothing
+// when the picture is missing).
+void withMenuPicture(const char* name, const std::shared_ptr<View>& owner,
+                     std::function<void(const std::shared_ptr<Image>&)> fn);
+// Decodes the menu's pictures still waiting, now.
+void loadMenuPictures();

@@ -28,11 +28,7 @@ const Color kLedBlue = Color::rgb255(109, 160, 226);
 // The native ad's content is this tall on every device.
 constexpr double kNativeAdContentHeight = 132;
 
-Size imageSize(const char* name) {
-    const ImagePtr image = loadImageWithName(name);
-    if (!image) TR_LOG("MenuView: %s is missing", name);
-    return image ? image->size() : Size();
-}
+Size imageSize(const char* name) { return bundleImageSize(name, "MenuView"); }
 
 // The frame a view has without its transform. The menu's parts are moved out of sight by
 // translations, and the layout must not take those as their places.
@@ -150,13 +146,17 @@ void MenuView::initSubviews() {
     if (mShutterView) addSubview(mShutterView);
 
     // The flashlight button, half-way between the plate and the wheel.
-    const ImagePtr flash = loadImageWithName("button_flashlight.png");
-    if (!flash) TR_LOG("MenuView: button_flashlight.png is missing; the flashlight button is titled");
-    const Size flashSize = flash ? Size(flash->size().width, flash->size().height / 2) : Size(52, 52);
+    const Size flash = imageSize("button_flashlight.png");
+    const bool hasFlash = flash.width > 0 && flash.height > 0;
+    if (!hasFlash) TR_LOG("MenuView: the flashlight button is titled");
+    const Size flashSize = hasFlash ? Size(flash.width, flash.height / 2) : Size(52, 52);
     mFlashlightButton = Button::buttonWithType(ButtonType::Custom);
     mFlashlightButton->setFrame(Rect(Point(0, 0), flashSize));
-    if (flash) {
-        setNamedBackgroundImage(*mFlashlightButton, flash, "button_flashlight.png");
+    if (hasFlash) {
+        Button* button = mFlashlightButton.get();
+        withMenuPicture("button_flashlight.png", mFlashlightButton, [button](const ImagePtr& image) {
+            setNamedBackgroundImage(*button, image, "button_flashlight.png");
+        });
     } else {
         mFlashlightButton->setTitle("Light");
         mFlashlightButton->setTitleColor(kLedBlue);
@@ -253,6 +253,8 @@ void MenuView::onOK(const Value& item) {
 
 void MenuView::animationStopped(const std::string& animationId, bool, void*) {
     if (animationId == "menuDidOpaque") {
+        // The parts come on screen now: their pictures are there before the first frame shows them.
+        loadMenuPictures();
         setPositionSubviews(false, true);
     } else if (animationId == "menuDidTransitionOpen") {
         blockMainThread(kPauseBeforeOpening);

@@ -20,21 +20,9 @@ constexpr double kSlice = M_PI / 3;             // one item, 60 degrees
 constexpr double kRing = 14 * M_PI / 3;         // fourteen items, 840 degrees
 constexpr float kSnapSlice = static_cast<float>(-M_PI / 3);
 
-std::shared_ptr<ImageView> imageViewNamed(const char* name) {
-    const ImagePtr image = loadImageWithName(name);
-    if (!image) TR_LOG("MenuWheel: %s is missing", name);
-    auto view = make<ImageView>(Rect(Point(0, 0), image ? image->size() : Size()));
-    view->setImage(image);
-    view->setUserInteractionEnabled(false);
-    view->setBackgroundColor(Color::clear());
-    view->setOpaque(false);
-    return view;
-}
+std::shared_ptr<ImageView> imageViewNamed(const char* name) { return pictureViewNamed(name, "MenuWheel"); }
 
-double imageWidth(const char* name) {
-    const ImagePtr image = loadImageWithName(name);
-    return image ? image->size().width : 0;
-}
+double imageWidth(const char* name) { return bundleImageSize(name, "MenuWheel").width; }
 
 // Index of the nearest multiple of 60 degrees in a period of `count` slices.
 int sliceIndex(float x, float snapSlice, double period, int count) {
@@ -98,14 +86,18 @@ void MenuWheel::initSubviews() {
     mPivotView->setFrame(Rect(o.x - pivot.width / 2, o.y - pivot.height / 2, pivot.width, pivot.height));
     addSubview(mPivotView);
 
-    const ImagePtr ok = loadImageWithName("menu_ok_button.png");
-    if (!ok) TR_LOG("MenuWheel: menu_ok_button.png is missing; OK is a titled button");
-    const Size okSize = ok ? Size(ok->size().width, ok->size().height / 2) : Size(80, 40);
+    const Size ok = bundleImageSize("menu_ok_button.png", "MenuWheel");
+    const bool hasOk = ok.width > 0 && ok.height > 0;
+    if (!hasOk) TR_LOG("MenuWheel: OK is a titled button");
+    const Size okSize = hasOk ? Size(ok.width, ok.height / 2) : Size(80, 40);
     mOKButton = Button::buttonWithType(ButtonType::Custom);
     mOKButton->setFrame(Rect(Point(0, 0), okSize));
     mOKButton->setCenter(o);
-    if (ok) {
-        setNamedBackgroundImage(*mOKButton, ok, "menu_ok_button.png");
+    if (hasOk) {
+        Button* button = mOKButton.get();
+        withMenuPicture("menu_ok_button.png", mOKButton, [button](const ImagePtr& image) {
+            setNamedBackgroundImage(*button, image, "menu_ok_button.png");
+        });
     } else {
         mOKButton->setTitle("OK");
         mOKButton->setTitleColor(Color::rgb255(109, 160, 226));

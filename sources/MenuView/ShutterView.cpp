@@ -9,16 +9,7 @@
 #include "platform/ui/ImageView.h"
 
 namespace {
-std::shared_ptr<ImageView> imageViewNamed(const char* name) {
-    const ImagePtr image = loadImageWithName(name);
-    if (!image) TR_LOG("ShutterView: %s is missing", name);
-    auto view = make<ImageView>(Rect(Point(0, 0), image ? image->size() : Size()));
-    view->setImage(image);
-    view->setUserInteractionEnabled(false);
-    view->setBackgroundColor(Color::clear());
-    view->setOpaque(false);
-    return view;
-}
+std::shared_ptr<ImageView> imageViewNamed(const char* name) { return pictureViewNamed(name, "ShutterView"); }
 }  // namespace
 
 bool ShutterView::initWithFrame(const Rect& frame) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Common/ExtentionClasses/ImageExtensions.h"
+#include "MenuView/MenuSupport.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/ImageView.h"
@@ -21,20 +22,32 @@ bool WheelView::initWithFrame(const Rect&) {
     setBackgroundColor(Color::clear());
     setOpaque(false);
     setUserInteractionEnabled(false);
-    const ImagePtr face = loadImageWithName(kFaceImage);
-    if (!face) TR_LOG("WheelView: %s is missing; the face is left blank", kFaceImage);
-    setFrame(Rect(Point(0, 0), face ? face->size() : Size(270, 270)));
+    // The face is drawn from the cache when the wheel first shows; its size is in its header.
+    const Size face = bundleImageSize(kFaceImage, "WheelView");
+    const bool hasFace = face.width > 0 && face.height > 0;
+    if (!hasFace) TR_LOG("WheelView: the face is left blank");
+    setFrame(Rect(Point(0, 0), hasFace ? face : Size(270, 270)));
+    if (hasFace)
+        withMenuPicture(kFaceImage, sharedFromThis(), [this](const ImagePtr& image) {
+            mFace = image;
+            setNeedsDisplay();
+        });
     initInfo();
     initSubviews();
     return true;
 }
 
 void WheelView::initImages() {
-    const ImagePtr strip = loadImageWithName(kStripImage);
-    if (!strip) {
-        TR_LOG("WheelView: %s is missing; the slots stay empty", kStripImage);
+    const Size s = bundleImageSize(kStripImage, "WheelView");
+    if (s.width <= 0 || s.height <= 0) {
+        TR_LOG("WheelView: the slots stay empty");
         return;
     }
+    mIconSize = Size(s.width / kItemCount, s.height / 2);
+    withMenuPicture(kStripImage, sharedFromThis(), [this](const ImagePtr& strip) { cutIcons(strip); });
+}
+
+void WheelView::cutIcons(const ImagePtr& strip) {
     const Size s = strip->size();
     const double w = s.width / kItemCount, h = s.height / 2;
     for (int row = 0; row < 2; ++row)
@@ -44,6 +57,9 @@ void WheelView::initImages() {
             if (icon) icon->setName(stringWithFormat("%s:%d%s", kStripImage, item, row ? ":lit" : ""));
             mMenuItemImages[row][item] = icon;
         }
+    // The slots filled meanwhile show their icons now.
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        if (mSlots[slot].item >= 0) putItemInSlot(mSlots[slot].item, slot, mSlots[slot].highlighted);
 }
 
 void WheelView::initInfo() {
@@ -54,7 +70,7 @@ void WheelView::initInfo() {
 
 void WheelView::initSubviews() {
     Size icon(kFallbackIconSize, kFallbackIconSize);
-    if (mMenuItemImages[0][0]) icon = mMenuItemImages[0][0]->size();
+    if (mIconSize.width > 0 && mIconSize.height > 0) icon = mIconSize;
     const Rect b = bounds();
     for (int k = 0; k < kSlotCount; ++k) {
         auto slot = make<ImageView>(Rect());
@@ -119,7 +135,8 @@ void WheelView::preloadIconWithCurrentItem(int item, int piece, int direction) {
 }
 
 void WheelView::drawRect(Canvas& canvas, const Rect&) {
-    if (const ImagePtr face = loadImageWithName(kFaceImage)) canvas.drawImage(face, Point(0, 0));
+    // Nothing until the menu's pictures come: the wheel is off screen until then.
+    if (mFace) canvas.drawImage(mFace, Point(0, 0));
 }
 
 WheelView::SlotContent WheelView::slotContent(int slot) const {

@@ -46,6 +46,10 @@ public:
 
 private:
     void putItemInSlot(int item, int slot, bool highlighted);
+    void cutIcons(const ImagePtr& strip);
+
+    ImagePtr mFace;
+    Size mIconSize;  // from the strip's header; the icons are cut once the first frame is drawn
 
     // Row 0 the normal icons, row 1 the highlighted ones, by item.
     std::array<std::array<ImagePtr, kItemCount>, 2> mMenuItemImages;

@@ -93,6 +93,33 @@ TEST(Image, CorruptOrMissingInputGivesNullAndALogLine) {
     EXPECT_GE(Log::lines().size(), 4u);
 }
 
+// The size a file's header gives, nothing decoded: what a layout needs before the pixels.
+TEST(Image, PixelSizeOfFileReadsTheHeaderOnly) {
+    testsupport::TempDir dir;
+    std::vector<uint8_t> png = makePng(37, 5, [](int, int) { return qRgba(1, 2, 3, 255); });
+    const std::string whole(png.begin(), png.end());
+    testsupport::writeFile(dir.file("whole.png"), whole);
+    // The header alone: the image data is cut away, so a decoder would fail.
+    testsupport::writeFile(dir.file("head.png"), whole.substr(0, 33));
+    testsupport::writeFile(dir.file("short.png"), whole.substr(0, 20));
+    std::string noSize = whole.substr(0, 33);
+    for (int i = 16; i < 20; ++i) noSize[size_t(i)] = '\0';  // width 0
+    testsupport::writeFile(dir.file("nosize.png"), noSize);
+    testsupport::writeFile(dir.file("text.png"), "not an image at all");
+    ImagePtr jpegSource = Image::fromData(png);
+    ASSERT_TRUE(jpegSource);
+    std::vector<uint8_t> jpeg = jpegSource->encodeJPEG();
+    testsupport::writeFile(dir.file("photo.jpg"), std::string(jpeg.begin(), jpeg.end()));
+
+    EXPECT_EQ(Image::pixelSizeOfFile(dir.file("whole.png")), (Image::PixelSize{37, 5}));
+    EXPECT_EQ(Image::pixelSizeOfFile(dir.file("head.png")), (Image::PixelSize{37, 5}));
+    EXPECT_EQ(Image::pixelSizeOfFile(dir.file("photo.jpg")), (Image::PixelSize{37, 5}));
+    EXPECT_FALSE(Image::pixelSizeOfFile(dir.file("short.png")));
+    EXPECT_FALSE(Image::pixelSizeOfFile(dir.file("nosize.png")));
+    EXPECT_FALSE(Image::pixelSizeOfFile(dir.file("text.png")));
+    EXPECT_FALSE(Image::pixelSizeOfFile(dir.file("missing.png")));
+}
+
 TEST(Image, FileRoundTripAndName) {
     testsupport::TempDir dir;
     ImagePtr img = Image::fromData(fixture(), 2);

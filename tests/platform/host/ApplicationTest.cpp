@@ -170,6 +170,39 @@ TEST(Application, ADeclinedLaunchStillRuns) {
     app.reset();
 }
 
+// Work the first frame does not need: at once unless the host defers it; deferred, it runs in
+// order when the first frame is shown, and what it (or anyone) adds afterwards runs at once.
+TEST_F(ApplicationLifecycle, WorkAfterTheFirstFrameRunsOnceThereIsOne) {
+    Application& app = Application::shared();
+    std::vector<std::string> done;
+    app.performAfterFirstFrame([&] { done.push_back("undeferred"); });
+    EXPECT_EQ(done, (std::vector<std::string>{"undeferred"}));
+
+    done.clear();
+    app.deferUntilFirstFrame();
+    app.performAfterFirstFrame([&] {
+        done.push_back("a");
+        app.performAfterFirstFrame([&] { done.push_back("added by a"); });
+    });
+    app.performAfterFirstFrame([&] { done.push_back("b"); });
+    EXPECT_TRUE(done.empty());
+    EXPECT_TRUE(app.hasWorkAfterFirstFrame());
+    app.firstFrameShown();
+    EXPECT_EQ(done, (std::vector<std::string>{"a", "added by a", "b"}));
+    EXPECT_FALSE(app.hasWorkAfterFirstFrame());
+    app.firstFrameShown();  // a second call runs nothing again
+    EXPECT_EQ(done.size(), 3u);
+
+    // A reset forgets deferred work and the deferring.
+    app.deferUntilFirstFrame();
+    app.performAfterFirstFrame([&] { done.push_back("forgotten"); });
+    app.reset();
+    EXPECT_FALSE(app.hasWorkAfterFirstFrame());
+    app.performAfterFirstFrame([&] { done.push_back("after reset"); });
+    EXPECT_EQ(done.back(), "after reset");
+    EXPECT_EQ(done.size(), 4u);
+}
+
 }  // namespace
 
 // A program sent to the background may be killed without another word: the user's defaults

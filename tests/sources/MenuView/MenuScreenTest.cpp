@@ -149,6 +149,85 @@ TEST_F(MenuScreenTest, LaunchOpensOnTheMenuWithItsPartsSlidingIn) {
     EXPECT_TRUE(session->driver().showsText(window(), "Barometer"));
 }
 
+// With a window the menu's pictures are decoded once the first frame is on screen, or when its
+// parts begin to slide in if that comes first (while it fades in they stand off screen): the
+// parts have their sizes from the start, and every frame is what an undeferred start shows.
+TEST_F(MenuScreenTest, WithAWindowThePicturesComeAfterTheFirstFrameOrWhenThePartsSlideIn) {
+    struct Parts {
+        Rect face, gear, ok, flash, plate, blade;
+        bool operator==(const Parts&) const = default;
+    };
+    auto parts = [&] {
+        ShutterView* shutter = menu()->shutterView();
+        return Parts{face()->frame(), wheel()->gearView()->frame(), wheel()->okButton()->frame(),
+                     menu()->flashlightButton()->frame(), shutter->facePlate()->frame(), shutter->blade(0)->bounds()};
+    };
+    auto slotNames = [&] {
+        std::vector<std::string> names;
+        for (int i = 0; i < WheelView::kSlotCount; ++i)
+            names.push_back(face()->slotView(i)->image() ? face()->slotView(i)->image()->name() : "");
+        return names;
+    };
+    auto hasPictures = [&] {
+        return menu()->shutterView()->facePlate()->image() && wheel()->gearView()->image() &&
+               wheel()->okButton()->currentBackgroundImage() && menu()->flashlightButton()->currentBackgroundImage() &&
+               face()->slotView(2)->image();
+    };
+    start();
+    const Parts undeferredParts = parts();
+    const std::vector<std::string> undeferredSlots = slotNames();
+    std::vector<std::vector<uint8_t>> undeferred;  // at 0, 0.29 s (fading in) and open
+    undeferred.push_back(window()->render()->rgba());
+    RunLoop::main().runFor(0.29);
+    undeferred.push_back(window()->render()->rgba());
+    RunLoop::main().runFor(2);
+    undeferred.push_back(window()->render()->rgba());
+
+    std::vector<std::unique_ptr<testsupport::TempDir>> homes;
+    auto startDeferred = [&] {
+        session.reset();
+        resetGlobals();
+        homes.push_back(std::make_unique<testsupport::TempDir>());
+        HostConfig config;
+        config.headless = true;
+        config.home = homes.back()->path();
+        config.bundle = testsupport::bundleDir();
+        config.device = "iphone6";
+        Application::shared().deferUntilFirstFrame();
+        std::string error;
+        session = launch(config, makeTallyrigAppDelegate, &error);
+        ASSERT_TRUE(session) << error;
+        EXPECT_EQ(parts(), undeferredParts);
+        EXPECT_FALSE(menu()->shutterView()->facePlate()->image());
+        EXPECT_FALSE(wheel()->gearView()->image());
+        EXPECT_FALSE(wheel()->okButton()->currentBackgroundImage());
+        EXPECT_FALSE(menu()->flashlightButton()->currentBackgroundImage());
+        EXPECT_FALSE(face()->slotView(2)->image());
+        EXPECT_EQ(window()->render()->rgba(), undeferred[0]);
+    };
+
+    // The first frame is shown while the menu fades in.
+    startDeferred();
+    Application::shared().firstFrameShown();
+    EXPECT_TRUE(hasPictures());
+    EXPECT_EQ(slotNames(), undeferredSlots);
+    RunLoop::main().runFor(0.29);
+    EXPECT_EQ(window()->render()->rgba(), undeferred[1]);
+    RunLoop::main().runFor(2);
+    EXPECT_EQ(window()->render()->rgba(), undeferred[2]);
+
+    // The first frame comes late: the pictures are decoded as the parts begin to slide in.
+    startDeferred();
+    RunLoop::main().runFor(0.29);
+    EXPECT_FALSE(hasPictures());
+    EXPECT_EQ(window()->render()->rgba(), undeferred[1]);
+    RunLoop::main().runFor(0.02);
+    EXPECT_TRUE(hasPictures());
+    EXPECT_EQ(slotNames(), undeferredSlots);
+    RunLoop::main().runFor(2);
+    EXPECT_EQ(window()->render()->rgba(), undeferred[2]);
+}
+
 TEST_F(MenuScreenTest, EveryInstrumentIsChosenByTapsFromAScript) {
     startOpen();
     for (int target : {11, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14}) {

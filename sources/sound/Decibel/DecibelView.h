@@ -34,6 +34,11 @@ public:
     static constexpr int ACTION_ID_CLOSE = 2;
     // The log's files in the sandbox's tmp folder: "DecibelData.csv" and "DecibelData.zip".
     static constexpr const char* kDataLogName = "DecibelData";
+    // The needle's swing to each reading shows in steps this many a second: it moves up to ten
+    // times a second, each swing lasting most of the poll interval, so steps at the display's
+    // rate would double the frames (each one the needle's rectangle resampled) for a swing
+    // that looks alike.
+    static constexpr double kNeedleStepsPerSecond = 30;
 
     ~DecibelView() override;
     bool initWithFrame(const Rect& frame) override;

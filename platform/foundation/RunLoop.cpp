@@ -45,6 +45,7 @@ struct RunLoop::Impl {
     std::vector<std::shared_ptr<Timer>> timers;
     std::deque<std::function<void()>> performs;
     unsigned long long nextSeq = 0;
+    unsigned long timerWakes = 0;
 
     std::mutex postMutex;  // guards posts, wake and the condition below
     std::deque<std::function<void()>> posts;
@@ -183,9 +184,17 @@ static bool runnable(const Timer& t, RunLoopMode current) {
     return t.mMode == RunLoopMode::Common || t.mMode == current;
 }
 
+// How early a timer may fire: its tolerance, at most half its interval when it repeats, so a
+// timer fired early is never due again in the same pass.
+static double earliness(const Timer& t) {
+    return t.mRepeats ? std::min(t.mTolerance, t.mInterval / 2) : t.mTolerance;
+}
+
 // Index of the earliest timer due by `limit` runnable in `mode` (ties by scheduling order),
-// or -1. Drops invalidated timers on the way.
-static long findNext(std::vector<std::shared_ptr<Timer>>& timers, RunLoopMode mode, double limit) {
+// or -1; with `early`, a timer within its tolerance of `limit` counts as due. Drops
+// invalidated timers on the way.
+static long findNext(std::vector<std::shared_ptr<Timer>>& timers, RunLoopMode mode, double limit,
+                     bool early = false) {
     timers.erase(std::remove_if(timers.begin(), timers.end(),
                                 [](const std::shared_ptr<Timer>& t) {
                                     if (t->isValid()) return false;
@@ -196,7 +205,7 @@ static long findNext(std::vector<std::shared_ptr<Timer>>& timers, RunLoopMode mo
     long best = -1;
     for (size_t i = 0; i < timers.size(); ++i) {
         const Timer& t = *timers[i];
-        if (!runnable(t, mode) || !(t.fireDate() <= limit)) continue;
+        if (!runnable(t, mode) || !(t.fireDate() - (early ? earliness(t) : 0) <= limit)) continue;
         if (best < 0) { best = (long)i; continue; }
         const Timer& b = *timers[(size_t)best];
         if (t.fireDate() < b.fireDate() || (t.fireDate() == b.fireDate() && t.mSeq < b.mSeq)) best = (long)i;
@@ -247,7 +256,9 @@ static void followClockSteps(RunLoop::Impl& d) {
 };
 static void followClockSteps(RunLoop::Impl& d) { TimerAccess::followClockSteps(d); }
 static bool runnable(const Timer& t, RunLoopMode m) { return TimerAccess::runnable(t, m); }
-static long findNext(std::vector<std::shared_ptr<Timer>>& v, RunLoopMode m, double l) { return TimerAccess::findNext(v, m, l); }
+static long findNext(std::vector<std::shared_ptr<Timer>>& v, RunLoopMode m, double l, bool early = false) {
+    return TimerAccess::findNext(v, m, l, early);
+}
 static void fireTimer(const std::shared_ptr<Timer>& t, double now) { TimerAccess::fireTimer(t, now); }
 
 
@@ -257,6 +268,8 @@ double RunLoop::nextFireDate() const {
         if (t->isValid() && runnable(*t, mMode)) best = std::min(best, t->fireDate());
     return best;
 }
+
+unsigned long RunLoop::timerWakes() const { return d->timerWakes; }
 
 size_t RunLoop::timerCount() const {
     return (size_t)std::count_if(d->timers.begin(), d->timers.end(),
@@ -287,7 +300,7 @@ void RunLoop::runPending() {
     double now = clock().now();
     // Each timer fires at most once per pass; a repeating one's next date is always later.
     for (;;) {
-        long i = findNext(d->timers, mMode, now);
+        long i = findNext(d->timers, mMode, now, true);
         if (i < 0) break;
         auto t = d->timers[(size_t)i];
         fireTimer(t, now);
@@ -304,10 +317,17 @@ static bool runManual(RunLoop& loop, RunLoop::Impl& d, ManualClock* mc, double e
     for (;;) {
         drainPerforms(d);
         if (stop && stop()) return true;
-        long i = findNext(d.timers, loop.currentMode(), end);
-        if (i < 0) break;
+        // What is due now, or within its tolerance of now, fires before the clock moves on.
+        long i = findNext(d.timers, loop.currentMode(), std::min(loop.now(), end), true);
+        if (i < 0) {
+            i = findNext(d.timers, loop.currentMode(), end);
+            if (i < 0) break;
+            if (mc && d.timers[(size_t)i]->fireDate() > mc->now()) {
+                mc->set(d.timers[(size_t)i]->fireDate());
+                ++d.timerWakes;
+            }
+        }
         auto t = d.timers[(size_t)i];
-        if (mc && t->fireDate() > mc->now()) mc->set(t->fireDate());
         fireTimer(t, loop.now());
     }
     if (mc && end > mc->now()) mc->set(end);
@@ -420,7 +440,10 @@ bool RunLoop::attachToQt() {
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
     Impl* impl = d.get();
-    QObject::connect(timer, &QTimer::timeout, host, [this, impl] { qtService(*this, *impl); });
+    QObject::connect(timer, &QTimer::timeout, host, [this, impl] {
+        ++impl->timerWakes;
+        qtService(*this, *impl);
+    });
     d->qtHost = host;
     d->qtTimer = timer;
     d->qtAttached = true;

@@ -3,6 +3,7 @@
 // and posts from other threads. All time comes from a Clock: the system clock in the program,
 // a manual clock in tests and scripts, where runFor() advances time and fires everything due,
 // in order, instantly.
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -65,6 +66,11 @@ public:
     void setFireDate(double date);
     double timeInterval() const { return mInterval; }
     bool repeats() const { return mRepeats; }
+    // How early the timer may fire: a pass of the loop that runs within this many seconds
+    // before its date fires it then, so it rides on a wake-up the program makes anyway; the
+    // loop never wakes for it before its date. 0 (the default): exactly at its date.
+    void setTolerance(double seconds) { mTolerance = std::isfinite(seconds) && seconds > 0 ? seconds : 0; }
+    double tolerance() const { return mTolerance; }
     Value userInfo;
 
 private:
@@ -72,6 +78,7 @@ private:
     friend struct TimerAccess;
     double mInterval = 0;
     double mFireDate = 0;
+    double mTolerance = 0;
     bool mRepeats = false;
     bool mValid = true;
     RunLoopMode mMode = RunLoopMode::Default;
@@ -107,7 +114,8 @@ public:
     RunLoopMode currentMode() const { return mMode; }
     void setCurrentMode(RunLoopMode m);
 
-    // Runs pending performs and posts, then every timer due at the current time.
+    // Runs pending performs and posts, then every timer due at the current time (or within
+    // its tolerance of it).
     void runPending();
     // Advances a manual clock by `seconds` (or waits, on the system clock), firing every
     // timer due in order of fire date and running performs as it goes.
@@ -134,6 +142,9 @@ public:
     void detachFromQt();
     // Timers scheduled and still valid (for tests and diagnostics).
     size_t timerCount() const;
+    // How many times the loop woke for a timer date (on the manual clock: moved the clock to
+    // one), for tests that count wake-ups.
+    unsigned long timerWakes() const;
 
     struct Impl;
 private:

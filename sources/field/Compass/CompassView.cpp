@@ -153,7 +153,8 @@ double CompassView::glowAlphaAt(double seconds) {
 }
 
 // The glow steps through its pulse on a timer of its own: each step changes its alpha alone,
-// so a frame composes and presents the arrow's rectangle and nothing else.
+// so a frame composes and presents the arrow's rectangle and nothing else. The alpha is the
+// pulse's at the moment shown, so a step taken early is as right as one on time.
 void CompassView::startGlowPulse() {
     if (!mGlowView || mGlowTimer) return;
     mGlowStart = RunLoop::main().now();
@@ -169,6 +170,7 @@ void CompassView::startGlowPulse() {
         if (self->isHidden() || !self->window()) return;
         self->mGlowView->setAlpha(glowAlphaAt(RunLoop::main().now() - self->mGlowStart));
     }, RunLoopMode::Common);
+    mGlowTimer->setTolerance(kGlowStepTolerance);
 }
 
 void CompassView::stopGlowPulse() {

@@ -21,11 +21,14 @@ public:
     static constexpr double kFaceTurnStepsPerSecond = 30;
     // The pointer's glow fades out in this time and back in, for ever.
     static constexpr double kGlowPulseDuration = 0.75;
-    // ... in steps this many a second: nine steps a fade, none over a sixth of the arrow's
-    // brightness even where the eased fade is steepest. Each step is a frame (a wake-up, a
-    // composite and a present of the arrow's rectangle, about a millisecond of CPU in the
-    // window), and the display's rate would cost five times that for a pulse that looks alike.
-    static constexpr double kGlowStepsPerSecond = 12;
+    // ... in steps this many a second: seven or eight steps a fade, none over a quarter of the
+    // arrow's brightness even where the eased fade is steepest. Each step is a frame (a
+    // composite and a present of the arrow's rectangle); the display's rate would cost six
+    // times that for a pulse that looks alike.
+    static constexpr double kGlowStepsPerSecond = 10;
+    // A step may come up to this much early, so it shows in the wake-up of a heading sample
+    // (20 a second, every second one then) instead of waking the program on its own.
+    static constexpr double kGlowStepTolerance = 0.05;
     // The glow's alpha at a time into the pulse: 1 at the start, 0 after one duration, eased
     // in and out both ways.
     static double glowAlphaAt(double seconds);

@@ -496,6 +496,7 @@ void DecibelView::setHandAngle(double radians, bool animated) {
     View::beginAnimations("needle");
     View::setAnimationDuration(0.9 * mSensitiveValue);
     View::setAnimationBeginsFromCurrentState(true);
+    View::setAnimationFramesPerSecond(kNeedleStepsPerSecond);
     mHandView->setTransform(AffineTransform::rotation(radians));
     View::commitAnimations();
 }

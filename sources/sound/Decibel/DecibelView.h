@@ -34,6 +34,12 @@ public:
     static constexpr int ACTION_ID_CLOSE = 2;
     // The log's files in the sandbox's tmp folder: "DecibelData.csv" and "DecibelData.zip".
     static constexpr const char* kDataLogName = "DecibelData";
+    // The needle's swing to each reading shows in steps this many a second: it swings up to
+    // ten times a second, each swing lasting nine tenths of the poll interval, so at the
+    // fastest poll a swing shows two steps and its end beside the readouts' own frame. Steps at
+    // the display's rate would triple the frames (each one the needle's rectangle resampled)
+    // for a swing that looks alike.
+    static constexpr double kNeedleStepsPerSecond = 20;
 
     ~DecibelView() override;
     bool initWithFrame(const Rect& frame) override;

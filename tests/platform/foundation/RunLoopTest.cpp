@@ -67,6 +67,35 @@ TEST_F(RunLoopTest, LateRepeatingTimerSkipsMissedDatesWithoutDrifting) {
     EXPECT_DOUBLE_EQ(t->fireDate(), 1005.0);
 }
 
+// A timer with a tolerance fires with another timer's firing inside its window, never on a
+// wake of its own then; with nothing else running it fires at its own date.
+TEST_F(RunLoopTest, TolerantTimerRidesOnAnEarlierFiringWithinItsTolerance) {
+    std::vector<std::string> log;
+    auto sampler = Timer::scheduled(0.05, true, [&](Timer&) { log.push_back("s@" + NumberFormat::decimal(now() - 1000.0, 2)); });
+    auto step = Timer::scheduled(0.12, true, [&](Timer&) { log.push_back("g@" + NumberFormat::decimal(now() - 1000.0, 2)); });
+    step->setTolerance(0.05);
+    const unsigned long wakes = RunLoop::main().timerWakes();
+    RunLoop::main().runFor(0.3);
+    EXPECT_EQ(RunLoop::main().timerWakes() - wakes, 6u);  // the sampler's alone
+    // Due at 0.12 and 0.24, it fires with the sampler at 0.1 and 0.2; its dates stay nominal.
+    EXPECT_EQ(log, (std::vector<std::string>{"s@0.05", "s@0.10", "g@0.10", "s@0.15", "s@0.20", "g@0.20", "s@0.25",
+                                             "s@0.30"}));
+    EXPECT_NEAR(step->fireDate(), 1000.36, 1e-9);
+    sampler->invalidate();
+    log.clear();
+    RunLoop::main().runFor(0.1);
+    EXPECT_EQ(log, (std::vector<std::string>{"g@0.36"}));
+    // A tolerance as long as its interval or more fires it early once, not over and over.
+    step->setTolerance(10);
+    log.clear();
+    clock->advance(0.05);
+    RunLoop::main().runPending();
+    RunLoop::main().runPending();
+    EXPECT_EQ(log, (std::vector<std::string>{"g@0.45"}));
+    EXPECT_NEAR(step->fireDate(), 1000.6, 1e-9);
+    step->invalidate();
+}
+
 TEST_F(RunLoopTest, TrackingModeHoldsDefaultTimersButNotCommonOnes) {
     std::vector<std::string> log;
     auto def = Timer::scheduled(0.5, false, [&](Timer&) { log.push_back("default@" + NumberFormat::decimal(now() - 1000, 6)); });

@@ -367,6 +367,30 @@ TEST_F(Compass, AtRestOnlyTheGlowsRectangleIsComposedAtItsStepRate) {
     EXPECT_NE(v->glowView()->presentationAlpha(), before_alpha);
 }
 
+// The pulse's steps show in the wake-ups of the heading samples: at rest the program wakes
+// no more often than the magnetometer is read.
+TEST_F(Compass, AtRestTheGlowStepsInTheHeadingSamplesWakeUps) {
+    heading("30", "30");
+    CompassView* v = open();
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->locationManager(), nullptr);
+    // The sampler out of step with the pulse, as when the two start a moment apart.
+    v->locationManager()->stopUpdatingHeading();
+    wait(0.03);
+    v->locationManager()->startUpdatingHeading();
+    wait(1);
+    Window* w = app()->getMainWindow();
+    FramePump pump(w);
+    wait(0.5);
+    const auto before = w->frameStats();
+    const unsigned long wakes = RunLoop::main().timerWakes();
+    wait(2);
+    const unsigned long frames = w->frameStats().composed - before.composed;
+    EXPECT_GE(frames, 2 * CompassView::kGlowStepsPerSecond - 2);
+    // 40 samples in 2 s, and the odd slower timer (a location fix).
+    EXPECT_LE(RunLoop::main().timerWakes() - wakes, 2 / 0.05 + 4);
+}
+
 // A turn of the face composes the face's own square (and the readout), never the wider box of
 // the turned square, in steps at the face's rate.
 TEST_F(Compass, TheTurnComposesTheFacesSquareInSteps) {

@@ -33,6 +33,7 @@
 #include "sound/Decibel/DecibelSettingsView.h"
 #include "sound/Decibel/DecibelView.h"
 #include "support/DataLogTestSupport.h"
+#include "support/FramePump.h"
 #include "support/TestSupport.h"
 #include "tests/platform/foundation/CommaLocale.h"
 
@@ -149,6 +150,26 @@ void writeSine(const std::string& path, double amplitude, int rate, int channels
     sf_close(f);
 }
 }  // namespace
+
+// A level that changes at every poll swings the needle in steps at its own rate, not at the
+// display's: the frames a second are those steps and the readouts' changes.
+TEST_F(DecibelScreen, TheNeedleSwingsInStepsAtItsOwnRate) {
+    DecibelView* v = open();
+    ASSERT_NE(v, nullptr);
+    Window* w = app()->getMainWindow();
+    FramePump pump(w);
+    run("mic 60");
+    wait(1);
+    const auto before = w->frameStats();
+    for (int i = 0; i < 20; ++i) {
+        run(i % 2 ? "mic 60" : "mic 90");
+        wait(0.1);
+    }
+    const unsigned long frames = w->frameStats().composed - before.composed;
+    const double polls = 2 / DecibelCore::sharedInstance()->pollTimerInterval();
+    EXPECT_GE(frames, polls);
+    EXPECT_LE(frames, 2 * DecibelView::kNeedleStepsPerSecond + polls + 2);
+}
 
 TEST_F(DecibelScreen, ASoundFileReadsWhatTheFormulaGives) {
     // A 1 kHz sine of amplitude 0.25 in stereo at 48 kHz: averaged, resampled and looped, it

@@ -253,28 +253,24 @@ void Window::sendTouch(TouchPhase phase, Point location, double timestamp, int t
 
 // ---------------------------------------------------------------- wheel and zoom
 
-bool Window::sendScroll(Point location, Point delta) {
+bool Window::offerUpFrom(Point location, const std::function<bool(View*)>& take) {
     if (!std::isfinite(location.x) || !std::isfinite(location.y)) return false;
     auto keepSelf = sharedFromThis();
     layoutIfNeeded();
     View* hit = hitTest(location, &mEvent);
     for (View* v = hit; v; v = v->superview()) {
         auto keep = v->sharedFromThis();
-        if (v->scrollWheel(delta)) return true;
+        if (take(v)) return true;
     }
     return false;
 }
 
+bool Window::sendScroll(Point location, Point delta) {
+    return offerUpFrom(location, [&](View* v) { return v->scrollWheel(delta); });
+}
+
 bool Window::sendMagnify(Point location, double factor) {
-    if (!std::isfinite(location.x) || !std::isfinite(location.y)) return false;
-    auto keepSelf = sharedFromThis();
-    layoutIfNeeded();
-    View* hit = hitTest(location, &mEvent);
-    for (View* v = hit; v; v = v->superview()) {
-        auto keep = v->sharedFromThis();
-        if (v->magnify(factor, v->convertPointFrom(location, nullptr))) return true;
-    }
-    return false;
+    return offerUpFrom(location, [&](View* v) { return v->magnify(factor, v->convertPointFrom(location, nullptr)); });
 }
 
 // ---------------------------------------------------------------- keys

@@ -123,6 +123,8 @@ public:
     struct Compositor;
 
 private:
+    // Offers an input to the view under `location` and then to each of its superviews until one takes it.
+    bool offerUpFrom(Point location, const std::function<bool(View*)>& take);
     void deliver(Touch* t, TouchPhase phase);
     std::shared_ptr<ViewController> mRoot;
     bool mVisible = false;

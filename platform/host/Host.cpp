@@ -52,6 +52,9 @@ std::string desktopPicturesFolder() {
 void prepareHeapForStart() {
     constexpr size_t kStep = size_t(96) << 20;
     constexpr size_t kHuge = size_t(2) << 20;
+    // One heap for every thread: the painting threads' own heaps kept what each had freed, so
+    // every visit to an instrument left the program larger.
+    mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);   // the largest glibc takes
     mallopt(M_TRIM_THRESHOLD, int(2 * kStep));
     mallopt(M_TOP_PAD, int(kStep));

@@ -8,6 +8,9 @@
 //   window    the time from the start to the first frame on screen, in an X window: the
 //             program under TALLYRIG_EXIT_AFTER_FIRST_FRAME against the empty program's window.
 //             On the display in $DISPLAY, else on an Xvfb of its own (skipped without either).
+// Every run of the program starts on a fresh copy of a home made once by one run of its own, so
+// each run does the same work as an ordinary later start (no first-run setup, and never the
+// prompt a home shows after a few starts).
 //
 // usage: startup_bench [-n RUNS] [--warmup N] [--headless-only] [--window-only] [--xvfb]
 //                      [--tallyrig PATH] [--bundle DIR] [--vs-tallyrig PATH]
@@ -52,6 +55,8 @@ std::string loadAverage() {
 
 struct Command {
     std::vector<std::string> args;
+    std::string home;          // passed as --home when set
+    std::string homeTemplate;  // when set, `home` is made afresh from it before every run
     std::map<std::string, std::string> env;  // set ("" value with unset=true removes)
     std::vector<std::string> unset;
 };
@@ -71,8 +76,10 @@ std::vector<std::string> environmentFor(const Command& c) {
 // Starts the command with stdin and stderr on /dev/null and stdout on `stdoutFd` (or /dev/null).
 pid_t spawn(const Command& c, int stdoutFd) {
     std::vector<std::string> env = environmentFor(c);
+    std::vector<std::string> args = c.args;
+    if (!c.home.empty()) args.insert(args.begin() + 1, {"--home", c.home});
     std::vector<char*> argv, envp;
-    for (const auto& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
@@ -176,10 +183,42 @@ void row(const char* name, const std::vector<double>& v, int decimals = 3) {
     std::printf("  %-26s %10.*f %10.*f %10.*f\n", name, decimals, s.min, decimals, s.median, decimals, s.max);
 }
 
+// Puts a fresh copy of the command's home template in place (before the clock starts).
+bool freshHome(const Command& c) {
+    if (c.homeTemplate.empty()) return true;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::remove_all(c.home, ec);
+    fs::copy(c.homeTemplate, c.home, fs::copy_options::recursive, ec);
+    if (ec) std::fprintf(stderr, "startup_bench: cannot copy %s: %s\n", c.homeTemplate.c_str(), ec.message().c_str());
+    return !ec;
+}
+
+// Makes the command's home template with one run of its own.
+bool makeHomeTemplate(const Command& c, bool window) {
+    if (c.homeTemplate.empty()) return true;
+    std::error_code ec;
+    std::filesystem::remove_all(c.homeTemplate, ec);
+    Command maker = c;
+    maker.home = c.homeTemplate;
+    maker.homeTemplate.clear();
+    return (window ? runToFirstFrame(maker, 30) : runToExit(maker)).ok;
+}
+
 // Runs A and B in turn; returns false when a run failed.
 bool alternate(const char* title, const Command& a, const Command& b, int runs, int warmup, bool window,
                const char* aName, const char* bName) {
-    auto once = [&](const Command& c) { return window ? runToFirstFrame(c, 30) : runToExit(c); };
+    auto once = [&](const Command& c) {
+        if (!freshHome(c)) return Sample{};
+        return window ? runToFirstFrame(c, 30) : runToExit(c);
+    };
+    for (const Command* c : {&a, &b}) {
+        if (!makeHomeTemplate(*c, window)) {
+            std::fprintf(stderr, "startup_bench: %s: the run making the home failed (%s)\n", title,
+                         c == &a ? aName : bName);
+            return false;
+        }
+    }
     for (int i = 0; i < warmup; ++i) {
         once(a);
         once(b);
@@ -320,10 +359,12 @@ int main(int argc, char** argv) {
     const std::string script = (tmp / "wait0.script").string();
     std::ofstream(script) << "wait 0\n";
 
-    // Each program keeps its own home, made by its warm-up runs.
+    // Each program runs on fresh copies of a home of its own.
     auto program = [&](const std::string& path, const std::string& home, bool headlessRun) {
         Command c;
-        c.args = {path, "--home", (tmp / home).string()};
+        c.args = {path};
+        c.home = (tmp / home).string();
+        c.homeTemplate = (tmp / (home + "-made")).string();
         if (!bundle.empty()) c.args.insert(c.args.end(), {"--bundle", bundle});
         if (headlessRun) {
             c.args.insert(c.args.end(), {"--headless", "--script", script});

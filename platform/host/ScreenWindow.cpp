@@ -124,12 +124,13 @@ void ScreenWindow::frame() {
     else mPresenter->renderAndPresent(mHooked);
     mWhole = !isExposed();
     if (mExitAfterFirstFrame && mPresenter->presented() > 0) {
-        // The start-up benchmark's mark (TALLYRIG_EXIT_AFTER_FIRST_FRAME): once the first
-        // frame is on screen, say so and close as the window's close button does.
+        // The start-up benchmark's mark (TALLYRIG_EXIT_AFTER_FIRST_FRAME): the first frame
+        // has just been flushed to the display, so say so now (before any work queued behind
+        // it), then close as the window's close button does.
         mExitAfterFirstFrame = false;
+        std::fputs("tallyrig: first frame\n", stdout);
+        std::fflush(stdout);
         QTimer::singleShot(0, this, [] {
-            std::fputs("tallyrig: first frame\n", stdout);
-            std::fflush(stdout);
             Application::shared().terminate();
             QCoreApplication::quit();
         });

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <typeinfo>
 #include <unordered_map>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -38,13 +39,22 @@ QPainterPath roundedPath(const QRectF& r, double radius) {
     return path;
 }
 
+// Only the alpha bytes are looked at, a row at a time (a loop the compiler vectorises).
 bool allTransparent(const QImage& img) {
-    for (int y = 0; y < img.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x)
-            if (qAlpha(row[x]) != 0) return false;
+    const int w = img.width(), h = img.height();
+    for (int y = 0; y < h; ++y) {
+        const quint32* row = reinterpret_cast<const quint32*>(img.constScanLine(y));
+        quint32 any = 0;
+        for (int x = 0; x < w; ++x) any |= row[x] & 0xff000000u;
+        if (any) return false;
     }
     return true;
+}
+
+// A view of exactly these classes draws nothing of its own: its drawRect is View's.
+bool drawsNothingByKind(const View* v) {
+    const std::type_info& kind = typeid(*v);
+    return kind == typeid(View) || kind == typeid(Window);
 }
 
 // Redraws the view's own content when it was invalidated or its size changed.
@@ -83,6 +93,12 @@ void ensureContent(View* v, double scale) {
     long long w = (long long)std::ceil(b.width() * scale - 1e-6), h = (long long)std::ceil(b.height() * scale - 1e-6);
     if (w <= 0 || h <= 0) {
         d.content = QImage();
+        return;
+    }
+    if (!v->layer().contents() && drawsNothingByKind(v)) {
+        // Nothing to draw: no cache is made and cleared only to be found empty.
+        d.content = QImage();
+        d.drawsNothing = true;
         return;
     }
     if (w * h > kMaxCachePixels) {
@@ -206,7 +222,8 @@ void drawBody(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alpha
         if (radius > 0) p->setClipPath(roundedPath(qtbridge::toQt(b), radius), Qt::IntersectClip);
         else p->setClipRect(qtbridge::toQt(b), Qt::IntersectClip);
     }
-    ensureContent(v, c.scale);
+    // What the survey found outside this rectangle (or off screen) is not drawn for it.
+    if (own) ensureContent(v, c.scale);
     const View::Private& d = v->priv();
     if (own && !d.content.isNull()) {
         p->setWorldTransform(xf);
@@ -410,7 +427,7 @@ void drawView(Ctx& c, View* v, const QTransform& parentXf, double parentAlpha) {
     if (!place(c.now, v, parentXf, parentAlpha, pl)) return;
     const Rect& b = pl.b;
     View::Private& d = v->priv();
-    if (hasShadow(v) && !pl.showOld) drawShadow(c, v, b, pl.xf, pl.alpha);
+    if (hasShadow(v) && !pl.showOld && ownVisible(c, v)) drawShadow(c, v, b, pl.xf, pl.alpha);
 
     if (pl.showOld) {
         c.p->setWorldTransform(pl.xf);
@@ -419,6 +436,7 @@ void drawView(Ctx& c, View* v, const QTransform& parentXf, double parentAlpha) {
         return;
     }
     if (v->layer().maskImage()) {
+        if (!ownVisible(c, v)) return;
         const QImage& img = maskedSubtree(v, b, c.scale);
         if (img.isNull()) return;
         c.p->setWorldTransform(pl.xf);
@@ -445,6 +463,30 @@ QRect clipped(const QRect& r, const QRectF& clip) {
     QRect c(QPoint(int(std::floor(clip.left())) - 1, int(std::floor(clip.top())) - 1),
             QPoint(int(std::ceil(clip.right())), int(std::ceil(clip.bottom()))));
     return r.intersected(c);
+}
+
+// How far a view's shadow may reach beyond its bounds, in points: the offset and the blur's
+// spread (three box passes of half the radius each side, and a pixel).
+double shadowReach(const View* v) {
+    const Layer& layer = v->layer();
+    const Size off = layer.shadowOffset();
+    return std::fabs(off.width) + std::fabs(off.height) + 2 * layer.shadowRadius() + 2;
+}
+
+// Whether anything of the view's own look (its drawing, background, border, shadow) can fall
+// on the screen inside the clip at this placement.
+bool canShow(const View* v, const Placement& pl, const QRectF& clip, const QRect& screen) {
+    QRectF r = qtbridge::toQt(pl.b);
+    if (hasShadow(v)) {
+        const double m = shadowReach(v);
+        r.adjust(-m, -m, m, m);
+    }
+    // The exact area it covers: smoothing and antialiasing do not reach past it.
+    const QRectF m = pl.xf.mapRect(r);
+    if (!std::isfinite(m.x()) || !std::isfinite(m.y()) || !std::isfinite(m.width()) || !std::isfinite(m.height()))
+        return true;
+    const QRectF on = m.intersected(clip).intersected(QRectF(screen));
+    return on.width() > 1e-6 && on.height() > 1e-6;
 }
 
 // Qt's raster engine spreads large fills and transformed image draws over the global thread
@@ -515,6 +557,14 @@ struct Window::Compositor {
             look.borderWidth = layer.borderWidth();
             look.borderColor = layer.borderColor();
             bool border = look.borderWidth > 0 && look.borderColor.a > 0;
+            if (!canShow(v, pl, clip, s.screen)) {
+                // Wholly off the screen or outside its clip (a part waiting to slide in): nothing
+                // of it is drawn until it can show; a move, a new clip or a new screen looks again.
+                look.draws = d.drawCount;
+                look.content = nullptr;
+                look.box = QRect();
+                return look;
+            }
             if (layer.maskImage()) {
                 look.mask = layer.maskImage().get();
                 look.maskFrame = layer.maskFrame();

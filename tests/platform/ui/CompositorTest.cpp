@@ -500,6 +500,60 @@ TEST_F(CompositorTest, DamagedFramesMatchAWholeRedraw) {
     EXPECT_GT(window->frameStats().composed, 60u);
 }
 
+// A view wholly off the screen or outside its clip (a part waiting to slide in) is not drawn and
+// gets no cache until it can show; then it is drawn, and shows as the whole tree drawn afresh.
+TEST_F(CompositorTest, ViewsOffScreenAreDrawnOnlyOnceTheyCanShow) {
+    // Held just above the screen (its lower edge on the screen's top edge).
+    auto above = make<Drawn>(Rect(10, 10, 30, 20));
+    above->setLayerTransform(Transform3D::translation(0, -30));
+    window->addSubview(above);
+    // Beside the box that clips it.
+    auto box = make<View>(Rect(50, 10, 40, 40));
+    box->setClipsToBounds(true);
+    window->addSubview(box);
+    auto clippedAway = make<Drawn>(Rect(45, 0, 20, 20));
+    box->addSubview(clippedAway);
+    // Below the screen, but its shadow reaches up onto it.
+    auto below = make<Drawn>(Rect(10, 80, 20, 10));
+    below->layer().setShadowOpacity(1);
+    below->layer().setShadowRadius(0);
+    below->layer().setShadowOffset(Size(0, -6));
+    window->addSubview(below);
+
+    ImagePtr f = window->render();
+    EXPECT_EQ(above->draws, 0);
+    EXPECT_TRUE(above->priv().content.isNull());
+    EXPECT_EQ(clippedAway->draws, 0);
+    EXPECT_TRUE(clippedAway->priv().content.isNull());
+    EXPECT_EQ(below->draws, 1) << "its shadow shows";
+    expectColor(at(f, 14, 77), 0, 0, 0, 2, "the shadow of the view below (of its inked half)");
+    expectColor(at(f, 15, 5), 255, 255, 255, 0, "nothing of the view above");
+
+    // Slid half-way in (lower edge at 15), then all the way.
+    View::beginAnimations("slide in");
+    View::setAnimationDuration(1);
+    View::setAnimationCurve(AnimationCurve::Linear);
+    above->setLayerTransform(Transform3D());
+    View::commitAnimations();
+    wait(0.5);
+    f = window->render();
+    EXPECT_EQ(above->draws, 1);
+    expectColor(at(f, 15, 10), 0, 255, 0, 0, "half-way in: its inked half");
+    expectColor(at(f, 30, 10), 255, 255, 255, 0, "half-way in: its bare half");
+    expectColor(at(f, 15, 20), 255, 255, 255, 0, "not yet this low");
+    // Into its box's clip.
+    clippedAway->setFrame(Rect(5, 5, 20, 20));
+    f = window->render();
+    EXPECT_EQ(clippedAway->draws, 1);
+    expectColor(at(f, 57, 17), 0, 255, 0, 0, "inside the clip now");
+    EXPECT_EQ(differences(pixelsOf(f), wholeRedraw(window.get())), "");
+    wait(0.6);
+    f = window->render();
+    EXPECT_EQ(above->draws, 1) << "sliding reuses the one drawing";
+    expectColor(at(f, 15, 25), 0, 255, 0, 0, "all the way in");
+    EXPECT_EQ(differences(pixelsOf(f), wholeRedraw(window.get())), "");
+}
+
 // A drawing with detail in every pixel: a drawing drawn through its turn and one blitted from its
 // turned copy can only match if both put each pixel in the same place.
 class Speckled : public View {

@@ -44,6 +44,7 @@ struct Place {
     bool overScreen = false;  // it stands over a readout screen: no place kept it off
     bool overReading = false; // it stands over what a readout screen shows: no place kept it off
     bool overControl = false; // turned, it stands over another control rather than over a reading
+    bool coversControl = false; // on the side asked, it stands over another control: no place kept it off
 };
 
 // The bubble as placed: turned to the place's side and tip when it turned.

@@ -209,7 +209,8 @@ TEST_P(HelpKeepsOff, NoBubbleHidesThem) {
 // metronome's hint caption under its top row of keys, the lock and save keys' bubbles above all.
 INSTANTIATE_TEST_SUITE_P(Faces, HelpKeepsOff,
                          ::testing::Values(KeepOffCase{"stopwatch_mode_iphone", kToolStopWatch, "iphone", {4}},
-                                           KeepOffCase{"stopwatch_mode_iphone6", kToolStopWatch, "iphone6", {4}}),
+                                           KeepOffCase{"stopwatch_mode_iphone6", kToolStopWatch, "iphone6", {4}},
+                                           KeepOffCase{"metronome_caption_iphone6", kToolMetronome, "iphone6", {}}),
                          [](const ::testing::TestParamInfo<KeepOffCase>& info) { return testsupport::testName(info.param.name); });
 
 // The sound meter's legends "PEAK" and "MAX" are words drawn as pictures: no bubble covers one,

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <tuple>
 
 namespace helplayout {
 
@@ -134,6 +135,7 @@ struct Outcome {
     int overControls = 0; // bubbles turned over another control
     int overScreens = 0;  // bubbles over a readout screen
     int turned = 0;       // bubbles on another side than asked
+    int covering = 0;     // bubbles on the side asked over another control (counted, not ranked)
     double arrows = 0;
     double slides = 0;
     bool better(const Outcome& o) const {
@@ -271,7 +273,7 @@ std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vec
 // itself stays inside): the last resort of a screen too narrow for a crowded row.
 Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order, const Rect& fullScreen,
             const std::vector<Rect>& readouts, const std::vector<Rect>& screens, const std::vector<Rect>& readings,
-            const std::vector<Rect>& controls, bool bandOff, const Outcome* bound = nullptr) {
+            const std::vector<Rect>& controls, bool bandOff, const std::vector<bool>& keepOffControls, const Outcome* bound = nullptr) {
     Outcome out;
     out.places.resize(bubbles.size());
     std::vector<Obstacle> placedBodies, placedStems;  // what later bubbles keep off
@@ -323,7 +325,7 @@ Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order
                 // Turned over other controls, it may only reach into their ends (a corner's
                 // breadth), never hide one.
                 const double give = stage.turnedOverControls ? b.corner : 0;
-                if (k > 0)
+                if (k > 0 || keepOffControls[order[n]])
                     for (const Rect& c : controls)
                         if (!(c == b.target) && !c.contains(b.tip)) {
                             const Rect core = c.insetBy(std::min(give, c.width() / 2), std::min(give, c.height() / 2));
@@ -357,7 +359,12 @@ Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order
                     const Rect body = bodyFor(side, spot->origin, spot->arrow);
                     for (const Rect& c : controls)
                         if (!(c == b.target) && !c.contains(b.tip) && (c.intersects(body) || c.intersects(stem))) place.overControl = true;
+                } else if (k == 0) {
+                    const Rect body = bodyFor(side, spot->origin, spot->arrow);
+                    for (const Rect& c : controls)
+                        if (!(c == b.target) && !c.contains(b.tip) && (c.intersects(body) || c.intersects(stem))) place.coversControl = true;
                 }
+                out.covering += place.coversControl ? 1 : 0;
                 out.overScreens += place.overScreen ? 1 : 0;
                 out.overReadings += place.overReading ? 1 : 0;
                 out.overControls += place.overControl ? 1 : 0;
@@ -391,15 +398,15 @@ Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order
 
 Outcome search(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts,
                const std::vector<Rect>& screens, const std::vector<Rect>& readings, const std::vector<Rect>& controls,
-               bool bandOff) {
+               bool bandOff, const std::vector<bool>& keepOffControls) {
     std::vector<size_t> order(bubbles.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    Outcome best = run(bubbles, order, screen, readouts, screens, readings, controls, bandOff);
+    Outcome best = run(bubbles, order, screen, readouts, screens, readings, controls, bandOff, keepOffControls);
     if (best.perfect()) return best;
     if (bubbles.size() <= kMaxReordered) {
         // Other orders, from the one given on, deterministic: the first best is kept.
         while (std::next_permutation(order.begin(), order.end())) {
-            Outcome o = run(bubbles, order, screen, readouts, screens, readings, controls, bandOff, &best);
+            Outcome o = run(bubbles, order, screen, readouts, screens, readings, controls, bandOff, keepOffControls, &best);
             if (o.better(best)) best = std::move(o);
         }
         return best;
@@ -439,7 +446,7 @@ Outcome search(const std::vector<Bubble>& bubbles, const Rect& screen, const std
             std::vector<size_t> tried = order;
             for (size_t k = 0; k < slots.size(); ++k) tried[slots[k]] = members[k];
             if (tried == order) continue;
-            Outcome o = run(bubbles, tried, screen, readouts, screens, readings, controls, bandOff, &best);
+            Outcome o = run(bubbles, tried, screen, readouts, screens, readings, controls, bandOff, keepOffControls, &best);
             if (o.better(best)) {
                 best = std::move(o);
                 bestOrder = tried;
@@ -474,10 +481,32 @@ Point tipOnSide(const Rect& target, int anchorType) {
 std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts,
                          const std::vector<Rect>& screens, const std::vector<Rect>& readings,
                          const std::vector<Rect>& controls) {
-    Outcome best = search(bubbles, screen, readouts, screens, readings, controls, false);
-    if (best.uncleared > 0) {
-        Outcome banded = search(bubbles, screen, readouts, screens, readings, controls, true);
-        if (banded.uncleared < best.uncleared) best = std::move(banded);
+    auto solve = [&](const std::vector<bool>& keepOffControls, bool bandForScreens) {
+        Outcome best = search(bubbles, screen, readouts, screens, readings, controls, false, keepOffControls);
+        if (best.uncleared > 0 || (bandForScreens && best.overScreens > 0)) {
+            Outcome banded = search(bubbles, screen, readouts, screens, readings, controls, true, keepOffControls);
+            if (banded.uncleared < best.uncleared ||
+                (bandForScreens && std::make_tuple(banded.uncleared, banded.overReadings, banded.overControls, banded.overScreens) <
+                                       std::make_tuple(best.uncleared, best.overReadings, best.overControls, best.overScreens)))
+                best = std::move(banded);
+        }
+        return best;
+    };
+    Outcome best = solve(std::vector<bool>(bubbles.size(), false), false);
+    // A bubble left on its own side over another control hides a key. Those of them that may
+    // turn round their control then keep off the other controls on their own side too (turning
+    // where that is what frees them), and that layout is kept when it leaves nothing worse
+    // covered.
+    std::vector<bool> offControls(bubbles.size(), false);
+    bool any = false;
+    for (size_t i = 0; i < bubbles.size(); ++i)
+        if (best.places[i].coversControl && !bubbles[i].target.isEmpty()) offControls[i] = any = true;
+    if (any) {
+        Outcome off = solve(offControls, true);
+        auto worst = [](const Outcome& o) {
+            return std::make_tuple(o.uncleared, o.overReadings, o.overControls + o.covering, o.overScreens);
+        };
+        if (worst(off) < worst(best)) best = std::move(off);
     }
     return best.places;
 }

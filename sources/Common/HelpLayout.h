@@ -6,7 +6,9 @@
 // screens the readouts sit in) are kept clear as well where its side allows it; over one, it
 // keeps off what the screen shows (its texts and digits). A bubble pointing at a control (its
 // target) that finds no such place on its side, or none inside the screen, turns to another
-// side of the control, keeping off the other controls. While placed, a bubble also keeps
+// side of the control, keeping off the other controls. One that would stand on its own side
+// over another control keeps off the controls there too, turning where that frees it, when
+// the layout so found leaves nothing worse covered. While placed, a bubble also keeps
 // clear of the arrows of the bubbles still to come. When the order given leaves a bubble
 // uncleared or lengthens arrows, other orders are tried (every order of a handful of bubbles;
 // of more, every order of each crowd on one side) and the one that clears most with the
@@ -44,6 +46,7 @@ struct Place {
     bool overScreen = false;  // it stands over a readout screen: no place kept it off
     bool overReading = false; // it stands over what a readout screen shows: no place kept it off
     bool overControl = false; // turned, it stands over another control rather than over a reading
+    bool coversControl = false; // on the side asked, it stands over another control: no place kept it off
 };
 
 // The bubble as placed: turned to the place's side and tip when it turned.
@@ -55,7 +58,9 @@ Point tipOnSide(const Rect& target, int anchorType);
 // where anything can be; `readings` (what the other readout screens show) unless no place
 // allows it; `screens` (the readout screens whole) wherever a place allows it. A readout the
 // tip lies in counts from the tip on: the arrow reaches into it, the box meets it there.
-// A bubble turned to another side keeps off `controls` (but its own): turning never hides a key.
+// A bubble turned to another side keeps off `controls` (but its own): turning never hides a key;
+// one that would hide a key on its own side tries the same, and `coversControl` marks one that
+// could not.
 std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts,
                          const std::vector<Rect>& screens = {}, const std::vector<Rect>& readings = {},
                          const std::vector<Rect>& controls = {});

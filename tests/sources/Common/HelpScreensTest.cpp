@@ -28,6 +28,7 @@
 #include "rhythm/Flashlight/FlashlightView.h"
 #include "rhythm/Metronome/MetronomeView.h"
 #include "sound/Decibel/DecibelView.h"
+#include "time/StopWatch/StopWatchView.h"
 
 namespace {
 
@@ -43,7 +44,9 @@ struct HelpCase {
 
 void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
 
-class HelpScreens : public ::testing::TestWithParam<HelpCase> {
+// The program launched on a phone with help on, showing one tool.
+template <class Case>
+class HelpOn : public ::testing::TestWithParam<Case> {
 protected:
     void launchOn(int tool, const char* device) {
         Log::setQuiet(true);
@@ -90,6 +93,8 @@ protected:
     testsupport::TempDir home;
     std::unique_ptr<HostSession> session;
 };
+
+class HelpScreens : public HelpOn<HelpCase> {};
 
 TEST_P(HelpScreens, EveryBubbleReadableOffTheReadouts) {
     const HelpCase& c = GetParam();
@@ -145,6 +150,68 @@ std::vector<HelpCase> allInstruments() {
 
 INSTANTIATE_TEST_SUITE_P(Instruments, HelpScreens, ::testing::ValuesIn(allInstruments()),
                          [](const ::testing::TestParamInfo<HelpCase>& info) { return testsupport::testName(info.param.name); });
+
+// Bubbles that once stood over what a person must see or press: each case names a tool, the
+// bubbles to check (empty: all) and what they keep off (window points). A bubble that keeps the
+// side it is given may not hide the keys beside its own, nor a caption that is read.
+struct KeepOffCase {
+    std::string name;
+    int tool;
+    const char* device;
+    std::vector<int> tips;  // indices into helpTips(); empty: every bubble
+};
+
+void PrintTo(const KeepOffCase& c, std::ostream* os) { *os << c.name; }
+
+class HelpKeepsOff : public HelpOn<KeepOffCase> {};
+
+// What the bubbles of a tool must leave in sight, in window points.
+std::vector<std::pair<std::string, Rect>> keptInSight(BaseView* v) {
+    auto frameOf = [](View* w) { return w->convertRect(w->bounds(), nullptr); };
+    std::vector<std::pair<std::string, Rect>> out;
+    if (auto* s = dynamic_cast<StopWatchView*>(v)) {
+        out.push_back({"the START key", frameOf(s->startStopButton())});
+        out.push_back({"the e-mail key", frameOf(s->mailButton())});
+    }
+    if (auto* m = dynamic_cast<MetronomeView*>(v))
+        out.push_back({"the caption \"" + m->noticeLabel()->text() + "\"", testsupport::shownRectOf(m->noticeLabel())});
+    return out;
+}
+
+TEST_P(HelpKeepsOff, NoBubbleHidesThem) {
+    const KeepOffCase& c = GetParam();
+    launchOn(c.tool, c.device);
+    BaseView* v = tool(c.tool);
+    ASSERT_NE(v, nullptr);
+    const Rect screen = app()->getMainWindow()->bounds();
+    ASSERT_EQ(testsupport::expectReadableHelp(v, screen), v->helpTips().size());
+    const auto kept = keptInSight(v);
+    ASSERT_FALSE(kept.empty());
+    std::vector<int> tips = c.tips;
+    if (tips.empty())
+        for (size_t i = 0; i < v->helpTips().size(); ++i) tips.push_back(static_cast<int>(i));
+    for (int i : tips) {
+        auto* t = dynamic_cast<TooltipView*>(v->helpContainer()->viewWithTag(kHelpTooltipFirstTag + i));
+        ASSERT_NE(t, nullptr) << "tip " << i;
+        ASSERT_FALSE(t->isHidden()) << "tip " << i;
+        SCOPED_TRACE(t->debugText());
+        const Rect box = t->convertRect(t->boxRect(), nullptr).insetBy(0.01, 0.01);
+        const Rect arrow = t->convertRect(testsupport::helpArrowOf(*t), nullptr).insetBy(0.01, 0.01);
+        for (const auto& [what, r] : kept) {
+            EXPECT_FALSE(box.intersects(r)) << testsupport::rectText(box) << " over " << what << " " << testsupport::rectText(r);
+            EXPECT_FALSE(arrow.intersects(r)) << "arrow " << testsupport::rectText(arrow) << " over " << what << " "
+                                              << testsupport::rectText(r);
+        }
+    }
+}
+
+// The stopwatch's mode bubble (given the key's left side) beside the START and e-mail keys; the
+// metronome's hint caption under its top row of keys, the lock and save keys' bubbles above all.
+INSTANTIATE_TEST_SUITE_P(Faces, HelpKeepsOff,
+                         ::testing::Values(KeepOffCase{"stopwatch_mode_iphone", kToolStopWatch, "iphone", {4}},
+                                           KeepOffCase{"stopwatch_mode_iphone6", kToolStopWatch, "iphone6", {4}},
+                                           KeepOffCase{"metronome_caption_iphone6", kToolMetronome, "iphone6", {}}),
+                         [](const ::testing::TestParamInfo<KeepOffCase>& info) { return testsupport::testName(info.param.name); });
 
 // The sound meter's legends "PEAK" and "MAX" are words drawn as pictures: no bubble covers one,
 // and the reset bubble points at the maximum readout whole (its legend with its digits).

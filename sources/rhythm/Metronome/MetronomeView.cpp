@@ -285,10 +285,7 @@ void MetronomeView::initMainLedScreen() {
 
     const int noticeSize = dimenInt("METRONOME_MAIN_LED_NOTICE_FONT_SIZE");
     const Font noticeFont = Font::named("EurostileLT", noticeSize > 0 ? noticeSize : 9);
-    // Along the screen's lower edge: the top edge lies right under the row of keys, whose help
-    // bubbles hang over it.
-    const double noticeH = noticeFont.measure("Ag").height;
-    mNoticeLabel = make<Label>(Rect(c[kNinePatchLeft], DH - c[kNinePatchBottom] - noticeH, DW - 2 * c[kNinePatchLeft], noticeH));
+    mNoticeLabel = make<Label>(Rect(c[kNinePatchLeft], c[kNinePatchTop], DW - 2 * c[kNinePatchLeft], noticeFont.measure("Ag").height));
     mNoticeLabel->setFont(noticeFont);
     mNoticeLabel->setText(LocalizedString("Tap here to change time signature"));
     mNoticeLabel->setTextAlignment(TextAlignment::Center);

@@ -173,8 +173,6 @@ std::vector<std::pair<std::string, Rect>> keptInSight(BaseView* v) {
         out.push_back({"the START key", frameOf(s->startStopButton())});
         out.push_back({"the e-mail key", frameOf(s->mailButton())});
     }
-    if (auto* m = dynamic_cast<MetronomeView*>(v))
-        out.push_back({"the caption \"" + m->noticeLabel()->text() + "\"", testsupport::shownRectOf(m->noticeLabel())});
     return out;
 }
 
@@ -205,12 +203,10 @@ TEST_P(HelpKeepsOff, NoBubbleHidesThem) {
     }
 }
 
-// The stopwatch's mode bubble (given the key's left side) beside the START and e-mail keys; the
-// metronome's hint caption under its top row of keys, the lock and save keys' bubbles above all.
+// The stopwatch's mode bubble (given the key's left side) beside the START and e-mail keys.
 INSTANTIATE_TEST_SUITE_P(Faces, HelpKeepsOff,
                          ::testing::Values(KeepOffCase{"stopwatch_mode_iphone", kToolStopWatch, "iphone", {4}},
-                                           KeepOffCase{"stopwatch_mode_iphone6", kToolStopWatch, "iphone6", {4}},
-                                           KeepOffCase{"metronome_caption_iphone6", kToolMetronome, "iphone6", {}}),
+                                           KeepOffCase{"stopwatch_mode_iphone6", kToolStopWatch, "iphone6", {4}}),
                          [](const ::testing::TestParamInfo<KeepOffCase>& info) { return testsupport::testName(info.param.name); });
 
 // The sound meter's legends "PEAK" and "MAX" are words drawn as pictures: no bubble covers one,

@@ -42,6 +42,61 @@ function(_tallyrig_precompile name)
   endif()
 endfunction()
 
+# Files kept out of the unity batches: each has a file-local name (in an anonymous namespace) that
+# a neighbour in its folder defines too, so the two cannot share a translation unit.
+set(TALLYRIG_UNITY_APART
+  platform/devices/LocationSource.cpp platform/devices/Microphone.cpp platform/devices/MotionManager.cpp
+  platform/devices/SoundFile.cpp platform/devices/Torch.cpp
+  platform/graphics/Font.cpp
+  sources/MenuView/ShutterView.cpp
+  sources/tilt/Seismometer/GraphView.cpp
+  sources/time/Timer/TimerView.cpp
+  sources/touch/Protractor/ProtractorView.cpp
+  sources/touch/Ruler/RulerView.cpp)
+
+# tallyrig_unity(NAME): with TALLYRIG_UNITY, NAME compiles its sources TALLYRIG_UNITY_BATCH at a
+# time in one translation unit, each batch from one folder (sorted by name), so the headers and
+# templates they share are compiled once a batch rather than once a file. Batches follow the
+# folders, so a file added to one folder moves no other folder's batches.
+function(tallyrig_unity name)
+  if(NOT TALLYRIG_UNITY)
+    return()
+  endif()
+  get_target_property(_srcs ${name} SOURCES)
+  get_target_property(_dir ${name} SOURCE_DIR)
+  set(_files)
+  foreach(f IN LISTS _srcs)
+    if(NOT f MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_filename_component(f "${f}" ABSOLUTE BASE_DIR "${_dir}")
+    list(APPEND _files "${f}")
+  endforeach()
+  list(SORT _files)
+  set(_folders)
+  foreach(f IN LISTS _files)
+    file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} "${f}")
+    if(_rel IN_LIST TALLYRIG_UNITY_APART)
+      continue()
+    endif()
+    get_filename_component(_folder "${_rel}" DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${_folder}" _key)
+    if(NOT DEFINED _n_${_key})
+      set(_n_${_key} 0)
+    endif()
+    math(EXPR _batch "${_n_${_key}} / ${TALLYRIG_UNITY_BATCH}")
+    math(EXPR _n_${_key} "${_n_${_key}} + 1")
+    set_source_files_properties("${f}" TARGET_DIRECTORY ${name} PROPERTIES UNITY_GROUP "${_key}_${_batch}")
+  endforeach()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # GCC takes a source included into a batch for a header, and a class of it holding a type of
+  # its anonymous namespace for one that every includer would see differently: in a batch that
+  # is one translation unit, so the warning is false (builds without batches still give it).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # tallyrig_register_layer(NAME [APPLICATION]): NAME (a static library) is a layer: its objects are
 # position independent and go into the shared libraries; APPLICATION marks the application's.
 function(tallyrig_register_layer name)
@@ -56,6 +111,7 @@ function(tallyrig_register_layer name)
     target_compile_options(${name} PRIVATE -fno-semantic-interposition)
   endif()
   _tallyrig_precompile(${name})
+  tallyrig_unity(${name})
   if("APPLICATION" IN_LIST ARGN)
     set_property(GLOBAL PROPERTY TALLYRIG_APPLICATION_LAYER ${name})
   else()

@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -27,9 +28,13 @@ double rubber(double x, double dim) {
     return (1 - 1 / (x * 0.55 / dim + 1)) * dim;
 }
 
+// The stretch past an end is kept to whole screen pixels, as the finger's own moves are: the
+// content then moves by whole pixels, which the compositor moves rather than composes.
 double rubberAxis(double raw, double lo, double hi, double dim, bool bounces) {
-    if (raw < lo) return bounces ? lo - rubber(lo - raw, dim) : lo;
-    if (raw > hi) return bounces ? hi + rubber(raw - hi, dim) : hi;
+    const double px = 1 / Screen::main().scale();
+    auto stretch = [&](double x) { return std::round(rubber(x, dim) / px) * px; };
+    if (raw < lo) return bounces ? lo - stretch(lo - raw) : lo;
+    if (raw > hi) return bounces ? hi + stretch(raw - hi) : hi;
     return raw;
 }
 

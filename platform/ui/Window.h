@@ -96,6 +96,8 @@ public:
         unsigned long composed = 0;     // renders that composed pixels
         unsigned long still = 0;        // renders that found nothing shown differently
         unsigned long long pixels = 0;  // frame pixels composed
+        // Frame pixels moved with a scrolled view's content instead of composed again.
+        unsigned long long movedPixels = 0;
         // Copies of drawings turned a quarter (a screen held sideways): made for drawings that
         // show unchanged in a second frame, and made again after the cache gave them up (a
         // screen whose drawings all fit the cache rebuilds none).

@@ -1118,6 +1118,7 @@ ImagePtr Window::render() {
     mRenderNotified = false;  // a change after this render asks for the next one
     if (!mCompositeDue && mLastFrame && !anim::anyRunning()) {
         mDamage.clear();
+        mMove.reset();
         return mLastFrame;
     }
     mCompositeDue = false;
@@ -1159,6 +1160,7 @@ ImagePtr Window::render() {
     } else if (comp.damage.empty() && !comp.scroll) {
         // Nothing shows differently: the last frame stands, nothing is composed.
         mDamage.clear();
+        mMove.reset();
         mStats.still++;
         return mLastFrame;
     } else {
@@ -1194,12 +1196,13 @@ ImagePtr Window::render() {
     }, small);
     mStats.composed++;
     mDamage.clear();
+    mMove.reset();
     if (comp.scroll) {
         const QRect& a = comp.scroll->area;
         mDamage.push_back(Rect(a.x(), a.y(), a.width(), a.height()));
+        mMove = Move{mDamage.back(), Point(comp.scroll->by.x(), comp.scroll->by.y())};
     }
-    for (const QRect& r : comp.damage)
-        if (!comp.scroll || !comp.scroll->area.contains(r)) mDamage.push_back(Rect(r.x(), r.y(), r.width(), r.height()));
+    for (const QRect& r : comp.damage) mDamage.push_back(Rect(r.x(), r.y(), r.width(), r.height()));
     auto impl = std::make_shared<Image::Impl>();
     impl->image = buf;
     impl->scale = scale;

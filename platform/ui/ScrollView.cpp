@@ -4,7 +4,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
-#include "platform/ui/Window.h"
 
 namespace {
 
@@ -28,11 +27,10 @@ double rubber(double x, double dim) {
     return (1 - 1 / (x * 0.55 / dim + 1)) * dim;
 }
 
-// The stretch past an end is kept to whole screen pixels, as the finger's own moves are: the
-// content then moves by whole pixels, which the compositor moves rather than composes.
+// The stretch past an end is kept to whole points, as the finger's own moves are: the content
+// then moves by whole pixels, which are moved rather than composed again.
 double rubberAxis(double raw, double lo, double hi, double dim, bool bounces) {
-    const double px = 1 / Screen::main().scale();
-    auto stretch = [&](double x) { return std::round(rubber(x, dim) / px) * px; };
+    auto stretch = [&](double x) { return std::round(rubber(x, dim)); };
     if (raw < lo) return bounces ? lo - stretch(lo - raw) : lo;
     if (raw > hi) return bounces ? hi + stretch(raw - hi) : hi;
     return raw;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include "platform/ui/View.h"
@@ -90,6 +91,13 @@ public:
     // The frame pixels the last render() composed again, as a few disjoint rectangles: empty
     // when nothing shows differently, the whole frame the first time and after a resize.
     const std::vector<Rect>& lastDamage() const { return mDamage; }
+    // Frame pixels the last render() moved rather than composed (a scrolled view's content): the
+    // pixels of `area` (one of lastDamage()) are those of the frame before, `by` pixels away.
+    struct Move {
+        Rect area;
+        Point by;
+    };
+    const std::optional<Move>& lastMove() const { return mMove; }
     // Counts since the window was made (tests, benchmarks, the host's frame log).
     struct FrameStats {
         unsigned long requested = 0;    // render requests sent to the handler
@@ -145,6 +153,7 @@ private:
     std::unique_ptr<Compositor, CompositorDeleter> mCompositor;
     ImagePtr mLastFrame;
     std::vector<Rect> mDamage;
+    std::optional<Move> mMove;
     FrameStats mStats;
     double mLastTapTime = -1;
     Point mLastTapPoint;

@@ -1,5 +1,5 @@
 // The ruler's strip: one page drawn (centimetres over inches, 667 x 303 points at scale 2), and
-// a scrolling frame, where the three cached pages only move and are composed.
+// a scrolling frame, where the three cached pages only move.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -81,16 +81,29 @@ void BM_RulerPageDrawn(benchmark::State& state) {
 }
 BENCHMARK(BM_RulerPageDrawn)->Unit(benchmark::kMillisecond);
 
-void BM_RulerScrollingFrame(benchmark::State& state) {
+// A finger's move of 7 points: whole pixels, so the pages' pixels are moved in the frame and
+// only the band they uncover is composed. With a quarter point more (RulerScrollingFrameComposed)
+// the move is no whole pixel and the whole strip is composed, as every frame was before.
+void scrollBy(benchmark::State& state, double step) {
     Strip& s = strip();
+    const auto before = s.window->frameStats();
     double x = 0;
     for (auto _ : state) {
-        x = std::fmod(x + 7, 600);
+        x = std::fmod(x + step, 600);
         s.scroll->setContentOffset(Point(400 + x, 0));
         benchmark::DoNotOptimize(s.window->render());
     }
+    // Frame pixels a frame composes and moves.
+    const auto& after = s.window->frameStats();
+    state.counters["composed_px"] = benchmark::Counter(double(after.pixels - before.pixels), benchmark::Counter::kAvgIterations);
+    state.counters["moved_px"] =
+        benchmark::Counter(double(after.movedPixels - before.movedPixels), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_RulerScrollingFrame)->Unit(benchmark::kMillisecond);
+void BM_RulerScrollingFrame(benchmark::State& state) { scrollBy(state, 7); }
+void BM_RulerScrollingFrameComposed(benchmark::State& state) { scrollBy(state, 7.25); }
+// CPU of every thread: the composition runs on a pool thread.
+BENCHMARK(BM_RulerScrollingFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_RulerScrollingFrameComposed)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -33,6 +33,19 @@ void halve(const QImage& src, QImage& dst, const QRect& d) {
     }
 }
 
+// Moves the pixels of `to` in place from `by` pixels back (rows in the order that keeps the source).
+void shift(QImage& img, const QRect& to, QPoint by) {
+    const size_t bytes = size_t(to.width()) * 4;
+    auto row = [&](int y) {
+        std::memmove(reinterpret_cast<quint32*>(img.scanLine(y)) + to.left(),
+                     reinterpret_cast<const quint32*>(img.constScanLine(y - by.y())) + to.left() - by.x(), bytes);
+    };
+    if (by.y() > 0)
+        for (int y = to.bottom(); y >= to.top(); --y) row(y);
+    else
+        for (int y = to.top(); y <= to.bottom(); ++y) row(y);
+}
+
 void copy(const QImage& src, QImage& dst, const QRect& d) {
     for (int y = d.top(); y <= d.bottom(); ++y)
         std::memcpy(reinterpret_cast<quint32*>(dst.scanLine(y)) + d.left(),
@@ -73,6 +86,7 @@ void FramePresenter::present(Window* w, bool all) {
     std::vector<QRect> targets;  // backing-store pixels
     const QImage* src = frame ? &qtbridge::qImage(*frame) : nullptr;
     double k = src && src->width() > 0 ? double(windowPx.width()) / src->width() : 1;
+    size_t movedTarget = size_t(-1);  // the target of the frame's moved area
     if (all || !src) {
         targets.push_back(windowPx);
     } else {
@@ -80,7 +94,9 @@ void FramePresenter::present(Window* w, bool all) {
             QRect t(QPoint(int(std::floor(r.x() * k)), int(std::floor(r.y() * k))),
                     QPoint(int(std::ceil((r.x() + r.width()) * k)) - 1, int(std::ceil((r.y() + r.height()) * k)) - 1));
             t = t.intersected(windowPx);
-            if (!t.isEmpty()) targets.push_back(t);
+            if (t.isEmpty()) continue;
+            if (w->lastMove() && r == w->lastMove()->area) movedTarget = targets.size();
+            targets.push_back(t);
         }
         if (targets.empty()) return;
     }
@@ -97,11 +113,41 @@ void FramePresenter::present(Window* w, bool all) {
     bool halves = direct && src->width() == 2 * dst->width() && src->height() == 2 * dst->height();
     bool same = direct && src->size() == dst->size();
     if (halves || same) {
-        for (const QRect& t : targets) {
+        // Pixels the frame moved rather than composed are moved here too where the move is
+        // whole window pixels (what the last frame showed is still in the store): only the
+        // rest of the moved area is scaled down again.
+        QRect moved;
+        const int f = halves ? 2 : 1;
+        // (A see-through window's store is cleared where it is painted: its last pixels are gone.)
+        if (movedTarget < targets.size() && !mTarget->format().hasAlpha()) {
+            const ::Window::Move* move = &*w->lastMove();
+            const Rect& a = move->area;
+            const QRect movedArea(int(a.x()), int(a.y()), int(a.width()), int(a.height()));
+            const QPoint by(int(move->by.x), int(move->by.y));
+            if (by.x() % f == 0 && by.y() % f == 0 && movedArea.left() >= 0 && movedArea.top() >= 0) {
+                const QPoint wby(by.x() / f, by.y() / f);
+                const QRect wa = QRect(QPoint((movedArea.left() + f - 1) / f, (movedArea.top() + f - 1) / f),
+                                       QPoint((movedArea.right() + 1) / f - 1, (movedArea.bottom() + 1) / f - 1))
+                                     .intersected(dst->rect());
+                if (!wa.isEmpty() && dst->rect().contains(wa.translated(-wby))) {
+                    shift(*dst, wa, wby);
+                    moved = wa;
+                }
+            }
+        }
+        auto scaleDown = [&](const QRect& t) {
             QRect d = t.intersected(dst->rect());
-            if (d.isEmpty()) continue;
+            if (d.isEmpty()) return;
             if (halves) halve(*src, *dst, d);
             else copy(*src, *dst, d);
+        };
+        for (size_t i = 0; i < targets.size(); ++i) {
+            // The moved area's own rectangle: what the move left over; the composed rest whole.
+            if (i == movedTarget && !moved.isEmpty()) {
+                for (const QRect& r : QRegion(targets[i]).subtracted(moved)) scaleDown(r);
+                continue;
+            }
+            scaleDown(targets[i]);
         }
     } else {
         QPainter p(device);

@@ -6,12 +6,15 @@
 // the only ones composed again.
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <typeinfo>
 #include <unordered_map>
 #ifdef __GLIBC__
@@ -449,6 +452,37 @@ void drawView(Ctx& c, View* v, const QTransform& parentXf, double parentAlpha) {
 
 // ---------------------------------------------------------------- damage
 
+// Whether every pixel of a drawing is opaque, remembered by the drawing's key (a redraw makes a
+// new key): a scrolled view whose drawings cover its area hides what lies beneath it.
+bool opaqueDrawing(const QImage& img) {
+    if (img.isNull()) return false;
+    if (!img.hasAlphaChannel()) return true;
+    static std::unordered_map<qint64, bool> known;
+    if (auto it = known.find(img.cacheKey()); it != known.end()) return it->second;
+    if (known.size() >= 256) known.clear();
+    bool opaque = img.format() == QImage::Format_ARGB32_Premultiplied || img.format() == QImage::Format_ARGB32;
+    for (int y = 0; opaque && y < img.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(row[x]) != 255) {
+                opaque = false;
+                break;
+            }
+    }
+    known[img.cacheKey()] = opaque;
+    return opaque;
+}
+
+// The whole frame pixels inside a rectangle of frame coordinates, and those it touches at all.
+QRect pixelsInside(const QRectF& r) {
+    return QRect(QPoint(int(std::ceil(r.left() - 1e-6)), int(std::ceil(r.top() - 1e-6))),
+                 QPoint(int(std::floor(r.right() + 1e-6)) - 1, int(std::floor(r.bottom() + 1e-6)) - 1));
+}
+QRect pixelsTouched(const QRectF& r) {
+    return QRect(QPoint(int(std::floor(r.left() + 1e-6)), int(std::floor(r.top() + 1e-6))),
+                 QPoint(int(std::ceil(r.right() - 1e-6)) - 1, int(std::ceil(r.bottom() - 1e-6)) - 1));
+}
+
 // Frame pixels a rectangle in bounds coordinates covers: its bounding box through xf, grown by
 // the two pixels smoothing and antialiasing may touch.
 QRect coverage(const QTransform& xf, const QRectF& r) {
@@ -519,6 +553,18 @@ struct Window::Compositor {
     double frameScale = 0;
     std::vector<QRect> damage;
     bool wentOutOfSight = false;  // a view was hidden or taken away since the last frame
+
+    // A clipping view whose content only moved by whole frame pixels (a scroll view dragged):
+    // the last frame's pixels inside its clip are moved, not composed again. `area` is where the
+    // moved pixels land, `by` the move; `own` the damage of the move itself (the uncovered
+    // band, what no opaque drawing of the view covers).
+    struct Scroll {
+        View* view = nullptr;
+        QRect area;
+        QPoint by;
+        std::vector<QRect> own;
+    };
+    std::optional<Scroll> scroll;
 
     struct Survey {
         double now, scale;
@@ -603,6 +649,8 @@ struct Window::Compositor {
                           node.clipRadius == clipRadius && node.clip == clip && node.parentXf == parentXf;
         // Nothing in the subtree changed: it shows as before.
         if (s.skipStill && sameInputs && node.stamp == d.stamp) return node.tree;
+        const bool wasShown = node.valid && node.shown;
+        const Placement oldPl = node.pl;
         // Only subviews changed: the view's own look stands; its subviews are looked at.
         bool ownStill = s.skipStill && sameInputs && node.ownStamp == d.ownStamp && node.shown && !hasShadow(v) &&
                         !v->layer().maskImage();
@@ -662,6 +710,10 @@ struct Window::Compositor {
                 childRadius += v->layer().cornerRadius() + 1;
             }
             const std::vector<ViewPtr> subs = v->subviews();
+            QPoint by;
+            const bool scrolled = s.skipStill && sameInputs && wasShown && !scroll &&
+                                  onlyScrolled(v, oldPl, pl, node, subs, by);
+            const size_t mark = damage.size();
             std::vector<bool> reordered = reorderedChildren(node, subs);
             kids.reserve(subs.size());
             for (size_t i = 0; i < subs.size(); ++i) {
@@ -673,6 +725,7 @@ struct Window::Compositor {
                 kids.push_back({subs[i]->priv().id, t});
                 tree = tree.united(t);
             }
+            if (scrolled) takeScroll(v, subs, childClip, by, mark);
         }
         // Subviews gone since: what they drew goes.
         for (const auto& [id, box] : node.children) {
@@ -685,6 +738,108 @@ struct Window::Compositor {
         node.children = std::move(kids);
         node.tree = tree;
         return tree;
+    }
+
+    // Whether the view's content moved and nothing else of its subtree changed: the view clips
+    // its subviews (with square corners, as do its ancestors), only its bounds' origin moved
+    // and by whole frame pixels (`by`), and its subviews are the same, in the same order, and
+    // unchanged since the last frame.
+    static bool onlyScrolled(View* v, const Placement& before, const Placement& now, const SurveyNode& node,
+                             const std::vector<ViewPtr>& subs, QPoint& by) {
+        if (!v->clipsToBounds() || subs.empty() || now.showOld || before.showOld) return false;
+        for (const View* a = v; a; a = a->superview())
+            if (a->clipsToBounds() && a->layer().cornerRadius() > 0) return false;
+        if (before.b.size != now.b.size || before.alpha != now.alpha || before.b.origin == now.b.origin) return false;
+        const QTransform &o = before.xf, &n = now.xf;
+        if (n.type() == QTransform::TxProject || o.type() == QTransform::TxProject || o.m11() != n.m11() ||
+            o.m12() != n.m12() || o.m21() != n.m21() || o.m22() != n.m22())
+            return false;
+        const double dx = n.dx() - o.dx(), dy = n.dy() - o.dy();
+        if (std::fabs(dx - std::round(dx)) > 1e-6 || std::fabs(dy - std::round(dy)) > 1e-6) return false;
+        by = QPoint(int(std::lround(dx)), int(std::lround(dy)));
+        if (by.isNull() || subs.size() != node.children.size()) return false;
+        for (size_t i = 0; i < subs.size(); ++i) {
+            const View::Private& c = subs[i]->priv();
+            if (node.children[i].first != c.id || !c.node.valid || c.node.stamp != c.stamp) return false;
+        }
+        return true;
+    }
+
+    // The subtree of a view that only scrolled has been surveyed (its damage from `mark` on):
+    // where its opaque drawings cover the clip, the last frame's pixels are moved instead; the
+    // rest of the clip is composed again.
+    void takeScroll(View* v, const std::vector<ViewPtr>& subs, const QRectF& clip, QPoint by, size_t mark) {
+        const QRect inside = pixelsInside(clip), touched = pixelsTouched(clip);
+        QRect area = inside.intersected(inside.translated(by));
+        // What the subviews' opaque drawings cover, whole pixels only.
+        QRegion covered;
+        for (const ViewPtr& sub : subs) {
+            const SurveyNode& n = sub->priv().node;
+            const QTransform& xf = n.pl.xf;
+            const bool square = xf.type() != QTransform::TxProject &&
+                                ((std::fabs(xf.m12()) < 1e-9 && std::fabs(xf.m21()) < 1e-9) ||
+                                 (std::fabs(xf.m11()) < 1e-9 && std::fabs(xf.m22()) < 1e-9));
+            if (!n.shown || !n.hasLook || n.look.showOld || n.look.mask || n.pl.alpha < 1 || !square ||
+                sub->layer().cornerRadius() > 0 || !n.look.content ||
+                !opaqueDrawing(*static_cast<const QImage*>(n.look.content)))
+                continue;
+            covered += pixelsInside(xf.mapRect(qtbridge::toQt(n.pl.b)));
+        }
+        const QRegion moved = QRegion(area).intersected(covered);
+        if (moved.isEmpty()) return;
+        area = moved.boundingRect();
+        Scroll sc;
+        sc.view = v;
+        sc.area = area;
+        sc.by = by;
+        // Composed again: the clip's edge pixels, the band the move uncovers and what no opaque
+        // drawing covers.
+        for (const QRect& r : QRegion(touched).subtracted(moved)) sc.own.push_back(r);
+        damage.resize(mark);
+        scroll = std::move(sc);
+    }
+
+    // Once the survey is done: what lies above the scrolled view, and any damage the moved
+    // pixels carry along, is composed again where it lands.
+    void finishScroll(const QRect& screen) {
+        if (!scroll) return;
+        const Scroll& sc = *scroll;
+        std::vector<QRect> extra;
+        auto add = [&](const QRect& r) {
+            if (QRect a = r.intersected(sc.area); !a.isEmpty()) extra.push_back(a);
+        };
+        for (const QRect& r : damage) add(r.translated(sc.by));
+        for (const View* a = sc.view; a && a->superview(); a = a->superview()) {
+            const std::vector<ViewPtr>& sibs = a->superview()->subviews();
+            bool above = false;
+            for (const ViewPtr& sib : sibs) {
+                if (sib.get() == a) {
+                    above = true;
+                    continue;
+                }
+                const SurveyNode& n = sib->priv().node;
+                if (!above || !n.valid || !n.shown || n.tree.isEmpty()) continue;
+                add(n.tree);
+                add(n.tree.translated(sc.by));
+            }
+        }
+        for (const QRect& r : sc.own) addDamage(r, screen);
+        for (const QRect& r : extra) addDamage(r, screen);
+    }
+
+    // Moves the last frame's pixels of the scrolled view's area into their new place.
+    static void moveScrolled(QImage& canvas, const Scroll& sc) {
+        const QRect to = sc.area.intersected(canvas.rect()), from = to.translated(-sc.by);
+        if (to.isEmpty() || !canvas.rect().contains(from)) return;
+        const int bpp = 4;
+        const size_t bytes = size_t(to.width()) * bpp;
+        auto row = [&](int y) {
+            std::memmove(canvas.scanLine(y) + to.x() * bpp, canvas.constScanLine(y - sc.by.y()) + from.x() * bpp, bytes);
+        };
+        if (sc.by.y() > 0)
+            for (int y = to.bottom(); y >= to.top(); --y) row(y);
+        else
+            for (int y = to.top(); y <= to.bottom(); ++y) row(y);
     }
 
     static bool wasChild(const SurveyNode& node, unsigned long long id) {
@@ -1013,6 +1168,7 @@ ImagePtr Window::render() {
     mRenderNotified = false;  // a change after this render asks for the next one
     if (!mCompositeDue && mLastFrame && !anim::anyRunning()) {
         mDamage.clear();
+        mMove.reset();
         return mLastFrame;
     }
     mCompositeDue = false;
@@ -1028,6 +1184,7 @@ ImagePtr Window::render() {
 
     // The survey: what each view shows now against the last frame.
     comp.damage.clear();
+    comp.scroll.reset();
     QTransform rootXf = QTransform::fromTranslate(-b.x(), -b.y()) * QTransform::fromScale(scale, scale);
     double now = RunLoop::main().now();
     Compositor::Survey s{now, scale, screen, !anim::anyRunning() && !whole};
@@ -1043,14 +1200,17 @@ ImagePtr Window::render() {
         comp.addDamage(priv().node.tree, screen);
         priv().node = SurveyNode();
     }
+    if (whole) comp.scroll.reset();
+    comp.finishScroll(screen);
     // What went out of sight lets its drawings go a little later.
     if (comp.wentOutOfSight) scheduleSweep(kUnseenKept);
     comp.wentOutOfSight = false;
     if (whole) {
         comp.damage.assign(1, screen);
-    } else if (comp.damage.empty()) {
+    } else if (comp.damage.empty() && !comp.scroll) {
         // Nothing shows differently: the last frame stands, nothing is composed.
         mDamage.clear();
+        mMove.reset();
         mStats.still++;
         return mLastFrame;
     } else {
@@ -1064,6 +1224,10 @@ ImagePtr Window::render() {
     // A header over the same pixels without the pixel ratio: the damage is in device pixels.
     uchar* bits = buf.bits();  // copies only while an earlier frame is still held
     QImage canvas(bits, w, h, buf.bytesPerLine(), buf.format());
+    if (comp.scroll) {
+        Compositor::moveScrolled(canvas, *comp.scroll);
+        mStats.movedPixels += (unsigned long long)comp.scroll->area.width() * comp.scroll->area.height();
+    }
     const bool small = std::all_of(comp.damage.begin(), comp.damage.end(),
                                    [](const QRect& r) { return r.height() < kPoolLines; });
     paintOnPoolThread([&] {
@@ -1082,6 +1246,12 @@ ImagePtr Window::render() {
     }, small);
     mStats.composed++;
     mDamage.clear();
+    mMove.reset();
+    if (comp.scroll) {
+        const QRect& a = comp.scroll->area;
+        mDamage.push_back(Rect(a.x(), a.y(), a.width(), a.height()));
+        mMove = Move{mDamage.back(), Point(comp.scroll->by.x(), comp.scroll->by.y())};
+    }
     for (const QRect& r : comp.damage) mDamage.push_back(Rect(r.x(), r.y(), r.width(), r.height()));
     auto impl = std::make_shared<Image::Impl>();
     impl->image = buf;

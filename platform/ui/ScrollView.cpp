@@ -27,9 +27,12 @@ double rubber(double x, double dim) {
     return (1 - 1 / (x * 0.55 / dim + 1)) * dim;
 }
 
+// The stretch past an end is kept to whole points, as the finger's own moves are: the content
+// then moves by whole pixels, which are moved rather than composed again.
 double rubberAxis(double raw, double lo, double hi, double dim, bool bounces) {
-    if (raw < lo) return bounces ? lo - rubber(lo - raw, dim) : lo;
-    if (raw > hi) return bounces ? hi + rubber(raw - hi, dim) : hi;
+    auto stretch = [&](double x) { return std::round(rubber(x, dim)); };
+    if (raw < lo) return bounces ? lo - stretch(lo - raw) : lo;
+    if (raw > hi) return bounces ? hi + stretch(raw - hi) : hi;
     return raw;
 }
 

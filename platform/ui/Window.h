@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include "platform/ui/View.h"
@@ -90,12 +91,21 @@ public:
     // The frame pixels the last render() composed again, as a few disjoint rectangles: empty
     // when nothing shows differently, the whole frame the first time and after a resize.
     const std::vector<Rect>& lastDamage() const { return mDamage; }
+    // Frame pixels the last render() moved rather than composed (a scrolled view's content): the
+    // pixels of `area` (one of lastDamage()) are those of the frame before, `by` pixels away.
+    struct Move {
+        Rect area;
+        Point by;
+    };
+    const std::optional<Move>& lastMove() const { return mMove; }
     // Counts since the window was made (tests, benchmarks, the host's frame log).
     struct FrameStats {
         unsigned long requested = 0;    // render requests sent to the handler
         unsigned long composed = 0;     // renders that composed pixels
         unsigned long still = 0;        // renders that found nothing shown differently
         unsigned long long pixels = 0;  // frame pixels composed
+        // Frame pixels moved with a scrolled view's content instead of composed again.
+        unsigned long long movedPixels = 0;
         // Copies of drawings turned a quarter (a screen held sideways): made for drawings that
         // show unchanged in a second frame, and made again after the cache gave them up (a
         // screen whose drawings all fit the cache rebuilds none).
@@ -143,6 +153,7 @@ private:
     std::unique_ptr<Compositor, CompositorDeleter> mCompositor;
     ImagePtr mLastFrame;
     std::vector<Rect> mDamage;
+    std::optional<Move> mMove;
     FrameStats mStats;
     double mLastTapTime = -1;
     Point mLastTapPoint;

@@ -18,6 +18,7 @@
 #include "platform/host/AppDelegateHook.h"
 #include "platform/host/Host.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewPrivate.h"
 #include "platform/ui/Window.h"
@@ -259,6 +260,43 @@ void slideRulerHand(InstrumentFrames& f, View* tool, double t) {
 void tilt(InstrumentFrames&, View*, double t) {
     const double a = 0.08 * std::sin(t * 2);
     Simulator::shared().setGravity(std::sin(a) * 0.5, std::sin(a), -std::cos(a));
+}
+
+// The strip dragged without a pause, both ways and past its start where nothing lies before page
+// 0: the pages only move, so their pixels are moved in the frame; what is composed again is the
+// band the move uncovers (and the background past the start), a small part of the strip.
+TEST_F(SteadyDrags, TheRulerStripDraggedMovesItsPixelsInsteadOfComposingThem) {
+    Simulator::shared().setGravity(0, 0.01, -1);
+    auto* r = static_cast<RulerView*>(open(kToolRuler));
+    ASSERT_NE(r, nullptr);
+    Window* w = app()->getMainWindow();
+    ScrollView* strip = r->scrollView();
+    const Rect s = strip->convertRect(strip->bounds(), nullptr);
+    const unsigned long long stripPixels = (unsigned long long)(s.width() * 2) * (unsigned long long)(s.height() * 2);
+    // Across the strip, clear of the hand; the finger goes along it 10 points a move.
+    const double y = r->currentPoint().y + 40;
+    auto finger = [&](double x) { return r->layoutView()->convertPoint(Point(x, y), nullptr); };
+    for (double from : {500.0, 150.0}) {  // into page 1, then back past the start of page 0
+        SCOPED_TRACE(from);
+        touch(TouchPhase::Began, finger(from));
+        wait(0.05);
+        touch(TouchPhase::Moved, finger(from + (from > 300 ? -20 : 20)));  // under way
+        wait(0.05);
+        const auto before = w->frameStats();
+        for (int i = 1; i <= 20; ++i) {
+            touch(TouchPhase::Moved, finger(from + (from > 300 ? -20 - 10 * i : 20 + 10 * i)));
+            wait(0.02);
+        }
+        const auto after = w->frameStats();
+        const auto frames = after.composed - before.composed;
+        EXPECT_GE(frames, 20u);
+        EXPECT_GT(after.movedPixels - before.movedPixels, frames * stripPixels / 2);
+        EXPECT_LT(after.pixels - before.pixels, frames * stripPixels / 4);
+        EXPECT_EQ(after.turnedRebuilds, 0u);
+        touch(TouchPhase::Ended, finger(from + (from > 300 ? -220 : 220)));
+        wait(2);
+    }
+    EXPECT_EQ(r->currentPage(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -579,7 +579,7 @@ protected:
     }
     // Damages the whole window without changing what shows.
     void damageAll() {
-        auto cover = make<View>(Rect(0, 0, 100, 80));
+        auto cover = make<View>(window->bounds());
         cover->setBackgroundColor(Color(0, 0, 0, 0.01));
         window->addSubview(cover);
         window->render();
@@ -662,4 +662,71 @@ TEST_F(TurnedCopiesTest, CopiesAreBoundedByBytes) {
     damageAll();  // ... and copied again
     EXPECT_GT(window->frameStats().turnedRebuilds, 0u);
     EXPECT_EQ(differences(pixelsOf(window->render()), wholeRedraw(window.get())), "");
+}
+
+// A strip that clips its content, as a scroll view does, with opaque detailed pages in it, a
+// half-transparent view beneath, one above it and one crossing its edge: its content dragged by
+// whole and half points, quarter points (no whole frame pixel), past its end (the view beneath
+// shows) and with the view above moving too. The pixels moved with the content instead of
+// composed must be those a whole new composition gives, turned a quarter or upright.
+class Opaque : public Speckled {
+public:
+    Opaque() { setOpaque(true); }
+};
+
+TEST_F(TurnedCopiesTest, ScrolledContentIsMovedAndShowsAsComposedAfresh) {
+    // Large enough that the few rectangles composed again stay apart.
+    Screen::main().setBounds(Size(400, 320));
+    window->setFrame(Rect(0, 0, 400, 320));
+    for (bool turned : {true, false}) {
+        SCOPED_TRACE(turned ? "turned" : "upright");
+        auto beneath = make<View>(Rect(0, 80, 400, 120));
+        beneath->setBackgroundColor(Color(0.9, 0.2, 0.1, 0.6));
+        window->addSubview(beneath);
+        auto holder = make<View>(Rect(40, 40, 320, 240));
+        if (turned) holder->setTransform(AffineTransform::rotation(M_PI / 2));
+        window->addSubview(holder);
+        auto strip = make<View>(Rect(20, 40, 280, 120));
+        strip->setClipsToBounds(true);
+        holder->addSubview(strip);
+        for (int p = 0; p < 3; ++p) strip->addSubview(make<Opaque>(Rect(160 * p, 0, 160, 120)));
+        auto above = make<View>(Rect(120, 80, 48, 32));
+        above->setBackgroundColor(Color(0.1, 0.2, 0.9, 0.5));
+        holder->addSubview(above);
+        auto edge = make<View>(Rect(0, 48, 32, 24));
+        edge->setBackgroundColor(Color(0.1, 0.9, 0.2, 0.7));
+        holder->addSubview(edge);
+        window->render();
+        damageAll();
+        damageAll();  // the pages' copies made: the frames below blit them
+        const auto before = window->frameStats();
+        const double steps[] = {12, 12, 0.5, 28, -8, 0.25, 0.25, -44, 16, 8, 1, -120, -20, 48, 32, 0.75};
+        double x = 40;
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            x += steps[i];
+            strip->setBounds(Rect(x, 0, 280, 120));
+            if (i % 5 == 4) above->setCenter(Point(120 + 4 * i, 88));
+            const QImage moved = pixelsOf(window->render());
+            damageAll();
+            ASSERT_EQ(differences(moved, pixelsOf(window->render())), "") << "step " << i << " to " << x;
+        }
+        EXPECT_GT(window->frameStats().movedPixels, before.movedPixels);
+        // A steady drag: whole points one way, nothing else moving.
+        const auto steady = window->frameStats();
+        for (int i = 0; i < 10; ++i) {
+            x += 4;
+            strip->setBounds(Rect(x, 0, 280, 120));
+            window->render();
+        }
+        const auto end = window->frameStats();
+        const unsigned long long area = 280 * 120 * 4;  // the strip's frame pixels
+        EXPECT_GT(end.movedPixels - steady.movedPixels, 10 * area * 9 / 10);
+        // Composed: the band the move uncovers and the views above it, not the strip.
+        EXPECT_LT(end.pixels - steady.pixels, 10 * area / 4);
+        const QImage last = pixelsOf(window->render());
+        damageAll();
+        EXPECT_EQ(differences(last, pixelsOf(window->render())), "");
+        for (const ViewPtr& v : std::vector<ViewPtr>(window->subviews())) v->removeFromSuperview();
+        window->render();
+    }
 }

@@ -299,8 +299,10 @@ void CompassView::locationManagerDidUpdateHeading(LocationManager&, const Headin
             mTurnTimer->setTolerance(kFaceTurnStepTolerance);
         }
     }
-    // This sample was a step: the next is a step's time after it, unless a sample comes first.
-    if (mTurnTimer) mTurnTimer->setFireDate(now + 1 / kFaceTurnStepsPerSecond);
+    // This sample was a step. The next is due just after the next sample, within the step's
+    // tolerance: a sample that comes shows it and puts it off again; one that changes nothing
+    // carries it in its wake-up; with no samples the turn ends on its own steps.
+    if (mTurnTimer) mTurnTimer->setFireDate(now + 1 / kFaceTurnStepsPerSecond + kFaceTurnStepTolerance / 2);
 }
 
 // ---- The face's turn ----
@@ -318,7 +320,11 @@ void CompassView::showFaceTurn(double time) {
     if (!mFaceView || !mTurnTimer) return;  // no turn under way: the face shows its end
     const double angle = faceTurnAt(time);
     mFaceView->setTransform(AffineTransform::rotation(angle * kPi / 180.0));
-    if (angle == mTurnTo) stopFaceTurn();
+    // On the move the face is sampled from its nearest pixels, at well under half the cost;
+    // where it comes to rest it is sampled smoothly again.
+    const bool rests = angle == mTurnTo;
+    mFaceView->layer().setMagnificationFilter(rests ? Layer::Filter::Linear : Layer::Filter::Nearest);
+    if (rests) stopFaceTurn();
 }
 
 void CompassView::stopFaceTurn() {

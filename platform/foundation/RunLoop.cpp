@@ -44,6 +44,7 @@ struct RunLoop::Impl {
     double wallLessElapsed = std::nan("");  // the clock's now() - elapsed() when last looked at
     std::vector<std::shared_ptr<Timer>> timers;
     std::deque<std::function<void()>> performs;
+    std::deque<std::function<void()>> endOfPass;
     unsigned long long nextSeq = 0;
     unsigned long timerWakes = 0;
 
@@ -148,6 +149,12 @@ void RunLoop::addTimer(const std::shared_ptr<Timer>& t, RunLoopMode mode) {
 void RunLoop::performLater(std::function<void()> fn) {
     if (!fn) return;
     d->performs.push_back(std::move(fn));
+    callWake(*d);
+}
+
+void RunLoop::performAtEndOfPass(std::function<void()> fn) {
+    if (!fn) return;
+    d->endOfPass.push_back(std::move(fn));
     callWake(*d);
 }
 
@@ -293,6 +300,15 @@ static void drainPerforms(RunLoop::Impl& d) {
     }
 }
 
+// What waited for the end of the pass, then the performs it queued. False when nothing waited.
+static bool endPass(RunLoop::Impl& d) {
+    if (d.endOfPass.empty()) return false;
+    std::deque<std::function<void()>> batch;
+    batch.swap(d.endOfPass);
+    for (auto& fn : batch) fn();
+    drainPerforms(d);
+    return true;
+}
 
 void RunLoop::runPending() {
     drainPerforms(*d);
@@ -307,6 +323,7 @@ void RunLoop::runPending() {
         drainPerforms(*d);
         now = clock().now();
     }
+    endPass(*d);
 }
 
 static ManualClock* manualClock(Clock& c) { return c.isManual() ? dynamic_cast<ManualClock*>(&c) : nullptr; }
@@ -320,6 +337,8 @@ static bool runManual(RunLoop& loop, RunLoop::Impl& d, ManualClock* mc, double e
         // What is due now, or within its tolerance of now, fires before the clock moves on.
         long i = findNext(d.timers, loop.currentMode(), std::min(loop.now(), end), true);
         if (i < 0) {
+            // Nothing more is due before the clock moves on: the pass ends here.
+            if (endPass(d)) continue;
             i = findNext(d.timers, loop.currentMode(), end);
             if (i < 0) break;
             if (mc && d.timers[(size_t)i]->fireDate() > mc->now()) {
@@ -332,6 +351,7 @@ static bool runManual(RunLoop& loop, RunLoop::Impl& d, ManualClock* mc, double e
     }
     if (mc && end > mc->now()) mc->set(end);
     drainPerforms(d);
+    endPass(d);
     return stop && stop();
 }
 
@@ -383,6 +403,7 @@ void RunLoop::reset() {
         t->invalidate();
     }
     d->performs.clear();
+    d->endOfPass.clear();
     {
         std::lock_guard<std::mutex> lock(d->postMutex);
         d->posts.clear();

@@ -107,6 +107,10 @@ public:
     // "Perform after delay" (a one-shot timer in the default mode).
     std::shared_ptr<Timer> performAfter(double delay, std::function<void()> fn,
                                         RunLoopMode mode = RunLoopMode::Default);
+    // Runs once every timer due now (or within its tolerance of now) has fired and every
+    // perform has run: a frame queued here shows all that one wake-up changed, however many
+    // timers were due in it.
+    void performAtEndOfPass(std::function<void()> fn);
     // Thread-safe: may be called from any thread; runs on the main thread like performLater.
     void post(std::function<void()> fn);
 
@@ -115,7 +119,7 @@ public:
     void setCurrentMode(RunLoopMode m);
 
     // Runs pending performs and posts, then every timer due at the current time (or within
-    // its tolerance of it).
+    // its tolerance of it), then what waits for the end of the pass.
     void runPending();
     // Advances a manual clock by `seconds` (or waits, on the system clock), firing every
     // timer due in order of fire date and running performs as it goes.

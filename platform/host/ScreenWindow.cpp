@@ -89,10 +89,11 @@ void ScreenWindow::hookWindow() {
     scheduleFrame();
 }
 
-// The frame runs as a deferred perform of the run loop: right after the change (a sensor
-// sample, a tick), in the same pass, with no wake-up of its own. Changes coming faster than
-// the display refreshes (a stopwatch's hundredths) wait for the next refresh: a frame no
-// display shows costs CPU for nothing.
+// The frame runs at the end of the run loop's pass: right after the change (a sensor sample, a
+// tick), with no wake-up of its own, and after every other timer due in that pass, so a pass
+// that changes several things (a sample and a step of a pulse) shows them in one frame. Changes
+// coming faster than the display refreshes (a stopwatch's hundredths) wait for the next
+// refresh: a frame no display shows costs CPU for nothing.
 void ScreenWindow::scheduleFrame() {
     if (mFramePending) return;
     mFramePending = true;
@@ -103,8 +104,10 @@ void ScreenWindow::scheduleFrame() {
         if (self->isExposed()) self->frame();
     };
     const double wait = mLastFrameAt + refreshInterval() - RunLoop::main().now();
-    if (wait > 2e-3) Timer::scheduled(wait, false, [run](Timer&) { run(); }, RunLoopMode::Common);
-    else RunLoop::main().performLater(run);
+    if (wait > 2e-3)
+        Timer::scheduled(wait, false, [run](Timer&) { RunLoop::main().performAtEndOfPass(run); }, RunLoopMode::Common);
+    else
+        RunLoop::main().performAtEndOfPass(run);
 }
 
 double ScreenWindow::refreshInterval() const {

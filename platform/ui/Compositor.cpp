@@ -231,7 +231,7 @@ void drawBody(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alpha
     if (own && !d.content.isNull()) {
         p->setWorldTransform(xf);
         p->setOpacity(alpha);
-        p->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p->setRenderHint(QPainter::SmoothPixmapTransform, layer.magnificationFilter() != Layer::Filter::Nearest);
         // Drawn for the model size; an animated size stretches it meanwhile.
         if (!drawTurned(p, xf, qtbridge::toQt(b), d.content, c.stats)) p->drawImage(qtbridge::toQt(b), d.content);
     }
@@ -619,6 +619,7 @@ struct Window::Compositor {
             } else {
                 ensureContent(v, s.scale);
                 look.draws = d.drawCount;
+                look.nearest = layer.magnificationFilter() == Layer::Filter::Nearest;
                 look.content = d.content.isNull() ? nullptr : &d.content;
                 draws = !look.background.isClear() || look.content || border;
             }

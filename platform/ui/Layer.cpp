@@ -63,6 +63,7 @@ void Layer::setShadowOpacity(double o) { store(mView, mShadowOpacity, std::clamp
 void Layer::setCornerRadius(double r) { store(mView, mCornerRadius, std::max(0.0, r)); }
 void Layer::setBorderWidth(double w) { store(mView, mBorderWidth, std::max(0.0, w)); }
 void Layer::setBorderColor(const Color& c) { store(mView, mBorderColor, c); }
+void Layer::setMagnificationFilter(Filter f) { store(mView, mFilter, f); }
 
 void Layer::setMask(ImagePtr image, const Rect& frame) {
     if (image == mMask && frame == mMaskFrame) return;

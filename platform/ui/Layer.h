@@ -63,6 +63,13 @@ public:
     void setContents(ImagePtr image);
     ImagePtr contents() const { return mContents; }
 
+    // How the contents are sampled where they are drawn turned or scaled: smoothly (Linear, the
+    // default) or from the nearest pixel (Nearest), which costs well under half as much, for a
+    // drawing that turns at every frame and shows smooth again once it rests.
+    enum class Filter { Linear, Nearest };
+    Filter magnificationFilter() const { return mFilter; }
+    void setMagnificationFilter(Filter f);
+
     // Accepted and ignored: the compositor decides its own caching and ordering.
     double zPosition() const { return mZPosition; }
     void setZPosition(double z) { mZPosition = z; }
@@ -121,5 +128,6 @@ private:
     double mZPosition = 0;
     bool mRasterize = false;
     double mRasterScale = 1;
+    Filter mFilter = Filter::Linear;
     std::vector<Running> mAnims;
 };

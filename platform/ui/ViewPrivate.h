@@ -138,6 +138,7 @@ struct Look {
     Rect maskFrame;
     unsigned long long subtreeStamp = 0;  // masked views draw their subtree as one image
     bool showOld = false;
+    bool nearest = false;  // sampled from the nearest pixel
     unsigned long long parent = 0;  // the superview's id
 
     // Whether the two show the same pixels: every corner of the bounds within a 256th of a
@@ -147,7 +148,7 @@ struct Look {
               background == o.background && cornerRadius == o.cornerRadius && borderWidth == o.borderWidth &&
               borderColor == o.borderColor && draws == o.draws && content == o.content && shadowKey == o.shadowKey &&
               shadowOpacity == o.shadowOpacity && mask == o.mask && maskFrame == o.maskFrame &&
-              subtreeStamp == o.subtreeStamp && showOld == o.showOld && parent == o.parent))
+              subtreeStamp == o.subtreeStamp && showOld == o.showOld && nearest == o.nearest && parent == o.parent))
             return false;
         if (xf == o.xf) return true;
         const QRectF r(b.x(), b.y(), b.width(), b.height());

@@ -1,6 +1,6 @@
 #pragma once
 // Frames for a window on the manual clock, scheduled the way the desktop host schedules them: a
-// render request runs one render as a deferred perform of the run loop. Read the window's
+// render request runs one render at the end of the run loop's pass. Read the window's
 // frameStats() to count requests and composed frames, and damage() for what the frames since
 // the pump began (or since clearDamage) composed again.
 #include <memory>
@@ -18,7 +18,7 @@ public:
             auto s = weak.lock();
             if (!s || s->pending) return;
             s->pending = true;
-            RunLoop::main().performLater([weak] {
+            RunLoop::main().performAtEndOfPass([weak] {
                 auto st = weak.lock();
                 if (!st) return;
                 st->pending = false;

@@ -141,7 +141,10 @@ void CompassView::initSubviews() {
     if (gSettings[kGeneralShowHelp].boolValue()) showHelp();
 }
 
-CompassView::~CompassView() { stopGlowPulse(); }
+CompassView::~CompassView() {
+    stopGlowPulse();
+    stopFaceTurn();
+}
 
 // ---- The pointer's glow ----
 
@@ -275,15 +278,58 @@ void CompassView::locationManagerDidUpdateHeading(LocationManager&, const Headin
     } else {
         mNominalLabel->setText(name);
     }
-    if (mFaceAngle == -h) return;
-    mFaceAngle = -h;
-    View::beginAnimations("turn");
-    View::setAnimationDuration(kFaceTurnDuration);
-    View::setAnimationCurve(AnimationCurve::Linear);
-    View::setAnimationBeginsFromCurrentState(true);
-    View::setAnimationFramesPerSecond(kFaceTurnStepsPerSecond);
-    mFaceView->setTransform(AffineTransform::rotation(mFaceAngle * kPi / 180.0));
-    View::commitAnimations();
+    // The turn under way shows where it is now, in this sample's frame; a new one starts here.
+    const double now = RunLoop::main().now();
+    showFaceTurn(now);
+    if (mFaceAngle != -h) {
+        mFaceAngle = -h;
+        mTurnFrom = std::fmod(faceTurnAt(now), 360.0);
+        mTurnTo = mTurnFrom + std::remainder(mFaceAngle - mTurnFrom, 360.0);
+        mTurnStart = now;
+        if (!mTurnTimer) {
+            std::weak_ptr<View> weak = weak_from_this();
+            mTurnTimer = Timer::scheduled(1 / kFaceTurnStepsPerSecond, true, [weak](Timer& t) {
+                auto self = std::static_pointer_cast<CompassView>(weak.lock());
+                if (!self) {
+                    t.invalidate();
+                    return;
+                }
+                self->showFaceTurn(RunLoop::main().now());
+            }, RunLoopMode::Common);
+            mTurnTimer->setTolerance(kFaceTurnStepTolerance);
+        }
+    }
+    // This sample was a step. The next is due just after the next sample, within the step's
+    // tolerance: a sample that comes shows it and puts it off again; one that changes nothing
+    // carries it in its wake-up; with no samples the turn ends on its own steps.
+    if (mTurnTimer) mTurnTimer->setFireDate(now + 1 / kFaceTurnStepsPerSecond + kFaceTurnStepTolerance / 2);
+}
+
+// ---- The face's turn ----
+
+double CompassView::faceTurnAt(double time) const {
+    // A step taken up to its tolerance before the end shows the end.
+    if (time + kFaceTurnStepTolerance >= mTurnStart + kFaceTurnDuration) return mTurnTo;
+    return mTurnFrom + (mTurnTo - mTurnFrom) * std::max(0.0, (time - mTurnStart) / kFaceTurnDuration);
+}
+
+// The face is turned by compositing its own drawing: a step sets the turn, nothing is drawn
+// again. Steps come from the heading samples while they keep turning the face, else from the
+// turn's own timer, which stops once the turn is over.
+void CompassView::showFaceTurn(double time) {
+    if (!mFaceView || !mTurnTimer) return;  // no turn under way: the face shows its end
+    const double angle = faceTurnAt(time);
+    mFaceView->setTransform(AffineTransform::rotation(angle * kPi / 180.0));
+    // On the move the face is sampled from its nearest pixels, at well under half the cost;
+    // where it comes to rest it is sampled smoothly again.
+    const bool rests = angle == mTurnTo;
+    mFaceView->layer().setMagnificationFilter(rests ? Layer::Filter::Linear : Layer::Filter::Nearest);
+    if (rests) stopFaceTurn();
+}
+
+void CompassView::stopFaceTurn() {
+    if (mTurnTimer) mTurnTimer->invalidate();
+    mTurnTimer.reset();
 }
 
 void CompassView::locationManagerDidUpdateLocations(LocationManager&, const std::vector<Location>& locations) {

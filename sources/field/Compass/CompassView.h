@@ -14,11 +14,16 @@
 class CompassView : public FieldView {
 public:
     ~CompassView() override;
+    // A new heading turns the face to it in this time, at an even speed, the short way round.
     static constexpr double kFaceTurnDuration = 0.25;
-    // The turn shows in steps this many a second: every frame of it turns the whole face
-    // (280 points, resampled), and a compass follows a 20 Hz sensor, so steps at the display's
-    // rate would add frames at the face's full cost without a steadier needle to show for it.
-    static constexpr double kFaceTurnStepsPerSecond = 30;
+    // The turn shows in steps this many a second, the magnetometer's rate: each step resamples
+    // the whole face (280 points), so a heading sample shows its own step of the turn under way
+    // in the same frame as its readout, and steps of their own come only once the samples stop
+    // turning the face (the rest of the last turn).
+    static constexpr double kFaceTurnStepsPerSecond = 20;
+    // Such a step may come up to this much early, so a step due at a sample that changed
+    // nothing shows in that sample's wake-up rather than in one of its own.
+    static constexpr double kFaceTurnStepTolerance = 0.01;
     // The pointer's glow fades out in this time and back in, for ever.
     static constexpr double kGlowPulseDuration = 0.75;
     // ... in steps this many a second: seven or eight steps a fade, none over a quarter of the
@@ -68,13 +73,18 @@ public:
     Button* mapButton() const { return mMapButton.get(); }
     LedScreenView* compassScreen() const { return mCompassLedFrameView.get(); }
     LedScreenView* locationScreen() const { return mLocationLedFrameView.get(); }
-    // The face's turn in degrees (the model value the animation runs to).
+    // The face's turn in degrees (the value the turn runs to).
     double faceAngle() const { return mFaceAngle; }
+    // The turn the face shows at a clock time, in degrees (the turn under way, or its end).
+    double faceTurnAt(double time) const;
+    bool faceTurning() const { return mTurnTimer != nullptr; }
 
 private:
     std::shared_ptr<ImageView> pointerImage(const char* name);
     void startGlowPulse();
     void stopGlowPulse();
+    void showFaceTurn(double time);
+    void stopFaceTurn();
 
     std::shared_ptr<Button> mMapButton;
     std::shared_ptr<ImageView> mFaceView, mRingView, mGlowView;
@@ -84,6 +94,9 @@ private:
     std::shared_ptr<LedScreenView> mCompassLedFrameView, mLocationLedFrameView;
     std::shared_ptr<Label> mAngleLabel, mNominalLabel, mUnitLabel;
     double mFaceAngle = 0;
+    // The turn under way: from this angle at this time to mTurnTo (mFaceAngle the short way).
+    std::shared_ptr<Timer> mTurnTimer;
+    double mTurnFrom = 0, mTurnTo = 0, mTurnStart = -1e9;
 };
 
 class CompassViewController : public ToolViewControllerOf<CompassView> {};

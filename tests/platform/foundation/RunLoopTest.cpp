@@ -129,6 +129,51 @@ TEST_F(RunLoopTest, PerformLaterRunsAfterTheCurrentEventInOrder) {
     EXPECT_EQ(log, (std::vector<std::string>{"before", "timer end", "perform1", "perform2", "nested", "second timer"}));
 }
 
+// A frame queued at the end of the pass shows everything the timers due in that wake-up
+// changed (a sample, and a pulse's step riding on it within its tolerance): one frame, after
+// all of them and their performs, on the manual clock and through runPending alike.
+TEST_F(RunLoopTest, EndOfPassRunsOnceAfterEveryTimerDueInThePass) {
+    std::vector<std::string> log;
+    bool queued = false;
+    auto frame = [&] {
+        if (queued) return;
+        queued = true;
+        RunLoop::main().performAtEndOfPass([&] {
+            queued = false;
+            log.push_back("frame@" + NumberFormat::decimal(now() - 1000.0, 2));
+        });
+    };
+    auto sample = Timer::scheduled(0.05, true, [&](Timer&) {
+        log.push_back("sample");
+        RunLoop::main().performLater([&] { log.push_back("perform"); });
+        frame();
+    });
+    auto pulse = Timer::scheduled(0.12, true, [&](Timer&) {
+        log.push_back("pulse");
+        frame();
+    });
+    pulse->setTolerance(0.05);
+    RunLoop::main().runFor(0.1);
+    EXPECT_EQ(log, (std::vector<std::string>{"sample", "perform", "frame@0.05", "sample", "perform", "pulse",
+                                             "frame@0.10"}));
+    log.clear();
+    clock->advance(0.1);  // the sample at 0.15 and 0.20 missed, the pulse due at 0.24 within its tolerance
+    RunLoop::main().runPending();
+    EXPECT_EQ(log, (std::vector<std::string>{"sample", "perform", "pulse", "frame@0.20"}));
+    sample->invalidate();
+    pulse->invalidate();
+    // Queued outside any pass, it runs in the next one; reset drops it.
+    RunLoop::main().performAtEndOfPass([&] { log.push_back("outside"); });
+    RunLoop::main().performAtEndOfPass([&] { log.push_back("dropped"); });
+    log.clear();
+    RunLoop::main().runPending();
+    EXPECT_EQ(log, (std::vector<std::string>{"outside", "dropped"}));
+    RunLoop::main().performAtEndOfPass([&] { log.push_back("dropped"); });
+    RunLoop::main().reset();
+    RunLoop::main().runFor(0.1);
+    EXPECT_EQ(log, (std::vector<std::string>{"outside", "dropped"}));
+}
+
 TEST_F(RunLoopTest, PostsFromOtherThreadsRunOnTheLoop) {
     // The wake handler runs on the posting threads, so its count must be atomic.
     std::atomic<int> wakes{0};

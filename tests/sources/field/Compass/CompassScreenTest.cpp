@@ -6,6 +6,7 @@
 #include <QRect>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Common/Globals.h"
 #include "Common/SettingsKeys.h"
@@ -26,6 +27,7 @@
 #include "platform/host/AppDelegateHook.h"
 #include "platform/host/Host.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ViewPrivate.h"
 #include "platform/ui/Window.h"
 #include "support/FramePump.h"
 #include "support/TestSupport.h"
@@ -417,6 +419,87 @@ TEST_F(Compass, TheTurnComposesTheFacesSquareInSteps) {
     for (const Rect& r : pump.damage())
         EXPECT_TRUE(face.contains(rectOf(r)) || readout.contains(rectOf(r)))
             << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
+
+// A compass turning steadily (a heading 4 degrees on at every 20 Hz sample): each sample shows
+// its step of the turn with its readout in one frame, the glow's steps ride along in those
+// frames, and the face is turned from its one drawing, never drawn again.
+TEST_F(Compass, ASteadyTurnTakesAFrameASampleAndNeverDrawsTheFaceAgain) {
+    heading("0", "0");
+    CompassView* v = open();
+    ASSERT_NE(v, nullptr);
+    gSettings.set(kSettingCompassHeadingType, Value(1));
+    wait(1);
+    Window* w = app()->getMainWindow();
+    FramePump pump(w);
+    wait(0.5);
+    wait(0.025);  // the headings change between the samples, as a turning hand changes them
+    const unsigned long drawn = v->faceView()->priv().drawCount;
+    const auto before = w->frameStats();
+    const unsigned long wakes = RunLoop::main().timerWakes();
+    std::vector<double> shown;
+    for (int i = 1; i <= 40; ++i) {
+        run("heading " + std::to_string(4 * i) + " 0");
+        wait(0.05);
+        shown.push_back(v->faceView()->layer().valueForKeyPath("transform.rotation.z") * 180 / M_PI);
+    }
+    const unsigned long frames = w->frameStats().composed - before.composed;
+    // 40 samples in 2 s: a frame each, no more (the glow's 20 steps and the turn's own steps
+    // share them).
+    EXPECT_GE(frames, 38u);
+    EXPECT_LE(frames, 41u);
+    EXPECT_LE(RunLoop::main().timerWakes() - wakes, 2 / 0.05 + 4);
+    EXPECT_EQ(v->faceView()->priv().drawCount, drawn);
+    // The face turns the whole way, a little behind the heading, and never back.
+    for (size_t i = 1; i < shown.size(); ++i) EXPECT_LT(shown[i], shown[i - 1]) << i;
+    EXPECT_LT(shown.back(), -130);
+    // On the move it is sampled from its nearest pixels; at rest smoothly, as drawn.
+    EXPECT_EQ(v->faceView()->layer().magnificationFilter(), Layer::Filter::Nearest);
+    EXPECT_EQ(v->angleLabel()->text(), "160");
+    wait(0.3);
+    EXPECT_NEAR(v->faceView()->layer().valueForKeyPath("transform.rotation.z") * 180 / M_PI, -160, 1e-6);
+    EXPECT_FALSE(v->faceTurning());
+    EXPECT_EQ(v->faceView()->layer().magnificationFilter(), Layer::Filter::Linear);
+    EXPECT_EQ(v->faceView()->priv().drawCount, drawn);
+}
+
+// Where the face's red N shows on screen: its angle from the dial's top, clockwise, in degrees.
+double northOnScreen(Window* w, CompassView* v) {
+    const ImagePtr frame = w->render();
+    const double s = frame->scale();
+    const Rect r = v->faceClipView()->convertRect(v->faceClipView()->bounds(), nullptr);
+    const double cx = r.midX() * s, cy = r.midY() * s, half = r.width() / 2 * s;
+    double sx = 0, sy = 0;
+    for (int y = int(cy - half); y < int(cy + half); ++y)
+        for (int x = int(cx - half); x < int(cx + half); ++x) {
+            const double d = std::hypot(x - cx, y - cy);
+            if (d < 0.7 * half || d > 0.95 * half) continue;
+            const Image::Pixel p = frame->pixel(x, y);
+            // Red, under the ring's tinted glass.
+            if (p.r > 50 && p.r > 3 * p.g && p.r > 3 * p.b) {
+                sx += x - cx;
+                sy += y - cy;
+            }
+        }
+    if (sx == 0 && sy == 0) return NAN;
+    return std::fmod(std::atan2(sx, -sy) * 180 / M_PI + 360, 360);
+}
+
+// The turned face reads right: its N stands at the heading's opposite, whether the turn ended on
+// a sample or on its own steps.
+TEST_F(Compass, TheTurnedFaceShowsNorthOppositeTheHeading) {
+    heading("0", "0");
+    CompassView* v = open();
+    ASSERT_NE(v, nullptr);
+    gSettings.set(kSettingCompassHeadingType, Value(1));
+    Window* w = app()->getMainWindow();
+    for (double h : {0.0, 90.0, 225.0, 300.0}) {
+        SCOPED_TRACE(h);
+        heading(std::to_string(h), "0");
+        wait(0.5);
+        EXPECT_EQ(v->angleLabel()->text(), std::to_string(int(h)));
+        EXPECT_NEAR(std::remainder(northOnScreen(w, v) - (360 - h), 360.0), 0, 1.5);
+    }
 }
 
 // Hidden under the menu, the glow takes no steps.

@@ -14,7 +14,8 @@ class EmptyWindow : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), Qt::black);
+        // Not black: an observer reading the window back sees it painted.
+        p.fillRect(rect(), QColor(24, 24, 24));
         if (mMarked) return;
         mMarked = true;
         // After this event the frame is flushed to the screen.

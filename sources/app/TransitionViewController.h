@@ -20,6 +20,8 @@ public:
 class TransitionView : public View {
 public:
     bool initWithFrame(const Rect& frame) override;
+    // It only holds the screens: no screen-sized drawing made and cleared to be found empty.
+    bool hasCustomDrawing() const override { return false; }
     bool isTransitioning() const { return mIsTransitioning; }
     TransitionViewDelegate* delegate() const { return mDelegate; }
     void setDelegate(TransitionViewDelegate* d) { mDelegate = d; }

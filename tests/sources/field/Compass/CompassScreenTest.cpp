@@ -493,11 +493,12 @@ TEST_F(Compass, TheTurnedFaceShowsNorthOppositeTheHeading) {
     ASSERT_NE(v, nullptr);
     gSettings.set(kSettingCompassHeadingType, Value(1));
     Window* w = app()->getMainWindow();
-    for (double h : {0.0, 90.0, 225.0, 300.0}) {
+    // Whole degrees: the script's numbers take a point, whatever the locale.
+    for (int h : {0, 90, 225, 300}) {
         SCOPED_TRACE(h);
         heading(std::to_string(h), "0");
         wait(0.5);
-        EXPECT_EQ(v->angleLabel()->text(), std::to_string(int(h)));
+        EXPECT_EQ(v->angleLabel()->text(), std::to_string(h));
         EXPECT_NEAR(std::remainder(northOnScreen(w, v) - (360 - h), 360.0), 0, 1.5);
     }
 }

@@ -121,6 +121,18 @@ std::vector<uint8_t> encode(const QImage& img, const char* format, int quality) 
 namespace qtbridge {
 ImagePtr imageFromQt(QImage image, double scale) { return make(std::move(image), scale); }
 
+void movePixels(QImage& img, const QRect& to, QPoint by) {
+    const size_t bytes = size_t(to.width()) * 4;
+    auto row = [&](int y) {
+        std::memmove(reinterpret_cast<quint32*>(img.scanLine(y)) + to.left(),
+                     reinterpret_cast<const quint32*>(img.constScanLine(y - by.y())) + to.left() - by.x(), bytes);
+    };
+    if (by.y() > 0)
+        for (int y = to.bottom(); y >= to.top(); --y) row(y);
+    else
+        for (int y = to.top(); y <= to.bottom(); ++y) row(y);
+}
+
 QColor toQt(const Color& c) {
     return QColor::fromRgbF(float(std::clamp(c.r, 0.0, 1.0)), float(std::clamp(c.g, 0.0, 1.0)),
                             float(std::clamp(c.b, 0.0, 1.0)), float(std::clamp(c.a, 0.0, 1.0)));

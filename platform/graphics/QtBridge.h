@@ -46,6 +46,10 @@ inline const QImage& qImage(const Image& img) { return img.impl().image; }
 // An Image over a QImage (converted once to a draw-ready format) at `scale`.
 ImagePtr imageFromQt(QImage image, double scale);
 
+// Moves the 32-bit pixels of `to` in place from `by` pixels back (rows taken in the order that
+// keeps the source); the caller keeps both rectangles inside the image.
+void movePixels(QImage& img, const QRect& to, QPoint by);
+
 const QFont& qFont(const Font& f);
 
 }  // namespace qtbridge

@@ -33,19 +33,6 @@ void halve(const QImage& src, QImage& dst, const QRect& d) {
     }
 }
 
-// Moves the pixels of `to` in place from `by` pixels back (rows in the order that keeps the source).
-void shift(QImage& img, const QRect& to, QPoint by) {
-    const size_t bytes = size_t(to.width()) * 4;
-    auto row = [&](int y) {
-        std::memmove(reinterpret_cast<quint32*>(img.scanLine(y)) + to.left(),
-                     reinterpret_cast<const quint32*>(img.constScanLine(y - by.y())) + to.left() - by.x(), bytes);
-    };
-    if (by.y() > 0)
-        for (int y = to.bottom(); y >= to.top(); --y) row(y);
-    else
-        for (int y = to.top(); y <= to.bottom(); ++y) row(y);
-}
-
 void copy(const QImage& src, QImage& dst, const QRect& d) {
     for (int y = d.top(); y <= d.bottom(); ++y)
         std::memcpy(reinterpret_cast<quint32*>(dst.scanLine(y)) + d.left(),
@@ -130,7 +117,7 @@ void FramePresenter::present(Window* w, bool all) {
                                        QPoint((movedArea.right() + 1) / f - 1, (movedArea.bottom() + 1) / f - 1))
                                      .intersected(dst->rect());
                 if (!wa.isEmpty() && dst->rect().contains(wa.translated(-wby))) {
-                    shift(*dst, wa, wby);
+                    qtbridge::movePixels(*dst, wa, wby);
                     moved = wa;
                 }
             }

@@ -830,17 +830,9 @@ struct Window::Compositor {
 
     // Moves the last frame's pixels of the scrolled view's area into their new place.
     static void moveScrolled(QImage& canvas, const Scroll& sc) {
-        const QRect to = sc.area.intersected(canvas.rect()), from = to.translated(-sc.by);
-        if (to.isEmpty() || !canvas.rect().contains(from)) return;
-        const int bpp = 4;
-        const size_t bytes = size_t(to.width()) * bpp;
-        auto row = [&](int y) {
-            std::memmove(canvas.scanLine(y) + to.x() * bpp, canvas.constScanLine(y - sc.by.y()) + from.x() * bpp, bytes);
-        };
-        if (sc.by.y() > 0)
-            for (int y = to.bottom(); y >= to.top(); --y) row(y);
-        else
-            for (int y = to.top(); y <= to.bottom(); ++y) row(y);
+        const QRect to = sc.area.intersected(canvas.rect());
+        if (to.isEmpty() || !canvas.rect().contains(to.translated(-sc.by))) return;
+        qtbridge::movePixels(canvas, to, sc.by);
     }
 
     static bool wasChild(const SurveyNode& node, unsigned long long id) {

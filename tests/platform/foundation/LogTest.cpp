@@ -108,7 +108,7 @@ TEST_P(LogStandIn, IsSetAsideAndAFreshLogBegins) {
     EXPECT_EQ(testsupport::readFile(victim), "# the user's shell start file\n");
     struct stat now {};
     ASSERT_EQ(::lstat(log.c_str(), &now), 0);
-    EXPECT_TRUE(S_ISREG(now.st_mode));
+    ASSERT_TRUE(S_ISREG(now.st_mode));  // before reading: a FIFO would hold the read
     EXPECT_EQ(now.st_nlink, 1u);
     const std::string text = testsupport::readFile(log);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;  // the notice and two lines

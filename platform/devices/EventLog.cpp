@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <locale.h>
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
 EventLog& EventLog::shared() {
@@ -65,7 +66,8 @@ void EventLog::clear() {
 }
 
 std::string EventLog::format(const Entry& e) const {
-    return stringWithFormat("%.3f %s", e.time - mOrigin, e.text.c_str());
+    // One event, one line on the terminal, whatever text the event carries.
+    return stringWithFormat("%.3f ", e.time - mOrigin) + Log::escaped(e.text);
 }
 
 std::vector<std::string> EventLog::formattedLines() const {
@@ -80,18 +82,18 @@ std::string eventQuote(const std::string& text) {
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
         default: out += c;
         }
     }
-    return out + "\"";
+    // Control characters (ESC, NUL, C1 ...) and bytes that are not UTF-8 are written out too:
+    // these lines reach the terminal and the analytics log.
+    return Log::escaped(out) + "\"";
 }
 
 std::string eventWord(const std::string& text) {
     if (text.empty()) return "-";
     for (unsigned char c : text)
         if (c <= ' ' || c == '"' || c == '\\' || c == 0x7f) return eventQuote(text);
+    if (Log::escaped(text) != text) return eventQuote(text);  // C1 controls, bytes not UTF-8
     return text;
 }

@@ -15,6 +15,7 @@
 #include "platform/devices/Simulator.h"
 #include "platform/devices/Sndfile.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
@@ -538,12 +539,11 @@ bool Mixer::Impl::openRecording(const std::string& path, uint64_t from, std::str
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, std::max<size_t>(slash, 1));
     std::string part = dir + "/." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(part.data(), O_CLOEXEC);
+    const int fd = Files::createTemporary(part);
     if (fd < 0) {
         if (error) *error = std::string("cannot write ") + path + ": " + std::strerror(errno);
         return false;
     }
-    ::fchmod(fd, 0644);
     d->recPath = path;
     d->recPart = part;
     d->rec = d->sndfile->openFd(fd, SFM_WRITE, &info, SF_TRUE);

@@ -74,15 +74,15 @@ std::string writeImage(const ImagePtr& image, const std::string& prefix, double 
     }
     // Written whole under a temporary name, then linked to the first free name: a link never
     // replaces an existing file, so no photo is ever overwritten.
+    // The temporary is new, with the umask's mode, and locked while it is written, so a
+    // program starting on another home leaves it alone when it sweeps the folder.
     std::string tmp = gFolder + "/.saving-XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
+    const int fd = Files::createTemporary(tmp);
     if (fd < 0) {
         Log::printf("PhotoLibrary: cannot write into %s", gFolder.c_str());
         return "";
     }
     const bool ok = writeAll(fd, jpeg) && ::fsync(fd) == 0;
-    ::fchmod(fd, 0644);
-    ::close(fd);
     std::string saved;
     for (int n = 0; ok && n < 1000 && saved.empty(); ++n) {
         const std::string path = gFolder + "/" + fileName(prefix, date, n);
@@ -90,6 +90,7 @@ std::string writeImage(const ImagePtr& image, const std::string& prefix, double 
         else if (errno != EEXIST) break;
     }
     ::unlink(tmp.c_str());
+    ::close(fd);
     if (saved.empty()) Log::printf("PhotoLibrary: the photo could not be saved in %s", gFolder.c_str());
     return saved;
 }

@@ -1,7 +1,10 @@
 #include "platform/foundation/Log.h"
 
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Utf8.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -16,6 +19,7 @@ struct LogState {
     std::vector<std::string> lines;
     bool quiet = false;
     std::string file;
+    std::mutex fileMutex;
 };
 LogState& state() {
     static LogState* s = new LogState();  // usable during static teardown
@@ -37,7 +41,9 @@ std::string stamp() {
     return out;
 }
 
-void emit(const std::string& line, bool warning) {
+void emit(const std::string& text, bool warning) {
+    // One message, one line, whatever it quotes (a name from a file, text from a field).
+    const std::string line = Log::escaped(text);
     LogState& s = state();
     std::string file;
     bool quiet;
@@ -54,13 +60,30 @@ void emit(const std::string& line, bool warning) {
     }
     if (!file.empty()) {
         std::string out = stamp() + " " + line + "\n";
-        // Never waits: a FIFO put in the log's place without a reader is not opened at all.
-        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
-        if (fd >= 0) {
-            ssize_t n = ::write(fd, out.data(), out.size());
-            (void)n;
-            ::close(fd);
+        std::string aside;
+        // One writer at a time, so a log found out of place is set aside once.
+        std::lock_guard<std::mutex> lock(s.fileMutex);
+        const int fd = Files::openLog(file, &aside);
+        if (fd < 0) return;
+        if (!aside.empty()) {
+            const std::string notice = "The log's place held something other than a log file (a link, a FIFO, a folder); "
+                                       "it is kept as " + Log::escaped(aside) + " and this log begins afresh";
+            out = stamp() + " " + notice + "\n" + out;
+            if (!quiet) {
+                const std::string said = "tallyrig: " + notice + "\n";
+                fwrite(said.data(), 1, said.size(), stderr);
+            }
+            std::lock_guard<std::mutex> lines(s.mutex);
+            s.lines.push_back(notice);
         }
+        size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += (size_t)n;
+        }
+        ::close(fd);
     }
 }
 
@@ -119,6 +142,46 @@ void clear() {
 void setQuiet(bool quiet) {
     std::lock_guard<std::mutex> lock(state().mutex);
     state().quiet = quiet;
+}
+
+std::string escaped(const std::string& text) {
+    bool plain = true;
+    for (char c : text) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b >= 0x7F) plain = false;
+    }
+    if (plain) return text;
+    std::string out;
+    out.reserve(text.size() + 8);
+    char hex[8];
+    for (size_t i = 0; i < text.size();) {
+        size_t len = 1;
+        const char32_t c = utf8::decodeWellFormed(text, i, &len);
+        if (c == utf8::kIllFormed) {
+            snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(text[i]));
+            out += hex;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == 0x1B) {
+            out += "\\e";
+        } else if (c == 0) {
+            out += "\\0";
+        } else if (c < 0x20 || c == 0x7F) {
+            snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(c));
+            out += hex;
+        } else if (c >= 0x80 && c < 0xA0) {
+            snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(c));
+            out += hex;
+        } else {
+            out.append(text, i, len);
+        }
+        i += len;
+    }
+    return out;
 }
 
 void setFile(const std::string& path) {

@@ -1,7 +1,8 @@
 #pragma once
 // The system log: one line per message to Library/Logs/tallyrig.log when a home is set, and
 // warnings and errors also to stderr. Routine lines (info) stay off the terminal, so a normal
-// start prints nothing there. Tests can capture the lines.
+// start prints nothing there. Tests can capture the lines. A message is one line: its control
+// characters are written out (escaped), whatever text it quotes.
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ const std::vector<std::string>& lines();
 void clear();
 void setQuiet(bool quiet);  // stop echoing warnings to stderr (tests)
 void setFile(const std::string& path);  // "" stops writing to a file
+// `text` fit for one line of a log or a terminal: control characters (C0, DEL and C1) written
+// as \n, \r, \t, \e, \0 or \xHH (C1 as \u0080 ... \u009f), and bytes that are not UTF-8 as
+// \xHH; everything else as it is.
+std::string escaped(const std::string& text);
 }
 
 // The design's NSLog.

@@ -3,12 +3,16 @@
 #include "platform/foundation/Log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,7 +48,7 @@ bool writeAll(int fd, const std::string& bytes) {
 
 namespace Paths {
 
-bool setHome(const std::string& dir) {
+bool setHome(const std::string& dir, const std::vector<std::string>& sharedFolders) {
     if (dir.empty()) return false;
     std::error_code ec;
     fs::path p = fs::absolute(fs::path(dir), ec);
@@ -58,8 +62,10 @@ bool setHome(const std::string& dir) {
     Log::setFile(ok ? home + "/Library/Logs/tallyrig.log" : std::string());
     if (!ok) Log::write("Couldn't create the home folders in " + home);
     // A save killed between its temporary and the rename leaves the temporary behind.
-    for (const char* sub : {"", "/Documents", "/Library", "/Library/Preferences", "/tmp", "/Outbox"})
+    for (const char* sub : {"", "/Documents", "/Library", "/Library/Preferences", "/Library/Logs", "/tmp", "/Outbox",
+                            "/Pictures/Tallyrig"})
         Files::removeLeftoverTemporaries(home + sub);
+    for (const std::string& shared : sharedFolders) Files::removeLeftoverTemporaries(shared, Files::TemporaryScope::Shared);
     return ok;
 }
 
@@ -169,21 +175,17 @@ bool writeAtomically(const std::string& path, const std::string& bytes) {
     }
     std::string dir = deletingLastPathComponent(path);
     std::string name = lastPathComponent(path);
-    std::string tmpl = appendingPathComponent(dir.empty() ? "." : dir, "." + name + ".tmp-XXXXXX");
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+    std::string tmpPath = appendingPathComponent(dir.empty() ? "." : dir, "." + name + ".tmp-XXXXXX");
+    int fd = createTemporary(tmpPath);
     if (fd < 0) {
         const int err = errno;
         Log::write("Couldn't write " + path + ": " + std::strerror(err));
         errno = err;
         return false;
     }
-    std::string tmpPath(buf.data());
-    // Keep the mode of the file being replaced; new files get the usual rw-r--r--.
+    // A replaced file keeps its mode; a new one has the umask's (given at its creation).
     struct stat st;
-    mode_t mode = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0644;
-    ::fchmod(fd, mode);
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
     int err = errno;
     ok = (::close(fd) == 0) && ok;
@@ -208,7 +210,83 @@ bool writeAtomically(const std::string& path, const std::string& bytes) {
 
 bool append(const std::string& path, const std::string& bytes) {
     if (simulatedFailure(path)) return false;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, bytes);
+    ok = (::close(fd) == 0) && ok;
+    return ok;
+}
+
+int createTemporary(std::string& pathTemplate) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr size_t kRandom = 6;
+    if (pathTemplate.size() < kRandom || pathTemplate.compare(pathTemplate.size() - kRandom, kRandom, "XXXXXX") != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    const size_t at = pathTemplate.size() - kRandom;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char bytes[kRandom];
+        if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != (ssize_t)sizeof bytes) {
+            // Early in boot there may be no entropy yet: the clock and a counter suffice for a name.
+            static std::atomic<unsigned> counter{0};
+            unsigned long long seed = (unsigned long long)::time(nullptr) * 2654435761ull + counter++ * 40503ull + (unsigned)getpid();
+            for (unsigned char& b : bytes) {
+                seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+                b = (unsigned char)(seed >> 56);
+            }
+        }
+        for (size_t i = 0; i < kRandom; ++i) pathTemplate[at + i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
+        // 0666: the kernel takes the umask off, as for every desktop program's new files.
+        const int fd = ::open(pathTemplate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        int locked;
+        do locked = ::flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        // A sweep may have taken the name away between the open and the lock: start again.
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int openLog(const std::string& path, std::string* setAsideTo) {
+    if (setAsideTo) setAsideTo->clear();
+    auto isLog = [](const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink <= 1; };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && !isLog(st)) {
+            // Something else stands in the log's place: a link (perhaps to a file of the user's
+            // that a log line must never reach), a FIFO, a device, a folder or a second name of
+            // another file. It is kept aside as it is, never followed or opened. No log line
+            // here: the log itself is being opened; the caller tells.
+            const std::string aside = path + ".corrupt";
+            Files::remove(aside);
+            if (::rename(path.c_str(), aside.c_str()) != 0) return -1;
+            if (setAsideTo) *setAsideTo = aside;
+            continue;
+        }
+        // Never follows a link put there after the look, never waits on a FIFO.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW,
+                              0666);
+        if (fd < 0) {
+            if (errno == ELOOP || errno == ENXIO || errno == EISDIR) continue;
+            return -1;
+        }
+        if (::fstat(fd, &st) == 0 && isLog(st)) return fd;
+        ::close(fd);
+    }
+    errno = ELOOP;
+    return -1;
+}
+
+bool appendToLog(const std::string& path, const std::string& bytes, std::string* setAsideTo) {
+    const int fd = openLog(path, setAsideTo);
     if (fd < 0) return false;
     bool ok = writeAll(fd, bytes);
     ok = (::close(fd) == 0) && ok;
@@ -258,17 +336,41 @@ bool isAtomicWriteTemporary(const std::string& name) {
     return true;
 }
 
-int removeLeftoverTemporaries(const std::string& dir) {
+bool isLeftoverTemporary(const std::string& name, TemporaryScope scope) {
+    static const std::string kPhoto = ".saving-";
+    static const std::string kPart = ".zip.part";
+    constexpr size_t kRandom = 6;
+    auto randomTail = [&](size_t from) {
+        if (name.size() != from + kRandom) return false;
+        for (size_t i = from; i < name.size(); ++i)
+            if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+        return true;
+    };
+    if (name.compare(0, kPhoto.size(), kPhoto) == 0 && randomTail(kPhoto.size())) return true;
+    if (scope == TemporaryScope::Shared) return false;
+    if (isAtomicWriteTemporary(name)) return true;
+    return name.size() > kPart.size() && name.compare(name.size() - kPart.size(), kPart.size(), kPart) == 0;
+}
+
+int removeLeftoverTemporaries(const std::string& dir, TemporaryScope scope) {
     int removed = 0;
     for (const std::string& name : list(dir)) {
-        if (!isAtomicWriteTemporary(name)) continue;
+        if (!isLeftoverTemporary(name, scope)) continue;
         const std::string path = appendingPathComponent(dir, name);
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        // A writer still alive holds its temporary locked (createTemporary): a program on
+        // another home saving into a shared folder, say.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
         if (::unlink(path.c_str()) == 0) {
             ++removed;
             Log::info("Removed the leftover temporary " + path);
         }
+        if (fd >= 0) ::close(fd);
     }
     return removed;
 }

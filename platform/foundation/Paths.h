@@ -10,8 +10,10 @@
 
 namespace Paths {
 // Sets the home folder and creates Documents/, Library/, Library/Preferences/, Library/Logs/, tmp/, Outbox/.
-// Temporaries that an interrupted atomic write left in those folders are removed (logged).
-bool setHome(const std::string& dir);
+// Temporaries that a killed program left in those folders (and in Pictures/Tallyrig/) are removed
+// (logged); in `sharedFolders`, folders outside the home that the program also writes into (the
+// desktop's pictures folder), only the temporaries of its photos.
+bool setHome(const std::string& dir, const std::vector<std::string>& sharedFolders = {});
 const std::string& home();
 std::string documents();
 std::string library();
@@ -35,9 +37,23 @@ inline constexpr size_t kDefaultReadCap = size_t(256) << 20;
 // blocking and checked by fstat, so nothing stalls) or holds more than `maxBytes`.
 std::optional<std::string> read(const std::string& path, size_t maxBytes = kDefaultReadCap);
 // A temporary in the same folder (".NAME.tmp-XXXXXX"), synced, then renamed over `path`. On a
-// failure the old file stays as it was and the temporary is removed; errno tells why.
+// failure the old file stays as it was and the temporary is removed; errno tells why. A new
+// file gets the mode every desktop program's new files get (0666 less the umask); a replaced
+// one keeps its own.
 bool writeAtomically(const std::string& path, const std::string& bytes);
 bool append(const std::string& path, const std::string& bytes);
+// Creates a new file from `pathTemplate`, whose name ends in "XXXXXX" (replaced by a free
+// random name, written back into it), with mode 0666 less the umask, and holds an exclusive
+// flock on it so the start-up sweep leaves it alone while this process lives. The descriptor
+// (close-on-exec, read and write), or -1 with errno.
+int createTemporary(std::string& pathTemplate);
+// Opens a log for appending, never following a link and never waiting: anything in the log's
+// place but a regular file of its own (a link, a FIFO, a device, a folder, a second hard link
+// to another file) is set aside as "<path>.corrupt" and a fresh log begun. *setAside gets
+// where it went ("" when nothing was). The descriptor, or -1 (errno) when there is none.
+int openLog(const std::string& path, std::string* setAside);
+// One whole append to a log opened as openLog opens it.
+bool appendToLog(const std::string& path, const std::string& bytes, std::string* setAside);
 // Appends to a file that exists (a missing one is not created: false). A write that fails
 // part-way (a full disk) is cut back, so the file never ends in half a record.
 bool appendToExisting(const std::string& path, const std::string& bytes);
@@ -46,9 +62,16 @@ bool appendToExisting(const std::string& path, const std::string& bytes);
 std::string setAside(const std::string& path);
 // The name of a temporary that writeAtomically makes for a file: ".NAME.tmp-XXXXXX".
 bool isAtomicWriteTemporary(const std::string& name);
-// Removes such temporaries left directly inside `dir` by a write that was killed before its
-// rename (each logged). Returns how many.
-int removeLeftoverTemporaries(const std::string& dir);
+// The temporaries the program writes: ".NAME.tmp-XXXXXX" (atomic writes), ".saving-XXXXXX"
+// (photos, written whole before they get their name) and "NAME.zip.part" (archives being
+// zipped). A folder of the home may hold any of them; a folder shared with the desktop only
+// the photos'.
+enum class TemporaryScope { Home, Shared };
+bool isLeftoverTemporary(const std::string& name, TemporaryScope scope);
+// Removes the regular files of those names left directly inside `dir` by a program that was
+// killed before it finished them (each logged), except one that a living writer still holds
+// (createTemporary's lock). Returns how many.
+int removeLeftoverTemporaries(const std::string& dir, TemporaryScope scope = TemporaryScope::Home);
 // True for a regular file itself, not through a link.
 bool isRegularFile(const std::string& path);
 // Tests: writeAtomically, append and appendToExisting of paths under `prefix` fail with `error`

@@ -54,39 +54,40 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 std::vector<uint32_t> codePoints(const std::string& s) {
     std::vector<uint32_t> out;
     out.reserve(s.size());
-    size_t i = 0, n = s.size();
-    while (i < n) {
-        uint8_t b = (uint8_t)s[i];
-        int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-        uint32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        bool ok = len > 0 && i + (size_t)len <= n;
-        for (int k = 1; ok && k < len; ++k) {
-            uint8_t cb = (uint8_t)s[i + (size_t)k];
-            if ((cb & 0xC0) != 0x80) ok = false;
-            c = (c << 6) | (cb & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are malformed too.
-        static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (ok && (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))) ok = false;
-        if (!ok) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(c);
-        i += (size_t)len;
+    for (size_t i = 0; i < s.size();) {
+        size_t len = 1;
+        const char32_t c = utf8::decodeWellFormed(s, i, &len);
+        out.push_back(c == utf8::kIllFormed ? 0xFFFD : static_cast<uint32_t>(c));
+        i += len;
     }
     return out;
 }
 
 // Strings read from files are always valid UTF-8 (bad bytes become U+FFFD).
-std::string validUtf8(const std::string& s) {
-    bool ascii = true;
-    for (char c : s)
-        if ((uint8_t)c >= 0x80) ascii = false;
-    if (ascii) return s;
+std::string validUtf8(const std::string& s) { return utf8::makeValid(s); }
+
+// XML 1.0 has no form for most control characters, U+FFFE and U+FFFF, not even as a character
+// reference: a reader must reject them. Such a character, and any byte that is not UTF-8, is
+// written as U+FFFD so the file stays well-formed for every reader.
+bool xmlCharacter(char32_t c) {
+    if (c < 0x20) return c == 0x9 || c == 0xA || c == 0xD;
+    return c != 0xFFFE && c != 0xFFFF && c != utf8::kIllFormed;
+}
+
+std::string xmlText(const std::string& s, bool* replaced) {
     std::string out;
-    for (uint32_t c : codePoints(s)) utf8::append(out, c);
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        size_t len = 1;
+        const char32_t c = utf8::decodeWellFormed(s, i, &len);
+        if (xmlCharacter(c)) {
+            out.append(s, i, len);
+        } else {
+            utf8::append(out, 0xFFFD);
+            *replaced = true;
+        }
+        i += len;
+    }
     return out;
 }
 
@@ -468,14 +469,14 @@ bool toValue(plist_t node, Value& out, int depth, uint64_t& budget) {
     }
 }
 
-plist_t toNode(const Value& v, bool uids, int depth) {
+plist_t toNode(const Value& v, bool uids, int depth, bool* replaced) {
     if (depth > kMaxDepth) return nullptr;
     switch (v.type()) {
     case Value::Type::Null: return nullptr;
     case Value::Type::Bool: return plist_new_bool(v.boolValue() ? 1 : 0);
     case Value::Type::Integer: return plist_new_uint((uint64_t)v.longLongValue());
     case Value::Type::Real: return plist_new_real(v.doubleValue());
-    case Value::Type::String: return plist_new_string(v.stringValue().c_str());
+    case Value::Type::String: return plist_new_string(xmlText(v.stringValue(), replaced).c_str());
     case Value::Type::Data: {
         const auto& b = v.dataValue();
         return plist_new_data(reinterpret_cast<const char*>(b.data()), b.size());
@@ -485,7 +486,7 @@ plist_t toNode(const Value& v, bool uids, int depth) {
         plist_t a = plist_new_array();
         for (const Value& e : v.arrayValue()) {
             if (e.isNull()) continue;
-            plist_t n = toNode(e, uids, depth + 1);
+            plist_t n = toNode(e, uids, depth + 1, replaced);
             if (!n) {
                 plist_free(a);
                 return nullptr;
@@ -502,12 +503,12 @@ plist_t toNode(const Value& v, bool uids, int depth) {
         plist_t d = plist_new_dict();
         for (const auto& kv : v.dictionaryValue()) {
             if (kv.second.isNull()) continue;
-            plist_t n = toNode(kv.second, uids, depth + 1);
+            plist_t n = toNode(kv.second, uids, depth + 1, replaced);
             if (!n) {
                 plist_free(d);
                 return nullptr;
             }
-            plist_dict_set_item(d, kv.first.c_str(), n);
+            plist_dict_set_item(d, xmlText(kv.first, replaced).c_str(), n);
         }
         return d;
     }
@@ -768,16 +769,28 @@ std::optional<Value> read(const std::string& path, size_t maxBytes) {
 }
 
 std::string toXml(const Value& v) {
-    PlistPtr node(toNode(v, false, 0));
+    bool replaced = false;
+    PlistPtr node(toNode(v, false, 0, &replaced));
     if (!node) return {};
+    if (replaced) Log::write("Property list: characters XML cannot hold are written as U+FFFD");
     char* out = nullptr;
     uint32_t len = 0;
     {
         CLocaleScope c;
         plist_to_xml((plist_t)node.get(), &out, &len);
     }
-    std::string s = out ? std::string(out, len) : std::string();
+    std::string raw = out ? std::string(out, len) : std::string();
     if (out) plist_to_xml_free(out);
+    // A carriage return written as itself reads back as a line feed (XML's line-end rule); only
+    // strings hold one, as the layout around them uses line feeds alone.
+    std::string s;
+    s.reserve(raw.size());
+    for (char c : raw) {
+        if (c == '\r')
+            s += "&#13;";
+        else
+            s += c;
+    }
     return s;
 }
 

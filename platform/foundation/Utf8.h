@@ -32,6 +32,17 @@ inline void append(std::string& s, uint32_t c) {
 // never equals a real character) and takes 1.
 char32_t decodeAt(const std::string& s, size_t i, size_t* length);
 
+// The code point of the well-formed sequence starting at byte `i` (< s.size()) of `s`, with
+// *length its bytes; kIllFormed and a length of 1 when none starts there (a stray or cut
+// sequence, an overlong form, a surrogate, a value past U+10FFFF).
+inline constexpr char32_t kIllFormed = 0xFFFFFFFF;
+char32_t decodeWellFormed(const std::string& s, size_t i, size_t* length);
+// Whether `s` is well-formed UTF-8 throughout.
+bool isValid(const std::string& s);
+// `s` with every byte that starts no well-formed sequence replaced by U+FFFD; valid text is
+// returned as it is.
+std::string makeValid(const std::string& s);
+
 // Unicode simple case folding ('É' folds to 'é', 'A' to 'a'), from Unicode's tables:
 // the same whatever the process locale, unlike towlower.
 char32_t foldCase(char32_t c);

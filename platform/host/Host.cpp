@@ -1,6 +1,7 @@
 #include "platform/host/Host.h"
 #include "platform/host/ScreenDensityProbe.h"
 #include "platform/host/ExitSignals.h"
+#include "platform/host/HomeLock.h"
 #include "platform/host/QtMessages.h"
 
 #include <QCoreApplication>
@@ -78,15 +79,26 @@ const DeviceProfile& currentDeviceProfile() { return gProfile ? *gProfile : defa
 
 Window* HostSession::window() const { return ScriptDriver::window(); }
 
-std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory factory, std::string* error) {
-    auto fail = [&](std::string why) -> std::unique_ptr<HostSession> {
+std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory factory, std::string* error, int* status) {
+    auto fail = [&](std::string why, int code = kExitSetupFailed) -> std::unique_ptr<HostSession> {
         if (error) *error = std::move(why);
+        if (status) *status = code;
         return nullptr;
     };
     if (gSessionActive) return fail("a session is already running");
 
     std::string home = config.home.empty() ? defaultHomeDir() : config.home;
-    if (!Paths::setHome(home)) return fail("cannot use the home folder " + home);
+    // The home is this program's alone before anything in it is read, swept or written.
+    long holder = 0;
+    if (HomeLock::take(home, &holder) == HomeLock::Result::InUse)
+        return fail(HomeLock::inUseMessage(home, holder, false), kExitHomeInUse);
+    const std::string photos =
+        config.headless ? Files::appendingPathComponent(home, "Pictures/Tallyrig") : desktopPicturesFolder();
+    if (!Paths::setHome(home, {photos})) {
+        HomeLock::release();
+        return fail("cannot use the home folder " + Log::escaped(home));
+    }
+    HomeLock::logTakeOver();
     std::string bundle = config.bundle.empty() ? defaultBundleDir() : config.bundle;
     if (!Files::isDirectory(bundle)) Log::write("Host: no bundle folder at " + bundle);
     Paths::setBundle(bundle);
@@ -121,7 +133,7 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
     // The window asks GeoClue2 when the system bus offers it; headless runs stay simulated.
     LocationSources::setChoice(machine ? LocationSourceChoice::Automatic : LocationSourceChoice::Simulated);
     CaptureSession::setBackendChoice(machine ? CameraBackendChoice::Automatic : CameraBackendChoice::Simulated);
-    PhotoLibrary::setFolder(config.headless ? Files::appendingPathComponent(home, "Pictures/Tallyrig") : desktopPicturesFolder());
+    PhotoLibrary::setFolder(photos);
     Torch::setBackendChoice(machine ? TorchBackendChoice::Automatic : TorchBackendChoice::Simulated);
     // Headless, sounds render on the clock. The window opens the audio device once its first
     // frame is on screen (runWindow); sounds played before then wait for it.
@@ -166,6 +178,8 @@ HostSession::~HostSession() {
     EventLog::shared().clear();
     gProfile = nullptr;
     gSessionActive = false;
+    // Last: everything this session saves is on disk.
+    HomeLock::release();
 }
 
 int runHeadless(const HostConfig& config, DelegateFactory factory, std::istream& in, std::ostream& out,
@@ -176,21 +190,22 @@ int runHeadless(const HostConfig& config, DelegateFactory factory, std::istream&
     if (config.script != "-") {
         file.open(config.script);
         if (!file) {
-            err << "tallyrig: cannot read the script " << config.script << "\n";
-            return 2;
+            err << "tallyrig: cannot read the script " << Log::escaped(config.script) << "\n";
+            return kExitSetupFailed;
         }
         script = &file;
         name = config.script;
     }
     std::string error;
-    auto session = launch(config, std::move(factory), &error);
+    int status = kExitSetupFailed;
+    auto session = launch(config, std::move(factory), &error, &status);
     if (!session) {
         err << "tallyrig: " << error << "\n";
-        return 2;
+        return status;
     }
-    int status = session->driver().runScript(*script, out, err, name);
+    const int result = session->driver().runScript(*script, out, err, name);
     out.flush();
-    return status;
+    return result;
 }
 
 const char* const kNoDisplayMessage =
@@ -220,22 +235,34 @@ bool displayAvailable(const std::string& platform, const std::string& x11, const
 int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<ApplicationDelegate>()> makeDelegate) {
     ParsedOptions parsed = parseHostOptions(argc, argv);
     if (!parsed.ok) {
-        std::cerr << "tallyrig: " << parsed.error << "\nTry 'tallyrig --help'.\n";
-        return 2;
+        std::cerr << "tallyrig: " << Log::escaped(parsed.error) << "\nTry 'tallyrig --help'.\n";
+        return kExitSetupFailed;
     }
     const HostConfig& config = parsed.config;
     if (config.help) {
         std::cout << hostHelpText();
         return 0;
     }
-    installQtMessageLog();
-    prepareHeapForStart();
     if (!std::getenv("XDG_RUNTIME_DIR")) {
         // Qt complains without one; a private folder is enough.
         std::string dir = "/tmp/tallyrig-runtime-" + std::to_string(getuid());
         mkdir(dir.c_str(), 0700);
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     }
+    // A second start on a home in use says so before it opens anything, and asks the running
+    // program's window to come to the front.
+    const std::string home = config.home.empty() ? defaultHomeDir() : config.home;
+    long holder = 0;
+    if (HomeLock::take(home, &holder) == HomeLock::Result::InUse) {
+        const bool front = !config.headless && FrontRequests::send(home);
+        std::cerr << "tallyrig: " << HomeLock::inUseMessage(home, holder, front) << "\n";
+        return kExitHomeInUse;
+    }
+    struct ReleaseAtEnd {
+        ~ReleaseAtEnd() { HomeLock::release(); }
+    } releaseAtEnd;
+    installQtMessageLog();
+    prepareHeapForStart();
     if (config.headless) {
         // No display: draw offscreen, and never load sensor plugins that fake readings.
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -251,7 +278,7 @@ int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<Applica
     };
     if (!displayAvailable(env("QT_QPA_PLATFORM"), env("DISPLAY"), env("WAYLAND_DISPLAY"))) {
         std::cerr << kNoDisplayMessage << "\n";
-        return 2;
+        return kExitSetupFailed;
     }
     return runWindow(config, std::move(makeDelegate));
 }

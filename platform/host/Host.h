@@ -36,22 +36,30 @@ public:
     bool launchSucceeded() const { return mLaunchOk; }
 
 private:
-    friend std::unique_ptr<HostSession> launch(const HostConfig&, DelegateFactory, std::string*);
+    friend std::unique_ptr<HostSession> launch(const HostConfig&, DelegateFactory, std::string*, int*);
     HostSession() = default;
     HostConfig mConfig;
     ScriptDriver mDriver;
     bool mLaunchOk = false;
 };
 
-// Sets up the platform for `config` and launches the application: home (created), bundle and
-// its fonts, device class and screen, a manual clock when headless (the system clock in a
-// window), services, ads, and the delegate from `factory` (launched with the config's launch
-// notification, if any). Returns nullptr with *error when the home cannot be made.
-// Only one session may exist at a time.
-std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory factory, std::string* error = nullptr);
+// The program's exit statuses besides 0: a failed script command, a start that cannot go on
+// (bad options, no display, no home), and a home another running program holds.
+inline constexpr int kExitScriptFailed = 1;
+inline constexpr int kExitSetupFailed = 2;
+inline constexpr int kExitHomeInUse = 3;
+
+// Sets up the platform for `config` and launches the application: home (created and locked for
+// this process while the session lasts, see HomeLock.h), bundle and its fonts, device class and
+// screen, a manual clock when headless (the system clock in a window), services, ads, and the
+// delegate from `factory` (launched with the config's launch notification, if any). Returns
+// nullptr with *error when the home cannot be made or another running program holds it
+// (*status: kExitSetupFailed or kExitHomeInUse). Only one session may exist at a time.
+std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory factory, std::string* error = nullptr,
+                                    int* status = nullptr);
 
 // Headless: launches, runs the script (config.script: a file or "-" for `in`), terminates.
-// Returns the exit status (0 success, 1 a failed command, 2 setup failure).
+// Returns the exit status (0 success, 1 a failed command, 2 setup failure, 3 the home in use).
 int runHeadless(const HostConfig& config, DelegateFactory factory, std::istream& in, std::ostream& out,
                 std::ostream& err);
 

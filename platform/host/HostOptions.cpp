@@ -250,5 +250,10 @@ Script commands (headless; # starts a comment line):
   log                        sounds, URLs, notifications and torch changes so far, with times
   record FILE.wav | record off   the sound output from now on as 16-bit WAV, until off
 An unknown or failed command stops the run with exit status 1.
+
+One program runs on a home at a time: a second start on a home in use says so and ends (its
+window, if it has one, comes to the front).
+Exit status: 0 done; 1 a script command failed; 2 bad options, no display or no usable home;
+3 the home is in use by another running Tallyrig.
 )";
 }

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -36,6 +37,7 @@
 #include "platform/graphics/QtBridge.h"
 #include "platform/host/ExitSignals.h"
 #include "platform/host/Host.h"
+#include "platform/host/HomeLock.h"
 #include "platform/host/ScreenDensityProbe.h"
 #include "platform/host/ScreenWindow.h"
 #include "platform/host/SimulatorControls.h"
@@ -436,10 +438,11 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
     std::string error;
     // What the first frame does not show waits until it is on screen.
     Application::shared().deferUntilFirstFrame();
-    auto session = launch(config, std::move(factory), &error);
+    int status = kExitSetupFailed;
+    auto session = launch(config, std::move(factory), &error, &status);
     if (!session) {
         std::cerr << "tallyrig: " << error << "\n";
-        return 2;
+        return status;
     }
     RunLoop::main().attachToQt();
     SimulatorControls::shared().reset();
@@ -497,6 +500,19 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
     });
     ScreenDensityProbe density(&screen);
     screen.requestActivate();
+    // A later start on this home asks for the window instead of running beside it.
+    FrontRequests front;
+    std::unique_ptr<QSocketNotifier> frontNotifier;
+    if (front.listen(Paths::home())) {
+        frontNotifier = std::make_unique<QSocketNotifier>(front.fd(), QSocketNotifier::Read);
+        QObject::connect(frontNotifier.get(), &QSocketNotifier::activated, &screen, [&front, &screen] {
+            if (front.take() == 0) return;
+            Log::info("Another start on this home: the window comes to the front");
+            if (screen.windowStates() & Qt::WindowMinimized) screen.showNormal();
+            screen.raise();
+            screen.requestActivate();
+        });
+    }
     // A window that is not shown at once (started minimised) gets them all the same.
     QTimer::singleShot(3000, &screen, [&screen] {
         Application::shared().firstFrameShown();
@@ -506,9 +522,11 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
         fn();
     });
 
-    int status = qapp.exec();
+    status = qapp.exec();
     Services::setWindowShown(false);
     RunLoop::main().detachFromQt();
+    frontNotifier.reset();
+    front.close();
     session.reset();
     return status;
 }

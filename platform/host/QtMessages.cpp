@@ -12,8 +12,9 @@ namespace {
 // Backends that say what the machine lacks; the program logs what it does without it.
 constexpr const char* kRoutineCategories[] = {"qt.multimedia", "qt.positioning", "qt.sensors"};
 // The same said without a category: Qt Multimedia's PulseAudio client, QStandardPaths on the
-// runtime folder (missing or shared under su and sudo; the program then uses its own).
-constexpr const char* kRoutinePrefixes[] = {"PulseAudioService:", "QStandardPaths:"};
+// runtime folder (missing or shared under su and sudo; the program then uses its own), a window
+// platform that cannot do what was asked of it (raising the window where nothing stacks).
+constexpr const char* kRoutinePrefixes[] = {"PulseAudioService:", "QStandardPaths:", "This plugin does not support"};
 
 QtMessageHandler gPrevious = nullptr;
 
@@ -23,10 +24,12 @@ void logQtMessage(QtMsgType type, const QMessageLogContext& context, const QStri
                                : QStringLiteral("Qt: %1").arg(text);
     Log::info(line.toStdString());
     if (isRoutineQtMessage(type, context.category, text)) return;
+    // One message, one line on the terminal, whatever a name in it holds.
+    const QString safe = QString::fromStdString(Log::escaped(text.toStdString()));
     if (gPrevious) {
-        gPrevious(type, context, text);
+        gPrevious(type, context, safe);
     } else {
-        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, safe)));
         std::fflush(stderr);
     }
 }

@@ -15,6 +15,7 @@
 #include "platform/foundation/BackgroundWork.h"
 #include "platform/devices/Mixer.h"
 #include "platform/devices/Simulator.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
@@ -61,7 +62,7 @@ void dumpView(const View* v, int depth, std::vector<std::string>* lines) {
     std::string img = v->debugImageName();
     if (!img.empty()) line += " img=" + img;
     std::string text = v->debugText();
-    if (!text.empty()) line += " \"" + text + "\"";
+    if (!text.empty()) line += " \"" + Log::escaped(text) + "\"";  // one view, one line
     lines->push_back(line);
     for (const auto& s : v->subviews()) dumpView(s.get(), depth + 1, lines);
 }
@@ -376,7 +377,7 @@ int ScriptDriver::runScript(std::istream& in, std::ostream& out, std::ostream& e
         std::string output;
         bool ok = run(line, &output);
         if (!ok) {
-            err << name << ":" << number << ": " << output << "\n";
+            err << Log::escaped(name) << ":" << number << ": " << Log::escaped(output) << "\n";
             err.flush();
             return 1;
         }

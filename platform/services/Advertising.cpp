@@ -116,9 +116,9 @@ void AdView::loadRequest(const AdRequest& request) {
         loop.performAfter(kHouseAdLoadTime, finish, RunLoopMode::Common);
         return;
     }
-    // A caller that reloads on every failure must not spin: failures are spaced out.
+    // A caller that reloads on every failure must not spin: failures come further apart.
     const double now = loop.now();
-    const double due = mLastFailure + Advertising::retryDelay();
+    const double due = mLastFailure + Advertising::backoffAfter(mFailures);
     if (due <= now)
         loop.performLater(finish);
     else
@@ -129,6 +129,7 @@ void AdView::finishLoad(unsigned long long generation) {
     if (generation != mGeneration) return;  // a newer request took over
     if (Advertising::houseAdsEnabled()) {
         mLoaded = true;
+        mFailures = 0;
         setNeedsDisplay();
         recordAd(kind() + " loaded");
         reportReceived();
@@ -136,6 +137,7 @@ void AdView::finishLoad(unsigned long long generation) {
     }
     mLoaded = false;
     mLastFailure = RunLoop::main().now();
+    ++mFailures;
     setNeedsDisplay();
     recordAd(kind() + " failed");
     reportFailed(kNoFillError);

@@ -44,13 +44,15 @@ bool houseAdsEnabled();
 const Value& settings();
 std::string setting(const std::string& key);
 void reloadSettings();
-// A repeated failure of the same ad comes no sooner than this after the previous one
-// (30 s), so a caller that reloads on every failure does not spin.
+// An ad that keeps failing is asked for less and less often, every kind alike, so a caller
+// that reloads on every failure does not spin: after n failures in a row the next answer
+// comes no sooner than retryDelay() x 2^(n-1) after the last one (30 s, 60 s, 120 s ...), at
+// most kMaxBackoff (10 minutes); a load that succeeds starts over. A banner or native ad view
+// counts its own failures; interstitials, made anew for every load, count theirs together.
 double retryDelay();
-// Interstitials are made anew for every load, so their spacing is kept across objects: after
-// n failures in a row the next answer comes no sooner than retryDelay() x 2^(n-1) after the
-// last one, at most kMaxInterstitialBackoff (10 minutes); a load that succeeds starts over.
-inline constexpr double kMaxInterstitialBackoff = 600;
+inline constexpr double kMaxBackoff = 600;
+// The wait after `failuresInARow` failures (0 for none).
+double backoffAfter(int failuresInARow);
 double interstitialBackoff();
 // How many ad requests were made (tests).
 int requestCount();
@@ -98,6 +100,7 @@ private:
     bool mLoaded = false;
     unsigned long long mGeneration = 0;
     double mLastFailure = -1e300;
+    int mFailures = 0;  // in a row
     bool mPressed = false;
 };
 

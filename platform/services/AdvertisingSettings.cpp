@@ -60,11 +60,12 @@ std::string setting(const std::string& key) { return settings()[key].stringValue
 
 double retryDelay() { return 30.0; }
 
-double interstitialBackoff() {
-    const int n = state().interstitialFailures;
+double backoffAfter(int n) {
     if (n <= 0) return 0;
-    return std::min(retryDelay() * std::ldexp(1.0, std::min(n - 1, 30)), kMaxInterstitialBackoff);
+    return std::min(retryDelay() * std::ldexp(1.0, std::min(n - 1, 30)), kMaxBackoff);
 }
+
+double interstitialBackoff() { return backoffAfter(state().interstitialFailures); }
 
 double interstitialAnswerDue() { return state().lastInterstitialFailure + interstitialBackoff(); }
 

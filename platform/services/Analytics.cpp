@@ -117,7 +117,12 @@ void Analytics::dispatch() {
         std::string text;
         for (auto& l : mPending) text += l + "\n";
         Files::makeDirectories(Files::deletingLastPathComponent(path));
-        if (!Files::append(path, text)) Log::printf("Analytics: cannot write %s", path.c_str());
+        std::string aside;
+        const bool written = Files::appendToLog(path, text, &aside);
+        if (!aside.empty())
+            Log::write("Analytics: " + path + " was not a log file of its own (a link, a FIFO, a folder); it is kept as " +
+                       aside + " and the log begins afresh");
+        if (!written) Log::printf("Analytics: cannot write %s", path.c_str());
     }
     mPending.clear();
     EventLog::shared().record("analytics dispatch %zu", n);

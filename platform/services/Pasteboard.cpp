@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include "platform/devices/EventLog.h"
+#include "platform/foundation/Utf8.h"
 #include "platform/graphics/QtBridge.h"
 #include "platform/services/Services.h"
 
@@ -24,14 +25,17 @@ QClipboard* desktop() {
 
 namespace Pasteboard {
 
-void setString(const std::string& text) {
+void setString(const std::string& bytes) {
+    // Text on the pasteboard is valid UTF-8, whoever put it there.
+    const std::string text = utf8::makeValid(bytes);
     memory() = {text, nullptr};
     EventLog::shared().record("pasteboard text");
     if (QClipboard* c = desktop()) c->setText(QString::fromStdString(text));
 }
 
 std::string string() {
-    if (QClipboard* c = desktop()) return c->text().toStdString();
+    // The desktop's clipboard may hold lone surrogates; what a field gets is valid UTF-8.
+    if (QClipboard* c = desktop()) return utf8::makeValid(c->text().toStdString());
     return memory().text;
 }
 

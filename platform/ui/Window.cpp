@@ -1,5 +1,7 @@
 #include "platform/ui/Window.h"
 
+#include "platform/foundation/Utf8.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -275,9 +277,11 @@ bool Window::sendMagnify(Point location, double factor) {
 
 // ---------------------------------------------------------------- keys
 
-bool Window::sendText(const std::string& utf8) {
+bool Window::sendText(const std::string& text) {
     Responder* r = mFirstResponder;
-    return r && r->insertText(utf8);
+    // Whatever the keyboard or a script hands over, fields store only valid UTF-8: the files
+    // they end up in are read by others too.
+    return r && r->insertText(utf8::makeValid(text));
 }
 
 bool Window::sendKey(const std::string& name) {

@@ -66,8 +66,9 @@ public:
     static constexpr double kWheelNotchPoints = 40;
     static constexpr double kWheelNotchesPerDoubling = 4;
     // Keyboard text and named keys ("Return", "Backspace", ...) for the first responder.
-    // Return false when no responder took them.
-    bool sendText(const std::string& utf8);
+    // Return false when no responder took them. Bytes of the text that are not UTF-8 arrive
+    // as U+FFFD.
+    bool sendText(const std::string& text);
     bool sendKey(const std::string& name);
     Responder* firstResponder() const { return mFirstResponder; }
     bool isTracking() const { return !mTouches.empty(); }

@@ -260,9 +260,10 @@ std::vector<std::string> repairTimerSlot(Value& slot, int slotIndex) {
     std::vector<std::string> repaired = repairAgainst(slot, makeDefaultTimerSlot(slotIndex));
     const Value defaults = makeDefaultTimerSlot(slotIndex);
     // The default duration indexes the seventeen presets.
-    const int duration = slot[kSettingTimerDefaultDuration].intValue();
-    if (duration < 0 || duration >= TimerPresets::kCount) {
-        Log::printf("Timer slot %d: default duration %d is no preset; using the slot's default", slotIndex + 1, duration);
+    const StoredNumber duration = readStoredInteger(slot, kSettingTimerDefaultDuration, 0, TimerPresets::kCount - 1);
+    if (duration.adjusted) {
+        Log::printf("Timer slot %d: default duration %s is no preset; using the slot's default", slotIndex + 1,
+                    duration.stored.c_str());
         slot.set(kSettingTimerDefaultDuration, defaults[kSettingTimerDefaultDuration]);
         repaired.push_back(kSettingTimerDefaultDuration);
     }
@@ -307,19 +308,54 @@ Value settingDefault(const std::string& key) {
     return Value();
 }
 
-double storedNumber(const Value& settings, const char* key, double lo, double hi, StoredRange range) {
+std::string storedValueText(const Value& v) {
+    switch (v.type()) {
+    case Value::Type::Null: return "nothing";
+    case Value::Type::Bool:
+    case Value::Type::Integer:
+    case Value::Type::Real: return v.stringValue();
+    case Value::Type::String: return "\"" + Log::escaped(v.stringValue()) + "\"";
+    case Value::Type::Data: return "data";
+    case Value::Type::Date: return "a date";
+    case Value::Type::Array: return "a list";
+    case Value::Type::Dictionary: return "a dictionary";
+    }
+    return "nothing";
+}
+
+StoredNumber readStoredNumber(const Value& settings, const char* key, double lo, double hi, StoredRange range) {
     const Value& v = settings[key];
+    StoredNumber r;
+    r.stored = storedValueText(v);
     const bool number = v.isReal() || v.isInteger() || v.isBool();
     const double d = number ? v.doubleValue() : NAN;
     if (!std::isfinite(d) || (range == StoredRange::Rate && d <= 0)) {
         const Value def = settingDefault(key);
-        return def.isNull() ? lo : std::clamp(def.doubleValue(), lo, hi);
+        r.value = def.isNull() ? lo : std::clamp(def.doubleValue(), lo, hi);
+        r.adjusted = true;
+        r.problem = !std::isfinite(d) ? "is not a number" : "is no rate above 0";
+        return r;
     }
-    return std::clamp(d, lo, hi);
+    r.value = std::clamp(d, lo, hi);
+    r.adjusted = r.value != d;
+    if (r.adjusted) r.problem = "is outside " + Value(lo).stringValue() + " to " + Value(hi).stringValue();
+    return r;
+}
+
+StoredNumber readStoredInteger(const Value& settings, const char* key, int lo, int hi, StoredRange range) {
+    StoredNumber r = readStoredNumber(settings, key, lo, hi, range);
+    r.value = std::trunc(r.value);
+    if (r.adjusted && r.problem.rfind("is outside", 0) == 0)
+        r.problem = "is outside " + std::to_string(lo) + " to " + std::to_string(hi);
+    return r;
+}
+
+double storedNumber(const Value& settings, const char* key, double lo, double hi, StoredRange range) {
+    return readStoredNumber(settings, key, lo, hi, range).value;
 }
 
 int storedInteger(const Value& settings, const char* key, int lo, int hi, StoredRange range) {
-    return static_cast<int>(std::trunc(storedNumber(settings, key, lo, hi, range)));
+    return static_cast<int>(readStoredInteger(settings, key, lo, hi, range).value);
 }
 
 std::string storedSoundName(const Value& settings, const char* key) {

@@ -71,6 +71,23 @@ double storedNumber(const Value& settings, const char* key, double lo, double hi
 // The same, cut to a whole number as the integer keys are read.
 int storedInteger(const Value& settings, const char* key, int lo, int hi, StoredRange range = StoredRange::Limited);
 
+// The same reading with what a warning about it needs, so every warning names the value as
+// it is stored (never a copy cut to 32 bits or rounded for printing).
+struct StoredNumber {
+    double value = 0;       // what the instrument uses (whole for the integer reading)
+    bool adjusted = false;  // not the stored number: not a finite number, outside the range, no rate
+    std::string stored;     // the stored value, as storedValueText gives it
+    std::string problem;    // "is not a number", "is outside 40 to 208", "is no rate above 0"
+};
+StoredNumber readStoredNumber(const Value& settings, const char* key, double lo, double hi,
+                              StoredRange range = StoredRange::Limited);
+StoredNumber readStoredInteger(const Value& settings, const char* key, int lo, int hi,
+                               StoredRange range = StoredRange::Limited);
+// A stored value as a log line names it: a number in full as stored (every digit of an
+// integer, a real to its last digit), a text in quotes (control characters escaped), "nothing"
+// for none, the kind of anything else.
+std::string storedValueText(const Value& v);
+
 // The sound a key of storedSoundKeys() names: its value when it is a file of the key's bundle
 // folder (or "No sound" where that is a choice), else the key's default, logged.
 std::string storedSoundName(const Value& settings, const char* key);

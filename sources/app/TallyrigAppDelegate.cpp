@@ -72,7 +72,6 @@ std::shared_ptr<ApplicationDelegate> makeTallyrigAppDelegate() { return std::mak
 
 TallyrigAppDelegate::~TallyrigAppDelegate() {
     if (mInterstitialRetry) mInterstitialRetry->invalidate();
-    if (mNativeRetry) mNativeRetry->invalidate();
     if (mBanner) mBanner->setDelegate(nullptr);
     if (mMenuNativeAdView) mMenuNativeAdView->setDelegate(nullptr);
     if (mInterstitial) mInterstitial->setDelegate(nullptr);
@@ -616,10 +615,7 @@ void TallyrigAppDelegate::loadNativeAdRequest() {
 std::shared_ptr<View> TallyrigAppDelegate::menuNativeAdView() { return mMenuNativeAdView; }
 
 void TallyrigAppDelegate::nativeAdViewDidReceiveAd(NativeAdView* view) {
-    if (view == mMenuNativeAdView.get()) {
-        gNativeAdLoaded = true;
-        mNativeRetryDelay = kNativeAdFirstRetry;
-    }
+    if (view == mMenuNativeAdView.get()) gNativeAdLoaded = true;
     NotificationCenter::defaultCenter().post(kDidReceiveNativeAd);
 }
 
@@ -627,14 +623,9 @@ void TallyrigAppDelegate::nativeAdViewDidFailToReceiveAd(NativeAdView* view, con
     if (view != mMenuNativeAdView.get()) return;
     gNativeAdLoaded = false;
     NotificationCenter::defaultCenter().post(kDidReceiveNativeAd);
-    // Retry later, each time waiting twice as long: an ad service that keeps failing must not
-    // be asked again and again in a loop.
-    if (mNativeRetry) mNativeRetry->invalidate();
-    std::weak_ptr<TallyrigAppDelegate> weak = weak_from_this();
-    mNativeRetry = Timer::scheduled(mNativeRetryDelay, false, [weak](Timer&) {
-        if (auto self = weak.lock()) self->loadNativeAdRequest();
-    });
-    mNativeRetryDelay = std::min(mNativeRetryDelay * 2, kNativeAdMaxRetry);
+    // Asked again at once: the advertising service spaces a failing ad's answers out (from
+    // 30 s, doubling, up to 10 minutes), as it does for every kind.
+    loadNativeAdRequest();
 }
 
 void TallyrigAppDelegate::nativeAdViewWillLeaveApplication(NativeAdView*) {

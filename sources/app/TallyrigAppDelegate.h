@@ -101,8 +101,6 @@ public:
     TransitionView* stageView() const;
     // The instrument view of the index's controller (nullptr when there is none).
     View* toolView(int index) const;
-    // Delay before the next reload of a failed native ad.
-    double nativeAdRetryDelay() const { return mNativeRetryDelay; }
 
 private:
     BaseView* toolBaseView(int index) const;
@@ -123,15 +121,11 @@ private:
     std::shared_ptr<NativeAdView> mMenuNativeAdView;
 
     std::shared_ptr<Timer> mInterstitialRetry;
-    std::shared_ptr<Timer> mNativeRetry;
-    double mNativeRetryDelay = kNativeAdFirstRetry;
     bool mLaunched = false;
     bool mTerminated = false;
 
 public:
     static constexpr double kInterstitialRetry = 3.0;
-    static constexpr double kNativeAdFirstRetry = 5.0;
-    static constexpr double kNativeAdMaxRetry = 300.0;
     static constexpr double kFlipDuration = 0.5;
 };
 

@@ -46,6 +46,25 @@ public:
     WriteFailure& operator=(const WriteFailure&) = delete;
 };
 
+// The process's umask while this lives (set before, and restored after, anything that starts
+// other threads; the kernel applies it to every file created meanwhile).
+class Umask {
+public:
+    explicit Umask(mode_t mask) : mOld(::umask(mask)) {}
+    ~Umask() { ::umask(mOld); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t mOld;
+};
+
+// The permission bits of a file itself (not through a link); -1 when there is none.
+inline int fileMode(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
 // What stands in place of a data file.
 enum class FileStandIn { Fifo, LinkToDevZero };
 

@@ -28,17 +28,11 @@ float FlashlightView::angleOfBrightness(float brightness) {
 }
 
 float FlashlightView::storedBrightness() {
-    const Value& v = gSettings[kSettingFlashlightBrightness];
-    const float b = v.floatValue();
-    if (!std::isfinite(b)) {
-        TR_LOG("Flashlight: stored brightness is not a number; 1.0 is used");
-        return 1.0f;
-    }
-    if (b < 0 || b > 1) {
-        TR_LOG("Flashlight: stored brightness %g is outside 0 to 1; limited", static_cast<double>(b));
-        return std::clamp(b, 0.0f, 1.0f);
-    }
-    return b;
+    const StoredNumber b = readStoredNumber(gSettings, kSettingFlashlightBrightness, 0, 1);
+    if (b.adjusted)
+        TR_LOG("Flashlight: stored brightness %s %s; %s is used", b.stored.c_str(), b.problem.c_str(),
+               Value(b.value).stringValue().c_str());
+    return static_cast<float>(b.value);
 }
 
 int FlashlightView::storedMorseSpeed() {

@@ -33,9 +33,9 @@ bool flashOnFirstBeat() { return gSettings[kSettingMetronomeFlashType].intValue(
 bool repair() {
     if (gSettings.isNull()) return false;
     bool changed = false;
-    const int t = gSettings[kSettingMetronomeBPM].intValue();
-    if (t != bpm()) {
-        TR_LOG("Metronome: the stored tempo %d is outside %d to %d; using %d", t, kMinBPM, kMaxBPM, bpm());
+    const StoredNumber t = readStoredInteger(gSettings, kSettingMetronomeBPM, kMinBPM, kMaxBPM);
+    if (t.adjusted) {
+        TR_LOG("Metronome: the stored tempo %s %s; using %d", t.stored.c_str(), t.problem.c_str(), bpm());
         gSettings.set(kSettingMetronomeBPM, Value(bpm()));
         changed = true;
     }

@@ -10,6 +10,7 @@
 #include "Common/QXMultiStateButton.h"
 #include "Common/SettingsKeys.h"
 #include "Common/TooltipView.h"
+#include "app/SettingsStore.h"
 #include "app/ToolRegistry.h"
 #include "platform/devices/AudioSession.h"
 #include "platform/foundation/LocalizedStrings.h"
@@ -76,8 +77,7 @@ void ProtractorView::initInfo() {
     mShownAngle = protractorStoredAngle();
     if (!stored.isNumber() || static_cast<float>(stored.doubleValue()) != mShownAngle) {
         TR_LOG("Protractor: stored angle %s cannot be shown, %.4f instead",
-               stored.isNumber() ? stringWithFormat("%g", stored.doubleValue()).c_str() : "(none)",
-               static_cast<double>(mShownAngle));
+               stored.isNumber() ? storedValueText(stored).c_str() : "(none)", static_cast<double>(mShownAngle));
         gSettings.set(kProtractorLastAngle, Value(mShownAngle));
     }
     mLastAngle = mCurrentAngle = mShownAngle;

@@ -11,6 +11,7 @@
 #include "Common/SettingsKeys.h"
 #include "Common/TooltipView.h"
 #include "Common/UIDeviceHardware.h"
+#include "app/SettingsStore.h"
 #include "app/ToolRegistry.h"
 #include "platform/devices/AudioSession.h"
 #include "platform/devices/Device.h"
@@ -86,7 +87,8 @@ void RulerView::initInfo() {
     mByPassScrollDidStop = false;
     const long long stored = gSettings[kRulerCurrentPage].longLongValue();
     mCurrentPage = validPage(stored);
-    if (mCurrentPage != stored) TR_LOG("Ruler: stored page %lld cannot be shown, page 0 instead", stored);
+    if (mCurrentPage != stored)
+        TR_LOG("Ruler: stored page %s cannot be shown, page 0 instead", storedValueText(gSettings[kRulerCurrentPage]).c_str());
     mLastPoint = 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/Log.h"
@@ -96,6 +97,85 @@ TEST_F(FileSafety, LeftoverTemporariesAreRemovedWhenTheHomeIsSet) {
     for (const std::string& p : kept) EXPECT_EQ(Files::read(p), "keep") << p;
     EXPECT_TRUE(Files::exists(docs + "/.pipe.tmp-abcdef"));  // not a file a save makes
 }
+
+// A killed program leaves temporaries of every kind it writes, wherever it writes them: saves,
+// photos being written, archives being zipped. The next start removes them all; in a folder it
+// shares with the desktop only its photos' own.
+TEST_F(FileSafety, LeftoverTemporariesOfEveryKindAreRemovedWhereverTheyAre) {
+    const std::string home = dir.file("home");
+    const std::string shared = dir.file("Pictures/Tallyrig");
+    ASSERT_TRUE(Files::makeDirectories(home + "/Pictures/Tallyrig"));
+    ASSERT_TRUE(Files::makeDirectories(shared));
+    ASSERT_TRUE(Paths::setHome(home, {shared}));
+    const std::vector<std::string> leftovers = {
+        home + "/Pictures/Tallyrig/.saving-Ab12Cd", shared + "/.saving-x9Y8z7",
+        Paths::tmp() + "/SeismometerData.zip.part",  Paths::tmp() + "/TeslameterData.zip.part",
+        Paths::library() + "/Logs/.tallyrig.log.tmp-Qq1Ww2", Paths::outbox() + "/.Message-1.eml.tmp-a1B2c3",
+        home + "/Pictures/Tallyrig/.Phonoshot.jpg.tmp-a1B2c3"};
+    for (const std::string& p : leftovers) testsupport::writeFile(p, std::string(1000, 't'));
+    // The desktop's folder is not ours alone: what only looks like our other temporaries stays.
+    const std::vector<std::string> kept = {shared + "/.x.tmp-abcdef", shared + "/album.zip.part", shared + "/.saving-abc",
+                                           shared + "/Phonoshot-20260101-120000.jpg", Paths::tmp() + "/.zip.part.keep",
+                                           home + "/Pictures/Tallyrig/.saving-Ab12Cd7"};
+    for (const std::string& p : kept) testsupport::writeFile(p, "keep");
+
+    ASSERT_TRUE(Paths::setHome(home, {shared}));
+    for (const std::string& p : leftovers) EXPECT_FALSE(Files::exists(p)) << p;
+    for (const std::string& p : kept) EXPECT_EQ(Files::read(p), "keep") << p;
+}
+
+// A temporary still being written (by this program, or one on another home saving into the
+// same pictures folder) is locked by its writer, and the sweep leaves it alone.
+TEST_F(FileSafety, ATemporaryStillBeingWrittenIsLeftAlone) {
+    const std::string shared = dir.file("Pictures");
+    ASSERT_TRUE(Files::makeDirectories(shared));
+    std::string path = shared + "/.saving-XXXXXX";
+    const int fd = Files::createTemporary(path);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(Files::isLeftoverTemporary(Files::lastPathComponent(path), Files::TemporaryScope::Shared)) << path;
+    EXPECT_EQ(Files::removeLeftoverTemporaries(shared, Files::TemporaryScope::Shared), 0);
+    EXPECT_TRUE(Files::exists(path));
+    ::close(fd);  // the writer is gone, as a killed one is
+    EXPECT_EQ(Files::removeLeftoverTemporaries(shared, Files::TemporaryScope::Shared), 1);
+    EXPECT_FALSE(Files::exists(path));
+}
+
+struct MaskCase {
+    const char* name;
+    mode_t umask;
+};
+
+class NewFileModes : public FileSafety, public ::testing::WithParamInterface<MaskCase> {};
+
+// New files are created as every desktop program's are: 0666 less the umask. A file that is
+// replaced keeps the mode it has.
+TEST_P(NewFileModes, FollowTheUmask) {
+    const int expected = int(0666 & ~GetParam().umask);
+    const std::string kept = dir.file("kept.plist");
+    testsupport::writeFile(kept, "old");
+    ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+    std::string temporary = dir.file(".saving-XXXXXX");
+    {
+        testsupport::Umask mask(GetParam().umask);
+        ASSERT_TRUE(Files::writeAtomically(dir.file("settings_1.3.0.dat"), "settings"));
+        ASSERT_TRUE(PropertyList::write(dir.file("LocalNotifications.plist"), Value::dictionary()));
+        ASSERT_TRUE(Files::append(dir.file("analytics.log"), "line\n"));
+        ASSERT_TRUE(Files::appendToLog(dir.file("tallyrig.log"), "line\n", nullptr));
+        const int fd = Files::createTemporary(temporary);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        ASSERT_TRUE(Files::writeAtomically(kept, "new"));
+    }
+    for (const char* name : {"settings_1.3.0.dat", "LocalNotifications.plist", "analytics.log", "tallyrig.log"})
+        EXPECT_EQ(testsupport::fileMode(dir.file(name)), expected) << name;
+    EXPECT_EQ(testsupport::fileMode(temporary), expected);
+    EXPECT_EQ(testsupport::fileMode(kept), 0640);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NewFileModes,
+                         ::testing::Values(MaskCase{"private 077", 077}, MaskCase{"usual 022", 022},
+                                           MaskCase{"group 002", 002}),
+                         testsupport::nameFrom(&MaskCase::name));
 
 TEST_F(FileSafety, AFailedAppendIsCutBackAndLaterRowsGoIn) {
     const std::string path = dir.file("log.csv");

@@ -6,6 +6,7 @@
 #include "tests/support/CommaLocale.h"
 
 #include <gtest/gtest.h>
+#include <QXmlStreamReader>
 #include <plist/plist.h>
 
 #include <cstdlib>
@@ -115,6 +116,26 @@ TEST_F(PropertyListTest, BinaryKeepsWhatThirtyTwoBitSecondsAndCStringsWouldLose)
     back = PropertyList::fromBytes(PropertyList::toBinary(bad));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, (Value{{"k\xEF\xBF\xBD", "v\xEF\xBF\xBD"}}));
+}
+
+// Whatever a string holds, the XML written is well-formed for a strict reader: bytes that are
+// not UTF-8 and characters XML 1.0 has no form for become U+FFFD (logged), and a carriage
+// return survives as a character reference. The same in keys.
+TEST_F(PropertyListTest, XmlIsWellFormedWhateverTheStringsHold) {
+    const std::string r = "\xEF\xBF\xBD";
+    const Value v(Value::Array{Value("Song \xff\xfe 4"), Value(std::string("nul\0 esc\x1b bell\x07", 15)),
+                               Value("noncharacter \xEF\xBF\xBF"), Value("line\r\nnext\ttab"),
+                               Value{{"key\x01\xC3", "value"}}});
+    const std::string xml = PropertyList::toXml(v);
+    QXmlStreamReader reader(QByteArray::fromStdString(xml));
+    while (!reader.atEnd()) reader.readNext();
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString() << "\n" << xml;
+    EXPECT_TRUE(logged("written as U+FFFD"));
+    const auto back = PropertyList::fromBytes(xml);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, Value(Value::Array{Value("Song " + r + r + " 4"), Value("nul" + r + " esc" + r + " bell" + r),
+                                        Value("noncharacter " + r), Value("line\r\nnext\ttab"),
+                                        Value{{"key" + r + r, "value"}}}));
 }
 
 TEST_F(PropertyListTest, StrayHighBytesInAsciiStringsReadAsLatin1) {

@@ -39,6 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"sensors_backend", QtWarningMsg, "qt.sensors", "no backend", true},
         MessageCase{"debug_line", QtDebugMsg, "default", "anything", true},
         MessageCase{"info_line", QtInfoMsg, "qt.qpa.xcb", "anything", true},
+        // A window platform where nothing stacks cannot raise a window asked to the front.
+        MessageCase{"platform_cannot_raise", QtWarningMsg, "default", "This plugin does not support raise()", true},
         // A category that only begins like a device backend's is not one.
         MessageCase{"lookalike_category", QtWarningMsg, "qt.multimediafoo", "x", false},
         MessageCase{"platform_warning", QtWarningMsg, "qt.qpa.xcb", "could not connect to display", false},
@@ -71,6 +73,20 @@ TEST(QtMessages, RoutineLinesGoToTheLogAndOthersAlsoToTheTerminal) {
     EXPECT_TRUE(logged("Qt: PulseAudioService: pa_context_connect() failed"));
     EXPECT_NE(shown.find("QFile::open: No file name specified"), std::string::npos) << shown;
     EXPECT_TRUE(logged("Qt: QFile::open: No file name specified"));
+}
+
+// A name in a message (a file's, say) cannot put a line break or an escape sequence on the
+// terminal or in the log.
+TEST(QtMessages, ControlCharactersInAMessageAreEscaped) {
+    installQtMessageLog();
+    Log::clear();
+    ::testing::internal::CaptureStderr();
+    qWarning("QFile::open: cannot open \"a\nFAKE\x1b[2J\"");
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    qInstallMessageHandler(nullptr);
+    EXPECT_NE(shown.find("cannot open \"a\\nFAKE\\e[2J\""), std::string::npos) << shown;
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
+    EXPECT_TRUE(logged("Qt: QFile::open: cannot open \"a\\nFAKE\\e[2J\""));
 }
 
 }  // namespace

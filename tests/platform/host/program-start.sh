@@ -2,6 +2,7 @@
 # The program started as a user starts it: quiet on a normal start (routine lines only in the
 # log file), and one clear line with exit status 2 when there is no display (never Qt's abort).
 # A window start is quiet too on a machine without a sound server: the device state goes to the log.
+# A second start on a window's home brings that window to the front instead of running beside it.
 # usage: program-start.sh PROGRAM          headless, no display, a window on the offscreen platform
 #        program-start.sh PROGRAM xvfb     a window on a virtual X display (status 77: skipped)
 set -u
@@ -43,6 +44,19 @@ window_start() {
     sleep 0.1
   done
   pid=$(cat "$tmp/pid")
+  # A second start on the same home says so in one line, ends with status 3 and brings the
+  # running window to the front.
+  no_sound env QT_QPA_PLATFORM=offscreen "$prog" --home "$home" >"$tmp/out2" 2>"$tmp/err2"
+  status=$?
+  [ "$status" -eq 3 ] || fail "$name: a second start on the home: exit status $status: $(cat "$tmp/err2")"
+  [ "$(wc -l <"$tmp/err2")" -eq 1 ] && grep -q "in use by another running Tallyrig (process $pid); its window is brought to the front" "$tmp/err2" ||
+    fail "$name: a second start said: $(cat "$tmp/err2")"
+  tries=0
+  until grep -q "Another start on this home: the window comes to the front" "$log"; do
+    tries=$((tries + 1))
+    [ "$tries" -le 300 ] || fail "$name: the window was not asked to the front"
+    sleep 0.1
+  done
   kill -TERM "$pid"
   wait "$launcher"
   status=$?

@@ -100,14 +100,28 @@ TEST_F(AdvertisingTest, WithoutHouseAdsNothingLoads) {
                                         "ad interstitial request interstitial-unit", "ad interstitial failed"}));
 }
 
-TEST_F(AdvertisingTest, ReloadingOnEveryFailureDoesNotSpin) {
+// Reloaded on every failure, as the shell does, a native ad's answers come as an
+// interstitial's do: from 30 s, doubling, up to ten minutes; a load that succeeds starts over.
+TEST_F(AdvertisingTest, ReloadingOnEveryFailureBacksOff) {
     auto n = makeWith<NativeAdView>(&NativeAdView::initWithAdSize, adSizeFromSize(Size(343, 132)));
     n->setDelegate(&calls);
     calls.reloadNative = true;
     n->loadRequest(AdRequest::request());
-    RunLoop::main().runFor(65);
-    EXPECT_EQ(calls.log, (std::vector<std::string>{"0.0 native failed", "30.0 native failed", "60.0 native failed"}));
-    EXPECT_EQ(Advertising::requestCount(), 4);
+    RunLoop::main().runFor(2200);
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"0.0 native failed", "30.0 native failed", "90.0 native failed",
+                                                   "210.0 native failed", "450.0 native failed", "930.0 native failed",
+                                                   "1530.0 native failed", "2130.0 native failed"}));
+    EXPECT_EQ(Advertising::requestCount(), 9);
+
+    Advertising::setHouseAdsEnabled(true);
+    RunLoop::main().runFor(600);
+    ASSERT_EQ(calls.log.back(), "2730.0 native received");
+    Advertising::setHouseAdsEnabled(false);
+    calls.log.clear();
+    n->loadRequest(AdRequest::request());
+    RunLoop::main().runFor(40);
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"2800.0 native failed", "2830.0 native failed"}));
+    n->setDelegate(nullptr);
 }
 
 // A caller that makes a new interstitial 3 s after every failure, as the shell does: the answers

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "support/TestSupport.h"
 #include "platform/devices/EventLog.h"
 #include "platform/foundation/Log.h"
@@ -113,6 +115,26 @@ TEST_F(ServicesTest, AnalyticsHitsAreLoggedAndWrittenOnDispatch) {
     a.dispatch();
     EXPECT_EQ(EventLog::shared().textsWithPrefix("analytics dispatch"),
               (std::vector<std::string>{"analytics dispatch 3", "analytics dispatch 0"}));
+}
+
+// A link in the analytics log's place is set aside, never followed; a hit's text with
+// terminal escapes stays one escaped line.
+TEST_F(ServicesTest, TheAnalyticsLogIsNeverWrittenThroughALink) {
+    TempDir out;
+    const std::string victim = out.file("victim");
+    testsupport::writeFile(victim, "# start file\n");
+    Analytics& a = Analytics::shared();
+    ASSERT_EQ(::symlink(victim.c_str(), a.logPath().c_str()), 0);
+    auto tracker = a.trackerWithTrackingId("UA-TEST-1");
+    tracker->send(AnalyticsBuilder::event("Cat\x1b[2J", "x\necho INJECTED #", std::string("L\0b\xC2\x9B", 5)));
+    a.dispatch();
+    EXPECT_EQ(testsupport::readFile(victim), "# start file\n");
+    EXPECT_TRUE(Files::isRegularFile(a.logPath()));
+    EXPECT_EQ(testsupport::readFile(a.logPath()),
+              "2026-01-01T12:00:00Z UA-TEST-1 event \"Cat\\e[2J\" \"x\\necho INJECTED #\" \"L\\0b\\u009b\" -\n");
+    char target[256] = {};
+    ASSERT_GT(::readlink((a.logPath() + ".corrupt").c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), victim);
 }
 
 TEST_F(ServicesTest, RatingPromptCountsUsesAndAsksOnce) {

@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 #include "ListsTestSupport.h"
+#include "platform/foundation/Utf8.h"
+#include "platform/services/Pasteboard.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 
@@ -49,6 +51,32 @@ TEST_F(TextInputTest, TypedTextReachesTheFieldThroughTheWindow) {
     EXPECT_EQ(d.calls[d.calls.size() - 2], "return");
     EXPECT_EQ(d.calls.back(), "didEnd");
     EXPECT_FALSE(window->sendText("more"));
+}
+
+// Bytes that are not UTF-8, typed or pasted, reach a field (and whatever stores its text) as
+// U+FFFD each; valid text, control characters included, as it is.
+TEST_F(TextInputTest, TextFromTheKeyboardAndThePasteboardIsValidUtf8) {
+    auto f = make<TextField>(Rect(10, 10, 200, 31));
+    auto v = make<TextView>(Rect(10, 60, 200, 100));
+    v->setEditable(true);
+    window->addSubview(f);
+    window->addSubview(v);
+    const std::string kReplacement = "\xEF\xBF\xBD";
+    tap(Point(50, 20));
+    ASSERT_TRUE(f->isFirstResponder());
+    EXPECT_TRUE(window->sendText("Song \xff\xfe 4 \xC0\xAF\xED\xA0\x80 Caf\xC3\xA9"));
+    EXPECT_EQ(f->text(), "Song " + kReplacement + kReplacement + " 4 " + kReplacement + kReplacement + kReplacement +
+                             kReplacement + kReplacement + " Caf\xC3\xA9");
+    EXPECT_TRUE(utf8::isValid(f->text()));
+    ASSERT_TRUE(v->becomeFirstResponder());
+    EXPECT_TRUE(window->sendText("\xE2\x82"));  // a character cut short
+    EXPECT_EQ(v->text(), kReplacement + kReplacement);
+
+    Pasteboard::setString("Song\x80 5");
+    EXPECT_EQ(Pasteboard::string(), "Song" + kReplacement + " 5");
+    Pasteboard::setString("x\tCaf\xC3\xA9");
+    EXPECT_EQ(Pasteboard::string(), "x\tCaf\xC3\xA9");
+    Pasteboard::clear();
 }
 
 // A text too long for its field shows its end while typed, where the caret is; the start is

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Common/BaseView.h"
 #include "Common/Globals.h"
@@ -575,18 +576,25 @@ TEST_F(Shell, TerminationSavesAndGivesUpTheDelegate) {
 
 // ---- Advertising ----
 
-TEST_F(Shell, NothingLoadsWithoutAdsAndTheNativeAdBacksOff) {
+// The menu's ad is asked again at once after each failure; the answers come as the service
+// spaces every kind out: from 30 s, doubling, up to 10 minutes. The interstitial alike.
+TEST_F(Shell, NothingLoadsWithoutAdsAndEveryAdBacksOffAlike) {
     start();
     RunLoop::main().runPending();
     EXPECT_FALSE(gBannerAdLoaded);
     EXPECT_FALSE(gNativeAdLoaded);
-    double first = app()->nativeAdRetryDelay();
-    EXPECT_EQ(first, 2 * TallyrigAppDelegate::kNativeAdFirstRetry);  // one failure so far
-    RunLoop::main().runFor(TallyrigAppDelegate::kNativeAdFirstRetry - 0.5);
-    EXPECT_EQ(app()->nativeAdRetryDelay(), first);  // no retry yet
-    RunLoop::main().runFor(1.0 + Advertising::retryDelay());
-    EXPECT_GT(app()->nativeAdRetryDelay(), first);
-    EXPECT_LE(app()->nativeAdRetryDelay(), TallyrigAppDelegate::kNativeAdMaxRetry);
+    RunLoop::main().runFor(3000);
+    auto gaps = [](const std::string& failed) {
+        std::vector<double> times, out;
+        for (const auto& e : EventLog::shared().entries())
+            if (e.text == failed) times.push_back(e.time);
+        for (size_t i = 1; i < times.size(); ++i) out.push_back(std::round(times[i] - times[i - 1]));
+        return out;
+    };
+    const std::vector<double> expected{30, 60, 120, 240, 480, 600, 600, 600};
+    EXPECT_EQ(gaps("ad native failed"), expected);
+    EXPECT_EQ(gaps("ad interstitial failed"), expected);
+    EXPECT_FALSE(gNativeAdLoaded);
 }
 
 TEST_F(Shell, IdentifiersComeFromTheAdvertisingSettingsFile) {

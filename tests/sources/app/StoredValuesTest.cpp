@@ -10,9 +10,12 @@
 #include <set>
 #include <sys/stat.h>
 
+#include "Common/Globals.h"
 #include "Common/SettingsKeys.h"
 #include "Common/SoundNames.h"
 #include "app/SettingsStore.h"
+#include "rhythm/Flashlight/FlashlightView.h"
+#include "rhythm/Metronome/MetronomeSettings.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
@@ -73,6 +76,69 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"unit_negative_limited", kSettingBarometerUnit, Value(-3), 0, 6, Limited, 0},
                       NumberCase{"unit_nan", kSettingBarometerUnit, Value(kNaN), 0, 6, Limited, 1}),
     testsupport::nameFrom(&NumberCase::name));
+
+// A warning about a stored number names it as it is stored: every digit of a large integer
+// (not what a 32-bit copy of it would be), a real to its last digit, a text in quotes.
+struct WarningCase {
+    const char* name;
+    Value stored;
+    const char* warning;
+};
+
+class StoredNumberWarnings : public ::testing::TestWithParam<WarningCase> {
+protected:
+    void SetUp() override {
+        Log::setQuiet(true);
+        Log::clear();
+        saved = gSettings;
+        gSettings = makeDefaultSettings();
+    }
+    void TearDown() override { gSettings = saved; }
+    Value saved;
+};
+
+TEST_P(StoredNumberWarnings, NameTheStoredValue) {
+    gSettings.set(kSettingMetronomeBPM, GetParam().stored);
+    EXPECT_TRUE(MetronomeSettings::repair());
+    EXPECT_TRUE(logged(GetParam().warning)) << (Log::lines().empty() ? "" : Log::lines().back());
+    EXPECT_EQ(gSettings[kSettingMetronomeBPM], Value(MetronomeSettings::bpm()));
+    EXPECT_FALSE(MetronomeSettings::repair());  // once repaired, it stays
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredNumberWarnings,
+    ::testing::Values(
+        WarningCase{"two_to_the_62", Value(4611686018427387904LL),
+                    "Metronome: the stored tempo 4611686018427387904 is outside 40 to 208; using 208"},
+        WarningCase{"wraps_to_a_tempo_in_32_bits", Value(4294967416LL),
+                    "Metronome: the stored tempo 4294967416 is outside 40 to 208; using 208"},
+        WarningCase{"large_negative", Value(-1099511627776LL),
+                    "Metronome: the stored tempo -1099511627776 is outside 40 to 208; using 40"},
+        WarningCase{"huge_real", Value(1e300), "Metronome: the stored tempo 1e+300 is outside 40 to 208; using 208"},
+        WarningCase{"not_finite", Value(kNaN), "Metronome: the stored tempo nan is not a number; using 120"},
+        WarningCase{"text", Value("fast\x1b[2J"), "Metronome: the stored tempo \"fast\\e[2J\" is not a number; using 120"}),
+    testsupport::nameFrom(&WarningCase::name));
+
+// The other readers' warnings too: a brightness far out of range, a slot's preset index too
+// large for 32 bits (which a 32-bit copy would take for the first preset, silently).
+TEST(StoredNumberWarningsElsewhere, NameTheStoredValue) {
+    Log::setQuiet(true);
+    Log::clear();
+    const Value saved = gSettings;
+    gSettings = makeDefaultSettings();
+    gSettings.set(kSettingFlashlightBrightness, Value(1e300));
+    EXPECT_EQ(FlashlightView::storedBrightness(), 1.0f);
+    EXPECT_TRUE(logged("Flashlight: stored brightness 1e+300 is outside 0 to 1; 1 is used"));
+    gSettings = saved;
+
+    Value slot = makeDefaultTimerSlot(1);
+    const Value preset = slot[kSettingTimerDefaultDuration];
+    slot.set(kSettingTimerDefaultDuration, Value(4611686018427387904LL));
+    const std::vector<std::string> repaired = repairTimerSlot(slot, 1);
+    EXPECT_NE(std::find(repaired.begin(), repaired.end(), kSettingTimerDefaultDuration), repaired.end());
+    EXPECT_EQ(slot[kSettingTimerDefaultDuration], preset);
+    EXPECT_TRUE(logged("Timer slot 2: default duration 4611686018427387904 is no preset"));
+}
 
 TEST(StoredNumbersRepair, ANumberThatIsNotFiniteTakesItsDefaultAtLoadAndNothingElseChanges) {
     Value s = makeDefaultSettings();

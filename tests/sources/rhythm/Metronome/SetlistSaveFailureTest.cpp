@@ -2,6 +2,7 @@
 // alert and the list shows what the file holds; once the home can be written again, saving works.
 // Beat sounds named by stored data never leave the bundle's beat folder.
 #include <gtest/gtest.h>
+#include <QXmlStreamReader>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -177,6 +178,27 @@ INSTANTIATE_TEST_SUITE_P(Table, SetlistSaveFailure,
                                            FailureCase{"disk_full_part_way", Failure::FullPartWay},
                                            FailureCase{"real_read_only_folder", Failure::RealReadOnlyFolder}),
                          testsupport::nameFrom(&FailureCase::name));
+
+// A name typed as bytes that are not UTF-8, or with a control character in it, is saved as
+// valid text, and the setlist stays well-formed XML for every reader.
+TEST_F(MetronomeFiles, ANameTypedAsBytesThatAreNotUtf8KeepsTheSetlistWellFormed) {
+    MetronomeView* v = open();
+    ASSERT_NE(v, nullptr);
+    tap(v->saveButton());
+    ASSERT_NE(v->savePanel(), nullptr);
+    v->savePanel()->textField()->setText("");
+    tap(v->savePanel()->textField());
+    ASSERT_TRUE(v->savePanel()->textField()->isFirstResponder());
+    run("type Song \xff\xfe\x01 4");
+    tap(v->savePanel()->button(SaveView::kSaveTag));
+    wait(0.5);
+    const std::string xml = testsupport::readFile(docs() + "/metro_dat_2.3.0.plist");
+    QXmlStreamReader reader(QByteArray::fromStdString(xml));
+    while (!reader.atEnd()) reader.readNext();
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString() << "\n" << xml;
+    EXPECT_NE(xml.find("Song \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD 4-"), std::string::npos) << xml;
+    EXPECT_EQ(storedPresets(), 4u);
+}
 
 // A beat sound that names a file outside the beat folder plays the key's default instead.
 TEST_F(MetronomeFiles, ABeatSoundOutsideItsFolderPlaysTheDefault) {

@@ -1,0 +1,144 @@
+// The log as a hostile home can meet it: a link in its place pointing at a file of the user's
+// (a shell's start file), a FIFO, a folder, a second name of another file; and text stored by
+// anyone that carries line breaks and terminal escapes. One line stays one event, and nothing
+// outside the log is ever written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "support/TestNames.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+struct EscapeCase {
+    const char* name;
+    std::string text;
+    std::string written;
+};
+
+class LogEscape : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(LogEscape, ControlCharactersAreWrittenOut) { EXPECT_EQ(Log::escaped(GetParam().text), GetParam().written); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LogEscape,
+    ::testing::Values(EscapeCase{"plain", "Metronome: Song 4", "Metronome: Song 4"},
+                      EscapeCase{"utf8 kept", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB5"},
+                      EscapeCase{"newline", "x\necho INJECTED #", "x\\necho INJECTED #"},
+                      EscapeCase{"carriage return", "ok\rFAKE", "ok\\rFAKE"},
+                      EscapeCase{"escape sequence", "\x1b]0;title\x07\x1b[2J", "\\e]0;title\\x07\\e[2J"},
+                      EscapeCase{"nul", std::string("a\0b", 3), "a\\0b"},
+                      EscapeCase{"tab and delete", "a\tb\x7f", "a\\tb\\x7f"},
+                      EscapeCase{"c1 control", "a\xC2\x9B" "31m", "a\\u009b31m"},
+                      EscapeCase{"bytes not utf8", "\xff\xfe\xC0\x9B", "\\xff\\xfe\\xc0\\x9b"}),
+    testsupport::nameFrom(&EscapeCase::name));
+
+class LogFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::setQuiet(true);
+        Log::clear();
+        ASSERT_EQ(::mkdir(dir.file("Logs").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(dir.file("out").c_str(), 0755), 0);
+        testsupport::writeFile(victim, "# the user's shell start file\n");
+    }
+    void TearDown() override {
+        Log::setFile("");
+        Log::setQuiet(false);
+    }
+    TempDir dir;
+    const std::string log = dir.file("Logs/tallyrig.log");
+    const std::string victim = dir.file("out/victim");
+};
+
+// Text a stored setting carries reaches the log as one escaped line.
+TEST_F(LogFile, AStoredValueIsOneLine) {
+    Log::setFile(log);
+    Log::write("Metronome: the stored first beat \"x\necho INJECTED #\" is no sound");
+    const std::string text = testsupport::readFile(log);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("\"x\\necho INJECTED #\""), std::string::npos) << text;
+    EXPECT_EQ(Log::lines().back(), "Metronome: the stored first beat \"x\\necho INJECTED #\" is no sound");
+}
+
+// What a warning prints on the terminal is escaped too.
+TEST_F(LogFile, TheTerminalGetsTheEscapedLine) {
+    Log::setQuiet(false);
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const std::string captured = dir.file("stderr");
+    const int fd = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::dup2(fd, 2);
+    Log::write("name \x1b[31mred\x1b[0m\nsecond");
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(fd);
+    EXPECT_EQ(testsupport::readFile(captured), "tallyrig: name \\e[31mred\\e[0m\\nsecond\n");
+}
+
+struct StandIn {
+    const char* name;
+    // Puts it in the log's place; `victim` is a file outside the home.
+    void (*put)(const std::string& log, const std::string& victim);
+};
+
+class LogStandIn : public LogFile, public ::testing::WithParamInterface<StandIn> {};
+
+// Whatever stands in the log's place is set aside untouched (a link stays a link, never
+// followed), and a fresh log begins; the victim gains nothing.
+TEST_P(LogStandIn, IsSetAsideAndAFreshLogBegins) {
+    GetParam().put(log, victim);
+    struct stat before {};
+    ASSERT_EQ(::lstat(log.c_str(), &before), 0);
+    Log::setFile(log);
+    Log::write("x\necho INJECTED #");
+    Log::info("a routine line");
+
+    EXPECT_EQ(testsupport::readFile(victim), "# the user's shell start file\n");
+    struct stat now {};
+    ASSERT_EQ(::lstat(log.c_str(), &now), 0);
+    ASSERT_TRUE(S_ISREG(now.st_mode));  // before reading: a FIFO would hold the read
+    EXPECT_EQ(now.st_nlink, 1u);
+    const std::string text = testsupport::readFile(log);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;  // the notice and two lines
+    EXPECT_NE(text.find("kept as " + log + ".corrupt"), std::string::npos) << text;
+    EXPECT_NE(text.find("x\\necho INJECTED #"), std::string::npos) << text;
+    struct stat aside {};
+    ASSERT_EQ(::lstat((log + ".corrupt").c_str(), &aside), 0);
+    EXPECT_EQ(aside.st_mode & S_IFMT, before.st_mode & S_IFMT);
+    EXPECT_EQ(aside.st_ino, before.st_ino);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LogStandIn,
+    ::testing::Values(
+        StandIn{"link to a file", [](const std::string& log, const std::string& victim) { ASSERT_EQ(::symlink(victim.c_str(), log.c_str()), 0); }},
+        StandIn{"dangling link", [](const std::string& log, const std::string& victim) {
+                    ASSERT_EQ(::symlink((victim + ".new").c_str(), log.c_str()), 0);
+                }},
+        StandIn{"hard link", [](const std::string& log, const std::string& victim) { ASSERT_EQ(::link(victim.c_str(), log.c_str()), 0); }},
+        StandIn{"fifo", [](const std::string& log, const std::string&) { ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0); }},
+        StandIn{"folder", [](const std::string& log, const std::string&) { ASSERT_EQ(::mkdir(log.c_str(), 0755), 0); }}),
+    testsupport::nameFrom(&StandIn::name));
+
+// The dangling link's target is never created either.
+TEST_F(LogFile, ADanglingLinkIsNotFollowedToMakeItsTarget) {
+    ASSERT_EQ(::symlink((victim + ".new").c_str(), log.c_str()), 0);
+    Log::setFile(log);
+    Log::write("line");
+    EXPECT_FALSE(Files::exists(victim + ".new"));
+    EXPECT_TRUE(Files::isRegularFile(log));
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// One running program per home: a start on a home another program holds touches nothing in it
+// and says so; a lock left by a killed program is taken over; a later start asks a window to the
+// front through the user's private runtime folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/host/DemoScreen.h"
+#include "platform/host/HomeLock.h"
+#include "platform/host/Host.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+bool logged(const std::string& part) {
+    for (const std::string& l : Log::lines())
+        if (l.find(part) != std::string::npos) return true;
+    return false;
+}
+
+class HomeLockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::setQuiet(true);
+        Log::clear();
+    }
+    void TearDown() override {
+        session.reset();
+        if (otherProgram >= 0) ::close(otherProgram);
+    }
+    HostConfig config() const {
+        HostConfig c;
+        c.headless = true;
+        c.script = "-";
+        c.home = home.path();
+        c.bundle = testsupport::bundleDir();
+        return c;
+    }
+    bool start(std::string* error = nullptr, int* status = nullptr) {
+        session = launch(config(), makeDemoDelegate, error, status);
+        return session != nullptr;
+    }
+    // Another program's lock: flock belongs to an open file, so a descriptor of its own stands
+    // for another process.
+    void holdAsAnotherProgram(const std::string& pid) {
+        otherProgram = ::open(HomeLock::lockPath(home.path()).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(otherProgram, 0);
+        ASSERT_EQ(::write(otherProgram, pid.data(), pid.size()), ssize_t(pid.size()));
+        ASSERT_EQ(::flock(otherProgram, LOCK_EX | LOCK_NB), 0);
+    }
+    testsupport::TempDir home;
+    std::unique_ptr<HostSession> session;
+    int otherProgram = -1;
+};
+
+TEST_F(HomeLockTest, AHomeInUseIsLeftUntouchedAndTheStartSaysWhy) {
+    const std::string leftover = home.file("Documents/.settings_1.3.0.dat.tmp-a1B2c3");
+    ASSERT_TRUE(Files::makeDirectories(home.file("Documents")));
+    testsupport::writeFile(leftover, "being saved by the other program");
+    holdAsAnotherProgram("4242\n");
+
+    std::string error;
+    int status = 0;
+    EXPECT_FALSE(start(&error, &status));
+    EXPECT_EQ(status, kExitHomeInUse);
+    EXPECT_EQ(error, "the home " + home.path() +
+                         " is in use by another running Tallyrig (process 4242); close it first, or choose another home "
+                         "with --home DIR");
+    // Nothing of the home was read, swept or made.
+    EXPECT_TRUE(Files::exists(leftover));
+    EXPECT_FALSE(Files::exists(home.file("Library")));
+
+    // The program headless: one line, its own exit status.
+    std::istringstream script("wait 1\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(runHeadless(config(), makeDemoDelegate, script, out, err), kExitHomeInUse);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "tallyrig: " + error + "\n");
+
+    // Once the other program has ended, the home is free.
+    ::close(otherProgram);
+    otherProgram = -1;
+    ASSERT_TRUE(start(&error)) << error;
+    EXPECT_FALSE(Files::exists(leftover));
+}
+
+TEST_F(HomeLockTest, ALockLeftByAKilledProgramIsTakenOverAndLetGoAtTheEnd) {
+    testsupport::writeFile(HomeLock::lockPath(home.path()), "999999\n");
+    std::string error;
+    ASSERT_TRUE(start(&error)) << error;
+    EXPECT_TRUE(logged("the lock left by process 999999, which ended without letting go, is taken over"));
+    EXPECT_EQ(testsupport::readFile(HomeLock::lockPath(home.path())), std::to_string(::getpid()) + "\n");
+    session.reset();
+    EXPECT_EQ(testsupport::readFile(HomeLock::lockPath(home.path())), "");
+    EXPECT_FALSE(HomeLock::held());
+    // Sessions one after the other on one home, as a relaunch "later" does.
+    Log::clear();
+    ASSERT_TRUE(start(&error)) << error;
+    EXPECT_FALSE(logged("taken over"));
+}
+
+// The lock file is never written through a link: the process id would overwrite the target.
+TEST_F(HomeLockTest, ALinkInTheLocksPlaceIsSetAside) {
+    testsupport::TempDir out;
+    testsupport::writeFile(out.file("victim"), "mine\n");
+    ASSERT_EQ(::symlink(out.file("victim").c_str(), HomeLock::lockPath(home.path()).c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(start(&error)) << error;
+    EXPECT_EQ(testsupport::readFile(out.file("victim")), "mine\n");
+    EXPECT_TRUE(Files::isRegularFile(HomeLock::lockPath(home.path())));
+    EXPECT_TRUE(logged("is not a lock file"));
+}
+
+class FrontRequestsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        if (old) saved = old;
+        hadOne = old != nullptr;
+        ASSERT_EQ(::chmod(runtime.path().c_str(), 0700), 0);
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (hadOne)
+            ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    testsupport::TempDir runtime, home;
+    std::string saved;
+    bool hadOne = false;
+};
+
+TEST_F(FrontRequestsTest, ALaterStartOnTheHomeAsksTheWindowToTheFront) {
+    EXPECT_FALSE(FrontRequests::send(home.path()));  // nobody listens
+    FrontRequests front;
+    ASSERT_TRUE(front.listen(home.path()));
+    EXPECT_EQ(front.take(), 0);
+    EXPECT_TRUE(FrontRequests::send(home.path()));
+    EXPECT_TRUE(FrontRequests::send(home.path() + "/."));  // the same home, spelt otherwise
+    EXPECT_EQ(front.take(), 2);
+    EXPECT_EQ(front.take(), 0);
+    testsupport::TempDir other;
+    EXPECT_FALSE(FrontRequests::send(other.path()));
+    front.close();
+    EXPECT_FALSE(FrontRequests::send(home.path()));
+    EXPECT_TRUE(Files::list(runtime.path()).empty());
+}
+
+// A runtime folder others may enter is not used.
+TEST_F(FrontRequestsTest, OnlyAPrivateRuntimeFolderIsUsed) {
+    ASSERT_EQ(::chmod(runtime.path().c_str(), 0755), 0);
+    EXPECT_EQ(FrontRequests::socketPath(home.path()), "");
+    FrontRequests front;
+    EXPECT_FALSE(front.listen(home.path()));
+}
+
+}  // namespace

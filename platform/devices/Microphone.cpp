@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/devices/AudioSession.h"
+#include "platform/devices/Device.h"
 #include "platform/devices/EventLog.h"
 #include "platform/devices/MediaModule.h"
 #include "platform/devices/Simulator.h"
@@ -99,8 +100,23 @@ SimulatedMicrophone::~SimulatedMicrophone() { stop(); }
 
 bool SimulatedMicrophone::isAvailable() const { return Simulator::shared().micAvailable; }
 
-double SimulatedMicrophone::sineAmplitude(double decibels) {
-    return (M_PI / 2) * std::pow(10.0, (decibels + 33) / 20) / (1 - std::pow(0.999, kBlockFrames));
+double SimulatedMicrophone::toneSample(int position) {
+    return std::sin(2 * M_PI * kTonePeriodsPerBlock * double(position % kBlockFrames) / kBlockFrames);
+}
+
+double SimulatedMicrophone::smoothedToneAtBlockEnd() {
+    static const double end = [] {
+        double s = 0;
+        for (int i = 0; i < kBlockFrames; ++i) s = s * 0.999 + std::fabs(toneSample(i)) * 0.001;
+        return s;
+    }();
+    return end;
+}
+
+double SimulatedMicrophone::meterOffset() { return Device::current().model().rfind("iPad", 0) == 0 ? 0.0 : 7.0; }
+
+double SimulatedMicrophone::sineAmplitude(double decibels, double offset) {
+    return std::pow(10.0, (decibels + kLevelMargin + 40 - offset) / 20) / smoothedToneAtBlockEnd();
 }
 
 bool SimulatedMicrophone::start(MicrophoneBlockHandler handler, std::function<void()>) {
@@ -158,15 +174,14 @@ void SimulatedMicrophone::produce(size_t frames) {
         }
         return;
     }
-    // 1 kHz at 44.1 kHz repeats every 441 frames (ten periods): the phase stays exact.
-    const double amplitude = std::isfinite(sim.micDecibels) ? sineAmplitude(sim.micDecibels) : 0.0;
+    // The tone's phase is the place in the block being cut, so every block starts at phase 0
+    // (a whole number of periods a block keeps the tone continuous) and reads the same.
+    const double amplitude = std::isfinite(sim.micDecibels) ? sineAmplitude(sim.micDecibels, meterOffset()) : 0.0;
     while (frames > 0) {
         const size_t n = std::min(frames, std::size(buffer));
-        for (size_t i = 0; i < n; ++i) {
-            const double k = double((mSinePhase + i) % 441);
-            buffer[i] = MicrophoneBlockCutter::toFixed(amplitude * std::sin(2 * M_PI * 10 * k / 441) / kFullScale);
-        }
-        mSinePhase += n;
+        const int at = static_cast<int>(mCutter.pending());
+        for (size_t i = 0; i < n; ++i)
+            buffer[i] = MicrophoneBlockCutter::toFixed(amplitude * toneSample(at + static_cast<int>(i)) / kFullScale);
         mCutter.pushFixed(buffer, n);
         frames -= n;
     }

@@ -12,8 +12,10 @@ namespace {
 // Backends that say what the machine lacks; the program logs what it does without it.
 constexpr const char* kRoutineCategories[] = {"qt.multimedia", "qt.positioning", "qt.sensors"};
 // The same said without a category: Qt Multimedia's PulseAudio client, QStandardPaths on the
-// runtime folder (missing or shared under su and sudo; the program then uses its own).
-constexpr const char* kRoutinePrefixes[] = {"PulseAudioService:", "QStandardPaths:"};
+// runtime folder (missing or shared under su and sudo; the program then uses its own), and the
+// desktop without a browser or launcher for an address (the program tells the user itself).
+constexpr const char* kRoutinePrefixes[] = {"PulseAudioService:", "QStandardPaths:", "Unable to detect a web browser",
+                                            "Unable to detect a launcher"};
 
 QtMessageHandler gPrevious = nullptr;
 

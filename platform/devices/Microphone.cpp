@@ -205,8 +205,14 @@ std::string defaultInputSignature() {
     return media ? media->defaultInputId() : "";
 }
 
+std::function<std::shared_ptr<MicrophoneBackend>()> gMachineInputProbe;
+
 // The machine's default input when it has one (loads the media module).
 std::shared_ptr<MicrophoneBackend> machineInput() {
+    if (gMachineInputProbe) {
+        std::shared_ptr<MicrophoneBackend> probed = gMachineInputProbe();
+        return probed && probed->isAvailable() ? probed : nullptr;
+    }
     MediaBackends* media = MediaModule::backends();
     std::shared_ptr<MicrophoneBackend> real = media ? media->makeMicrophone() : nullptr;
     return real && real->isAvailable() ? real : nullptr;
@@ -250,8 +256,13 @@ void installWatchers() {
 
 void Microphone::setBackendChoice(MicrophoneBackendChoice c) { gChoice = c; }
 MicrophoneBackendChoice Microphone::backendChoice() { return gChoice; }
+void Microphone::setMachineInputProbe(std::function<std::shared_ptr<MicrophoneBackend>()> probe) {
+    gMachineInputProbe = std::move(probe);
+}
 
-std::shared_ptr<MicrophoneBackend> Microphone::makeBackend() {
+namespace {
+
+std::shared_ptr<MicrophoneBackend> chooseBackend() {
     if (!Simulator::shared().micAvailable) return std::make_shared<AbsentMicrophone>();
     switch (gChoice) {
     case MicrophoneBackendChoice::Simulated: return std::make_shared<SimulatedMicrophone>();
@@ -268,6 +279,31 @@ std::shared_ptr<MicrophoneBackend> Microphone::makeBackend() {
     }
     return std::make_shared<AbsentMicrophone>();
 }
+
+DeviceFeed feedOf(const MicrophoneBackend& backend) {
+    const Simulator& sim = Simulator::shared();
+    if (backend.isMachineInput() || backend.name().rfind("input:", 0) == 0)
+        return DeviceFeed::real("audio input " + backend.name().substr(backend.name().find(':') + 1));
+    if (backend.name() == "simulated") {
+        // The machine's input was wanted (the window) but there is none: the slider stands in.
+        const std::string why =
+            gChoice == MicrophoneBackendChoice::Automatic && !sim.micSimulated ? "no audio input found" : "";
+        if (!sim.micWavFile.empty()) return DeviceFeed::simulator("sound file " + sim.micWavFile, why);
+        return DeviceFeed::simulator("level slider", why);
+    }
+    if (!sim.micAvailable) return DeviceFeed::none("no microphone in the simulator");
+    return DeviceFeed::none(gChoice == MicrophoneBackendChoice::Real ? "no audio input found" : "");
+}
+
+}  // namespace
+
+std::shared_ptr<MicrophoneBackend> Microphone::makeBackend() {
+    std::shared_ptr<MicrophoneBackend> backend = chooseBackend();
+    DeviceFeeds::note("Microphone", feedOf(*backend));
+    return backend;
+}
+
+DeviceFeed Microphone::feed() { return feedOf(*chooseBackend()); }
 
 Microphone::Microphone() : Microphone(makeBackend()) {}
 
@@ -339,6 +375,7 @@ bool Microphone::switchTo(std::shared_ptr<MicrophoneBackend> backend) {
 }
 
 void Microphone::inputsChanged() {
+    DeviceFeeds::changed("Microphone");
     if (gRunning) {
         Microphone* running = gRunning;
         std::shared_ptr<MicrophoneBackend> wanted = makeBackend();
@@ -359,6 +396,7 @@ bool Microphone::inputLost() { return gLost; }
 
 void Microphone::reset() {
     gLost = false;
+    gMachineInputProbe = nullptr;
     if (gInputPoll) gInputPoll->invalidate();
     gInputPoll.reset();
 }

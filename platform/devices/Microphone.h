@@ -22,6 +22,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/devices/DeviceFeed.h"
+
 namespace MicrophoneFormat {
 inline constexpr int kSampleRate = 44100;
 inline constexpr int kBlockFrames = 1024;
@@ -191,7 +193,14 @@ public:
     // Process-wide backend choice for microphones made afterwards.
     static void setBackendChoice(MicrophoneBackendChoice c);
     static MicrophoneBackendChoice backendChoice();
+    // The backend the choice gives now; the log says once which feed that is and why.
     static std::shared_ptr<MicrophoneBackend> makeBackend();
+    // What a microphone made now is fed by: the machine's input, the simulator's level slider
+    // or sound file (with why, when the machine's input was wanted), or nothing. Starts nothing.
+    static DeviceFeed feed();
+    // Stands in for the machine's default input (tests; null: none); empty gives the media
+    // module's back.
+    static void setMachineInputProbe(std::function<std::shared_ptr<MicrophoneBackend>()> probe);
 
     // The inputs changed (the simulator's, or the machine's): a running capture switches to
     // what the choice now gives, or stops and reports the loss; a lost input that is back

@@ -139,7 +139,7 @@ void tellNotOpened(const std::string& address, bool isFile) {
     EventLog::shared().record("not opened " + address);
     auto alert = makeWith<AlertView>(
         &AlertView::initWithTitle, std::string(isFile ? "Cannot Open the File" : "Cannot Open the Address"),
-        std::string(isFile ? "Nothing on this computer could open the file\n" : "Nothing on this computer could open the address\n") +
+        std::string(isFile ? "Nothing on this computer could open the file:\n" : "Nothing on this computer could open the address:\n") +
             address,
         std::string("OK"), std::vector<std::string>{});
     if (alert) alert->show();

@@ -134,14 +134,35 @@ bool SimulatorControls::setLocationFields(const std::string& latitude, const std
     return true;
 }
 
+namespace {
+const char* const kFedDevices[] = {"Accelerometer", "Magnetometer", "Pressure sensor", "Location",
+                                   "Microphone",    "Torch",        "Camera"};
+}  // namespace
+
+DeviceFeed SimulatorControls::feed(const std::string& device) {
+    if (device == "Accelerometer") return MotionManager::feed();
+    if (device == "Magnetometer") return magnetometerFeed();
+    if (device == "Pressure sensor") return pressureSensorFeed();
+    if (device == "Location") return LocationSources::feed();
+    if (device == "Microphone") return Microphone::feed();
+    if (device == "Torch") return Torch::shared().feed();
+    if (device == "Camera") return CaptureSession::feed();
+    return DeviceFeed::none();
+}
+
 std::vector<SimulatorControls::Feed> SimulatorControls::feeds() const {
-    return {{"Accelerometer", MotionManager::feed()},
-            {"Magnetometer", magnetometerFeed()},
-            {"Pressure sensor", pressureSensorFeed()},
-            {"Location", LocationSources::feed()},
-            {"Microphone", Microphone::feed()},
-            {"Torch", Torch::shared().feed()},
-            {"Camera", CaptureSession::feed()}};
+    std::vector<Feed> all;
+    for (const char* device : kFedDevices) all.push_back({device, feed(device)});
+    return all;
+}
+
+std::vector<std::string> SimulatorControls::devicesChangedBy(const std::string& what) {
+    if (what == "mic") return {"Microphone"};
+    if (what == "sensor") return {"Accelerometer", "Magnetometer", "Pressure sensor", "Location"};
+    if (what == "torch") return {"Torch"};
+    if (what == "camera") return {"Camera"};
+    if (what == "location" || what == "location-auth") return {"Location"};
+    return {};
 }
 
 void SimulatorControls::setMicLevel(double decibels) {

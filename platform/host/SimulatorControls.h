@@ -60,6 +60,10 @@ public:
         DeviceFeed feed;
     };
     std::vector<Feed> feeds() const;
+    // One device's (by the names above); nothing for another name.
+    static DeviceFeed feed(const std::string& device);
+    // The devices whose feed a simulator change ("mic", "sensor", "torch", ...) may alter.
+    static std::vector<std::string> devicesChangedBy(const std::string& what);
 
     // A simulated sensor present or absent: "accel" (accelerometer), "magnet" (magnetometer and
     // heading), "pressure" (barometer). False for an unknown name. Instruments opened afterwards see the change.

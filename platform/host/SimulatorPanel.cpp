@@ -1,6 +1,10 @@
 #include "platform/host/SimulatorPanel.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QBoxLayout>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -260,7 +264,7 @@ SimulatorPanel::SimulatorPanel() {
     QObject::connect(mMicInput, &QComboBox::activated, this, [this](int i) {
         if (static_cast<MicInput>(i) == MicInput::File && Simulator::shared().micWavFile.empty()) chooseWav();
         else SimulatorControls::shared().setMicInput(static_cast<MicInput>(i));
-        refresh();
+        refreshFeeds({"Microphone"});
     });
     auto* wav = new QPushButton("WAV…");
     QObject::connect(wav, &QPushButton::clicked, this, [this] { chooseWav(); });
@@ -310,7 +314,7 @@ SimulatorPanel::SimulatorPanel() {
         Simulator& s = Simulator::shared();
         if (i == kWebcam) {
             CaptureSession::setBackendChoice(CameraBackendChoice::Automatic);
-            refresh();
+            refreshFeeds({"Camera"});
             return;
         }
         CaptureSession::setBackendChoice(CameraBackendChoice::Simulated);
@@ -318,7 +322,7 @@ SimulatorPanel::SimulatorPanel() {
             const QString file = QFileDialog::getOpenFileName(this, "Picture for the cameras", QString(),
                                                               "Pictures (*.jpg *.jpeg *.png);;All files (*)");
             if (file.isEmpty()) {
-                refresh();
+                refreshFeeds({"Camera"});
                 return;
             }
             s.camera = file.toStdString();
@@ -347,7 +351,8 @@ SimulatorPanel::SimulatorPanel() {
     scf->addRow("Display dpi by hand", mDpi);
     top->addWidget(screen);
     mObservers.observe(kDeviceScreenDensityDidChangeNotification, [this](const Notification&) { refreshDensity(); });
-    mObservers.observe(kDeviceFeedDidChangeNotification, [this](const Notification&) { refreshFeeds(); });
+    mObservers.observe(kDeviceFeedDidChangeNotification,
+                       [this](const Notification& n) { refreshFeeds({n.object.stringValue()}); });
     refreshDensity();
 
     auto* life = new QHBoxLayout;
@@ -359,29 +364,34 @@ SimulatorPanel::SimulatorPanel() {
     life->addWidget(fg);
     top->addLayout(life);
     mScroll->setWidget(mContent);
-
-    mListener = Simulator::shared().addListener([this](const std::string& what) {
-        // Tilting changes no feed: only what can is asked again.
-        if (what == "gravity" || what == "orientation") {
-            mUpdating = true;
-            SimulatorControls& c = SimulatorControls::shared();
-            mPose->setCurrentIndex(static_cast<int>(c.pose()));
-            mRoll->setValue(c.roll());
-            mPitch->setValue(c.pitch());
-            const Vector3& g = Simulator::shared().gravity;
-            mGravity->setText(QString::asprintf("%.3f  %.3f  %.3f", g.x, g.y, g.z));
-            const int o = Simulator::shared().deviceOrientation;
-            if (o >= 1 && o <= 6) mOrientation->setCurrentIndex(o - 1);
-            mUpdating = false;
-            return;
+    // The wheel scrolls the panel; it changes a value only in the control being edited.
+    for (QWidget* w : mContent->findChildren<QWidget*>())
+        if (qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QAbstractSlider*>(w) || qobject_cast<QComboBox*>(w)) {
+            w->setFocusPolicy(Qt::StrongFocus);
+            w->installEventFilter(this);
         }
-        refresh();
+
+    // Each change asks again only for the feeds it may alter (tilting alters none).
+    mListener = Simulator::shared().addListener([this](const std::string& what) {
+        const std::vector<std::string> devices = SimulatorControls::devicesChangedBy(what);
+        refreshControls();
+        // A half-typed position stays until the fix itself changes.
+        if (what == "location") refreshLocationFields();
+        if (!devices.empty()) refreshFeeds(devices);
     });
     refresh();
-    refreshLocationFields();
 }
 
 SimulatorPanel::~SimulatorPanel() = default;
+
+bool SimulatorPanel::eventFilter(QObject* watched, QEvent* event) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Wheel && w && !w->hasFocus()) {
+        QCoreApplication::sendEvent(mScroll->viewport(), event);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void SimulatorPanel::fitInto(const QRect& available) {
     // The layouts settle before the window is shown (settling after would change its limits
@@ -404,8 +414,14 @@ void SimulatorPanel::refreshDensity() {
                                               Device::screenDensitySourceName(source)));
 }
 
-void SimulatorPanel::refreshFeeds() {
-    for (const SimulatorControls::Feed& f : SimulatorControls::shared().feeds()) {
+void SimulatorPanel::refreshFeeds(const std::vector<std::string>& devices) {
+    std::vector<SimulatorControls::Feed> feeds;
+    if (devices.empty()) {
+        feeds = SimulatorControls::shared().feeds();
+    } else {
+        for (const std::string& d : devices) feeds.push_back({d, SimulatorControls::feed(d)});
+    }
+    for (const SimulatorControls::Feed& f : feeds) {
         if (auto it = mFeedLabels.find(f.device); it != mFeedLabels.end())
             it->second->setText(QString::fromStdString(f.feed.text()));
         // The machine's own feeds it: the simulator's controls for it would reach nothing.
@@ -443,6 +459,12 @@ void SimulatorPanel::deliverLocation() {
 }
 
 void SimulatorPanel::refresh() {
+    refreshControls();
+    refreshLocationFields();
+    refreshFeeds();
+}
+
+void SimulatorPanel::refreshControls() {
     mUpdating = true;
     SimulatorControls& c = SimulatorControls::shared();
     mPose->setCurrentIndex(static_cast<int>(c.pose()));
@@ -456,8 +478,6 @@ void SimulatorPanel::refresh() {
     static_cast<TorchLamp*>(mTorchLamp)->setLevel(sim.torchLevel, sim.torchPresence != Simulator::TorchPresence::Absent);
     mTorchLabel->setText(sim.torchLevel > 0 ? QString::asprintf("on %.2f", sim.torchLevel) : QString("off"));
     mTorchPresence->setCurrentIndex(static_cast<int>(sim.torchPresence));
-    refreshLocationFields();
-    refreshFeeds();
     mUpdating = false;
 }
 
@@ -465,5 +485,5 @@ void SimulatorPanel::chooseWav() {
     const QString file = QFileDialog::getOpenFileName(this, "Sound file for the microphone", QString(),
                                                       "Sound files (*.wav *.flac *.ogg *.aiff *.mp3);;All files (*)");
     if (!file.isEmpty()) SimulatorControls::shared().setMicFile(file.toStdString());
-    refresh();
+    refreshFeeds({"Microphone"});
 }

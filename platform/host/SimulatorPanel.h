@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
 
@@ -30,8 +31,14 @@ public:
     // Takes the size of its controls, no taller than `available` (then they scroll).
     void fitInto(const QRect& available);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void refreshFeeds();
+    // The simulator's values into the controls.
+    void refreshControls();
+    // The named devices' feeds (all when none is named) into their lines and choices.
+    void refreshFeeds(const std::vector<std::string>& devices = {});
     void refreshDensity();
     void refreshLocationFields();
     void chooseWav();

@@ -46,7 +46,8 @@ std::optional<double> IioPressureSensor::read() {
     return (*raw + (offset ? *offset : 0.0)) * (scale ? *scale : 1.0);
 }
 
-std::shared_ptr<PressureSensorBackend> makePressureSensorBackend() {
+namespace {
+std::shared_ptr<PressureSensorBackend> choosePressureSensor() {
     const std::string& root = MotionManager::sysfsRoot();
     switch (MotionManager::backendChoice()) {
     case MotionBackendChoice::Simulated: return std::make_shared<SimulatedPressureSensor>();
@@ -60,6 +61,25 @@ std::shared_ptr<PressureSensorBackend> makePressureSensorBackend() {
     }
     return std::make_shared<AbsentPressureSensor>();
 }
+
+DeviceFeed pressureFeedOf(const PressureSensorBackend& b) {
+    const MotionBackendChoice choice = MotionManager::backendChoice();
+    if (b.name() == "simulated") {
+        if (!b.isAvailable()) return DeviceFeed::none("switched off in the simulator");
+        return DeviceFeed::simulator("pressure", choice == MotionBackendChoice::Automatic ? "no pressure sensor found" : "");
+    }
+    if (b.name() == "absent") return DeviceFeed::none(choice == MotionBackendChoice::Iio ? "no pressure sensor found" : "");
+    return DeviceFeed::real("IIO pressure sensor " + b.name().substr(b.name().find(':') + 1));
+}
+}  // namespace
+
+std::shared_ptr<PressureSensorBackend> makePressureSensorBackend() {
+    std::shared_ptr<PressureSensorBackend> b = choosePressureSensor();
+    DeviceFeeds::note("Pressure sensor", pressureFeedOf(*b));
+    return b;
+}
+
+DeviceFeed pressureSensorFeed() { return pressureFeedOf(*choosePressureSensor()); }
 
 // ---- Altimeter ----
 

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/devices/DeviceFeed.h"
+
 #include "platform/devices/SensorWorker.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -60,8 +62,11 @@ private:
     std::string mDir;
 };
 
-// The backend the process-wide choice gives (see MotionManager::setBackendChoice).
+// The backend the process-wide choice gives (see MotionManager::setBackendChoice); the log
+// says once which feed that is and why.
 std::shared_ptr<PressureSensorBackend> makePressureSensorBackend();
+// What a pressure sensor made now is fed by (a real sensor, the simulator's pressure, nothing).
+DeviceFeed pressureSensorFeed();
 
 class Altimeter {
 public:

@@ -247,7 +247,8 @@ void CaptureSession::setFrameHandler(std::function<void()> fn) { mFrameHandler =
 void CaptureSession::setBackendChoice(CameraBackendChoice c) { gChoice = c; }
 CameraBackendChoice CaptureSession::backendChoice() { return gChoice; }
 
-std::shared_ptr<CameraBackend> CaptureSession::makeBackend() {
+namespace {
+std::shared_ptr<CameraBackend> chooseCamera() {
     switch (gChoice) {
     case CameraBackendChoice::Simulated: return std::make_shared<SimulatedCamera>();
     case CameraBackendChoice::Absent: return std::make_shared<AbsentCamera>();
@@ -260,3 +261,25 @@ std::shared_ptr<CameraBackend> CaptureSession::makeBackend() {
     }
     return std::make_shared<AbsentCamera>();
 }
+
+DeviceFeed feedOf(const CameraBackend& b) {
+    if (b.name() == "simulated") {
+        const std::string& shows = Simulator::shared().camera;
+        const std::string why = gChoice == CameraBackendChoice::Automatic ? "no camera found" : "";
+        if (shows == "none") return DeviceFeed::none("no camera in the simulator");
+        if (shows == "denied") return DeviceFeed::simulator("cameras, access refused", why);
+        if (shows == "testcard") return DeviceFeed::simulator("test card", why);
+        return DeviceFeed::simulator("picture " + shows, why);
+    }
+    if (b.name() == "absent") return DeviceFeed::none(gChoice == CameraBackendChoice::Qt ? "no camera found" : "");
+    return DeviceFeed::real("cameras");
+}
+}  // namespace
+
+std::shared_ptr<CameraBackend> CaptureSession::makeBackend() {
+    std::shared_ptr<CameraBackend> b = chooseCamera();
+    DeviceFeeds::note("Camera", feedOf(*b));
+    return b;
+}
+
+DeviceFeed CaptureSession::feed() { return feedOf(*chooseCamera()); }

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/devices/DeviceFeed.h"
+
 #include "platform/graphics/Image.h"
 
 enum class CameraPosition { Unspecified = 0, Back = 1, Front = 2 };
@@ -144,7 +146,11 @@ public:
 
     static void setBackendChoice(CameraBackendChoice c);
     static CameraBackendChoice backendChoice();
+    // The backend the choice gives now; the log says once which feed that is and why.
     static std::shared_ptr<CameraBackend> makeBackend();
+    // What a session made now shows: the machine's cameras, the simulator's test card or
+    // picture, or nothing (asks the machine for its cameras; opens none).
+    static DeviceFeed feed();
 
 private:
     std::shared_ptr<CameraBackend> mBackend;

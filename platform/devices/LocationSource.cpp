@@ -179,6 +179,7 @@ int realAuthorization() { return gRealAuthorization; }
 void setRealAuthorization(int status) { gRealAuthorization = status; }
 
 std::unique_ptr<LocationSource> make() {
+    DeviceFeeds::note("Location", feed());
     switch (effectiveChoice()) {
     case LocationSourceChoice::Simulated:
     case LocationSourceChoice::Automatic: return std::make_unique<SimulatedLocationSource>();
@@ -187,6 +188,22 @@ std::unique_ptr<LocationSource> make() {
     case LocationSourceChoice::Absent: break;
     }
     return std::make_unique<AbsentLocationSource>();
+}
+
+DeviceFeed feed() {
+    switch (effectiveChoice()) {
+    case LocationSourceChoice::Simulated:
+    case LocationSourceChoice::Automatic: {
+        if (!Simulator::shared().locationServicesEnabled)
+            return DeviceFeed::none("location services switched off in the simulator");
+        const std::string why = gChoice == LocationSourceChoice::Automatic ? "no GeoClue2 on the system bus" : "";
+        return DeviceFeed::simulator(Simulator::shared().hasLocation ? "position" : "position, no fix yet", why);
+    }
+    case LocationSourceChoice::GeoClue: return DeviceFeed::real("GeoClue2 position service");
+    case LocationSourceChoice::Nmea: return DeviceFeed::real("NMEA log " + gNmeaLog);
+    case LocationSourceChoice::Absent: break;
+    }
+    return DeviceFeed::none();
 }
 
 bool servicesEnabled() {

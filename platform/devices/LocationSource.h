@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/devices/DeviceFeed.h"
+
 struct Location {
     double latitude = 0, longitude = 0;  // degrees
     double altitude = 0;                 // metres above sea level; 0 when unknown
@@ -70,8 +72,11 @@ void setNmeaLog(const std::string& path);
 const std::string& nmeaLog();
 // Accuracy of a DOP of 1 in metres, for sources whose sentences give only DOPs.
 inline constexpr double kNmeaUserEquivalentRangeError = 5.1;
-// A new source of the chosen kind.
+// A new source of the chosen kind; the log says once which feed that is and why.
 std::unique_ptr<LocationSource> make();
+// What a source made now is fed by: GeoClue2 or an NMEA log, the simulator's position (with
+// why, when GeoClue2 was wanted), or nothing. Starts nothing.
+DeviceFeed feed();
 // What the chosen kind answers without starting anything.
 bool servicesEnabled();
 int authorizationStatus();

@@ -84,7 +84,8 @@ std::optional<MagneticField> IioMagnetometer::read() {
     return MagneticField{g[0] * kMicroteslaPerGauss, g[1] * kMicroteslaPerGauss, g[2] * kMicroteslaPerGauss};
 }
 
-std::shared_ptr<MagnetometerBackend> makeMagnetometerBackend() {
+namespace {
+std::shared_ptr<MagnetometerBackend> chooseMagnetometer() {
     const std::string& root = MotionManager::sysfsRoot();
     switch (MotionManager::backendChoice()) {
     case MotionBackendChoice::Simulated: return std::make_shared<SimulatedMagnetometer>();
@@ -98,3 +99,23 @@ std::shared_ptr<MagnetometerBackend> makeMagnetometerBackend() {
     }
     return std::make_shared<AbsentMagnetometer>();
 }
+
+DeviceFeed magnetometerFeedOf(const MagnetometerBackend& b) {
+    const MotionBackendChoice choice = MotionManager::backendChoice();
+    if (b.name() == "simulated") {
+        if (!b.isAvailable()) return DeviceFeed::none("switched off in the simulator");
+        return DeviceFeed::simulator("field and heading",
+                                     choice == MotionBackendChoice::Automatic ? "no magnetometer found" : "");
+    }
+    if (b.name() == "absent") return DeviceFeed::none(choice == MotionBackendChoice::Iio ? "no magnetometer found" : "");
+    return DeviceFeed::real("IIO magnetometer " + b.name().substr(b.name().find(':') + 1));
+}
+}  // namespace
+
+std::shared_ptr<MagnetometerBackend> makeMagnetometerBackend() {
+    std::shared_ptr<MagnetometerBackend> b = chooseMagnetometer();
+    DeviceFeeds::note("Magnetometer", magnetometerFeedOf(*b));
+    return b;
+}
+
+DeviceFeed magnetometerFeed() { return magnetometerFeedOf(*chooseMagnetometer()); }

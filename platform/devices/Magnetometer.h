@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/devices/DeviceFeed.h"
+
 struct MagneticField {
     double x = 0, y = 0, z = 0;  // microtesla
 };
@@ -75,5 +77,8 @@ private:
     double mMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 };
 
-// The backend the process-wide choice gives (see MotionManager::setBackendChoice).
+// The backend the process-wide choice gives (see MotionManager::setBackendChoice); the log
+// says once which feed that is and why.
 std::shared_ptr<MagnetometerBackend> makeMagnetometerBackend();
+// What a magnetometer made now is fed by (a real sensor, the simulator's field and heading, nothing).
+DeviceFeed magnetometerFeed();

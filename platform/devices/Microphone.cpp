@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/devices/AudioSession.h"
+#include "platform/devices/Device.h"
 #include "platform/devices/EventLog.h"
 #include "platform/devices/MediaModule.h"
 #include "platform/devices/Simulator.h"
@@ -99,8 +100,23 @@ SimulatedMicrophone::~SimulatedMicrophone() { stop(); }
 
 bool SimulatedMicrophone::isAvailable() const { return Simulator::shared().micAvailable; }
 
-double SimulatedMicrophone::sineAmplitude(double decibels) {
-    return (M_PI / 2) * std::pow(10.0, (decibels + 33) / 20) / (1 - std::pow(0.999, kBlockFrames));
+double SimulatedMicrophone::toneSample(int position) {
+    return std::sin(2 * M_PI * kTonePeriodsPerBlock * double(position % kBlockFrames) / kBlockFrames);
+}
+
+double SimulatedMicrophone::smoothedToneAtBlockEnd() {
+    static const double end = [] {
+        double s = 0;
+        for (int i = 0; i < kBlockFrames; ++i) s = s * 0.999 + std::fabs(toneSample(i)) * 0.001;
+        return s;
+    }();
+    return end;
+}
+
+double SimulatedMicrophone::meterOffset() { return Device::current().model().rfind("iPad", 0) == 0 ? 0.0 : 7.0; }
+
+double SimulatedMicrophone::sineAmplitude(double decibels, double offset) {
+    return std::pow(10.0, (decibels + kLevelMargin + 40 - offset) / 20) / smoothedToneAtBlockEnd();
 }
 
 bool SimulatedMicrophone::start(MicrophoneBlockHandler handler, std::function<void()>) {
@@ -158,15 +174,14 @@ void SimulatedMicrophone::produce(size_t frames) {
         }
         return;
     }
-    // 1 kHz at 44.1 kHz repeats every 441 frames (ten periods): the phase stays exact.
-    const double amplitude = std::isfinite(sim.micDecibels) ? sineAmplitude(sim.micDecibels) : 0.0;
+    // The tone's phase is the place in the block being cut, so every block starts at phase 0
+    // (a whole number of periods a block keeps the tone continuous) and reads the same.
+    const double amplitude = std::isfinite(sim.micDecibels) ? sineAmplitude(sim.micDecibels, meterOffset()) : 0.0;
     while (frames > 0) {
         const size_t n = std::min(frames, std::size(buffer));
-        for (size_t i = 0; i < n; ++i) {
-            const double k = double((mSinePhase + i) % 441);
-            buffer[i] = MicrophoneBlockCutter::toFixed(amplitude * std::sin(2 * M_PI * 10 * k / 441) / kFullScale);
-        }
-        mSinePhase += n;
+        const int at = static_cast<int>(mCutter.pending());
+        for (size_t i = 0; i < n; ++i)
+            buffer[i] = MicrophoneBlockCutter::toFixed(amplitude * toneSample(at + static_cast<int>(i)) / kFullScale);
         mCutter.pushFixed(buffer, n);
         frames -= n;
     }
@@ -190,8 +205,14 @@ std::string defaultInputSignature() {
     return media ? media->defaultInputId() : "";
 }
 
+std::function<std::shared_ptr<MicrophoneBackend>()> gMachineInputProbe;
+
 // The machine's default input when it has one (loads the media module).
 std::shared_ptr<MicrophoneBackend> machineInput() {
+    if (gMachineInputProbe) {
+        std::shared_ptr<MicrophoneBackend> probed = gMachineInputProbe();
+        return probed && probed->isAvailable() ? probed : nullptr;
+    }
     MediaBackends* media = MediaModule::backends();
     std::shared_ptr<MicrophoneBackend> real = media ? media->makeMicrophone() : nullptr;
     return real && real->isAvailable() ? real : nullptr;
@@ -235,8 +256,13 @@ void installWatchers() {
 
 void Microphone::setBackendChoice(MicrophoneBackendChoice c) { gChoice = c; }
 MicrophoneBackendChoice Microphone::backendChoice() { return gChoice; }
+void Microphone::setMachineInputProbe(std::function<std::shared_ptr<MicrophoneBackend>()> probe) {
+    gMachineInputProbe = std::move(probe);
+}
 
-std::shared_ptr<MicrophoneBackend> Microphone::makeBackend() {
+namespace {
+
+std::shared_ptr<MicrophoneBackend> chooseBackend() {
     if (!Simulator::shared().micAvailable) return std::make_shared<AbsentMicrophone>();
     switch (gChoice) {
     case MicrophoneBackendChoice::Simulated: return std::make_shared<SimulatedMicrophone>();
@@ -253,6 +279,31 @@ std::shared_ptr<MicrophoneBackend> Microphone::makeBackend() {
     }
     return std::make_shared<AbsentMicrophone>();
 }
+
+DeviceFeed feedOf(const MicrophoneBackend& backend) {
+    const Simulator& sim = Simulator::shared();
+    if (backend.isMachineInput() || backend.name().rfind("input:", 0) == 0)
+        return DeviceFeed::real("audio input " + backend.name().substr(backend.name().find(':') + 1));
+    if (backend.name() == "simulated") {
+        // The machine's input was wanted (the window) but there is none: the slider stands in.
+        const std::string why =
+            gChoice == MicrophoneBackendChoice::Automatic && !sim.micSimulated ? "no audio input found" : "";
+        if (!sim.micWavFile.empty()) return DeviceFeed::simulator("sound file " + sim.micWavFile, why);
+        return DeviceFeed::simulator("level slider", why);
+    }
+    if (!sim.micAvailable) return DeviceFeed::none("no microphone in the simulator");
+    return DeviceFeed::none(gChoice == MicrophoneBackendChoice::Real ? "no audio input found" : "");
+}
+
+}  // namespace
+
+std::shared_ptr<MicrophoneBackend> Microphone::makeBackend() {
+    std::shared_ptr<MicrophoneBackend> backend = chooseBackend();
+    DeviceFeeds::note("Microphone", feedOf(*backend));
+    return backend;
+}
+
+DeviceFeed Microphone::feed() { return feedOf(*chooseBackend()); }
 
 Microphone::Microphone() : Microphone(makeBackend()) {}
 
@@ -324,6 +375,7 @@ bool Microphone::switchTo(std::shared_ptr<MicrophoneBackend> backend) {
 }
 
 void Microphone::inputsChanged() {
+    DeviceFeeds::changed("Microphone");
     if (gRunning) {
         Microphone* running = gRunning;
         std::shared_ptr<MicrophoneBackend> wanted = makeBackend();
@@ -344,6 +396,7 @@ bool Microphone::inputLost() { return gLost; }
 
 void Microphone::reset() {
     gLost = false;
+    gMachineInputProbe = nullptr;
     if (gInputPoll) gInputPoll->invalidate();
     gInputPoll.reset();
 }

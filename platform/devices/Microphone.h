@@ -5,7 +5,7 @@
 // block length is part of what they measure: every backend re-cuts its deliveries, and no
 // empty block is ever handed out.
 //
-// One interface, three backends: simulated (a 1 kHz sine at the simulator's level, or a sound
+// One interface, three backends: simulated (a tone at the simulator's level, or a sound
 // file looped, made on the main run loop's clock), the default audio input through Qt
 // Multimedia (on a capture thread of its own; in the media module), and absent. Desktops have
 // no record permission prompt: the request answers granted at once when an input exists.
@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "platform/devices/DeviceFeed.h"
 
 namespace MicrophoneFormat {
 inline constexpr int kSampleRate = 44100;
@@ -109,9 +111,12 @@ public:
 };
 
 // The simulator's microphone: Simulator::micWavFile looped when set (read with libsndfile,
-// channels averaged, resampled to 44.1 kHz), else a 1 kHz sine of amplitude
-//   A = (pi / 2) * 10^((micDecibels + 33) / 20) / (1 - 0.999^1024)   (engine units)
-// which a level meter with the 7 dB phone offset and no calibration reads as micDecibels.
+// channels averaged, resampled to 44.1 kHz), else a tone of 23 periods a block (990.5 Hz)
+// whose phase restarts with every block cut, so that each block is the same. A level meter
+// smooths a block from scratch (s = 0.999 s + 0.001 |x|) and reads 20 log10(s) - 40 plus its
+// device offset (7 dB on a phone, none on a tablet) at the block's end; the amplitude makes
+// that reading micDecibels and a hundredth, so a meter that cuts it to a whole number shows
+// the whole part of micDecibels on every block (a whole level reads as itself, not one below).
 // Samples are made as the clock advances: a repeating timer (common modes) adds the frames
 // that became due since the start.
 class SimulatedMicrophone : public MicrophoneBackend {
@@ -123,8 +128,18 @@ public:
     void stop() override;
     bool isRunning() const override { return mTimer != nullptr; }
 
-    // The sine's amplitude in engine units for a level in dB.
-    static double sineAmplitude(double decibels);
+    static constexpr int kTonePeriodsPerBlock = 23;
+    // How far above the level the tone reads (dB): rounding the samples never takes it below.
+    static constexpr double kLevelMargin = 0.01;
+    // The tone of amplitude 1 at a place in the block (0 .. 1023).
+    static double toneSample(int position);
+    // The meters' smoothing at the end of a block of that tone.
+    static double smoothedToneAtBlockEnd();
+    // The device offset the meter adds: 7 dB on a phone, 0 on a tablet (Device's model).
+    static double meterOffset();
+    // The tone's amplitude in engine units that a meter with that offset and no calibration
+    // reads as `decibels` (and kLevelMargin).
+    static double sineAmplitude(double decibels, double offset = 7.0);
     // Adds the frames due at the clock's present time (the timer calls it).
     void produceDueFrames();
     // Frames made since the start.
@@ -137,7 +152,6 @@ private:
     MicrophoneBlockCutter mCutter;
     double mStart = 0;
     unsigned long long mProduced = 0;
-    unsigned long long mSinePhase = 0;   // frames of sine made so far
     size_t mWavPosition = 0;
     std::string mWavPath;
     std::shared_ptr<const MonoSound> mWav;
@@ -179,7 +193,14 @@ public:
     // Process-wide backend choice for microphones made afterwards.
     static void setBackendChoice(MicrophoneBackendChoice c);
     static MicrophoneBackendChoice backendChoice();
+    // The backend the choice gives now; the log says once which feed that is and why.
     static std::shared_ptr<MicrophoneBackend> makeBackend();
+    // What a microphone made now is fed by: the machine's input, the simulator's level slider
+    // or sound file (with why, when the machine's input was wanted), or nothing. Starts nothing.
+    static DeviceFeed feed();
+    // Stands in for the machine's default input (tests; null: none); empty gives the media
+    // module's back.
+    static void setMachineInputProbe(std::function<std::shared_ptr<MicrophoneBackend>()> probe);
 
     // The inputs changed (the simulator's, or the machine's): a running capture switches to
     // what the choice now gives, or stops and reports the loss; a lost input that is back

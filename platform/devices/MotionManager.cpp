@@ -65,7 +65,8 @@ MotionBackendChoice MotionManager::backendChoice() { return gChoice; }
 void MotionManager::setSysfsRoot(const std::string& root) { gSysfsRoot = root; }
 const std::string& MotionManager::sysfsRoot() { return gSysfsRoot; }
 
-std::shared_ptr<AccelerometerBackend> MotionManager::makeBackend() {
+namespace {
+std::shared_ptr<AccelerometerBackend> chooseAccelerometer() {
     switch (gChoice) {
     case MotionBackendChoice::Simulated: return std::make_shared<SimulatedAccelerometer>();
     case MotionBackendChoice::Absent: return std::make_shared<AbsentAccelerometer>();
@@ -78,6 +79,24 @@ std::shared_ptr<AccelerometerBackend> MotionManager::makeBackend() {
     }
     return std::make_shared<AbsentAccelerometer>();
 }
+
+DeviceFeed feedOf(const AccelerometerBackend& b) {
+    if (b.name() == "simulated") {
+        if (!b.isAvailable()) return DeviceFeed::none("switched off in the simulator");
+        return DeviceFeed::simulator("tilt", gChoice == MotionBackendChoice::Automatic ? "no accelerometer found" : "");
+    }
+    if (b.name() == "absent") return DeviceFeed::none(gChoice == MotionBackendChoice::Iio ? "no accelerometer found" : "");
+    return DeviceFeed::real("IIO accelerometer " + b.name().substr(b.name().find(':') + 1));
+}
+}  // namespace
+
+std::shared_ptr<AccelerometerBackend> MotionManager::makeBackend() {
+    std::shared_ptr<AccelerometerBackend> b = chooseAccelerometer();
+    DeviceFeeds::note("Accelerometer", feedOf(*b));
+    return b;
+}
+
+DeviceFeed MotionManager::feed() { return feedOf(*chooseAccelerometer()); }
 
 MotionManager::MotionManager() : mBackend(makeBackend()) {}
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/devices/DeviceFeed.h"
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -103,7 +105,10 @@ public:
     static MotionBackendChoice backendChoice();
     static void setSysfsRoot(const std::string& root);
     static const std::string& sysfsRoot();
+    // The backend the choice gives now; the log says once which feed that is and why.
     static std::shared_ptr<AccelerometerBackend> makeBackend();
+    // What an accelerometer made now is fed by (a real sensor, the simulator's tilt, nothing).
+    static DeviceFeed feed();
 
 private:
     void schedule();

@@ -252,7 +252,8 @@ TorchBackendChoice Torch::backendChoice() { return gChoice; }
 void Torch::setSysfsRoot(const std::string& root) { gSysfsRoot = root; }
 const std::string& Torch::sysfsRoot() { return gSysfsRoot; }
 
-std::shared_ptr<TorchBackend> Torch::makeBackend() {
+namespace {
+std::shared_ptr<TorchBackend> chooseTorch() {
     switch (gChoice) {
     case TorchBackendChoice::Simulated: return std::make_shared<SimulatedTorch>();
     case TorchBackendChoice::Absent: return std::make_shared<AbsentTorch>();
@@ -266,11 +267,31 @@ std::shared_ptr<TorchBackend> Torch::makeBackend() {
     return std::make_shared<AbsentTorch>();
 }
 
-TorchBackend& Torch::backend() {
-    if (!mBackend) {
-        mBackend = makeBackend();
-        Log::infof("Torch: %s", mBackend->name().c_str());
+DeviceFeed feedOf(const TorchBackend& b) {
+    if (b.name() == "simulated") {
+        if (Simulator::shared().torchPresence == Simulator::TorchPresence::Absent)
+            return DeviceFeed::none("no torch in the simulator");
+        return DeviceFeed::simulator("lamp", gChoice == TorchBackendChoice::Automatic ? "no torch LED found" : "");
     }
+    if (b.name() == "absent") return DeviceFeed::none(gChoice == TorchBackendChoice::Led ? "no torch LED found" : "");
+    return DeviceFeed::real("LED " + b.name().substr(b.name().find(':') + 1));
+}
+}  // namespace
+
+std::shared_ptr<TorchBackend> Torch::makeBackend() {
+    std::shared_ptr<TorchBackend> b = chooseTorch();
+    DeviceFeeds::note("Torch", feedOf(*b));
+    return b;
+}
+
+DeviceFeed Torch::feed() {
+    // The backend in use once one is made; before, the one the choice would give.
+    if (mBackend) return feedOf(*mBackend);
+    return feedOf(*chooseTorch());
+}
+
+TorchBackend& Torch::backend() {
+    if (!mBackend) mBackend = makeBackend();
     return *mBackend;
 }
 

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/devices/DeviceFeed.h"
+
 class TorchBackend {
 public:
     virtual ~TorchBackend() = default;
@@ -150,7 +152,10 @@ public:
     static TorchBackendChoice backendChoice();
     static void setSysfsRoot(const std::string& root);
     static const std::string& sysfsRoot();
+    // The backend the choice gives now; the log says once which feed that is and why.
     static std::shared_ptr<TorchBackend> makeBackend();
+    // What lights: the machine's LED, the simulator's lamp, or nothing.
+    DeviceFeed feed();
 
     // The backend in use, made from the choice on first use.
     TorchBackend& backend();

@@ -13,8 +13,10 @@ namespace {
 constexpr const char* kRoutineCategories[] = {"qt.multimedia", "qt.positioning", "qt.sensors"};
 // The same said without a category: Qt Multimedia's PulseAudio client, QStandardPaths on the
 // runtime folder (missing or shared under su and sudo; the program then uses its own), a window
-// platform that cannot do what was asked of it (raising the window where nothing stacks).
-constexpr const char* kRoutinePrefixes[] = {"PulseAudioService:", "QStandardPaths:", "This plugin does not support"};
+// platform that cannot do what was asked of it (raising the window where nothing stacks), and the
+// desktop without a browser or launcher for an address (the program tells the user itself).
+constexpr const char* kRoutinePrefixes[] = {"PulseAudioService:", "QStandardPaths:", "This plugin does not support",
+                                            "Unable to detect a web browser", "Unable to detect a launcher"};
 
 QtMessageHandler gPrevious = nullptr;
 

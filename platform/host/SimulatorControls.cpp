@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/devices/Altimeter.h"
+#include "platform/devices/Camera.h"
+#include "platform/devices/LocationSource.h"
+#include "platform/devices/Magnetometer.h"
+#include "platform/devices/Microphone.h"
+#include "platform/devices/MotionManager.h"
+#include "platform/devices/Torch.h"
+#include "platform/foundation/NumberFormat.h"
 #include "platform/foundation/Paths.h"
 #include "platform/ui/Application.h"
 
@@ -76,6 +84,85 @@ MicInput SimulatorControls::micInput() const {
     if (!sim.micAvailable) return MicInput::None;
     if (!sim.micSimulated) return MicInput::Microphone;
     return sim.micWavFile.empty() ? MicInput::Level : MicInput::File;
+}
+
+MicInput SimulatorControls::micSource() const {
+    const DeviceFeed feed = Microphone::feed();
+    switch (feed.kind) {
+    case DeviceFeed::Kind::Real: return MicInput::Microphone;
+    case DeviceFeed::Kind::None: return MicInput::None;
+    case DeviceFeed::Kind::Simulator: break;
+    }
+    return Simulator::shared().micWavFile.empty() ? MicInput::Level : MicInput::File;
+}
+
+std::array<std::string, 3> SimulatorControls::locationFields() const {
+    const Simulator& sim = Simulator::shared();
+    if (!sim.hasLocation) return {"", "", ""};
+    return {NumberFormat::decimal(sim.latitude, 5), NumberFormat::decimal(sim.longitude, 5),
+            sim.verticalAccuracy < 0 ? std::string() : NumberFormat::decimal(sim.altitude, 1)};
+}
+
+bool SimulatorControls::setLocationFields(const std::string& latitude, const std::string& longitude,
+                                          const std::string& altitude) {
+    auto blank = [](const std::string& t) { return t.find_first_not_of(" \t") == std::string::npos; };
+    Simulator& sim = Simulator::shared();
+    if (blank(latitude) && blank(longitude) && blank(altitude)) {
+        if (!sim.hasLocation) return true;
+        sim.hasLocation = false;
+        sim.changed("location");
+        return true;
+    }
+    const auto lat = NumberFormat::parse(latitude);
+    const auto lon = NumberFormat::parse(longitude);
+    if (!lat || !lon || !(*lat >= -90 && *lat <= 90) || !(*lon >= -180 && *lon <= 180)) return false;
+    const bool hasAltitude = !blank(altitude);
+    double alt = 0;
+    if (hasAltitude) {
+        const auto a = NumberFormat::parse(altitude);
+        if (!a || !(std::fabs(*a) <= 100000)) return false;
+        alt = *a;
+    }
+    sim.latitude = *lat;
+    sim.longitude = *lon;
+    sim.altitude = alt;
+    if (sim.horizontalAccuracy < 0) sim.horizontalAccuracy = 5;
+    // Without an altitude the fix says so as the platform does: vertical accuracy -1.
+    sim.verticalAccuracy = hasAltitude ? (sim.verticalAccuracy < 0 ? 10 : sim.verticalAccuracy) : -1;
+    sim.hasLocation = true;
+    sim.changed("location");
+    return true;
+}
+
+namespace {
+const char* const kFedDevices[] = {"Accelerometer", "Magnetometer", "Pressure sensor", "Location",
+                                   "Microphone",    "Torch",        "Camera"};
+}  // namespace
+
+DeviceFeed SimulatorControls::feed(const std::string& device) {
+    if (device == "Accelerometer") return MotionManager::feed();
+    if (device == "Magnetometer") return magnetometerFeed();
+    if (device == "Pressure sensor") return pressureSensorFeed();
+    if (device == "Location") return LocationSources::feed();
+    if (device == "Microphone") return Microphone::feed();
+    if (device == "Torch") return Torch::shared().feed();
+    if (device == "Camera") return CaptureSession::feed();
+    return DeviceFeed::none();
+}
+
+std::vector<SimulatorControls::Feed> SimulatorControls::feeds() const {
+    std::vector<Feed> all;
+    for (const char* device : kFedDevices) all.push_back({device, feed(device)});
+    return all;
+}
+
+std::vector<std::string> SimulatorControls::devicesChangedBy(const std::string& what) {
+    if (what == "mic") return {"Microphone"};
+    if (what == "sensor") return {"Accelerometer", "Magnetometer", "Pressure sensor", "Location"};
+    if (what == "torch") return {"Torch"};
+    if (what == "camera") return {"Camera"};
+    if (what == "location" || what == "location-auth") return {"Location"};
+    return {};
 }
 
 void SimulatorControls::setMicLevel(double decibels) {

@@ -2,8 +2,11 @@
 // What the simulator's keys and panel do to the simulated device: tilting the gravity vector
 // from a resting pose, orientation, going to the background and back. Shared by the window's
 // keys and the panel; no Qt here so it can be tested.
+#include <array>
 #include <string>
+#include <vector>
 
+#include "platform/devices/DeviceFeed.h"
 #include "platform/devices/Simulator.h"
 
 enum class DevicePose { Flat, Upright, UpsideDown };
@@ -28,9 +31,12 @@ public:
     // The gravity the pose and tilt give (in g, phone axes).
     Vector3 gravity() const;
 
-    // The microphone's source; File needs a file set first (else it stays as it is).
+    // The microphone's source as chosen; File needs a file set first (else it stays as it is).
     void setMicInput(MicInput input);
     MicInput micInput() const;
+    // What really feeds the microphone: the choice, but the level slider where the machine's
+    // input was chosen and there is none (Microphone::feed says why).
+    MicInput micSource() const;
     // The level slider (dB): the microphone hears it from now on.
     void setMicLevel(double decibels);
     // A sound file, looped: false (and nothing changes) when it does not exist.
@@ -39,6 +45,25 @@ public:
     // Named actions of the window's keys ("tilt-left", "flat", "orientation-3", "background", ...);
     // false for an unknown action.
     bool perform(const std::string& action);
+
+    // The position fields: latitude, longitude and altitude as the simulator's fix has them
+    // (C locale), all "" while there is no fix, the altitude "" when the fix has none.
+    std::array<std::string, 3> locationFields() const;
+    // A fix from the fields: latitude and longitude are needed, the altitude is optional (none:
+    // the fix has no altitude, vertical accuracy -1). All three empty take the fix away. False,
+    // and nothing changes, for text that is no number or a value out of range.
+    bool setLocationFields(const std::string& latitude, const std::string& longitude, const std::string& altitude);
+
+    // What feeds each device the instruments read, in the panel's order.
+    struct Feed {
+        std::string device;  // "Accelerometer", "Magnetometer", "Pressure sensor", "Location", ...
+        DeviceFeed feed;
+    };
+    std::vector<Feed> feeds() const;
+    // One device's (by the names above); nothing for another name.
+    static DeviceFeed feed(const std::string& device);
+    // The devices whose feed a simulator change ("mic", "sensor", "torch", ...) may alter.
+    static std::vector<std::string> devicesChangedBy(const std::string& what);
 
     // A simulated sensor present or absent: "accel" (accelerometer), "magnet" (magnetometer and
     // heading), "pressure" (barometer). False for an unknown name. Instruments opened afterwards see the change.

@@ -9,6 +9,7 @@
 #include "platform/services/LocalNotifications.h"
 #include "platform/services/NotificationHandoff.h"
 #include "platform/services/RatingPrompt.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 
 #include <memory>
@@ -18,6 +19,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -32,6 +36,7 @@ struct State {
     bool haveCookie = false;
     bool inhibitPending = false;  // an Inhibit call awaits its cookie
     std::unique_ptr<QDBusPendingCall> capabilities;  // the notification server's, asked once
+    DesktopOpener opener;  // set by tests; else the default
 };
 
 State& state() {
@@ -85,7 +90,79 @@ void updateInhibition() {
     });
 }
 
+// How long an opener may run before its exit stops being an answer: xdg-open that finds
+// nothing fails at once, one that starts a browser in its foreground runs as long as it does.
+constexpr int kOpenerPatienceMs = 4000;
+
+// The desktop's opener: xdg-open, watched for its exit status; without it, Qt's own search
+// for a browser or launcher (its note that it found none goes to the log only).
+void openOnDesktop(const std::string& address, std::function<void(bool)> answer) {
+    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty()) {
+        answer(QDesktopServices::openUrl(url));
+        return;
+    }
+    // No parent: a run that outlives the program is left running, never killed at exit. Its
+    // output goes nowhere, so a browser it started never writes into a closed pipe.
+    auto* process = new QProcess;
+    auto answered = std::make_shared<bool>(false);
+    auto give = [answered, answer = std::move(answer)](bool taken) {
+        if (*answered) return;
+        *answered = true;
+        answer(taken);
+    };
+    process->setProgram(xdgOpen);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, [process, give](int code, QProcess::ExitStatus status) {
+        const bool taken = status == QProcess::NormalExit && code == 0;
+        if (!taken) Log::infof("Services: xdg-open ended with status %d", status == QProcess::NormalExit ? code : -1);
+        give(taken);
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, give](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        Log::info("Services: xdg-open could not be started");
+        give(false);
+        process->deleteLater();
+    });
+    QTimer::singleShot(kOpenerPatienceMs, process, [give] { give(true); });
+    process->start();
+}
+
+// Nothing took the address: the user sees it in an alert rather than nothing at all.
+void tellNotOpened(const std::string& address, bool isFile) {
+    Log::info("Services: nothing could open " + address);
+    EventLog::shared().record("not opened " + address);
+    auto alert = makeWith<AlertView>(
+        &AlertView::initWithTitle, std::string(isFile ? "Cannot Open the File" : "Cannot Open the Address"),
+        std::string(isFile ? "Nothing on this computer could open the file:\n" : "Nothing on this computer could open the address:\n") +
+            address,
+        std::string("OK"), std::vector<std::string>{});
+    if (alert) alert->show();
+}
+
+// Hands the address on: to the opener a test set, else to the desktop's when there is one;
+// without a desktop it counts as taken.
+void handOff(const std::string& address, const std::string& shown, bool isFile) {
+    auto answer = [shown, isFile](bool taken) {
+        if (!taken) tellNotOpened(shown, isFile);
+    };
+    State& s = state();
+    if (s.opener) {
+        DesktopOpener opener = s.opener;  // the opener may replace itself
+        opener(address, answer);
+    } else if (s.desktop) {
+        openOnDesktop(address, answer);
+    }
+}
+
 }  // namespace
+
+void setDesktopOpener(DesktopOpener opener) { state().opener = std::move(opener); }
 
 void setDesktopIntegration(bool on) {
     state().desktop = on;
@@ -121,19 +198,15 @@ bool openURL(const std::string& url) {
         return false;
     }
     EventLog::shared().record("url " + url);
-    if (state().desktop) {
-        // Opened by the desktop's handler as one argument, never through a shell.
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
-    }
+    handOff(url, url, false);
     return true;
 }
 
 bool openFile(const std::string& path) {
     if (path.empty() || !Files::exists(path)) return false;
     EventLog::shared().record("open " + path);
-    if (!state().desktop) return true;
-    // The desktop's opener for the file's type, as one argument; false when none takes it.
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    handOff(QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString(), path, true);
+    return true;
 }
 
 void applicationChanged(const std::string& what) {

@@ -2,6 +2,7 @@
 // How the program reaches the desktop: URL opening, desktop notifications and the
 // screensaver inhibition. The host says whether a desktop is there (the window) or not
 // (headless: everything is only recorded in the EventLog). Main thread only.
+#include <functional>
 #include <string>
 
 namespace Services {
@@ -20,11 +21,23 @@ void install();
 // Schemes the program hands on: http, https, mailto, sms, tel, maps. Others are refused.
 bool canOpenURL(const std::string& url);
 // Records "url <url>" and, with desktop integration, hands it to the desktop's opener
-// (never through a shell). False for an empty, malformed or refused URL.
+// (never through a shell). False for an empty, malformed or refused URL. When the desktop
+// answers that nothing took it, the user is told in an alert that shows the address.
 bool openURL(const std::string& url);
 // Hands a file to the desktop's opener for its type (recorded as "open <path>"; headless only
-// recorded). False when the file is missing or nothing opens it.
+// recorded). False when the file is missing; nothing taking it is told as for an address.
 bool openFile(const std::string& path);
+
+// What hands an address (a file as its file:// address) to the desktop: it calls `answer`,
+// at once or later on the main thread, with whether something took it. With desktop
+// integration the default runs xdg-open (as one argument; its exit status is the answer, and
+// one still running after a few seconds has started a program in its foreground, so it took
+// it), else Qt's own choice of opener; without it nothing leaves the program and every
+// hand-off counts as taken. An address nothing took is logged, recorded as
+// "not opened <address>" and shown to the user in an alert.
+using DesktopOpener = std::function<void(const std::string& address, std::function<void(bool taken)> answer)>;
+// Another opener (tests: a desktop where nothing opens an address); empty gives the default back.
+void setDesktopOpener(DesktopOpener opener);
 
 // The host forwards Application's change handler here: "badge" records "badge N",
 // "idleTimer" records "idle-timer disabled|enabled" and updates the screensaver inhibition;

@@ -40,7 +40,8 @@ void CaptureSessionManager::addVideoInputFrontCamera(bool front) {
     }
     const CameraDevice* chosen = front ? frontCandidate : back;
     if (!chosen) {
-        Log::printf("Phonoshot: no %s camera", front ? "front" : "back");
+        // A machine with one camera lacks the other side: routine, the preview shows it.
+        Log::infof("Phonoshot: no %s camera", front ? "front" : "back");
         return;
     }
     mSession->addInput(*chosen);

@@ -82,8 +82,9 @@ bool RulerView::initWithFrame(const Rect& frame) {
 
 void RulerView::initInfo() {
     gRulerPointsPerInch = rulerDensityFromDevice();
-    TR_LOG("Ruler: %.3f points per inch (%s)", static_cast<double>(gRulerPointsPerInch),
-           UIDeviceHardware::deviceDPISource().c_str());
+    // Routine: the log file only, never the terminal.
+    Log::infof("Ruler: %.3f points per inch (%s)", static_cast<double>(gRulerPointsPerInch),
+               UIDeviceHardware::deviceDPISource().c_str());
     mByPassScrollDidStop = false;
     const long long stored = gSettings[kRulerCurrentPage].longLongValue();
     mCurrentPage = validPage(stored);
@@ -319,8 +320,8 @@ void RulerView::densityChanged() {
     const float before = gRulerPointsPerInch;
     gRulerPointsPerInch = rulerDensityFromDevice();
     if (gRulerPointsPerInch == before) return;
-    TR_LOG("Ruler: now %.3f points per inch (%s)", static_cast<double>(gRulerPointsPerInch),
-           UIDeviceHardware::deviceDPISource().c_str());
+    Log::infof("Ruler: now %.3f points per inch (%s)", static_cast<double>(gRulerPointsPerInch),
+               UIDeviceHardware::deviceDPISource().c_str());
     mMillimeterRulerImage = createMillimeterRuler();
     mInchRulerImage = createInchRuler();
     // The pages hold the reference bitmaps: make them again.

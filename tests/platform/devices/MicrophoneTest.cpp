@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "platform/devices/AudioSession.h"
+#include "platform/devices/Device.h"
 #include "platform/devices/EventLog.h"
 #include "platform/devices/Microphone.h"
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/TestNames.h"
 #include "support/TestSupport.h"
 
 using namespace MicrophoneFormat;
@@ -112,41 +114,6 @@ TEST(MicrophoneCutter, FloatsCountAsTwoToThe24AndClampToTheIntegerRange) {
 
 // ---- Simulated ----
 
-TEST_F(MicrophoneTest, TheSimulatedSineIsMadeOnTheClockInWholeBlocks) {
-    Simulator::shared().micDecibels = 70.5;
-    Microphone mic;
-    ASSERT_TRUE(mic.isAvailable());
-    ASSERT_TRUE(mic.start(collector()));
-    EXPECT_EQ(EventLog::shared().texts().back(), "mic start simulated");
-    RunLoop::main().runFor(1.0);
-    // 44100 frames became due: 43 whole blocks, the rest waits.
-    EXPECT_EQ(blocks.size(), 43u);
-    const std::vector<int32_t> all = joined();
-    const double a = SimulatedMicrophone::sineAmplitude(70.5);
-    for (size_t i = 0; i < all.size(); i += 97)
-        ASSERT_NEAR(all[i], a * std::sin(2 * M_PI * 1000.0 * double(i) / kSampleRate), 1.0) << i;
-    // A new level reaches the next frames.
-    Simulator::shared().micDecibels = 30;
-    Simulator::shared().changed("mic");
-    blocks.clear();
-    RunLoop::main().runFor(0.1);
-    ASSERT_FALSE(blocks.empty());
-    const int32_t top = *std::max_element(blocks.back().begin(), blocks.back().end());
-    EXPECT_NEAR(top, SimulatedMicrophone::sineAmplitude(30), 2.0);
-    mic.stop();
-    EXPECT_EQ(EventLog::shared().texts().back(), "mic stop");
-    blocks.clear();
-    RunLoop::main().runFor(1.0);
-    EXPECT_TRUE(blocks.empty());
-}
-
-TEST_F(MicrophoneTest, TheSineAmplitudeFollowsTheClosedForm) {
-    EXPECT_NEAR(SimulatedMicrophone::sineAmplitude(70.5),
-                M_PI / 2 * std::pow(10.0, 103.5 / 20) / (1 - std::pow(0.999, 1024)), 1e-6);
-    // 0 dB is 33 dB below the engine's unit reference.
-    EXPECT_NEAR(SimulatedMicrophone::sineAmplitude(-33), M_PI / 2 / (1 - std::pow(0.999, 1024)), 1e-12);
-}
-
 namespace {
 // Writes `frames` frames of `channels` channels at `rate` made by fn(frame, channel).
 void writeWav(const std::string& path, int rate, int channels, int frames, const std::function<float(int, int)>& fn) {
@@ -163,6 +130,97 @@ void writeWav(const std::string& path, int rate, int channels, int frames, const
     sf_close(f);
 }
 }  // namespace
+
+TEST_F(MicrophoneTest, TheSimulatedToneIsMadeOnTheClockInWholeBlocks) {
+    Simulator::shared().micDecibels = 70.5;
+    Microphone mic;
+    ASSERT_TRUE(mic.isAvailable());
+    ASSERT_TRUE(mic.start(collector()));
+    EXPECT_EQ(EventLog::shared().texts().back(), "mic start simulated");
+    RunLoop::main().runFor(1.0);
+    // 44100 frames became due: 43 whole blocks, the rest waits.
+    EXPECT_EQ(blocks.size(), 43u);
+    const std::vector<int32_t> all = joined();
+    const double a = SimulatedMicrophone::sineAmplitude(70.5);
+    // 23 periods a block (990.5 Hz), one continuous tone from the first frame on.
+    for (size_t i = 0; i < all.size(); i += 97)
+        ASSERT_NEAR(all[i], a * std::sin(2 * M_PI * 23 * double(i) / kBlockFrames), 1.0) << i;
+    // A new level reaches the next frames.
+    Simulator::shared().micDecibels = 30;
+    Simulator::shared().changed("mic");
+    blocks.clear();
+    RunLoop::main().runFor(0.1);
+    ASSERT_FALSE(blocks.empty());
+    const int32_t top = *std::max_element(blocks.back().begin(), blocks.back().end());
+    EXPECT_NEAR(top, SimulatedMicrophone::sineAmplitude(30), 2.0);
+    mic.stop();
+    EXPECT_EQ(EventLog::shared().texts().back(), "mic stop");
+    blocks.clear();
+    RunLoop::main().runFor(1.0);
+    EXPECT_TRUE(blocks.empty());
+}
+
+namespace {
+// What a level meter reads of a block: the smoothed value at its end and the highest one on
+// the way, 20 log10(s) - 40 plus the device offset.
+struct BlockReading {
+    double end, top;
+};
+BlockReading readBlock(const std::vector<int32_t>& block, double offset) {
+    double s = 0, top = 0;
+    for (int32_t x : block) {
+        s = s * 0.999 + std::fabs(double(x)) * 0.001;
+        top = std::max(top, s);
+    }
+    return {20 * std::log10(s) - 40 + offset, 20 * std::log10(top) - 40 + offset};
+}
+}  // namespace
+
+struct ToneLevelCase {
+    const char* name;
+    double decibels;
+    const char* device;  // model the meter runs on
+    double offset;       // its offset
+};
+
+class SimulatedToneLevel : public MicrophoneTest, public ::testing::WithParamInterface<ToneLevelCase> {};
+
+// Every block reads the level itself (and at most a tenth above), wherever the capture started
+// in the tone and after a sound file, so a meter that cuts to whole numbers shows a whole level.
+TEST_P(SimulatedToneLevel, EveryBlockReadsTheLevelNeverBelow) {
+    const ToneLevelCase& c = GetParam();
+    Device::current().setModel(c.device);
+    testsupport::TempDir dir;
+    const std::string wav = dir.file("noise.wav");
+    writeWav(wav, kSampleRate, 1, 777, [](int i, int) { return float((i * 37) % 101) / 400.0f; });
+    Simulator::shared().micWavFile = wav;
+    Microphone mic;
+    ASSERT_TRUE(mic.start(collector()));
+    // A file for an odd stretch, then the level: the tone begins inside a block.
+    RunLoop::main().runFor(0.0123);
+    Simulator::shared().micWavFile.clear();
+    Simulator::shared().micDecibels = c.decibels;
+    RunLoop::main().runFor(0.5);
+    mic.stop();
+    Device::current().reset();
+    ASSERT_GE(blocks.size(), 20u);
+    for (size_t b = 1; b < blocks.size(); ++b) {
+        const BlockReading r = readBlock(blocks[b], c.offset);
+        ASSERT_GE(r.end, c.decibels) << "block " << b;
+        ASSERT_LT(r.top, c.decibels + 0.1) << "block " << b;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, SimulatedToneLevel,
+                         ::testing::Values(ToneLevelCase{"phone_30", 30, "iPhone", 7}, ToneLevelCase{"phone_40", 40, "iPhone", 7},
+                                           ToneLevelCase{"phone_50", 50, "iPhone", 7}, ToneLevelCase{"phone_60", 60, "iPhone", 7},
+                                           ToneLevelCase{"phone_70", 70, "iPhone", 7}, ToneLevelCase{"phone_80", 80, "iPhone", 7},
+                                           ToneLevelCase{"phone_90", 90, "iPhone", 7}, ToneLevelCase{"phone_100", 100, "iPhone", 7},
+                                           ToneLevelCase{"phone_110", 110, "iPhone", 7}, ToneLevelCase{"phone_130", 130, "iPhone", 7},
+                                           ToneLevelCase{"phone_0", 0, "iPhone", 7}, ToneLevelCase{"tablet_30", 30, "iPad", 0},
+                                           ToneLevelCase{"tablet_110", 110, "iPad", 0}),
+                         testsupport::nameFrom(&ToneLevelCase::name));
+
 
 TEST_F(MicrophoneTest, ASoundFileIsAveragedOverItsChannelsAndLooped) {
     testsupport::TempDir dir;

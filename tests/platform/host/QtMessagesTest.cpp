@@ -37,6 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"multimedia_backend", QtWarningMsg, "qt.multimedia.gstreamer", "no camera", true},
         MessageCase{"positioning_backend", QtWarningMsg, "qt.positioning.geoclue2", "no service", true},
         MessageCase{"sensors_backend", QtWarningMsg, "qt.sensors", "no backend", true},
+        MessageCase{"no_web_browser", QtWarningMsg, "default", "Unable to detect a web browser to launch 'https://example.com'", true},
+        MessageCase{"no_launcher", QtWarningMsg, "default", "Unable to detect a launcher for 'file:///tmp/Phonoshot.jpg'", true},
         MessageCase{"debug_line", QtDebugMsg, "default", "anything", true},
         MessageCase{"info_line", QtInfoMsg, "qt.qpa.xcb", "anything", true},
         // A window platform where nothing stacks cannot raise a window asked to the front.

@@ -1,11 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/devices/Camera.h"
+#include "platform/devices/DeviceFeed.h"
+#include "platform/devices/Microphone.h"
+#include "platform/devices/MotionManager.h"
 #include "platform/devices/Simulator.h"
+#include "platform/devices/Torch.h"
+#include "platform/foundation/Log.h"
 #include "platform/host/SimulatorControls.h"
+#include "support/TestNames.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -136,3 +145,146 @@ TEST_F(Controls, TheTorchIsPresentBusyOrAbsentAndGoesDarkWhenTakenAway) {
 }
 
 }  // namespace
+
+// ---- What feeds the instruments ----
+
+namespace {
+
+// The machine's audio input, as the media module would make it.
+class FakeInput : public MicrophoneBackend {
+public:
+    bool isAvailable() const override { return true; }
+    std::string name() const override { return "input:Test Microphone"; }
+    bool start(MicrophoneBlockHandler, std::function<void()>) override { return true; }
+    void stop() override {}
+    bool isRunning() const override { return false; }
+    bool isMachineInput() const override { return true; }
+};
+
+// The window's choices: the machine's devices where there are some, else the simulator's.
+class Feeds : public Controls {
+protected:
+    void SetUp() override {
+        Controls::SetUp();
+        Log::setQuiet(true);
+        Log::clear();
+        DeviceFeeds::reset();
+        Microphone::reset();
+        Microphone::setBackendChoice(MicrophoneBackendChoice::Automatic);
+        MotionManager::setBackendChoice(MotionBackendChoice::Automatic);
+        MotionManager::setSysfsRoot(sysfs.path());
+        Torch::shared().reset();
+        Torch::setBackendChoice(TorchBackendChoice::Automatic);
+        Torch::setSysfsRoot(sysfs.path());
+    }
+    void TearDown() override {
+        Microphone::reset();
+        Microphone::setBackendChoice(MicrophoneBackendChoice::Simulated);
+        MotionManager::setBackendChoice(MotionBackendChoice::Simulated);
+        MotionManager::setSysfsRoot("/sys");
+        Torch::shared().reset();
+        Torch::setBackendChoice(TorchBackendChoice::Simulated);
+        Torch::setSysfsRoot("/sys");
+        DeviceFeeds::reset();
+        Controls::TearDown();
+    }
+    static std::string feedText(const std::string& device) {
+        for (const SimulatorControls::Feed& f : SimulatorControls::shared().feeds())
+            if (f.device == device) return f.feed.text();
+        return "(no such device)";
+    }
+    static size_t loggedLines(const std::string& fragment) {
+        size_t n = 0;
+        for (const std::string& l : Log::lines()) n += l.find(fragment) != std::string::npos;
+        return n;
+    }
+    testsupport::TempDir sysfs;
+};
+
+}  // namespace
+
+// Without an audio input the level slider stands in: the panel shows the slider and why, not
+// the input; the log says it once.
+TEST_F(Feeds, TheMicrophoneShowsTheSliderThatFeedsItWhenThereIsNoAudioInput) {
+    SimulatorControls& c = SimulatorControls::shared();
+    Microphone::setMachineInputProbe([] { return std::shared_ptr<MicrophoneBackend>(); });
+    EXPECT_EQ(c.micInput(), MicInput::Microphone);  // what was chosen
+    EXPECT_EQ(c.micSource(), MicInput::Level);      // what feeds the meter
+    EXPECT_EQ(Microphone::feed().why, "no audio input found");
+    EXPECT_EQ(feedText("Microphone"), "the simulator's level slider (no audio input found)");
+    Microphone::makeBackend();
+    Microphone::makeBackend();
+    EXPECT_EQ(loggedLines("Microphone: fed by the simulator's level slider (no audio input found)"), 1u);
+
+    // The slider chosen: no reason to give.
+    c.setMicLevel(30);
+    EXPECT_EQ(c.micSource(), MicInput::Level);
+    EXPECT_EQ(feedText("Microphone"), "the simulator's level slider");
+    c.setMicInput(MicInput::None);
+    EXPECT_EQ(c.micSource(), MicInput::None);
+    EXPECT_EQ(feedText("Microphone"), "nothing (no microphone in the simulator)");
+
+    // An input appears and is chosen: it is what feeds the meter.
+    Microphone::setMachineInputProbe([] { return std::make_shared<FakeInput>(); });
+    c.setMicInput(MicInput::Microphone);
+    EXPECT_EQ(c.micSource(), MicInput::Microphone);
+    EXPECT_EQ(feedText("Microphone"), "the machine's audio input Test Microphone");
+    Microphone::makeBackend();
+    EXPECT_EQ(loggedLines("Microphone: fed by the machine's audio input Test Microphone"), 1u);
+}
+
+// Each sensor says whether the machine's own or the simulator's values reach the instruments.
+TEST_F(Feeds, EverySensorSaysWhetherTheMachineOrTheSimulatorFeedsIt) {
+    EXPECT_EQ(feedText("Accelerometer"), "the simulator's tilt (no accelerometer found)");
+    EXPECT_EQ(feedText("Magnetometer"), "the simulator's field and heading (no magnetometer found)");
+    EXPECT_EQ(feedText("Pressure sensor"), "the simulator's pressure (no pressure sensor found)");
+    EXPECT_EQ(feedText("Torch"), "the simulator's lamp (no torch LED found)");
+    EXPECT_EQ(feedText("Location"), "the simulator's position, no fix yet");
+    EXPECT_EQ(feedText("Camera"), "the simulator's test card");
+    SimulatorControls::shared().setSensorPresent("accel", false);
+    EXPECT_EQ(feedText("Accelerometer"), "nothing (switched off in the simulator)");
+    SimulatorControls::shared().setSensorPresent("accel", true);
+
+    // The machine's accelerometer and torch LED.
+    const std::string accel = sysfs.path() + "/bus/iio/devices/iio:device3";
+    std::filesystem::create_directories(accel);
+    for (const char* axis : {"x", "y", "z"}) testsupport::writeFile(accel + "/in_accel_" + axis + "_raw", "0");
+    const std::string led = sysfs.path() + "/class/leds/white:torch";
+    std::filesystem::create_directories(led);
+    testsupport::writeFile(led + "/max_brightness", "255\n");
+    testsupport::writeFile(led + "/brightness", "0\n");
+    EXPECT_EQ(feedText("Accelerometer"), "the machine's IIO accelerometer iio:device3");
+    EXPECT_EQ(feedText("Torch"), "the machine's LED white:torch");
+    MotionManager::makeBackend();
+    EXPECT_EQ(loggedLines("Accelerometer: fed by the machine's IIO accelerometer iio:device3"), 1u);
+}
+
+// The position fields hold the simulator's fix, and nothing while there is none: what they
+// show is what the compass and the altimeter get.
+TEST_F(Controls, ThePositionFieldsAreEmptyUntilAFixIsSetAndThenHoldIt) {
+    SimulatorControls& c = SimulatorControls::shared();
+    Simulator& sim = Simulator::shared();
+    int changes = 0;
+    auto listener = sim.addListener([&](const std::string& what) { changes += what == "location"; });
+    EXPECT_EQ(c.locationFields(), (std::array<std::string, 3>{"", "", ""}));
+    EXPECT_FALSE(c.setLocationFields("48.8584", "", ""));   // no longitude
+    EXPECT_FALSE(c.setLocationFields("north", "2.2945", ""));
+    EXPECT_FALSE(c.setLocationFields("91", "2.2945", ""));
+    EXPECT_FALSE(c.setLocationFields("48.8584", "2.2945", "high"));
+    EXPECT_FALSE(sim.hasLocation);
+    EXPECT_EQ(changes, 0);
+
+    ASSERT_TRUE(c.setLocationFields("48.8584", "2.2945", ""));
+    EXPECT_TRUE(sim.hasLocation);
+    EXPECT_DOUBLE_EQ(sim.latitude, 48.8584);
+    EXPECT_DOUBLE_EQ(sim.longitude, 2.2945);
+    EXPECT_EQ(sim.verticalAccuracy, -1);  // no altitude given: the fix has none
+    EXPECT_EQ(c.locationFields(), (std::array<std::string, 3>{"48.85840", "2.29450", ""}));
+    ASSERT_TRUE(c.setLocationFields("-33.5", "-0.5", "35.5"));
+    EXPECT_GT(sim.verticalAccuracy, 0);
+    EXPECT_EQ(c.locationFields(), (std::array<std::string, 3>{"-33.50000", "-0.50000", "35.5"}));
+    ASSERT_TRUE(c.setLocationFields("", " ", ""));
+    EXPECT_FALSE(sim.hasLocation);
+    EXPECT_EQ(c.locationFields(), (std::array<std::string, 3>{"", "", ""}));
+    EXPECT_EQ(changes, 3);
+}

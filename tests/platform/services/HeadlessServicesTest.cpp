@@ -1,6 +1,14 @@
 // The services in a launched program, driven by script commands as a person would.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <cstdlib>
+
+#include "support/TestNames.h"
 #include "support/TestSupport.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -9,6 +17,8 @@
 #include "platform/services/Advertising.h"
 #include "platform/services/LocalNotifications.h"
 #include "platform/services/MailComposer.h"
+#include "platform/services/Services.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
@@ -125,4 +135,129 @@ TEST_F(HeadlessServices, AdsLoadOnlyWithTheAdsOption) {
     EXPECT_EQ(app->ads, std::vector<std::string>{"received"});
     EXPECT_NE(run(*s, "dump").find("Tallyrig house ad"), std::string::npos);
     run(*s, "expect \"Tallyrig house ad\"");
+}
+
+// ---- Addresses nothing opens ----
+
+namespace {
+
+// The alert on screen now, if any.
+AlertView* shownAlert() {
+    const auto alerts = AlertView::visibleAlerts();
+    return alerts.empty() ? nullptr : alerts.back();
+}
+
+struct HandOffCase {
+    const char* name;
+    bool file;        // a file (Send to other apps) rather than an address
+    bool taken;       // the desktop's answer
+    bool later;       // answered on a later turn of the loop
+};
+
+class HandOff : public HeadlessServices, public ::testing::WithParamInterface<HandOffCase> {
+protected:
+    void TearDown() override { Services::setDesktopOpener(nullptr); }
+};
+
+}  // namespace
+
+// Whatever the program hands to the desktop, an address or a file, the user is told in an
+// alert showing it when nothing took it; taken, nothing more shows.
+TEST_P(HandOff, NothingTakingItShowsTheAddressInAnAlert) {
+    const HandOffCase& c = GetParam();
+    std::vector<std::string> handed;
+    Services::setDesktopOpener([&](const std::string& address, std::function<void(bool)> answer) {
+        handed.push_back(address);
+        if (!c.later) {
+            answer(c.taken);
+            return;
+        }
+        RunLoop::main().performLater([answer, taken = c.taken] { answer(taken); });
+    });
+    auto s = start(nullptr);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(shownAlert(), nullptr);
+    const std::string file = home.file("tmp/Phonoshot.jpg");
+    testsupport::writeFile(file, "jpeg");
+    const std::string address = "https://example.com/store?id=1";
+    const std::string shown = c.file ? file : address;
+    EXPECT_TRUE(c.file ? Services::openFile(file) : Application::shared().openURL(address));
+    run(*s, "wait 0.5");
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0], c.file ? "file://" + file : address);
+    AlertView* alert = shownAlert();
+    if (c.taken) {
+        EXPECT_EQ(alert, nullptr);
+        EXPECT_EQ(run(*s, "log").find("not opened"), std::string::npos);
+        return;
+    }
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), c.file ? "Cannot Open the File" : "Cannot Open the Address");
+    EXPECT_NE(alert->message().find(shown), std::string::npos) << alert->message();
+    EXPECT_NE(run(*s, "log").find("not opened " + shown), std::string::npos);
+    run(*s, "expect \"" + alert->title() + "\"");
+    run(*s, "tap-view \"OK\"");
+    run(*s, "wait 0.5");
+    EXPECT_EQ(shownAlert(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HandOff,
+                         ::testing::Values(HandOffCase{"address_refused_at_once", false, false, false},
+                                           HandOffCase{"address_refused_later", false, false, true},
+                                           HandOffCase{"address_taken", false, true, true},
+                                           HandOffCase{"file_refused", true, false, true},
+                                           HandOffCase{"file_taken", true, true, false}),
+                         testsupport::nameFrom(&HandOffCase::name));
+
+namespace {
+
+// A desktop whose only opener is a stand-in xdg-open ending with `status`.
+class FakeXdgOpen : public HeadlessServices {
+protected:
+    void SetUp() override {
+        HeadlessServices::SetUp();
+        const char* path = std::getenv("PATH");
+        mPath = path ? path : "";
+        setenv("PATH", bin.path().c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("PATH", mPath.c_str(), 1);
+        Services::setDesktopIntegration(false);
+    }
+    void writeOpener(int status) {
+        const std::string opener = bin.file("xdg-open");
+        testsupport::writeFile(opener, "#!/bin/sh\nprintf '%s' \"$1\" > \"" + bin.file("asked") + "\"\nexit " +
+                                           std::to_string(status) + "\n");
+        chmod(opener.c_str(), 0755);
+    }
+    // Lets Qt deliver the opener's end until the alert shows (or ten seconds pass).
+    AlertView* waitForAlert() {
+        QDeadlineTimer deadline(10000);
+        while (!shownAlert() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            RunLoop::main().runPending();
+        }
+        return shownAlert();
+    }
+    TempDir bin;
+    std::string mPath;
+};
+
+}  // namespace
+
+TEST_F(FakeXdgOpen, AnOpenerThatFindsNothingForTheAddressEndsInTheAlert) {
+    writeOpener(3);
+    auto s = start(nullptr);
+    ASSERT_NE(s, nullptr);
+    Services::setDesktopIntegration(true);
+    const std::string address = "https://maps.example.com/maps?q=48.858400,2.294500";
+    EXPECT_TRUE(Application::shared().openURL(address));
+    AlertView* alert = waitForAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(testsupport::readFile(bin.file("asked")), address);
+    EXPECT_NE(alert->message().find(address), std::string::npos) << alert->message();
+    EXPECT_NE(run(*s, "log").find("not opened " + address), std::string::npos);
+    run(*s, "tap-view \"OK\"");
+    run(*s, "wait 0.5");
+    EXPECT_EQ(shownAlert(), nullptr);
 }

@@ -36,6 +36,9 @@
 #include "platform/host/AppDelegateHook.h"
 #include "platform/host/Host.h"
 #include "platform/services/ActivitySheet.h"
+#include "platform/services/Advertising.h"
+#include "platform/services/Services.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "support/TestSupport.h"
@@ -850,6 +853,38 @@ TEST_F(SettingsScreenTest, AboutPageLayoutAndItsThreeButtons) {
     about->shareButton()->sendActionsForControlEvents(ControlEvent::TouchUpInside);
     EXPECT_TRUE(EventLog::shared().textsWithPrefix("sound play").empty());
     EXPECT_EQ(about->lastSheet(), nullptr);
+}
+
+// On a desktop where nothing opens a web address, Rate app and Follow say so in an alert that
+// shows the address, instead of nothing happening.
+TEST_F(SettingsScreenTest, AboutLinksNothingOpensAreShownInAnAlert) {
+    Services::setDesktopOpener([](const std::string&, std::function<void(bool)> answer) { answer(false); });
+    start();
+    openSettingsFrom(kToolBarometer);
+    NotificationCenter::defaultCenter().post(kNotifyOpenSettings, Value{{"class", "AboutView"}, {"title", "About"}});
+    RunLoop::main().runFor(0.5);
+    auto* about = head<AboutView>();
+    ASSERT_NE(about, nullptr);
+    const struct {
+        Button* button;
+        std::string address;
+    } links[] = {{about->rateButton(), Advertising::setting("StoreURL")},
+                 {about->followButton(), "https://mobile.twitter.com/tallyrig"}};
+    for (const auto& link : links) {
+        ASSERT_FALSE(link.address.empty());
+        EXPECT_TRUE(AlertView::visibleAlerts().empty());
+        ASSERT_TRUE(session->run("tap-view \"" + link.button->titleForState(ControlState::Normal) + "\""));
+        RunLoop::main().runFor(0.5);
+        ASSERT_EQ(AlertView::visibleAlerts().size(), 1u) << link.address;
+        AlertView* alert = AlertView::visibleAlerts().back();
+        EXPECT_EQ(alert->title(), "Cannot Open the Address");
+        EXPECT_NE(alert->message().find(link.address), std::string::npos) << alert->message();
+        EXPECT_TRUE(hasEvent("not opened " + link.address));
+        ASSERT_TRUE(session->run("tap-view \"OK\""));
+        RunLoop::main().runFor(0.5);
+    }
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+    Services::setDesktopOpener(nullptr);
 }
 
 TEST_F(SettingsScreenTest, TabletVersionLabelIsTallerAndShareSheetPointsAtTheButton) {

@@ -78,12 +78,13 @@ protected:
         if (!session) return nullptr;
         Simulator::shared().camera = camera;
         wait(2);
-        run("tap-view img=menu_ok_button.png");
-        wait(3);
+        // The level from the start, so the average and the maximum hold it alone.
         run("mic " + std::to_string(level));
-        wait(1);
+        run("tap-view img=menu_ok_button.png");
+        wait(4);
         meterShown = {meter()->currentLabel()->debugText(), meter()->peakLabel()->debugText(),
                       meter()->maxLabel()->debugText()};
+        meterCaption = meter()->soundLevelReferenceLabel()->text();
         run("tap-view img=decibel_button_camera.png");
         wait(1);
         return meter() && meter()->phonoshotController() ? meter()->phonoshotController()->cameraView() : nullptr;
@@ -109,6 +110,7 @@ protected:
     std::string device = "iphone6";
     bool ads = false;
     std::array<std::string, 3> meterShown;  // the meter's current, peak and maximum before the photo mode
+    std::string meterCaption;               // and its caption
 };
 
 TEST_F(PhonoshotScreen, TheCameraKeyOpensThePhotoModeWhichTakesTheEnginesDelegateUntilBack) {
@@ -561,19 +563,22 @@ struct LevelCase {
     const char* name;
     double mic;
     const char* whole;
+    const char* device = nullptr;  // the phone of the fixture unless given
 };
 
 class PhonoshotLevels : public PhonoshotScreen, public ::testing::WithParamInterface<LevelCase> {};
 
 TEST_P(PhonoshotLevels, TheMeterTheBandAndThePhotoShowTheSameWholeNumbers) {
     const LevelCase& c = GetParam();
-    DecibelCameraView* v = open("testcard", c.mic);
+    DecibelCameraView* v = open("testcard", c.mic, c.device);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(meterShown[0], c.whole);
     EXPECT_EQ(meterShown[1], c.whole);
     EXPECT_EQ(meterShown[2], c.whole);
+    EXPECT_EQ(meterCaption, DecibelView::soundLevelReference(std::stoi(c.whole)));
     wait(1);
     for (int p = 0; p < 3; ++p) EXPECT_EQ(v->bigValueLabel(p)->text(), c.whole) << "page " << p;
+    EXPECT_EQ(v->valueLabel(0)->text(), std::string("AVG: ") + c.whole);
     EXPECT_EQ(v->valueLabel(1)->text(), std::string("PEAK: ") + c.whole);
     EXPECT_EQ(v->valueLabel(2)->text(), std::string("MAX: ") + c.whole);
     run("tap-view img=phonoshot_icon_camera.png");
@@ -586,7 +591,13 @@ TEST_P(PhonoshotLevels, TheMeterTheBandAndThePhotoShowTheSameWholeNumbers) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, PhonoshotLevels,
                          ::testing::Values(LevelCase{"half_up", 70.5, "70"}, LevelCase{"just_below_a_hundred", 99.6, "99"},
-                                           LevelCase{"below_half", 83.4, "83"}),
+                                           LevelCase{"below_half", 83.4, "83"}, LevelCase{"whole_30", 30, "30"},
+                                           LevelCase{"whole_40", 40, "40"}, LevelCase{"whole_50", 50, "50"},
+                                           LevelCase{"whole_60", 60, "60"}, LevelCase{"whole_70", 70, "70"},
+                                           LevelCase{"whole_80", 80, "80"}, LevelCase{"whole_90", 90, "90"},
+                                           LevelCase{"whole_100", 100, "100"}, LevelCase{"whole_110", 110, "110"},
+                                           LevelCase{"whole_130_jet_plane", 130, "130"},
+                                           LevelCase{"whole_60_tablet", 60, "60", "ipad"}),
                          testsupport::nameFrom(&LevelCase::name));
 
 // A long place name: place and time fit their band on the screen and in the photo; the place

@@ -49,6 +49,8 @@ public:
     void initSubviews() override;
     void initMainLedScreen();
     int calculateButtonSpace() const;
+    // The width of the small LED screen that shows any tempo whole with its unit.
+    static double tempoScreenNeed();
     void layoutLabels();
     void layoutMeterNodes();
     void layoutControls() override;

@@ -287,6 +287,7 @@ void MetronomeView::initSubviews() {
     mWheelView = make<MetronomeWheelView>(Rect(0, volumeBottom + (startBottom - volumeBottom - side) / 2, side, side));
     mFrameView->addSubview(mWheelView);
     mFrameView->sendSubviewToBack(mWheelView.get());
+    fitWheel();
 
     if (gSettings[kGeneralShowHelp].boolValue()) showHelp();
     if (MS::flashEnabled()) initFlashView();
@@ -427,7 +428,37 @@ void MetronomeView::layoutControls() {
     setY(*mStartStopButton, FH - fc[kNinePatchBottom] - mStartStopButton->bounds().height());
     const double volumeBottom = mVolumeControl->frame().maxY();
     setY(*mWheelView, volumeBottom + (mStartStopButton->frame().maxY() - volumeBottom - W) / 2);
+    fitWheel();
     if (mNumpadView && mNumpadView->isAnimating()) setY(*mNumpadView, FH - mNumpadView->bounds().height());
+}
+
+void MetronomeView::fitWheel() {
+    if (!mWheelView || !mFrameView) return;
+    const NinePatchSizes fc = mFrameView->contentSizes();
+    const Rect content(fc[kNinePatchLeft], fc[kNinePatchTop], mFrameView->bounds().width() - fc[kNinePatchLeft] - fc[kNinePatchRight],
+                       mFrameView->bounds().height() - fc[kNinePatchTop] - fc[kNinePatchBottom]);
+    std::vector<Rect> controls;
+    for (View* v : {static_cast<View*>(mTapButton.get()), static_cast<View*>(mStartStopButton.get()),
+                    static_cast<View*>(mSubdivisionButton.get()), static_cast<View*>(mVolumeControl.get()),
+                    static_cast<View*>(mMainLedScreen.get())})
+        if (v) controls.push_back(v->frame());
+    const Point origin = mWheelView->frame().origin;
+    auto fits = [&](float factor) {
+        for (Rect r : mWheelView->numeralFrames(factor)) {
+            // (a hair inside, so that a number ending exactly on an edge counts as clear of it)
+            r = r.offsetBy(origin.x, origin.y).insetBy(0.01, 0.01);
+            if (!content.contains(r)) return false;
+            for (const Rect& c : controls)
+                if (c.intersects(r)) return false;
+        }
+        return true;
+    };
+    // The 4-inch phone has the small phone's width but not its smaller dial, the 5.5-inch one
+    // shows the pictures 4/3 larger on a screen only 1.29 times as wide, and a banner shortens
+    // the panel: there the dial gives way, a hundredth at a time, never below half its size.
+    float factor = MetronomeWheelView::designSizeFactor();
+    while (factor > 0.5f && !fits(factor)) factor -= 0.01f;
+    mWheelView->setSizeFactor(factor);
 }
 
 View* MetronomeView::frameView() const { return mFrameView.get(); }

@@ -54,6 +54,9 @@ public:
     void layoutLabels();
     void layoutMeterNodes();
     void layoutControls() override;
+    // The dial at its design size, made smaller where that size would not fit the panel: every
+    // tempo number inside the panel's content and off the other controls.
+    void fitWheel();
 
     // ---- Displays ----
     void updateMeterLabel();

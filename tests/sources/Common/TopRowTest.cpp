@@ -35,6 +35,8 @@ struct RowCase {
     const char* device;
 };
 
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
+
 class TopRow : public ::testing::TestWithParam<RowCase> {
 protected:
     ToolOnDevice program;
@@ -42,8 +44,11 @@ protected:
 
 TEST_P(TopRow, TheReadoutStandsClearOfTheButtons) {
     const RowCase& c = GetParam();
-    // The widest tempo, so the metronome's screen shows the most it ever shows.
-    ASSERT_TRUE(program.open(c.tool, c.device, "<key>kSettingMetronomeBPM</key><integer>208</integer>"));
+    // The widest tempo, so the metronome's screen shows the most it ever shows; the plumb bob
+    // in gradians, its widest unit, upright (Y at -100).
+    ASSERT_TRUE(program.open(c.tool, c.device,
+                             "<key>kSettingMetronomeBPM</key><integer>208</integer>"
+                             "<key>kSettingPlumbBobUnit</key><integer>2</integer>"));
     View* readout = nullptr;
     std::vector<View*> buttons;  // left to right
     if (auto* m = program.as<MetronomeView>()) {
@@ -88,6 +93,14 @@ TEST_P(TopRow, TheReadoutStandsClearOfTheButtons) {
         Label* title = t->modeButton()->titleLabel();
         ASSERT_NE(title, nullptr);
         EXPECT_LE(title->font().measure(title->text()).width, t->modeButton()->bounds().width());
+    } else if (auto* p = program.as<PlumbBobView>()) {
+        EXPECT_EQ(p->yText(), "-100.0grad");
+        ASSERT_EQ(p->labels().size(), 6u);
+        for (const auto& label : p->labels()) {
+            const Rect f = label->frame(), inside = label->superview()->bounds();
+            EXPECT_GE(f.minX(), inside.minX() - 0.01) << label->text();
+            EXPECT_LE(f.maxX(), inside.maxX() + 0.01) << label->text();
+        }
     }
 }
 

@@ -26,6 +26,8 @@ struct WheelCase {
     bool designSize;  // the dial keeps the size the class was drawn for
 };
 
+void PrintTo(const WheelCase& c, std::ostream* os) { *os << c.name; }
+
 class WheelFit : public ::testing::TestWithParam<WheelCase> {
 protected:
     ToolOnDevice program;

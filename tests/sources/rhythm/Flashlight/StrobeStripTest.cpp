@@ -1,10 +1,10 @@
-// The strobe strip's labels on every device class, in the launched program: each one whole and
-// clear of its neighbours, "SOS" and "MORSE" too, with what the page draws in between.
+// The strobe strip on every device class, in the launched program: its labels each whole and
+// clear of their neighbours ("SOS" and "MORSE" too), and a speed chosen on it with the light on.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/graphics/Canvas.h"
+#include "platform/foundation/NumberFormat.h"
 #include "rhythm/Flashlight/FlashlightView.h"
 #include "rhythm/Flashlight/StrobeConfigurationPageView.h"
 #include "support/TestNames.h"
@@ -14,12 +14,12 @@ namespace {
 
 using testsupport::ToolOnDevice;
 
-class StripFit : public ::testing::TestWithParam<const char*> {
+class StrobeStrip : public ::testing::TestWithParam<const char*> {
 protected:
     ToolOnDevice program;
 };
 
-TEST_P(StripFit, LabelsStandApart) {
+TEST_P(StrobeStrip, LabelsStandApart) {
     ASSERT_TRUE(program.open(kToolFlashlight, GetParam()));
     auto* f = program.as<FlashlightView>();
     ASSERT_NE(f, nullptr);
@@ -41,7 +41,25 @@ TEST_P(StripFit, LabelsStandApart) {
               gap);
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, StripFit, ::testing::ValuesIn(testsupport::kDeviceClasses),
+// With the light on, the strip dragged from "0" to "1" starts the one-second strobe, the light
+// on through the change.
+TEST_P(StrobeStrip, ASpeedChosenWithTheLightOnBlinks) {
+    ASSERT_TRUE(program.open(kToolFlashlight, GetParam()));
+    auto* f = program.as<FlashlightView>();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->torchOn());
+    const Rect head = ToolOnDevice::inWindow(f->headView());
+    const double slot = f->stripPage()->slotWidth(), x = program.screen().midX(), y = head.minY() + 10;
+    auto n = [](double v) { return NumberFormat::decimal(v, 2); };  // the C locale's point
+    ASSERT_TRUE(program.run("drag " + n(x) + " " + n(y) + " " + n(x - slot) + " " + n(y) + " 0.5"));
+    program.wait(0.3);
+    EXPECT_EQ(f->strobe(), 1);
+    EXPECT_TRUE(f->torchOn());
+    EXPECT_TRUE(f->strobeRunning());
+    EXPECT_FALSE(f->isMorseDrawerOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, StrobeStrip, ::testing::ValuesIn(testsupport::kDeviceClasses),
                          [](const ::testing::TestParamInfo<const char*>& info) { return testsupport::testName(info.param); });
 
 }  // namespace

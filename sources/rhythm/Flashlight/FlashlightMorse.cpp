@@ -193,6 +193,9 @@ void FlashlightView::openMorseMode(bool open, double duration) {
     if (!mBodyView || !mHeadView) return;
     const double top = mBodyView->frame().y(), headBottom = mHeadView->frame().maxY();
     std::weak_ptr<View> weak = weak_from_this();
+    // (Open as isMorseDrawerOpen says: where the head is a fraction of a point high, the 5.5-inch
+    // phone's, the closed body's top differs from the head's bottom in the last bits, and a
+    // strict comparison closed a closed drawer, putting the light out.)
     auto moveTo = [this, weak, duration](double y) {
         if (duration <= 0 || !window()) {
             setBodyTop(y);
@@ -204,7 +207,7 @@ void FlashlightView::openMorseMode(bool open, double duration) {
     };
     if (open) {
         if (top < mMorseOffset) moveTo(mMorseOffset);
-    } else if (top > headBottom) {
+    } else if (isMorseDrawerOpen()) {
         moveTo(headBottom);
         if (mMorseTextTextView && mMorseTextTextView->isFirstResponder()) mMorseTextTextView->resignFirstResponder();
         toggleSwitch(false);

@@ -57,12 +57,21 @@ void StrobeConfigurationPageView::drawRect(Canvas& canvas, const Rect&) {
     canvas.setFillColor(kPrint);
     canvas.setLineWidth(lineWidth);
     const double lineHeight = dimenInt("FLASHLIGHT_STROBE_LINE_HEIGHT");
-    const Font font("EurostileLT", std::max(1, dimenInt("FLASHLIGHT_STROBE_LABELS_FONT_SIZE")));
     const double baseY = b.height() - lineWidth;
+    const Font font = labelFont();
     for (int i = 0; i < kSlots; ++i) {
         const double x = slotWidth() * (i + 0.5);
         canvas.strokeLine(Point(x, baseY), Point(x, baseY - lineHeight));
-        const Size size = font.measure(kLabels[i]);
-        canvas.drawText(kLabels[i], Point(x - size.width / 2, baseY - lineHeight - size.height), font, i == 5 ? kSOSRed : kPrint);
+        canvas.drawText(kLabels[i], labelFrame(i).origin, font, i == 5 ? kSOSRed : kPrint);
     }
+}
+
+Font StrobeConfigurationPageView::labelFont() { return Font("EurostileLT", std::max(1, dimenInt("FLASHLIGHT_STROBE_LABELS_FONT_SIZE"))); }
+
+Rect StrobeConfigurationPageView::labelFrame(int slot) const {
+    if (slot < 0 || slot >= kSlots) return Rect();
+    const double lineWidth = gIsIpad ? 2 : 1;
+    const double top = bounds().height() - lineWidth - dimenInt("FLASHLIGHT_STROBE_LINE_HEIGHT");
+    const Size size = labelFont().measure(kLabels[slot]);
+    return Rect(slotWidth() * (slot + 0.5) - size.width / 2, top - size.height, size.width, size.height);
 }

@@ -2,6 +2,7 @@
 // One page of the flashlight head's endless strip: eleven slots labelled 4 5 6 7 8 SOS MORSE
 // 0 1 2 3, a tick under each label, drawn over the head picture repeated. Two pages side by
 // side make the strip; the slot under the screen's centre line is the mode.
+#include "platform/graphics/Font.h"
 #include "platform/ui/View.h"
 
 class StrobeConfigurationPageView : public View {
@@ -24,6 +25,10 @@ public:
     int getNearestStrobeWithPosition(double x) const;
     // The centre of that slot, on the page x was on.
     double getNearestPositionWithPosition(double x) const;
+
+    // A slot's label: the text box it is drawn in (page coordinates), centred over its tick.
+    Rect labelFrame(int slot) const;
+    static Font labelFont();
 
     void drawRect(Canvas& canvas, const Rect& rect) override;
     bool hasCustomDrawing() const override { return true; }

@@ -1,5 +1,6 @@
 #include "rhythm/Metronome/MetronomeView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -10,6 +11,7 @@
 #include "Common/NinePatchImageView.h"
 #include "Common/QXMultiStateButton.h"
 #include "Common/SettingsKeys.h"
+#include "Common/TopRowLayout.h"
 #include "Common/UIDeviceHardware.h"
 #include "Common/Utilities.h"
 #include "app/ToolRegistry.h"
@@ -134,8 +136,6 @@ std::shared_ptr<UILabel_VerticalAlignmentSupported> MetronomeView::tempoLabel(co
 }
 
 int MetronomeView::calculateButtonSpace() const {
-    const double scale = screenScale();
-    (void)scale;
     const double L = (imageSize("led_screen_hole_small_ninepatch.png").width - 2) * 3.5;
     const double M = dimenInt("METRONOME_LED_SCREEN_LEFT_MARGIN");
     const double B = 5 * imageSize("button_info.png").width;
@@ -143,7 +143,21 @@ int MetronomeView::calculateButtonSpace() const {
     const double W = mLayoutView ? mLayoutView->bounds().width() : bounds().width();
     if (B + 6 * S <= W - L - M) return static_cast<int>(S);
     // Narrow screens: the keys close up rather than cover the tempo.
-    return std::max(0, static_cast<int>((W - L - M - B) / 6));
+    const double closed = (W - L - M - B) / 6;
+    if (closed >= 0) return static_cast<int>(closed);
+    // Not even closed up do they leave the LED screen its width (the 5.5-inch phone): the screen
+    // gives way, down to what the tempo needs, and the keys keep what is left of their spacing.
+    return std::clamp(static_cast<int>((W - tempoScreenNeed() - M - B) / 6), 0, static_cast<int>(S));
+}
+
+double MetronomeView::tempoScreenNeed() {
+    const ImagePtr hole = loadImageWithName("led_screen_hole_small_ninepatch.png");
+    const NinePatchSizes lc = hole ? getNinePatchContentSizes(hole) : NinePatchSizes{};
+    const int unitSize = dimenInt("METRONOME_LED_SCREEN_UNIT_FONT_SIZE"), valueSize = dimenInt("METRONOME_LED_SCREEN_VALUE_FONT_SIZE");
+    const double value = Font::named(kLedFont, valueSize > 0 ? valueSize : 18).measure("888").width;
+    const double unit = Font::named(kLedFont, unitSize > 0 ? unitSize : 10).measure("BPM").width;
+    // As layoutLabels places them: the unit at the right inset, the value before it.
+    return lc[kNinePatchLeft] + value + (gIsIpad ? 5 : 3) + unit + lc[kNinePatchBottom];
 }
 
 void MetronomeView::initSubviews() {
@@ -198,9 +212,10 @@ void MetronomeView::initSubviews() {
 
     // The small LED screen with the tempo.
     const Size hole = imageSize("led_screen_hole_small_ninepatch.png");
-    const double L = (hole.width - 2) * 3.5;
+    const double M = dimenInt("METRONOME_LED_SCREEN_LEFT_MARGIN");
+    const double L = topRowReadoutWidth(M, (hole.width - 2) * 3.5, mLockButton->frame().x(), space);
     const double h = hole.height - 2 / scale;
-    mLedFrameView = make<LedScreenView>(Rect(dimenInt("METRONOME_LED_SCREEN_LEFT_MARGIN"), V + (infoH - h) / 2, L, h));
+    mLedFrameView = make<LedScreenView>(Rect(M, V + (infoH - h) / 2, L, h));
     mLedFrameView->setUserInteractionEnabled(true);
     layout.addSubview(mLedFrameView);
     const NinePatchSizes lc = mLedFrameView->getContentSizes();
@@ -272,6 +287,7 @@ void MetronomeView::initSubviews() {
     mWheelView = make<MetronomeWheelView>(Rect(0, volumeBottom + (startBottom - volumeBottom - side) / 2, side, side));
     mFrameView->addSubview(mWheelView);
     mFrameView->sendSubviewToBack(mWheelView.get());
+    fitWheel();
 
     if (gSettings[kGeneralShowHelp].boolValue()) showHelp();
     if (MS::flashEnabled()) initFlashView();
@@ -412,7 +428,37 @@ void MetronomeView::layoutControls() {
     setY(*mStartStopButton, FH - fc[kNinePatchBottom] - mStartStopButton->bounds().height());
     const double volumeBottom = mVolumeControl->frame().maxY();
     setY(*mWheelView, volumeBottom + (mStartStopButton->frame().maxY() - volumeBottom - W) / 2);
+    fitWheel();
     if (mNumpadView && mNumpadView->isAnimating()) setY(*mNumpadView, FH - mNumpadView->bounds().height());
+}
+
+void MetronomeView::fitWheel() {
+    if (!mWheelView || !mFrameView) return;
+    const NinePatchSizes fc = mFrameView->contentSizes();
+    const Rect content(fc[kNinePatchLeft], fc[kNinePatchTop], mFrameView->bounds().width() - fc[kNinePatchLeft] - fc[kNinePatchRight],
+                       mFrameView->bounds().height() - fc[kNinePatchTop] - fc[kNinePatchBottom]);
+    std::vector<Rect> controls;
+    for (View* v : {static_cast<View*>(mTapButton.get()), static_cast<View*>(mStartStopButton.get()),
+                    static_cast<View*>(mSubdivisionButton.get()), static_cast<View*>(mVolumeControl.get()),
+                    static_cast<View*>(mMainLedScreen.get())})
+        if (v) controls.push_back(v->frame());
+    const Point origin = mWheelView->frame().origin;
+    auto fits = [&](float factor) {
+        for (Rect r : mWheelView->numeralFrames(factor)) {
+            // (a hair inside, so that a number ending exactly on an edge counts as clear of it)
+            r = r.offsetBy(origin.x, origin.y).insetBy(0.01, 0.01);
+            if (!content.contains(r)) return false;
+            for (const Rect& c : controls)
+                if (c.intersects(r)) return false;
+        }
+        return true;
+    };
+    // The 4-inch phone has the small phone's width but not its smaller dial, the 5.5-inch one
+    // shows the pictures 4/3 larger on a screen only 1.29 times as wide, and a banner shortens
+    // the panel: there the dial gives way, a hundredth at a time, never below half its size.
+    float factor = MetronomeWheelView::designSizeFactor();
+    while (factor > 0.5f && !fits(factor)) factor -= 0.01f;
+    mWheelView->setSizeFactor(factor);
 }
 
 View* MetronomeView::frameView() const { return mFrameView.get(); }

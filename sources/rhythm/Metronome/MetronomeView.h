@@ -49,9 +49,14 @@ public:
     void initSubviews() override;
     void initMainLedScreen();
     int calculateButtonSpace() const;
+    // The width of the small LED screen that shows any tempo whole with its unit.
+    static double tempoScreenNeed();
     void layoutLabels();
     void layoutMeterNodes();
     void layoutControls() override;
+    // The dial at its design size, made smaller where that size would not fit the panel: every
+    // tempo number inside the panel's content and off the other controls.
+    void fitWheel();
 
     // ---- Displays ----
     void updateMeterLabel();

@@ -89,7 +89,7 @@ bool MetronomeWheelView::initWithFrame(const Rect& frame) {
     mTapObserver = NotificationCenter::defaultCenter().addObserver(kNotifyTapFinished, [weak](const Notification&) {
         if (auto self = std::static_pointer_cast<MetronomeWheelView>(weak.lock())) self->animationWheel();
     });
-    mScaleFixForiPhone4 = UIDeviceHardware::isSmallScreen() ? 0.8f : gIsIpad ? 0.85f : 1.0f;
+    mScaleFixForiPhone4 = designSizeFactor();
     for (int t : WG::kTempoList) mTempoArray.push_back(std::to_string(t));
 
     double a = gSettings[kSettingMetronomeLastAngleOfWheel].doubleValue();
@@ -119,32 +119,92 @@ void MetronomeWheelView::initSubviews() {
     mSubView->setOpaque(false);
     mSubView->setLayerTransform(Transform3D::rotation(mLastUseAngle, 0, 0, 1));
     addSubview(mSubView);
-    ImagePtr knob = loadImageWithName("metronome_tempo_wheel.png");
-    if (!knob) TR_LOG("Metronome: image metronome_tempo_wheel.png is missing");
-    const Size ks = knob ? Size(std::round(knob->size().width * mScaleFixForiPhone4),
-                                std::round(knob->size().height * mScaleFixForiPhone4))
-                         : Size(bounds().width() * 0.66, bounds().width() * 0.66);
-    if (knob && mScaleFixForiPhone4 != 1.0f) knob = imageByScalingToSize(knob, ks);
-    mCircleView = make<ImageView>(Rect(mCenterX - ks.width / 2, mCenterY - ks.height / 2, ks.width, ks.height));
-    mCircleView->setImage(knob);
+    mCircleView = make<ImageView>(Rect());
     mCircleView->setUserInteractionEnabled(false);
     mSubView->addSubview(mCircleView);
+    placeKnob();
+}
+
+float MetronomeWheelView::designSizeFactor() { return UIDeviceHardware::isSmallScreen() ? 0.8f : gIsIpad ? 0.85f : 1.0f; }
+
+Size MetronomeWheelView::knobSize(float factor) const {
+    const ImagePtr knob = loadImageWithName("metronome_tempo_wheel.png");
+    if (!knob) return Size(bounds().width() * 0.66, bounds().width() * 0.66);
+    return Size(std::round(knob->size().width * factor), std::round(knob->size().height * factor));
+}
+
+void MetronomeWheelView::placeKnob() {
+    ImagePtr knob = loadImageWithName("metronome_tempo_wheel.png");
+    if (!knob) TR_LOG("Metronome: image metronome_tempo_wheel.png is missing");
+    const Size ks = knobSize(mScaleFixForiPhone4);
+    if (knob && mScaleFixForiPhone4 != 1.0f) knob = imageByScalingToSize(knob, ks);
+    mCircleView->setFrame(Rect(mCenterX - ks.width / 2, mCenterY - ks.height / 2, ks.width, ks.height));
+    mCircleView->setImage(knob);
+}
+
+void MetronomeWheelView::setSizeFactor(float factor) {
+    if (!(factor > 0) || factor == mScaleFixForiPhone4) return;
+    mScaleFixForiPhone4 = factor;
+    if (mCircleView) placeKnob();
+    setNeedsDisplay();
 }
 
 // ---- Dial ----
 
+MetronomeWheelView::Dial MetronomeWheelView::dial(float factor) const {
+    const double f = factor;
+    const double W = dimenInt("METRONOME_HAND_AND_WHITE_CIRCLE_SPACE"), V = dimenInt("METRONOME_WHEEL_VALUE_LINE_LENGTH"),
+                 S = dimenInt("METRONOME_WHEEL_VALUE_LINE_AND_VALUE_NAME_SPACE"),
+                 F1 = dimenInt("METRONOME_WHEEL_TEMPO_VALUE_FONT_SIZE");
+    Dial d;
+    const Size ks = knobSize(factor);
+    d.knob = Rect(mCenterX - ks.width / 2, mCenterY - ks.height / 2, ks.width, ks.height);
+    d.white = d.knob.insetBy(-W * f, -W * f);
+    d.r1 = d.white.width() / 2;
+    d.r2 = d.r1 + V * f;
+    d.rho = d.r2 + S * f;
+    d.labelFont = Font::named("EurostileLT", F1 * f);
+    return d;
+}
+
+std::vector<Rect> MetronomeWheelView::numeralBoxes(float factor) const {
+    const Dial d = dial(factor);
+    const double cx = mCenterX, cy = mCenterY;
+    std::vector<Rect> boxes;
+    const auto& labels = ringLabels();
+    for (size_t i = 0; i < labels.size(); ++i) {
+        if (labels[i].empty()) continue;
+        const Size s = d.labelFont.measure(labels[i]);
+        const double t = rad(9.0 * double(i));
+        boxes.push_back(Rect(cx - std::cos(t) * (d.rho + s.width / 2) - s.width / 2,
+                             cy + std::sin(t) * (d.rho + s.height / 2) - s.height / 2, s.width, s.height));
+    }
+    return boxes;
+}
+
+std::vector<Rect> MetronomeWheelView::numeralFrames(float factor) const {
+    // The digits stand on the baseline and reach the capital height: the rest of the text box
+    // is empty.
+    const Font font = dial(factor).labelFont;
+    const double top = font.ascender() - font.capHeight();
+    std::vector<Rect> frames = numeralBoxes(factor);
+    for (Rect& r : frames) r = Rect(r.x(), r.y() + top, r.width(), font.capHeight());
+    return frames;
+}
+
+std::vector<Rect> MetronomeWheelView::numeralFrames() const { return numeralFrames(mScaleFixForiPhone4); }
+
 void MetronomeWheelView::drawRect(Canvas& canvas, const Rect& rect) {
     if (!mCircleView) return;
     const double f = mScaleFixForiPhone4;
-    const double W = dimenInt("METRONOME_HAND_AND_WHITE_CIRCLE_SPACE"), B = dimenInt("METRONOME_HAND_AND_BLUE_CIRCLE_SPACE"),
-                 L = dimenInt("METRONOME_WHEEL_LINE_WIDTH"), V = dimenInt("METRONOME_WHEEL_VALUE_LINE_LENGTH"),
-                 S = dimenInt("METRONOME_WHEEL_VALUE_LINE_AND_VALUE_NAME_SPACE"),
-                 F1 = dimenInt("METRONOME_WHEEL_TEMPO_VALUE_FONT_SIZE"), F2 = dimenInt("METRONOME_TEMPO_NAME_FONT_SIZE");
+    const double B = dimenInt("METRONOME_HAND_AND_BLUE_CIRCLE_SPACE"), L = dimenInt("METRONOME_WHEEL_LINE_WIDTH"),
+                 F2 = dimenInt("METRONOME_TEMPO_NAME_FONT_SIZE");
     const double cx = mCenterX, cy = mCenterY;
+    const Dial d = dial(mScaleFixForiPhone4);
     const Rect knob = mCircleView->frame();
 
     // 1. The white circle round the knob.
-    const Rect white = knob.insetBy(-W * f, -W * f);
+    const Rect white = d.white;
     canvas.setStrokeColor(Color(0.9, 0.9, 0.9, 0.9));
     canvas.setLineWidth(std::max(1.0, L * f));
     canvas.strokeEllipse(white);
@@ -164,7 +224,7 @@ void MetronomeWheelView::drawRect(Canvas& canvas, const Rect& rect) {
     canvas.setLineCap(LineCap::Butt);
 
     // 3. Ticks every 9 degrees.
-    const double r1 = white.width() / 2, r2 = r1 + V * f;
+    const double r1 = d.r1, r2 = d.r2;
     canvas.setStrokeColor(Color(0.9, 0.9, 0.9, 0.9));
     canvas.setLineWidth(2);
     for (int i = 0; i <= 40; ++i) {
@@ -173,16 +233,12 @@ void MetronomeWheelView::drawRect(Canvas& canvas, const Rect& rect) {
     }
 
     // 4. The tempo numbers round the ticks.
-    const Font labelFont = Font::named("EurostileLT", F1 * f);
     const Color labelColor(1, 1, 0.9, 0.9);
-    const double rho = r2 + S * f;
     const auto& labels = ringLabels();
-    for (size_t i = 0; i < labels.size(); ++i) {
+    const std::vector<Rect> frames = numeralBoxes(mScaleFixForiPhone4);
+    for (size_t i = 0, k = 0; i < labels.size(); ++i) {
         if (labels[i].empty()) continue;
-        const Size s = labelFont.measure(labels[i]);
-        const double t = rad(9.0 * double(i));
-        const Point p(cx - std::cos(t) * (rho + s.width / 2) - s.width / 2, cy + std::sin(t) * (rho + s.height / 2) - s.height / 2);
-        canvas.drawText(labels[i], p, labelFont, labelColor);
+        canvas.drawText(labels[i], frames[k++].origin, d.labelFont, labelColor);
     }
 
     // 5. The names of the ranges along the arcs.

@@ -66,12 +66,34 @@ public:
     View* knobView() const { return mSubView.get(); }
     ImageView* circleView() const { return mCircleView.get(); }
     float sizeFactor() const { return mScaleFixForiPhone4; }
+
+    // The dial's size factor for the device class: 0.8 on the small phones, 0.85 on a tablet,
+    // 1 on the other phones. The screen may ask for a smaller one so the dial fits its face.
+    static float designSizeFactor();
+    void setSizeFactor(float factor);
+    // Where the ring's tempo numbers stand (their digits: the text's width, from the baseline
+    // to the capital height; in this view's coordinates), at the present size factor or at
+    // another one.
+    std::vector<Rect> numeralFrames() const;
+    std::vector<Rect> numeralFrames(float factor) const;
     bool canTouch() const { return mCanTouch; }
     // The ring of touch that turns the knob (points from the centre).
     static double minTouchRadius();
     static double maxTouchRadius();
 
 private:
+    // The dial's rings for a size factor: the knob, the white circle, the ticks' inner and outer
+    // radii and the numbers' radius and font.
+    struct Dial {
+        Rect knob, white;
+        double r1 = 0, r2 = 0, rho = 0;
+        Font labelFont;
+    };
+    Dial dial(float factor) const;
+    // The numbers' text boxes, where they are drawn.
+    std::vector<Rect> numeralBoxes(float factor) const;
+    Size knobSize(float factor) const;
+    void placeKnob();
     int getMoveType(Point previous, Point current);
     void turnKnob(float radians, double duration, bool linear, const std::string& animationId);
 

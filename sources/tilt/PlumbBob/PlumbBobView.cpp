@@ -15,6 +15,7 @@
 #include "Common/NinePatchImageView.h"
 #include "Common/QXMultiStateButton.h"
 #include "Common/SettingsKeys.h"
+#include "Common/TopRowLayout.h"
 #include "Common/UIDeviceHardware.h"
 #include "platform/devices/AudioSession.h"
 #include "platform/devices/Device.h"
@@ -266,8 +267,9 @@ void PlumbBobView::initSubviews() {
     // The LED screen.
     const ImagePtr led = loadImageWithName(LedScreenView::kFrameImage);
     const Size ledSize = led ? imageByTrim1PixelBorder(led)->size() : Size(34, 32);
-    mLedFrameView = make<LedScreenView>(Rect(dimenInt("PLUMB_BOB_LED_SCREEN_LEFT_MARGIN"), dimenInt("PLUMB_BOB_LED_SCREEN_TOP_MARGIN"),
-                                             std::round(3.5 * ledSize.width), 2 * ledSize.height));
+    const double ledX = dimenInt("PLUMB_BOB_LED_SCREEN_LEFT_MARGIN");
+    const double ledW = std::floor(topRowReadoutWidth(ledX, std::round(3.5 * ledSize.width), mCalibrateButton->frame().x(), space));
+    mLedFrameView = make<LedScreenView>(Rect(ledX, dimenInt("PLUMB_BOB_LED_SCREEN_TOP_MARGIN"), ledW, 2 * ledSize.height));
     mLedFrameView->setUserInteractionEnabled(false);
     layout.addSubview(mLedFrameView);
 

@@ -9,6 +9,7 @@
 #include "Common/NinePatchImageView.h"
 #include "Common/QXMultiStateButton.h"
 #include "Common/SettingsKeys.h"
+#include "Common/TopRowLayout.h"
 #include "Common/Utilities.h"
 #include "platform/devices/AudioSession.h"
 #include "platform/devices/Device.h"
@@ -87,11 +88,13 @@ void TimerView::initSubviews() {
     // The mode display: a small LED screen with the direction in glowing letters.
     const ImagePtr holeSmall = loadLogged("led_screen_hole_small_ninepatch.png");
     const double scale = Screen::main().scale() > 0 ? Screen::main().scale() : 2;
-    const Size labelSize = holeSmall ? Size((holeSmall->size().width - 2) * 5, holeSmall->size().height - 2 / scale) : Size(0, 0);
+    const double modeX = dimenInt("TIMER_LED_SCREEN_LEFT_MARGIN");
+    const Size labelSize = holeSmall ? Size(std::floor(topRowReadoutWidth(modeX, (holeSmall->size().width - 2) * 5, mResetButton->frame().x(), R)),
+                                            holeSmall->size().height - 2 / scale)
+                                     : Size(0, 0);
     const ImagePtr labelBackground = holeSmall ? createBitmapFrom9PatchBitmap(holeSmall, labelSize) : nullptr;
     mSwitchModeTitleButton = Button::buttonWithType(ButtonType::Custom);
-    mSwitchModeTitleButton->setFrame(Rect(dimenInt("TIMER_LED_SCREEN_LEFT_MARGIN"), S + (mInfoButton->frame().height() - labelSize.height) / 2,
-                                          labelSize.width, labelSize.height));
+    mSwitchModeTitleButton->setFrame(Rect(modeX, S + (mInfoButton->frame().height() - labelSize.height) / 2, labelSize.width, labelSize.height));
     mSwitchModeTitleButton->setBackgroundColor(Color::clear());
     mSwitchModeTitleButton->setBackgroundImage(labelBackground, ControlState::Normal);
     mSwitchModeTitleButton->setBackgroundImage(labelBackground, ControlState::Highlighted);

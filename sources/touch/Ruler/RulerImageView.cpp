@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,18 @@ const Font& wordFont() {
     return gIsIpad ? tablet : phone;
 }
 
+}  // namespace
+
+Font unitWordFont(const std::string& word, double room) {
+    Font font = wordFont();
+    // Half a point at a time, down to two thirds of the size.
+    const double smallest = font.pointSize() * 2 / 3;
+    while (font.measure(word).width > room && font.pointSize() - 0.5 >= smallest) font = font.withSize(font.pointSize() - 0.5);
+    return font;
+}
+
+namespace {
+
 // How far the hole rows reach from the strip's middle (the rows the plate draws).
 double holeRowsReach() {
     static double tileHeight = 0;
@@ -36,6 +49,9 @@ double holeRowsReach() {
 }
 
 // What one painter pass draws: ticks collected, labels drawn as they come.
+// Where the unit word starts, from the zero end.
+constexpr double kWordX = 5;
+
 struct Scale {
     Canvas& c;
     double H;       // page width for mirroring
@@ -43,6 +59,15 @@ struct Scale {
     double e;       // edge margin
     bool vflip, hflip;
     std::vector<Point> ticks;
+    struct FirstNumber {
+        double left, size;  // its text box's left edge from the zero end, its font size
+    };
+    std::optional<FirstNumber> firstNumber{};
+    struct Word {
+        const char* text;
+        double topY, majorLength, a;
+    };
+    std::optional<Word> pendingWord{};
     // The inner edge of the hole row on this painter's side.
     double holes = vflip ? std::round(B / 2) + holeRowsReach() : std::round(B / 2) - holeRowsReach();
 
@@ -83,13 +108,25 @@ struct Scale {
         const Size s = font.measure(text);
         const double y = clearOfHoles(font, vflip ? B - e - majorLength - s.height + a : topY, true);
         c.drawText(text, Point(mirror(x) - s.width / 2, y), font, kLabelColor);
+        if (!firstNumber) firstNumber = FirstNumber{x - s.width / 2, font.pointSize()};
     }
-    // The unit word at the zero end of page 0.
-    void word(const char* text, double topY, double majorLength, double a) {
+    // The unit word at the zero end of page 0, drawn once the first number is known.
+    void word(const char* text, double topY, double majorLength, double a) { pendingWord = Word{text, topY, majorLength, a}; }
+    void drawWord(const char* text, double topY, double majorLength, double a) {
         const Font& font = wordFont();
         const Size s = font.measure(text);
         const double y = clearOfHoles(font, vflip ? B - e - majorLength - s.height + a : topY, false, true);
-        c.drawText(text, Point(hflip ? H - 5 - s.width : 5, y), font, kLabelColor);
+        // Where the first number comes close (the tablet's centimetres), the word is made
+        // smaller, on the same baseline, so that half the numbers' size stays clear between them.
+        const Font shown = unitWordFont(text, firstNumber ? firstNumber->left - firstNumber->size / 2 - kWordX : 1e9);
+        const double w = shown.measure(text).width;
+        c.drawText(text, Point(hflip ? H - kWordX - w : kWordX, y + font.ascender() - shown.ascender()), shown, kLabelColor);
+    }
+    // Draws the word, then the ticks.
+    void finish() {
+        if (pendingWord) drawWord(pendingWord->text, pendingWord->topY, pendingWord->majorLength, pendingWord->a);
+        pendingWord.reset();
+        strokeTicks();
     }
     void strokeTicks() {
         c.setStrokeColor(kTickColor);
@@ -212,7 +249,7 @@ void RulerImageView::drawMillimeterRuler(Canvas& c, bool vflip, bool hflip) {
             sc.tick(x, j % 5 == 0 ? (pad ? 60 : 30) : (pad ? 40 : 20));
         }
     }
-    sc.strokeTicks();
+    sc.finish();
 }
 
 void RulerImageView::drawInchRuler(Canvas& c, bool vflip, bool hflip) {
@@ -245,7 +282,7 @@ void RulerImageView::drawInchRuler(Canvas& c, bool vflip, bool hflip) {
         }
     }
     sc.lines({0.0, pad ? 32.0 : 16.0, pad ? 50.0 : 25.0});
-    sc.strokeTicks();
+    sc.finish();
 }
 
 void RulerImageView::drawPixelRuler(Canvas& c, bool vflip, bool hflip) {
@@ -276,7 +313,7 @@ void RulerImageView::drawPixelRuler(Canvas& c, bool vflip, bool hflip) {
             sc.tick(x, pad ? 30 : 15);
         }
     }
-    sc.strokeTicks();
+    sc.finish();
 }
 
 void RulerImageView::drawPicaRuler(Canvas& c, bool vflip, bool hflip) {
@@ -310,7 +347,7 @@ void RulerImageView::drawPicaRuler(Canvas& c, bool vflip, bool hflip) {
         }
     }
     sc.lines({0.0, pad ? 32.0 : 16.0, pad ? 50.0 : 25.0});
-    sc.strokeTicks();
+    sc.finish();
 }
 
 // ---- Reference bitmaps ----

@@ -8,8 +8,10 @@
 // the page (the strip and every page are also turned a half by RulerView, so it reads from
 // right to left, upright).
 #include <memory>
+#include <string>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/View.h"
 
@@ -43,6 +45,10 @@ private:
     int mRulerPage = 0;
     ObserverBag mObservers;
 };
+
+// The unit word's font ("EurostileLT-Demi", 15 points, 20 on a tablet), made smaller, half a
+// point at a time and down to two thirds of that, until `word` is no wider than `room`.
+Font unitWordFont(const std::string& word, double room);
 
 // The two reference bitmaps (a 7 cm millimetre comb and a 2 inch comb) at the ruler's density.
 ImagePtr createMillimeterRuler();

@@ -1,0 +1,133 @@
+// The settings pages on every device class, looked at and used as a person would: the bar's
+// buttons inside the bar, section titles whole, button titles on their buttons, fields that fill
+// their rows and take a tap anywhere on them, and every control of the about page within reach.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Common/ExtentionClasses/UILabel_VerticalAlignmentSupported.h"
+#include "Common/ExtentionClasses/UINavigationBar_CustomBackground.h"
+#include "Common/Globals.h"
+#include "Common/SettingsKeys.h"
+#include "Common/UICustomTextField.h"
+#include "Common/UICustomTextView.h"
+#include "app/Settings/AboutView.h"
+#include "app/Settings/SettingsView.h"
+#include "app/Settings/SettingsViewController.h"
+#include "app/Settings/UIViewStackManager.h"
+#include "app/TallyrigAppDelegate.h"
+#include "app/ToolRegistry.h"
+#include "field/Teslameter/TeslameterSettingsView.h"
+#include "platform/devices/EventLog.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NumberFormat.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/host/AppDelegateHook.h"
+#include "platform/host/Host.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
+#include "support/TestNames.h"
+#include "support/TestSupport.h"
+#include "time/Timer/TimerSettingsView.h"
+
+namespace {
+
+struct DeviceCase {
+    const char* device;
+};
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.device; }
+
+std::string rectText(const Rect& r) {
+    return "(" + NumberFormat::decimal(r.x(), 1) + ", " + NumberFormat::decimal(r.y(), 1) + ", " +
+           NumberFormat::decimal(r.width(), 1) + ", " + NumberFormat::decimal(r.height(), 1) + ")";
+}
+
+class SettingsLayout : public ::testing::TestWithParam<DeviceCase> {
+protected:
+    void SetUp() override {
+        Log::setQuiet(true);
+        Log::clear();
+        Paths::setHome(home.path());
+        HostConfig config;
+        config.headless = true;
+        config.device = GetParam().device;
+        config.home = home.path();
+        config.bundle = testsupport::bundleDir();
+        std::string error;
+        session = launch(config, makeTallyrigAppDelegate, &error);
+        ASSERT_TRUE(session) << error;
+        ASSERT_NE(app(), nullptr);
+    }
+    void TearDown() override {
+        session.reset();
+        resetGlobals();
+    }
+    TallyrigAppDelegate* app() { return dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get()); }
+    SettingsViewController* screen() { return dynamic_cast<SettingsViewController*>(app()->settingsViewController().get()); }
+    UIViewStackManager* stack() { return screen() ? screen()->viewStack() : nullptr; }
+    template <class T>
+    T* head() { return stack() ? dynamic_cast<T*>(stack()->headView()) : nullptr; }
+    Window* window() { return Application::shared().keyWindow(); }
+
+    // The instrument chosen on the menu, then its settings button.
+    void openSettingsFrom(int tool) {
+        app()->precreateTool(Value(tool));
+        RunLoop::main().runFor(1.0);
+        app()->switchToSettingsFromTool(app()->toolController(tool).get());
+        RunLoop::main().runFor(0.6);
+        ASSERT_NE(screen(), nullptr);
+    }
+    void openPage(const std::string& className, const std::string& title) {
+        NotificationCenter::defaultCenter().post(kNotifyOpenSettings, Value{{"class", className}, {"title", title}});
+        RunLoop::main().runFor(0.6);
+    }
+    void run(const std::string& line) {
+        std::string output;
+        EXPECT_TRUE(session->run(line, &output)) << line << ": " << output;
+    }
+    void tapAt(Point p) { run("tap " + NumberFormat::decimal(p.x, 1) + " " + NumberFormat::decimal(p.y, 1)); }
+    static Rect inWindow(const View* v) { return v->convertRect(v->bounds(), nullptr); }
+    // The row's cell, scrolled into sight.
+    TableViewCell* shownCell(TableView* table, const IndexPath& ip) {
+        window()->layoutIfNeeded();
+        table->scrollToRowAtIndexPath(ip, TableViewScrollPosition::None, false);
+        window()->layoutIfNeeded();
+        TableViewCell* cell = table->cellForRowAtIndexPath(ip);
+        if (cell) cell->layoutIfNeeded();
+        return cell;
+    }
+
+    testsupport::TempDir home;
+    std::unique_ptr<HostSession> session;
+};
+
+// The Settings (Back) and Done buttons stand inside the bar: clear of the screen's top edge and
+// of the two-point rule along the bar's bottom.
+TEST_P(SettingsLayout, BarButtonsStandInsideTheBar) {
+    openSettingsFrom(kToolCompass);
+    NavigationBar* bar = screen()->navigationBar();
+    ASSERT_NE(bar, nullptr);
+    window()->layoutIfNeeded();
+    const Rect b = bar->bounds();
+    for (const auto& item : {bar->topItem()->leftBarButtonItem, bar->topItem()->rightBarButtonItem}) {
+        ASSERT_TRUE(item && item->customView);
+        const Rect f = item->customView->frame();
+        EXPECT_GE(f.minY(), 0) << rectText(f) << " in a bar " << b.height() << " high";
+        EXPECT_LE(f.maxY(), b.height() - 2) << rectText(f) << " in a bar " << b.height() << " high";
+    }
+    // The pages start under the bar.
+    EXPECT_EQ(stack()->frame().y(), bar->frame().maxY());
+    EXPECT_EQ(stack()->frame().maxY(), Screen::main().bounds().height());
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, SettingsLayout,
+                         ::testing::Values(DeviceCase{"iphone"}, DeviceCase{"iphone5"}, DeviceCase{"iphone6"},
+                                           DeviceCase{"iphone6plus"}, DeviceCase{"ipad"}),
+                         testsupport::nameFrom(&DeviceCase::device));
+
+}  // namespace

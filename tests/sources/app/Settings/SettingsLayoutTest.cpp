@@ -125,6 +125,43 @@ TEST_P(SettingsLayout, BarButtonsStandInsideTheBar) {
     EXPECT_EQ(stack()->frame().maxY(), Screen::main().bounds().height());
 }
 
+// A section title wraps or fits inside its header: no line runs past the right edge and none is
+// left out or cut short, on every page of the root list.
+TEST_P(SettingsLayout, SectionTitlesWrapOrFit) {
+    openSettingsFrom(kToolFlashlight);
+    int checked = 0;
+    for (int index = 0; index < 16; ++index) {
+        const IndexPath row = index == 0 ? IndexPath(0, 0) : IndexPath(1, index - 1);
+        openPage(SettingsView::classFromIndex(row), SettingsView::titleFromIndex(row));
+        auto* page = head<UIView_Settings>();
+        ASSERT_NE(page, nullptr) << SettingsView::classFromIndex(row);
+        TableView* table = page->settingsTable();
+        for (int s = 0; s < table->numberOfSections(); ++s) {
+            table->scrollRectToVisible(table->rectForHeaderInSection(s), false);
+            window()->layoutIfNeeded();
+            auto* label = dynamic_cast<UILabel_VerticalAlignmentSupported*>(table->headerViewForSection(s));
+            if (!label || label->text().empty()) continue;
+            ++checked;
+            const std::string where = SettingsView::classFromIndex(row) + " \"" + label->text() + "\"";
+            const Rect bounds = label->bounds();
+            EXPECT_LE(label->frame().maxX(), table->bounds().width() + 0.01) << where;
+            const Rect text = label->textRectForBounds(bounds, label->numberOfLines());
+            EXPECT_LE(text.maxX(), bounds.maxX() + 0.01) << where << " drawn in " << rectText(text);
+            const Font font = label->fittedFont();
+            const auto lines = font.wrapLines(label->text(), text.width(), LineBreak::WordWrap);
+            if (label->numberOfLines() > 0) EXPECT_LE(static_cast<int>(lines.size()), label->numberOfLines()) << where;
+            for (std::string line : lines) {
+                line.erase(line.find_last_not_of(' ') + 1);  // a break leaves its space at the end
+                EXPECT_LE(font.advance(line), text.width() + 0.01) << where << ": " << line;
+            }
+            EXPECT_LE(lines.size() * font.lineHeight(), bounds.height() - label->bottomMargin() + 0.01) << where;
+        }
+        screen()->onBack();
+        RunLoop::main().runFor(0.6);
+    }
+    EXPECT_GT(checked, 30);
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, SettingsLayout,
                          ::testing::Values(DeviceCase{"iphone"}, DeviceCase{"iphone5"}, DeviceCase{"iphone6"},
                                            DeviceCase{"iphone6plus"}, DeviceCase{"ipad"}),

@@ -162,6 +162,88 @@ TEST_P(SettingsLayout, SectionTitlesWrapOrFit) {
     EXPECT_GT(checked, 30);
 }
 
+// "Reset to Default" lies on the middle of its button.
+TEST_P(SettingsLayout, ButtonTitlesLieOnTheMiddleOfTheirButton) {
+    for (int tool : {kToolSpiritLevel, kToolSurfaceLevel, kToolPlumbBob}) {
+        openSettingsFrom(tool);
+        auto* page = head<UIView_Settings>();
+        ASSERT_NE(page, nullptr);
+        TableViewCell* cell = shownCell(page->settingsTable(), IndexPath(2, 0));
+        ASSERT_NE(cell, nullptr);
+        Label* title = nullptr;
+        for (const ViewPtr& v : cell->contentView()->subviews())
+            if (auto* l = dynamic_cast<Label*>(v.get()); l && l->text() == "Reset to Default") title = l;
+        ASSERT_NE(title, nullptr);
+        const Rect button = inWindow(cell), text = inWindow(title);
+        EXPECT_NEAR(text.midY(), button.midY(), 0.5) << toolTable()[tool].name << ": " << rectText(text) << " on " << rectText(button);
+        EXPECT_NEAR(text.midX(), button.midX(), 0.5) << toolTable()[tool].name;
+        EXPECT_LE(text.height(), button.height()) << toolTable()[tool].name;
+        screen()->onDone();
+        RunLoop::main().runFor(1.0);
+    }
+}
+
+// The teslameter's threshold field fills its row, its value on the label's line, and a tap
+// anywhere on the row starts typing in it.
+TEST_P(SettingsLayout, TheThresholdFieldFillsItsRowAndTakesATapAnywhere) {
+    gSettings.set(kSettingTeslameterAlertEnable, true);
+    openSettingsFrom(kToolTeslameter);
+    auto* page = head<TeslameterSettingsView>();
+    ASSERT_NE(page, nullptr);
+    const IndexPath level(2, 1);
+    TableViewCell* cell = shownCell(page->settingsTable(), level);
+    ASSERT_NE(cell, nullptr);
+    UICustomTextField* field = page->thresholdEditor();
+    ASSERT_NE(field, nullptr);
+    const Rect row = inWindow(cell->contentView());
+    const Rect f = inWindow(field);
+    EXPECT_NEAR(f.minY(), row.minY(), 0.01) << rectText(f) << " in " << rectText(row);
+    EXPECT_NEAR(f.maxY(), row.maxY(), 0.01) << rectText(f) << " in " << rectText(row);
+    EXPECT_NEAR(f.midY(), inWindow(cell->textLabel()).midY(), 0.5);
+
+    // The lower half under the label, the right end past the value, the top left corner.
+    const auto points = [](const Rect& r) {
+        return std::vector<Point>{Point(r.minX() + 40, r.maxY() - 3), Point(r.maxX() - 3, r.midY()), Point(r.minX() + 3, r.minY() + 3)};
+    };
+    const size_t count = points(row).size();
+    for (size_t i = 0; i < count; ++i) {
+        cell = shownCell(page->settingsTable(), level);
+        ASSERT_NE(cell, nullptr);
+        const Point p = points(inWindow(cell))[i];
+        tapAt(p);
+        EXPECT_TRUE(field->isFirstResponder()) << "a tap at " << p.x << ", " << p.y << " on " << rectText(inWindow(cell));
+        field->resignFirstResponder();
+        RunLoop::main().runFor(0.5);  // the page slides back down on a phone
+    }
+}
+
+// A timer slot's name and message editors take a tap anywhere on their rows.
+TEST_P(SettingsLayout, TimerSlotEditorsTakeATapAnywhereOnTheirRow) {
+    openSettingsFrom(kToolTimers);
+    NotificationCenter::defaultCenter().post(kNotifyOpenUnitPifscker, Value(0));
+    RunLoop::main().runFor(0.6);
+    auto* page = head<TimerCellSettingsView>();
+    ASSERT_NE(page, nullptr);
+    for (const auto& [place, name] : std::vector<std::pair<int, const char*>>{{0, "right end"}, {1, "left edge"}}) {
+        TableViewCell* cell = shownCell(page->settingsTable(), IndexPath(0, 0));
+        ASSERT_NE(cell, nullptr);
+        const Rect r = inWindow(cell);
+        tapAt(place == 0 ? Point(r.maxX() - 3, r.midY()) : Point(r.minX() + 3, r.maxY() - 3));
+        ASSERT_NE(page->nameEditor(), nullptr);
+        EXPECT_TRUE(page->nameEditor()->isFirstResponder()) << name << " of " << rectText(r);
+        page->nameEditor()->resignFirstResponder();
+        RunLoop::main().runFor(0.5);
+    }
+    TableViewCell* message = shownCell(page->settingsTable(), IndexPath(4, 0));
+    ASSERT_NE(message, nullptr);
+    const Rect r = inWindow(message);
+    tapAt(Point(r.midX(), r.minY() + 2));
+    ASSERT_NE(page->messageEditor(), nullptr);
+    EXPECT_TRUE(page->messageEditor()->isFirstResponder()) << "top edge of " << rectText(r);
+    page->messageEditor()->resignFirstResponder();
+    RunLoop::main().runFor(0.5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, SettingsLayout,
                          ::testing::Values(DeviceCase{"iphone"}, DeviceCase{"iphone5"}, DeviceCase{"iphone6"},
                                            DeviceCase{"iphone6plus"}, DeviceCase{"ipad"}),

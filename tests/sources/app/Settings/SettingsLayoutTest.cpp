@@ -244,6 +244,47 @@ TEST_P(SettingsLayout, TimerSlotEditorsTakeATapAnywhereOnTheirRow) {
     RunLoop::main().runFor(0.5);
 }
 
+// Every button of the about page can be reached: on a screen too short for it the page scrolls,
+// by a finger and by the wheel; where it fits it stays still.
+TEST_P(SettingsLayout, EveryAboutButtonCanBeReached) {
+    openSettingsFrom(kToolBarometer);
+    openPage("AboutView", "About");
+    auto* about = head<AboutView>();
+    ASSERT_NE(about, nullptr);
+    const Rect visible = inWindow(about);
+    const Rect followAtFirst = inWindow(about->followButton());
+    const Rect logoAtFirst = inWindow(about->logoView());
+    const bool fits = followAtFirst.maxY() <= visible.maxY();
+    EXPECT_EQ(fits, std::string(GetParam().device) != "iphone") << "the 3.5-inch screen is the one too short";
+
+    const auto reachable = [&](Button* b) {
+        const Rect r = inWindow(b);
+        return r.minY() >= visible.minY() && r.maxY() <= visible.maxY();
+    };
+    // A finger drags the page up from beside the logo.
+    const double x = visible.minX() + 10, y = logoAtFirst.maxY();
+    run("drag " + NumberFormat::decimal(x, 0) + " " + NumberFormat::decimal(y, 0) + " " + NumberFormat::decimal(x, 0) + " " +
+        NumberFormat::decimal(y - 200, 0) + " 0.3");
+    run("wait 1");
+    EXPECT_TRUE(reachable(about->followButton())) << rectText(inWindow(about->followButton())) << " in " << rectText(visible);
+    EventLog::shared().clear();
+    tapAt(inWindow(about->followButton()).center());
+    const auto texts = EventLog::shared().texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [](const std::string& t) { return t.find("https://mobile.twitter.com/tallyrig") != std::string::npos; }))
+        << "the Follow button did not answer a tap at its middle";
+
+    // The wheel brings the top back, and down again; a page that fits never moves.
+    const std::string middle = NumberFormat::decimal(visible.midX(), 0) + " " + NumberFormat::decimal(visible.midY(), 0);
+    run("wheel " + middle + " -10");
+    run("wait 0.5");
+    EXPECT_EQ(inWindow(about->logoView()), logoAtFirst);
+    run("wheel " + middle + " 10");
+    run("wait 0.5");
+    EXPECT_TRUE(reachable(about->followButton()));
+    if (fits) EXPECT_EQ(inWindow(about->followButton()), followAtFirst);
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, SettingsLayout,
                          ::testing::Values(DeviceCase{"iphone"}, DeviceCase{"iphone5"}, DeviceCase{"iphone6"},
                                            DeviceCase{"iphone6plus"}, DeviceCase{"ipad"}),

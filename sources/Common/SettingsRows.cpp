@@ -14,10 +14,25 @@
 #include "app/Settings/UITableViewCellCustom.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/foundation/Utf8.h"
 
 namespace {
 constexpr int kValueLabelTag = 1234;
+
+// The text field or text view a row holds (null when none takes text).
+View* rowEditor(View* view) {
+    for (const ViewPtr& sub : view->subviews()) {
+        if (sub->isHidden() || !sub->isUserInteractionEnabled()) continue;
+        if (dynamic_cast<TextField*>(sub.get()) || dynamic_cast<TextView*>(sub.get())) {
+            if (sub->canBecomeFirstResponder()) return sub.get();
+            continue;
+        }
+        if (View* inner = rowEditor(sub.get())) return inner;
+    }
+    return nullptr;
+}
 }  // namespace
 
 // ---- Rows ----
@@ -224,6 +239,10 @@ std::shared_ptr<TableViewCell> SettingsRowsView::cellForRowAtIndexPath(TableView
         cell->setSelectionStyle(TableViewCellSelectionStyle::None);
         cell->setAccessoryType(TableViewCellAccessoryType::None);
         cell->detailTextLabel()->setTextColor(Color::fromHex(kSettingsDetailColor));
+        // A cell is made at a fixed 320 x 44; the row's controls are placed against the row's
+        // own size, which is taller on the larger devices.
+        cell->setFrame(Rect(Point(), tableView.rectForRowAtIndexPath(ip).size));
+        cell->layoutIfNeeded();
     }
     const int position = rowPosition(ip.row, sectionRows[ip.section]);
     switch (row->kind) {
@@ -362,6 +381,9 @@ void SettingsRowsView::didSelectRowAtIndexPath(TableView& tableView, const Index
         if (row->selectable && row->action) {
             auto action = row->action;
             action();
+        } else if (View* editor = cell ? rowEditor(cell->contentView()) : nullptr) {
+            // A row that holds a field takes a tap anywhere on it, beside the field too.
+            if (!editor->isFirstResponder()) editor->becomeFirstResponder();
         }
         break;
     default: break;

@@ -26,10 +26,14 @@ void UILabel_VerticalAlignmentSupported::setLeftMargin(int margin) {
 }
 
 Rect UILabel_VerticalAlignmentSupported::textRectForBounds(const Rect& bounds, int numberOfLines) const {
-    const Rect text = Label::textRectForBounds(bounds, numberOfLines);
+    const bool left = textAlignment() == TextAlignment::Left;
+    // Left-aligned text is laid out in the width right of its margin: measured across the whole
+    // width and then moved in, a line would run past the right edge.
+    const Rect room = left ? Rect(bounds.x(), bounds.y(), std::max(0.0, bounds.width() - mLeftMargin), bounds.height())
+                           : bounds;
+    const Rect text = Label::textRectForBounds(room, numberOfLines);
     const double tw = text.width(), th = text.height();
-    const double x = std::trunc(textAlignment() == TextAlignment::Left ? bounds.x() + mLeftMargin
-                                                                       : bounds.x() + bounds.width() - tw);
+    const double x = std::trunc(left ? bounds.x() + mLeftMargin : bounds.x() + bounds.width() - tw);
     switch (mVerticalAlignment) {
     case kVerticalAlignmentTop: return Rect(x, bounds.y(), tw, th);
     case kVerticalAlignmentMiddle: return Rect(x, bounds.y() + (bounds.height() - th) / 2, tw, th);

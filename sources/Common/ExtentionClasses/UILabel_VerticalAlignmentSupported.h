@@ -1,6 +1,7 @@
 #pragma once
 // A label that places its text at the top, middle or bottom of its bounds. Left-aligned text
-// starts `leftMargin` in; any other alignment puts the text against the right edge.
+// starts `leftMargin` in and wraps at the right edge; any other alignment puts the text
+// against the right edge.
 #include "platform/ui/Label.h"
 
 class UILabel_VerticalAlignmentSupported : public Label {

@@ -18,6 +18,7 @@
 #include "platform/services/RatingPrompt.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 
 namespace {
@@ -79,19 +80,27 @@ std::shared_ptr<Button> AboutView::makeButton(const Rect& frame, const std::stri
     button->addTarget(ControlEvent::TouchUpInside, [weak, action](Control*) {
         if (auto self = std::static_pointer_cast<AboutView>(weak.lock())) ((*self).*action)();
     });
-    addSubview(button);
+    mContent->addSubview(button);
     return button;
 }
 
 void AboutView::initSubviews() {
     const Rect b = bounds();
     const double W = b.width();
+    // The page scrolls where the screen is shorter than what it shows (the 3.5-inch phone).
+    mContent = make<ScrollView>(b);
+    mContent->setBackgroundColor(Color::clear());
+    mContent->setOpaque(false);
+    mContent->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    mContent->setShowsHorizontalScrollIndicator(false);
+    addSubview(mContent);
+
     ImagePtr logo = loadImageWithName("settings_logo_vondel.png");
     const Size logoSize = logo ? logo->size() : Size();
     // The logo stands its own height below the top; without it, everything moves up.
     mLogo = make<ImageView>(Rect(b.midX() - logoSize.width / 2, logoSize.height, logoSize.width, logoSize.height));
     mLogo->setImage(logo);
-    addSubview(mLogo);
+    mContent->addSubview(mLogo);
 
     const double labelHeight = gIsIpad ? 25 : 15;
     mVersion = make<Label>(Rect(0, mLogo->frame().maxY() + 20, W, labelHeight));
@@ -102,7 +111,7 @@ void AboutView::initSubviews() {
     mVersion->setTextAlignment(TextAlignment::Center);
     mVersion->setAdjustsFontSizeToFitWidth(true);
     mVersion->setText(versionText());
-    addSubview(mVersion);
+    mContent->addSubview(mVersion);
 
     ImagePtr image = loadImageWithName("settings_button_general.png");
     const double h = image ? image->size().height : 44;
@@ -111,6 +120,8 @@ void AboutView::initSubviews() {
     mShare = makeButton(Rect(20, top + 40 + h, W - 40, h), "Share app", &AboutView::shareWithFriends);
     mShare->setTag(kShareButtonTag);
     mFollow = makeButton(Rect(20, top + 60 + 2 * h, W - 40, h), "Follow us on Twitter", &AboutView::followOnTwitter);
+    // Below the last button, the space that lies between the buttons.
+    mContent->setContentSize(Size(W, mFollow->frame().maxY() + 20));
 }
 
 void AboutView::clickIfAllowed() {
@@ -132,7 +143,7 @@ void AboutView::shareWithFriends() {
     if (!sheet) return;
     if (gIsIpad)
         if (View* button = viewWithTag(kShareButtonTag)) {
-            const Rect f = button->frame();
+            const Rect f = convertRectFrom(button->frame(), button->superview());
             sheet->setSourceRect(this, Rect(f.midX(), f.y(), 1, 1));
         }
     sheet->excludedActivityTypes = {ActivityType::Print,          ActivityType::AssignToContact,

@@ -1,6 +1,7 @@
 #pragma once
 // The about page: the maker's logo, the product name with its version, and three buttons:
-// rate the application, share a link to it, follow the maker.
+// rate the application, share a link to it, follow the maker. They lie on a scroll view that
+// moves only when the page is shorter than they need.
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 class ActivitySheet;
 class Label;
 class ImageView;
+class ScrollView;
 class ViewController;
 
 class AboutView : public BaseView {
@@ -48,6 +50,7 @@ private:
     std::shared_ptr<Button> makeButton(const Rect& frame, const std::string& title, void (AboutView::*action)());
 
     ViewController* mailController = nullptr;
+    std::shared_ptr<ScrollView> mContent;
     std::shared_ptr<ImageView> mLogo;
     std::shared_ptr<Label> mVersion;
     std::shared_ptr<Button> mRate, mShare, mFollow;

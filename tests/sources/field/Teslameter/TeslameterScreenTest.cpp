@@ -634,7 +634,7 @@ TEST(TeslameterSettingsPage, TypedThresholdsAreClampedInTheirUnit) {
 }
 
 
-// The threshold line with its caption on every device class keeps off the X/Y/Z readings:
+// The graph on every device class. The threshold line with its caption keeps off the X/Y/Z readings:
 // at the default 200 uT (within the tablet's graph, whose paper is drawn twice as large) and at
 // a threshold right at the readings' height. Where it would cross them it starts beyond them,
 // still at the threshold's height and still ending at the scale column.
@@ -642,7 +642,7 @@ struct ThresholdCase {
     const char* name;
 };
 
-class TeslameterThresholdLine : public ::testing::TestWithParam<ThresholdCase> {
+class TeslameterGraphFace : public ::testing::TestWithParam<ThresholdCase> {
 protected:
     void SetUp() override {
         Log::setQuiet(true);
@@ -701,7 +701,7 @@ protected:
     std::unique_ptr<HostSession> session;
 };
 
-TEST_P(TeslameterThresholdLine, KeepsOffTheXYZReadings) {
+TEST_P(TeslameterGraphFace, TheThresholdLineKeepsOffTheXYZReadings) {
     RunLoop::main().runFor(2);
     run("tap-view img=menu_ok_button.png");
     RunLoop::main().runFor(3);
@@ -738,7 +738,41 @@ TEST_P(TeslameterThresholdLine, KeepsOffTheXYZReadings) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, TeslameterThresholdLine,
+// Every number of the scale column shows whole, the 0 on the bottom edge and the highest
+// one near the top too, each beside its line.
+TEST_P(TeslameterGraphFace, EveryScaleNumberShowsWholeBesideItsLine) {
+    RunLoop::main().runFor(2);
+    run("tap-view img=menu_ok_button.png");
+    RunLoop::main().runFor(3);
+    auto* app = dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get());
+    auto* v = dynamic_cast<TeslameterView*>(app->toolView(kToolTeslameter));
+    ASSERT_NE(v, nullptr);
+    Window* w = app->getMainWindow();
+    const ImagePtr frame = w->render();
+    TeslameterIndexView* column = v->indexView();
+    const double h = column->bounds().height(), q = v->graphView()->getGridHeight();
+    ASSERT_GE(column->labelCount(), 5);
+    for (int d = 0; d < column->labelCount(); ++d) {
+        const Rect digits = column->digitsRect(d);
+        EXPECT_GE(digits.minY(), 0) << d;
+        EXPECT_LE(digits.maxY(), h) << d;
+        // Beside its line: the line runs through the digits or touches them.
+        const double line = h - q * d;
+        EXPECT_LE(std::min(std::abs(digits.minY() - line), std::abs(digits.maxY() - line)),
+                  digits.minY() <= line && line <= digits.maxY() ? 1e9 : 1.0)
+            << d;
+    }
+    // The 0 shows: its digit's lower half is drawn too.
+    const Rect zero = column->convertRect(column->digitsRect(0), nullptr);
+    const Rect lower(zero.x(), zero.midY(), zero.width(), zero.height() / 2);
+    int bright = 0;
+    for (double y = lower.minY(); y < lower.maxY(); y += 0.5)
+        for (double x = lower.minX(); x < lower.maxX(); x += 0.5)
+            if (frame->pixel(int(x * w->scale()), int(y * w->scale())).b > 60) ++bright;
+    EXPECT_GT(bright, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, TeslameterGraphFace,
                          ::testing::Values(ThresholdCase{"iphone"}, ThresholdCase{"iphone5"}, ThresholdCase{"iphone6"},
                                            ThresholdCase{"iphone6plus"}, ThresholdCase{"ipad"}),
                          testsupport::nameFrom(&ThresholdCase::name));

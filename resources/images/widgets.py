@@ -99,6 +99,12 @@ def led_hole(c):
     hole_frame(c, r_outer=9, lip=7, r_inner=4)
 
 
+@image('led_screen_hole_clear_ninepatch.png')
+def led_hole_clear(c):
+    """The same frame with its shadow kept off the glass: a chart behind it keeps its colours."""
+    hole_frame(c, r_outer=9, lip=7, r_inner=4, window_shadow=False)
+
+
 @image('led_screen_hole_small_ninepatch.png')
 def led_hole_small(c):
     hole_frame(c, r_outer=7, lip=5, r_inner=3)

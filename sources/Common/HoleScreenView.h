@@ -16,6 +16,9 @@
 class HoleScreenView : public View {
 public:
     static constexpr const char* kDefaultFrameImage = "led_screen_hole_ninepatch.png";
+    // The same frame with its shadow kept off the glass, which then dims nothing behind it: for
+    // a chart whose lines must show at their own colours.
+    static constexpr const char* kClearGlassFrameImage = "led_screen_hole_clear_ninepatch.png";
 
     bool initWithFrame(const Rect& frame) override { return initWithFrame(frame, kDefaultFrameImage); }
     virtual bool initWithFrame(const Rect& frame, const std::string& frameImage);

@@ -1,5 +1,7 @@
 #include "Common/ExtentionClasses/ViewExtensions.h"
 
+#include <algorithm>
+
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
@@ -50,6 +52,20 @@ double getY(const View& view) { return view.frame().y(); }
 double getWidth(const View& view) { return view.frame().width(); }
 double getHeight(const View& view) { return view.frame().height(); }
 double getMaxY(const View& view) { return view.frame().maxY(); }
+
+double fitIntoRect(View& view, Size size, const Rect& room) {
+    double k = 1;
+    if (size.width > 0 && size.height > 0 && room.width() > 0 && room.height() > 0)
+        k = std::min({1.0, room.width() / size.width, room.height() / size.height});
+    view.setTransform(AffineTransform::identity());
+    view.setBounds(Rect(Point(0, 0), size));
+    if (k < 1) view.setTransform(AffineTransform::scale(k, k));
+    // Placed by its scaled box, whatever its anchor point.
+    const Rect box = view.frame();
+    const Point c = view.center();
+    view.setCenter(Point(c.x + room.midX() - box.midX(), c.y + room.y() - box.y()));
+    return k;
+}
 
 void bringToFront(View& view) {
     if (View* parent = view.superview()) parent->bringSubviewToFront(&view);

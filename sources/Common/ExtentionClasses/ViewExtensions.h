@@ -25,6 +25,12 @@ double getWidth(const View& view);
 double getHeight(const View& view);
 double getMaxY(const View& view);
 
+// A face laid out for a taller screen, fitted into a shorter one: the view's bounds become
+// `size` (its own layout stays as it is) and its transform the scale, at most 1, that brings it
+// inside `room` (superview points), where it stands centred across and at the top. Returns the
+// scale: 1 where the face fits as it is, and for an empty face or room.
+double fitIntoRect(View& view, Size size, const Rect& room);
+
 // Stacking among the siblings; nothing without a superview.
 void bringToFront(View& view);
 void sendToBack(View& view);

@@ -73,19 +73,43 @@ bool TeslameterIndexView::initWithFrame(const Rect& frame) {
     return true;
 }
 
-void TeslameterIndexView::drawRect(Canvas& canvas, const Rect&) {
-    const double w = bounds().width(), h = bounds().height();
-    const Font font = Font::named("EurostileLT", dimenInt("TESLAMETER_INDEX_FONT_SIZE"));
-    const Color color(0.6, 0.7529412, 1.0, 0.75);
+namespace {
+Font indexFont() { return Font::named("EurostileLT", dimenInt("TESLAMETER_INDEX_FONT_SIZE")); }
+}  // namespace
+
+int TeslameterIndexView::labelCount() const {
     const double q = caroGridHeight();
-    if (q <= 0) return;
+    return q > 0 ? static_cast<int>(std::ceil(bounds().height() / q)) : 0;
+}
+
+Rect TeslameterIndexView::labelRect(int d) const {
+    const double w = bounds().width(), h = bounds().height();
+    const double q = caroGridHeight();
+    double y = std::round(h - q * d - (gIsIpad ? 15 : 7));
+    // Each number stands across its line; the one on the bottom edge (0) and one on a line
+    // close under the top edge are moved in just far enough to show whole.
+    const Font font = indexFont();
+    const double digitsTop = y + font.ascender() - font.capHeight(), digitsBottom = y + font.ascender();
+    if (digitsBottom > h) y -= std::ceil(digitsBottom - h);
+    else if (digitsTop < 0) y += std::ceil(-digitsTop);
+    return Rect(0, y, w - (gIsIpad ? 4 : 2), q);
+}
+
+Rect TeslameterIndexView::digitsRect(int d) const {
+    const Rect r = labelRect(d);
+    const Font font = indexFont();
     const int step = TeslameterSettings::unit() == 1 ? 200 : 20;
-    const int rows = static_cast<int>(std::ceil(h / q));
-    for (int d = 0; d < rows; ++d) {
-        const double y = std::round(h - q * d - (gIsIpad ? 15 : 7));
-        canvas.drawText(std::to_string(d * step), Rect(0, y, w - (gIsIpad ? 4 : 2), q), font, color, LineBreak::Clip,
-                        TextAlignment::Right);
-    }
+    const double textW = font.measure(std::to_string(d * step)).width;
+    return Rect(r.maxX() - textW, r.y() + font.ascender() - font.capHeight(), textW, font.capHeight());
+}
+
+void TeslameterIndexView::drawRect(Canvas& canvas, const Rect&) {
+    const Font font = indexFont();
+    const Color color(0.6, 0.7529412, 1.0, 0.75);
+    const int step = TeslameterSettings::unit() == 1 ? 200 : 20;
+    const int rows = labelCount();
+    for (int d = 0; d < rows; ++d)
+        canvas.drawText(std::to_string(d * step), labelRect(d), font, color, LineBreak::Clip, TextAlignment::Right);
 }
 
 // ---- Threshold line ----

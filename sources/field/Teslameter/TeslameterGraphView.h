@@ -38,6 +38,11 @@ public:
     bool initWithFrame(const Rect& frame) override;
     void drawRect(Canvas& canvas, const Rect& rect) override;
     bool hasCustomDrawing() const override { return true; }
+    // How many numbers the column shows, the box number d is drawn in, and the box its digits
+    // cover (held inside the column: the lowest and highest numbers are never cut).
+    int labelCount() const;
+    Rect labelRect(int d) const;
+    Rect digitsRect(int d) const;
 };
 
 // The alarm threshold: a thin orange line with its caption.

@@ -460,6 +460,8 @@ void TeslameterView::layoutLabels() {
     unit.setFrame(Rect(inner.maxX() - unitW, inner.y(), unitW, inner.height()));
     const double gap = gIsIpad ? 5 : 3;
     value.setFrame(Rect(inner.x(), inner.y(), std::max(0.0, unit.frame().minX() - gap - inner.x()), inner.height()));
+    // The X/Y/Z readings may have grown past the threshold line's start.
+    placeThresholdLine();
 }
 
 void TeslameterView::showAlertView() {
@@ -486,10 +488,7 @@ void TeslameterView::showThresholdLine(bool show) {
             mGraphView->addSubview(mThresholdLine);
             if (gSettings[kGeneralShowHelp].boolValue()) showHelp();
         }
-        const double t = TeslameterSettings::threshold();
-        const double y = std::round(mGraphView->bounds().height() - t * mGraphView->getGridHeight() / 20.0);
-        const double w = mGraphView->frame().width() - (mIndexView ? mIndexView->frame().width() : 0);
-        mThresholdLine->setFrame(Rect(0, y, std::max(0.0, w), gIsIpad ? 2 : 1));
+        placeThresholdLine();
         mThresholdLine->setNeedsDisplay();
     } else {
         if (mThresholdLine) {
@@ -501,6 +500,41 @@ void TeslameterView::showThresholdLine(bool show) {
             mAlertView = nullptr;
         }
     }
+}
+
+Rect TeslameterView::xyzReadoutsRect() const {
+    // Each reading as wide as its text, or as a four-digit negative one: the line beside them
+    // does not jump at every change of width.
+    Rect out;
+    for (int i = 0; i < 3; ++i) {
+        const Label* l = mXYZLabels[i].get();
+        if (!l || l->isHidden()) continue;
+        const std::string widest = std::string(1, "XYZ"[i]) + ":   -8888.8";
+        const double w = std::max(l->font().measure(l->text()).width, l->font().measure(widest).width);
+        const Rect r(l->frame().x(), l->frame().y(), std::ceil(w), l->frame().height());
+        out = out.isEmpty() ? r : out.united(r);
+    }
+    return out;
+}
+
+void TeslameterView::placeThresholdLine() {
+    if (!mThresholdLine || !mGraphView) return;
+    const double t = TeslameterSettings::threshold();
+    const double y = std::round(mGraphView->bounds().height() - t * mGraphView->getGridHeight() / 20.0);
+    const double right = mGraphView->frame().width() - (mIndexView ? mIndexView->frame().width() : 0);
+    const double lineH = gIsIpad ? 2 : 1;
+    // The line with its caption below it keeps off the X/Y/Z readouts (graph and readouts share
+    // the paper's coordinates): at their height it starts right of them.
+    const Label* caption = mThresholdLine->caption();
+    const double bandH = std::max(lineH, caption ? caption->frame().height() : 0.0);
+    const Rect readouts = xyzReadoutsRect();
+    double x = 0;
+    if (!readouts.isEmpty() && y < readouts.maxY() && y + bandH > readouts.minY())
+        x = std::min(std::max(0.0, right), readouts.maxX() + dimenInt("GENERAL_BUTTON_SPACE"));
+    const Rect frame(x, y, std::max(0.0, right - x), lineH);
+    if (mThresholdLine->frame() == frame) return;
+    mThresholdLine->setFrame(frame);
+    mThresholdLine->setNeedsDisplay();
 }
 
 void TeslameterView::touchesBegan(const std::vector<Touch*>& touches, Event* event) {

@@ -52,6 +52,8 @@ public:
     void showAlertView();
     void hideAlertView();
     void showThresholdLine(bool show);
+    // The X/Y/Z readings' text, in the graph's coordinates (the threshold line keeps off it).
+    Rect xyzReadoutsRect() const;
     void moveCaroView();
     void touchesBegan(const std::vector<Touch*>& touches, Event* event) override;
     void touchesMoved(const std::vector<Touch*>&, Event*) override {}
@@ -102,6 +104,7 @@ private:
     std::shared_ptr<Button> twoStateButton(const char* image);
     std::shared_ptr<UILabel_VerticalAlignmentSupported> ledLabel(const Font& font);
     static void releaseLater(std::shared_ptr<View> view);
+    void placeThresholdLine();
 
     std::shared_ptr<LedScreenView> mLedFrameView;
     std::shared_ptr<HoleScreenView> mGraphLedScreen;

@@ -38,15 +38,37 @@ void DecibelGridView::drawRect(Canvas& canvas, const Rect&) {
     canvas.strokeLineSegments(lines);
     const Font font = labelFont();
     const Color label(0.6, 0.7529412, 1.0, 0.65);
-    // A low graph (a small screen) labels every other line, so the numbers never overlap.
-    const int every = s > 0 && s < font.lineHeight() ? static_cast<int>(std::ceil(font.lineHeight() / s)) : 1;
+    for (int d : labelledLines())
+        canvas.drawText(std::to_string(10 * d), labelRect(d), font, label, LineBreak::Clip, TextAlignment::Right);
+}
+
+Rect DecibelGridView::labelRect(int d) const {
+    const Rect b = bounds();
+    const double H = b.height() - 3;
+    const Font font = labelFont();
+    const Size size = font.measure(std::to_string(10 * d));
+    return Rect(b.width() - 3 - size.width, std::round(H - H / 11 * d - size.height), size.width, size.height);
+}
+
+Rect DecibelGridView::digitsRect(int d) const {
+    const Rect r = labelRect(d);
+    const Font font = labelFont();
+    return Rect(r.x(), r.y() + font.ascender() - font.capHeight(), r.width(), font.capHeight());
+}
+
+std::vector<int> DecibelGridView::labelledLines() const {
+    const double s = (bounds().height() - 3) / 11;
+    const Font font = labelFont();
+    // Each line has its number while the digits (not their line boxes, whose blank tops may
+    // overlap) stand a point apart; a lower graph (a small screen) numbers every other line.
+    const double digits = font.capHeight() + 1;
+    const int every = s > 0 && s < digits ? static_cast<int>(std::ceil(digits / s)) : 1;
+    std::vector<int> out;
     for (int d = 0; d <= 10; d += every) {
-        const std::string text = std::to_string(10 * d);
-        const Size size = font.measure(text);
-        const Rect r(b.width() - 3 - size.width, std::round(H - s * d - size.height), size.width, size.height);
-        if (every > 1 && r.y() < 0) continue;  // no room above the top line
-        canvas.drawText(text, r, font, label, LineBreak::Clip, TextAlignment::Right);
+        if (every > 1 && labelRect(d).y() < 0) continue;  // no room above the top line
+        out.push_back(d);
     }
+    return out;
 }
 
 // ---- Graph ----

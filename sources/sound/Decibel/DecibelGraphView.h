@@ -4,6 +4,7 @@
 // 110 dB is the top edge; the graph's width holds 15 seconds at every update frequency.
 // A tap opens the meter's action popup.
 #include <memory>
+#include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/View.h"
@@ -13,6 +14,13 @@ public:
     bool initWithFrame(const Rect& frame) override;
     void drawRect(Canvas& canvas, const Rect& rect) override;
     bool hasCustomDrawing() const override { return true; }
+
+    // The lines (d for 10 x d dB) that get their number at the present size: every one while
+    // the numbers' digits stand apart, else every other one (and none above the top).
+    std::vector<int> labelledLines() const;
+    // The number of line d: the box it is drawn in, and the box its digits cover.
+    Rect labelRect(int d) const;
+    Rect digitsRect(int d) const;
 };
 
 class DecibelGraphView : public View {

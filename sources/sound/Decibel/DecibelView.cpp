@@ -154,20 +154,26 @@ void DecibelView::initSubviews() {
     mFrameView->setOpaque(false);
     layout.addSubview(mFrameView);
 
-    // The gauge: printed scale, needle and its cap, the current level under its caption.
+    // The gauge: printed scale, needle and its cap, the current level under its caption, all
+    // on one face that a short screen shrinks whole.
     mGaugeLedScreen = make<DotHoleScreenView>(Rect(0, 0, 100, 100));
     mFrameView->addSubview(mGaugeLedScreen);
+    mFaceView = make<View>(Rect(0, 0, 100, 100));
+    mFaceView->setBackgroundColor(Color::clear());
+    mFaceView->setOpaque(false);
+    mFaceView->setUserInteractionEnabled(false);
+    mGaugeLedScreen->addSubview(mFaceView);
     mGaugeView = imageView("decibel_gauge.png");
-    mGaugeLedScreen->addSubview(mGaugeView);
+    mFaceView->addSubview(mGaugeView);
     mHandView = imageView("decibel_hand.png");
     mHandView->layer().setAnchorPoint(Point(0.5, 1.0));
-    mGaugeLedScreen->addSubview(mHandView);
+    mFaceView->addSubview(mHandView);
     mHandCapView = imageView("decibel_hand_cap.png");
-    mGaugeLedScreen->addSubview(mHandCapView);
-    mGaugeLedScreen->addSubview(mSoundLevelReferenceLabel);
+    mFaceView->addSubview(mHandCapView);
+    mFaceView->addSubview(mSoundLevelReferenceLabel);
     mCurrentLabel = make<DecibelLEDView>(Rect(), 3, "stopwatch");
     mCurrentLabel->setFrame(Rect(Point(0, 0), mCurrentLabel->getFitSize()));
-    mGaugeLedScreen->addSubview(mCurrentLabel);
+    mFaceView->addSubview(mCurrentLabel);
 
     mStartStopButton = keyButton("decibel_button_start.png");
     std::weak_ptr<View> weak = weak_from_this();
@@ -239,7 +245,6 @@ void DecibelView::layoutControls() {
 
     const Size dial = mGaugeView->image() ? mGaugeView->image()->size() : Size(0, 0);
     const bool small = UIDeviceHardware::isSmallScreen();
-    const bool banner = gBannerAdLoaded && gAppDelegate && gAppDelegate->mAdBannerView();
     const double lowerY = mBottomLedScreen->frame().y();
     if (small) {
         const double topH = dimenInt("DECIBEL_GRAPH_SCREEN_SMALL_HEIGHT");
@@ -258,10 +263,12 @@ void DecibelView::layoutControls() {
     mGraphView->setNeedsDisplay();
     if (mGraphView->gridView()) mGraphView->gridView()->setNeedsDisplay();
 
-    // The dial at the gauge's top, the needle on its pivot, the caption and the current level
-    // below the pivot, where the needle never swings.
+    // The face as wide as the gauge: the dial at its top, the needle on its pivot, the caption
+    // and the current level below the pivot, where the needle never swings.
     const double gaugeW = mGaugeLedScreen->bounds().width();
-    mGaugeView->setFrame(Rect(std::round((gaugeW - dial.width) / 2), small && banner ? -10 : 0, dial.width, dial.height));
+    mFaceView->setTransform(AffineTransform::identity());
+    mFaceView->setBounds(Rect(0, 0, gaugeW, std::max(1.0, dial.height)));
+    mGaugeView->setFrame(Rect(std::round((gaugeW - dial.width) / 2), 0, dial.width, dial.height));
     placeHand();
     const Rect g = mGaugeView->frame();
     const double pivotY = g.y() + dimenInt("DECIBEL_GAUGE_PIVOT_Y");
@@ -272,6 +279,19 @@ void DecibelView::layoutControls() {
     const Size cur = mCurrentLabel->getFitSize();
     mCurrentLabel->setFrame(Rect(std::round(g.midX() - cur.width / 2), mSoundLevelReferenceLabel->frame().maxY(),
                                  cur.width, cur.height));
+    // A gauge screen as high as the dial shows the face as drawn; a shorter one (a small
+    // screen, less a banner) shrinks it whole inside its frame, so no digit hides under the
+    // frame or the start/stop key.
+    const Size face(gaugeW, std::max(g.maxY(), mCurrentLabel->frame().maxY()));
+    if (small) {
+        const NinePatchSizes inner = mGaugeLedScreen->getContentSizes();
+        fitIntoRect(*mFaceView, face,
+                    Rect(inner[kNinePatchLeft], inner[kNinePatchTop],
+                         gaugeW - inner[kNinePatchLeft] - inner[kNinePatchRight],
+                         mGaugeLedScreen->bounds().height() - inner[kNinePatchTop] - inner[kNinePatchBottom]));
+    } else {
+        fitIntoRect(*mFaceView, face, Rect(0, 0, gaugeW, face.height));
+    }
 
     // The start/stop key across the gauge's lower edge at its left end.
     const Size k = mStartStopButton->bounds().size;

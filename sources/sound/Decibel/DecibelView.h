@@ -111,6 +111,7 @@ public:
     Button* infoButton() const { return mInfoButton.get(); }
     HoleScreenView* topLedScreen() const { return mTopLedScreen.get(); }
     DotHoleScreenView* gaugeLedScreen() const { return mGaugeLedScreen.get(); }
+    View* faceView() const { return mFaceView.get(); }
     DotHoleScreenView* bottomLedScreen() const { return mBottomLedScreen.get(); }
     ActionView* actionPanel() const { return mActionView.get(); }
     Label* unsupportedAlertLabel() const { return mUnsupportedAlertLabel.get(); }
@@ -149,6 +150,8 @@ private:
     std::shared_ptr<DecibelGraphView> mGraphView;
     std::shared_ptr<HoleScreenView> mTopLedScreen;
     std::shared_ptr<DotHoleScreenView> mGaugeLedScreen;
+    // What the gauge screen shows, laid out at the dial's size; shrunk on a short screen.
+    std::shared_ptr<View> mFaceView;
     bool mPreviousState = false;
     // The action panel, its confirmations and the export pause the meter while any is open;
     // the last to close resumes what ran before the first.

@@ -228,25 +228,35 @@ bool AlarmLineView::initWithFrame(const Rect& frame) {
     return true;
 }
 
+std::vector<double> AlarmLineView::lineXs() const {
+    if (!gSettings[kSettingSeismometerAlarmEnable].boolValue()) return {};
+    const int t = seismometerAlarmThreshold(gSettings[kSettingSeismometerAlarmLevel].intValue(), logarithmicScale(), gIsIpad);
+    if (t <= 0) return {};
+    return {bounds().midX() - t, bounds().midX() + t};
+}
+
+std::vector<Rect> AlarmLineView::labelRects() const {
+    const std::vector<double> x = lineXs();
+    if (x.size() != 2) return {};
+    const double top = dimenInt("SEISMOMETER_ALARM_LINE_THRESHOLD_TOP_MARGIN");
+    return {Rect(x[0] - 43, top, 40, 11), Rect(x[1] + 3, top, 40, 11)};
+}
+
 void AlarmLineView::drawRect(Canvas& canvas, const Rect& rect) {
-    if (!gSettings[kSettingSeismometerAlarmEnable].boolValue()) return;
-    const int level = gSettings[kSettingSeismometerAlarmLevel].intValue();
-    const int t = seismometerAlarmThreshold(level, logarithmicScale(), gIsIpad);
-    if (t <= 0) return;
+    const std::vector<double> x = lineXs();
+    const std::vector<Rect> boxes = labelRects();
+    if (x.size() != 2 || boxes.size() != 2) return;
     const Color c = kMarkBlue.withAlpha(gIsIpad ? 0.75 : 0.5);
     canvas.save();
     canvas.setStrokeColor(c);
     canvas.setFillColor(c);
     canvas.setLineWidth(gIsIpad ? 2 : 1);
     const Rect b = bounds();
-    const double left = b.midX() - t, right = b.midX() + t;
-    canvas.strokeLine(Point(left, b.minY()), Point(left, b.maxY()));
-    canvas.strokeLine(Point(right, b.minY()), Point(right, b.maxY()));
+    for (double lineX : x) canvas.strokeLine(Point(lineX, b.minY()), Point(lineX, b.maxY()));
     const Font font = Font::system(dimenInt("SEISMOMETER_ALARM_LINE_THRESHOLD_FONT_SIZE"));
-    const double top = dimenInt("SEISMOMETER_ALARM_LINE_THRESHOLD_TOP_MARGIN");
-    const std::string label = std::to_string(level + 1);
-    drawInRect(canvas, label, Rect(right + 3, top, 40, 11), font, LineBreak::Clip, TextAlignment::Left);
-    drawInRect(canvas, label, Rect(left - 43, top, 40, 11), font, LineBreak::Clip, TextAlignment::Right);
+    const std::string label = std::to_string(gSettings[kSettingSeismometerAlarmLevel].intValue() + 1);
+    drawInRect(canvas, label, boxes[0], font, LineBreak::Clip, TextAlignment::Right);
+    drawInRect(canvas, label, boxes[1], font, LineBreak::Clip, TextAlignment::Left);
     canvas.restore();
 }
 

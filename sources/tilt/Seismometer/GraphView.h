@@ -66,6 +66,10 @@ public:
     bool initWithFrame(const Rect& frame) override;
     void drawRect(Canvas& canvas, const Rect& rect) override;
     bool hasCustomDrawing() const override { return true; }
+    // The x of the left and the right threshold line, and the boxes of their numbers (left,
+    // right); none while no line is drawn.
+    std::vector<double> lineXs() const;
+    std::vector<Rect> labelRects() const;
 };
 
 class OxyzView : public View {

@@ -186,7 +186,9 @@ void SeismometerView::initSubviews() {
 
     const double holeH = mStartStopButton->frame().minY() - fc[kNinePatchTop] -
                          dimenInt("SEISMOMETER_HOLE_FRAME_AND_START_STOP_BUTTON_SPACE");
-    mHoleView = make<HoleScreenView>(Rect(fc[kNinePatchLeft], fc[kNinePatchTop], W - 2 * fc[kNinePatchLeft], holeH));
+    // The paper behind clear glass: the trace, time marks and thresholds show at their colours.
+    mHoleView = make<HoleScreenView>(Rect(fc[kNinePatchLeft], fc[kNinePatchTop], W - 2 * fc[kNinePatchLeft], holeH),
+                                     std::string(HoleScreenView::kClearGlassFrameImage));
     mFrameView->addSubview(mHoleView);
     // The frame and glare lie over the graph; touches must reach the graph below them.
     if (mHoleView->frameView()) mHoleView->frameView()->setUserInteractionEnabled(false);

@@ -141,6 +141,30 @@ TEST(ViewExtensions, GeometryShortcuts) {
     EXPECT_EQ(getMaxY(*v), 65);
 }
 
+// A face shrinks into a shorter room, never grows, and keeps its own layout inside.
+TEST(ViewExtensions, FitIntoRectShrinksAFaceIntoItsRoomTopCentred) {
+    auto room = make<View>(Rect(0, 0, 400, 400));
+    auto face = make<View>(Rect(0, 0, 1, 1));
+    auto child = make<View>(Rect(10, 150, 20, 50));
+    room->addSubview(face);
+    face->addSubview(child);
+    EXPECT_DOUBLE_EQ(fitIntoRect(*face, Size(100, 200), Rect(20, 30, 300, 100)), 0.5);
+    EXPECT_EQ(face->bounds(), Rect(0, 0, 100, 200));
+    EXPECT_EQ(face->frame(), Rect(145, 30, 50, 100));
+    EXPECT_EQ(child->convertRect(child->bounds(), room.get()), Rect(150, 105, 10, 25));
+    // The width may be what limits it; an anchor point elsewhere places it the same.
+    face->layer().setAnchorPoint(Point(0.5, 1.0));
+    EXPECT_DOUBLE_EQ(fitIntoRect(*face, Size(100, 200), Rect(0, 0, 50, 400)), 0.5);
+    EXPECT_EQ(face->frame(), Rect(0, 0, 50, 100));
+    // Room enough: as laid out, no transform.
+    EXPECT_DOUBLE_EQ(fitIntoRect(*face, Size(100, 200), Rect(0, 10, 300, 300)), 1.0);
+    EXPECT_TRUE(face->transform().isIdentity());
+    EXPECT_EQ(face->frame(), Rect(100, 10, 100, 200));
+    // Nothing to fit or no room: left unscaled.
+    EXPECT_DOUBLE_EQ(fitIntoRect(*face, Size(0, 0), Rect(0, 0, 10, 10)), 1.0);
+    EXPECT_DOUBLE_EQ(fitIntoRect(*face, Size(100, 200), Rect(0, 0, 0, 0)), 1.0);
+}
+
 TEST(ViewExtensions, Stacking) {
     auto parent = make<View>(Rect(0, 0, 10, 10));
     auto a = make<View>(Rect()), b = make<View>(Rect());

@@ -32,6 +32,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "support/DataLogTestSupport.h"
+#include "support/HelpBubbleChecks.h"
 #include "support/TestNames.h"
 #include "support/TestSupport.h"
 
@@ -631,5 +632,149 @@ TEST(TeslameterSettingsPage, TypedThresholdsAreClampedInTheirUnit) {
         EXPECT_EQ(TeslameterSettingsView::thresholdText(t, c.unit), c.shown);
     }
 }
+
+
+// The graph on every device class. The threshold line with its caption keeps off the X/Y/Z readings:
+// at the default 200 uT (within the tablet's graph, whose paper is drawn twice as large) and at
+// a threshold right at the readings' height. Where it would cross them it starts beyond them,
+// still at the threshold's height and still ending at the scale column.
+struct ThresholdCase {
+    const char* name;
+};
+
+class TeslameterGraphFace : public ::testing::TestWithParam<ThresholdCase> {
+protected:
+    void SetUp() override {
+        Log::setQuiet(true);
+        Paths::setHome(home.path());
+        Files::makeDirectories(home.path() + "/Documents");
+        testsupport::writeFile(home.path() + "/Documents/settings_1.3.0.dat",
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                               "<key>kGeneralLastUsedTool</key><integer>10</integer></dict></plist>");
+        HostConfig config;
+        config.headless = true;
+        config.device = GetParam().name;
+        config.home = home.path();
+        config.bundle = testsupport::bundleDir();
+        std::string error;
+        session = launch(config, makeTallyrigAppDelegate, &error);
+        ASSERT_TRUE(session) << error;
+    }
+    void TearDown() override {
+        session.reset();
+        Simulator::shared().reset();
+        resetGlobals();
+    }
+    bool run(const std::string& line) {
+        std::string out;
+        const bool ok = session->run(line, &out);
+        EXPECT_TRUE(ok) << line << ": " << out;
+        return ok;
+    }
+    // Each reading's text as it shows, in window points.
+    static std::vector<Rect> readings(TeslameterView* v) {
+        std::vector<Rect> out;
+        for (int i = 0; i < 3; ++i) {
+            Label* l = v->xyzLabel(i);
+            const Rect text(0, 0, l->font().measure(l->text()).width, l->bounds().height());
+            out.push_back(l->convertRect(text, nullptr));
+        }
+        return out;
+    }
+    void expectClear(TeslameterView* v, double threshold) {
+        ThresholdLineView* line = v->thresholdLine();
+        ASSERT_NE(line, nullptr);
+        TeslameterGraphView* g = v->graphView();
+        const Rect lineSeen = line->convertRect(line->bounds(), nullptr);
+        const Rect captionSeen = line->caption()->convertRect(line->caption()->bounds(), nullptr);
+        for (const Rect& r : readings(v)) {
+            EXPECT_FALSE(lineSeen.intersects(r)) << "line " << testsupport::rectText(lineSeen) << " over " << testsupport::rectText(r);
+            EXPECT_FALSE(captionSeen.intersects(r)) << "caption " << testsupport::rectText(captionSeen) << " over "
+                                                    << testsupport::rectText(r);
+        }
+        EXPECT_DOUBLE_EQ(line->frame().y(), std::round(g->bounds().height() - threshold * g->getGridHeight() / 20.0));
+        EXPECT_DOUBLE_EQ(line->frame().maxX(), g->frame().width() - v->indexView()->frame().width());
+        EXPECT_GT(line->frame().width(), 0);
+    }
+
+    testsupport::TempDir home;
+    std::unique_ptr<HostSession> session;
+};
+
+TEST_P(TeslameterGraphFace, TheThresholdLineKeepsOffTheXYZReadings) {
+    RunLoop::main().runFor(2);
+    run("tap-view img=menu_ok_button.png");
+    RunLoop::main().runFor(3);
+    auto* app = dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get());
+    auto* v = dynamic_cast<TeslameterView*>(app->toolView(kToolTeslameter));
+    ASSERT_NE(v, nullptr);
+    run("magnet 20 -30.5 40");
+    RunLoop::main().runFor(1);
+    ASSERT_EQ(v->xyzLabel(1)->text(), "Y:   -30.5");
+    {
+        SCOPED_TRACE("200 uT");
+        expectClear(v, 200);
+    }
+    // A threshold whose line would run through the middle reading.
+    TeslameterGraphView* g = v->graphView();
+    const double middle = v->xyzLabel(1)->frame().midY();
+    const double t = (g->bounds().height() - middle) * 20.0 / g->getGridHeight();
+    gSettings.set(kSettingTeslameterAlertThreshold, Value(static_cast<float>(t)));
+    NotificationCenter::defaultCenter().post(kNotifyUpdateSettingsChanged);
+    {
+        SCOPED_TRACE("at the readings");
+        expectClear(v, static_cast<float>(t));
+    }
+    // Longer readings (the milligauss unit) push it on.
+    run("magnet 2000 -3000.5 4000");
+    gSettings.set(kSettingTeslameterAlertEnable, Value(true));
+    gSettings.set(kSettingTeslameterUnit, Value(1));
+    NotificationCenter::defaultCenter().post(kNotifyUpdateSettingsChanged);
+    RunLoop::main().runFor(1);
+    ASSERT_EQ(v->xyzLabel(1)->text(), "Y:   -30005.0");
+    {
+        SCOPED_TRACE("long readings");
+        expectClear(v, static_cast<float>(t));
+    }
+}
+
+// Every number of the scale column shows whole, the 0 on the bottom edge and the highest
+// one near the top too, each beside its line.
+TEST_P(TeslameterGraphFace, EveryScaleNumberShowsWholeBesideItsLine) {
+    RunLoop::main().runFor(2);
+    run("tap-view img=menu_ok_button.png");
+    RunLoop::main().runFor(3);
+    auto* app = dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get());
+    auto* v = dynamic_cast<TeslameterView*>(app->toolView(kToolTeslameter));
+    ASSERT_NE(v, nullptr);
+    Window* w = app->getMainWindow();
+    const ImagePtr frame = w->render();
+    TeslameterIndexView* column = v->indexView();
+    const double h = column->bounds().height(), q = v->graphView()->getGridHeight();
+    ASSERT_GE(column->labelCount(), 5);
+    for (int d = 0; d < column->labelCount(); ++d) {
+        const Rect digits = column->digitsRect(d);
+        EXPECT_GE(digits.minY(), 0) << d;
+        EXPECT_LE(digits.maxY(), h) << d;
+        // Beside its line: the line runs through the digits or touches them.
+        const double line = h - q * d;
+        EXPECT_LE(std::min(std::abs(digits.minY() - line), std::abs(digits.maxY() - line)),
+                  digits.minY() <= line && line <= digits.maxY() ? 1e9 : 1.0)
+            << d;
+    }
+    // The 0 shows: its digit's lower half is drawn too.
+    const Rect zero = column->convertRect(column->digitsRect(0), nullptr);
+    const Rect lower(zero.x(), zero.midY(), zero.width(), zero.height() / 2);
+    int bright = 0;
+    for (double y = lower.minY(); y < lower.maxY(); y += 0.5)
+        for (double x = lower.minX(); x < lower.maxX(); x += 0.5)
+            if (frame->pixel(int(x * w->scale()), int(y * w->scale())).b > 60) ++bright;
+    EXPECT_GT(bright, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, TeslameterGraphFace,
+                         ::testing::Values(ThresholdCase{"iphone"}, ThresholdCase{"iphone5"}, ThresholdCase{"iphone6"},
+                                           ThresholdCase{"iphone6plus"}, ThresholdCase{"ipad"}),
+                         testsupport::nameFrom(&ThresholdCase::name));
 
 }  // namespace

@@ -34,6 +34,8 @@
 #include "sound/Decibel/DecibelView.h"
 #include "support/DataLogTestSupport.h"
 #include "support/FramePump.h"
+#include "support/HelpBubbleChecks.h"
+#include "support/TestNames.h"
 #include "support/TestSupport.h"
 #include "tests/platform/foundation/CommaLocale.h"
 
@@ -595,5 +597,126 @@ TEST_F(DecibelScreen, ABrokenIntervalShowsAndPollsAsTenHertz) {
     wait(2);
     run("expect \"10 Hz\"");
 }
+
+
+// The gauge on every device class, reading 88.5 dB: its dial, needle, caption and current
+// readout whole inside the gauge screen (inside its frame where the screen is shorter than the
+// dial), the start/stop key on the screen's lower edge and off the digits, and the history's
+// scale numbered on every line where the graph has room for the digits.
+struct FaceCase {
+    const char* name;
+    bool shrunk;  // a screen too short for the dial: the face shrinks into its frame
+    bool everyLine;
+};
+
+class DecibelFace : public ::testing::TestWithParam<FaceCase> {
+protected:
+    void SetUp() override {
+        Log::setQuiet(true);
+        Simulator::shared().reset();
+        Files::makeDirectories(home.path() + "/Documents");
+        testsupport::writeFile(home.path() + "/Documents/settings_1.3.0.dat",
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                               "<key>kGeneralLastUsedTool</key><integer>9</integer></dict></plist>");
+        HostConfig config;
+        config.headless = true;
+        config.device = GetParam().name;
+        config.home = home.path();
+        config.bundle = testsupport::bundleDir();
+        std::string error;
+        session = launch(config, makeTallyrigAppDelegate, &error);
+        ASSERT_TRUE(session) << error;
+        RunLoop::main().runFor(2);
+        std::string out;
+        ASSERT_TRUE(session->run("tap-view img=menu_ok_button.png", &out)) << out;
+        RunLoop::main().runFor(3);
+        ASSERT_TRUE(session->run("mic 88.5", &out)) << out;
+        RunLoop::main().runFor(2);
+    }
+    void TearDown() override {
+        session.reset();
+        Simulator::shared().reset();
+        resetGlobals();
+    }
+    DecibelView* meter() {
+        auto* app = dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get());
+        return app ? dynamic_cast<DecibelView*>(app->toolView(kToolDecibel)) : nullptr;
+    }
+    static Rect inWindow(View* v) { return v->convertRect(v->bounds(), nullptr); }
+    static bool inside(const Rect& outer, const Rect& r) {
+        constexpr double e = 1e-6;
+        return r.minX() >= outer.minX() - e && r.minY() >= outer.minY() - e && r.maxX() <= outer.maxX() + e &&
+               r.maxY() <= outer.maxY() + e;
+    }
+
+    testsupport::TempDir home;
+    std::unique_ptr<HostSession> session;
+};
+
+TEST_P(DecibelFace, TheGaugeShowsItsFaceWholeAndTheKeyOffTheDigits) {
+    DecibelView* v = meter();
+    ASSERT_NE(v, nullptr);
+    // 88 on the phones; the tablet's microphone reads 7 dB less.
+    ASSERT_EQ(v->currentLabel()->debugText(), gIsIpad ? "81" : "88");
+    Application::shared().keyWindow()->render();  // laid out as shown
+    DotHoleScreenView* gauge = v->gaugeLedScreen();
+    const Rect screen = inWindow(gauge);
+    const NinePatchSizes c = gauge->getContentSizes();
+    const Rect inner(screen.x() + c[kNinePatchLeft], screen.y() + c[kNinePatchTop],
+                     screen.width() - c[kNinePatchLeft] - c[kNinePatchRight],
+                     screen.height() - c[kNinePatchTop] - c[kNinePatchBottom]);
+    const Rect dial = inWindow(v->gaugeView()), digits = inWindow(v->currentLabel());
+    const Rect caption = inWindow(v->soundLevelReferenceLabel()), needle = inWindow(v->handView());
+    const Rect& room = GetParam().shrunk ? inner : screen;
+    for (const auto& [what, r] : {std::pair{"dial", dial}, {"digits", digits}, {"caption", caption}, {"needle", needle}})
+        EXPECT_TRUE(inside(room, r)) << what << " " << testsupport::rectText(r) << " outside " << testsupport::rectText(room);
+    // Shrunk, it stays readable: the digits at least four fifths of their size.
+    EXPECT_GE(digits.height(), 0.8 * v->currentLabel()->getFitSize().height);
+    if (!GetParam().shrunk) EXPECT_TRUE(v->faceView()->transform().isIdentity());
+    // The key straddles the screen's lower edge and covers no digit.
+    const Rect key = inWindow(v->startStopButton());
+    EXPECT_NEAR(key.midY(), screen.maxY(), 0.5);
+    EXPECT_FALSE(key.intersects(digits)) << testsupport::rectText(key) << " over " << testsupport::rectText(digits);
+}
+
+TEST_P(DecibelFace, TheHistoryScaleNumbersItsLinesWithoutCrowding) {
+    DecibelView* v = meter();
+    ASSERT_NE(v, nullptr);
+    DecibelGridView* grid = v->graphView()->gridView();
+    ASSERT_NE(grid, nullptr);
+    // Laid out and drawn as the screen shows it.
+    Window* w = Application::shared().keyWindow();
+    ASSERT_NE(w, nullptr);
+    const ImagePtr frame = w->render();
+    const std::vector<int> rows = grid->labelledLines();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), 0);
+    if (GetParam().everyLine) {
+        EXPECT_EQ(rows, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    } else {
+        EXPECT_EQ(rows, (std::vector<int>{0, 2, 4, 6, 8}));
+    }
+    // Neighbouring numbers' digits stand apart.
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const Rect lower = grid->digitsRect(rows[i - 1]), upper = grid->digitsRect(rows[i]);
+        EXPECT_LE(upper.maxY(), lower.minY()) << rows[i];
+        EXPECT_GE(upper.minY(), 0) << rows[i];
+    }
+    // The top number is drawn: its digits show on the graph's black field.
+    const Rect top = grid->convertRect(grid->digitsRect(rows.back()), nullptr);
+    int brightest = 0;
+    for (double y = top.minY(); y < top.maxY(); y += 0.5)
+        for (double x = top.minX(); x < top.maxX(); x += 0.5) {
+            const Image::Pixel px = frame->pixel(int(x * w->scale()), int(y * w->scale()));
+            brightest = std::max<int>(brightest, px.b);
+        }
+    EXPECT_GT(brightest, 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, DecibelFace,
+                         ::testing::Values(FaceCase{"iphone", true, false}, FaceCase{"iphone5", false, true},
+                                           FaceCase{"iphone6", false, true}, FaceCase{"iphone6plus", false, true},
+                                           FaceCase{"ipad", false, true}),
+                         testsupport::nameFrom(&FaceCase::name));
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "support/FileFaults.h"
+#include "support/HelpBubbleChecks.h"
+#include "support/TestNames.h"
 #include "support/TestSupport.h"
 #include "tests/sources/tilt/Seismometer/SeismometerTestSupport.h"
 #include "tilt/Seismometer/SeismometerDataLog.h"
@@ -572,5 +574,118 @@ TEST_F(Seismometer, SettingsPageShowsAndWritesTheKeys) {
     EXPECT_TRUE(gSettings[kSettingSeismometerTimelineEnable].boolValue());
     page->removeFromSuperview();
 }
+
+}  // namespace
+
+namespace {
+
+// The armed recorder on every device class, at each alarm level: the threshold lines read at
+// their alpha against the paper as it shows (0.5, 0.75 on the tablet), and their numbers stand
+// clear of the lamp that hangs over the screen's top.
+struct RecorderCase {
+    const char* name;
+    double alpha;
+};
+
+class SeismometerThresholds : public ::testing::TestWithParam<RecorderCase> {
+protected:
+    void SetUp() override {
+        Log::setQuiet(true);
+        seismo::useUtc();
+        Paths::setHome(home.path());
+        Files::makeDirectories(home.path() + "/Documents");
+        testsupport::writeFile(home.path() + "/Documents/settings_1.3.0.dat",
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                               "<key>kGeneralLastUsedTool</key><integer>5</integer></dict></plist>");
+        HostConfig config;
+        config.headless = true;
+        config.device = GetParam().name;
+        config.home = home.path();
+        config.bundle = testsupport::bundleDir();
+        std::string error;
+        session = launch(config, makeTallyrigAppDelegate, &error);
+        ASSERT_TRUE(session) << error;
+        Simulator::shared().setGravity(0, 0, -1);
+    }
+    void TearDown() override {
+        session.reset();
+        Simulator::shared().reset();
+        resetGlobals();
+    }
+    bool run(const std::string& line) {
+        std::string out;
+        const bool ok = session->run(line, &out);
+        EXPECT_TRUE(ok) << line << ": " << out;
+        return ok;
+    }
+    // How strongly the lines' mark blue shows over the paper at a point of the overlay: 0 the
+    // paper alone, 1 the mark blue itself (the mean over the three channels).
+    static double markStrength(const Image::Pixel& shown, const Image::Pixel& paper) {
+        const double mark[3] = {0.282 * 255, 0.467 * 255, 0.769 * 255};
+        const double s[3] = {double(shown.r), double(shown.g), double(shown.b)};
+        const double p[3] = {double(paper.r), double(paper.g), double(paper.b)};
+        double sum = 0;
+        for (int i = 0; i < 3; ++i) sum += (s[i] - p[i]) / (mark[i] - p[i]);
+        return sum / 3;
+    }
+
+    testsupport::TempDir home;
+    std::unique_ptr<HostSession> session;
+};
+
+TEST_P(SeismometerThresholds, LinesAtTheirAlphaOnThePaperAndNumbersClearOfTheLamp) {
+    RunLoop::main().runFor(2);
+    run("tap-view img=menu_ok_button.png");
+    RunLoop::main().runFor(3);
+    auto* app = dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get());
+    auto* v = dynamic_cast<SeismometerView*>(app->toolView(kToolSeismometer));
+    ASSERT_NE(v, nullptr);
+    run("tap-view img=button_alarm_off.png");
+    RunLoop::main().runFor(5);  // armed, the lamp at rest
+    AlarmLineView* overlay = v->alarmLine();
+    ASSERT_NE(overlay, nullptr);
+    Window* w = app->getMainWindow();
+    const double scale = w->scale();
+    auto pixelAt = [&](const ImagePtr& frame, Point local) {
+        const Point p = overlay->convertPoint(local, nullptr);
+        return frame->pixel(int(p.x * scale), int(p.y * scale));
+    };
+    const Rect lamp = v->laserLamp()->convertRect(v->laserLamp()->bounds(), nullptr);
+    for (int level = 0; level <= 2; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        gSettings.set(kSettingSeismometerAlarmLevel, Value(level));
+        overlay->setNeedsDisplay();
+        const std::vector<double> xs = overlay->lineXs();
+        const std::vector<Rect> boxes = overlay->labelRects();
+        ASSERT_EQ(xs.size(), 2u);
+        ASSERT_EQ(boxes.size(), 2u);
+        const ImagePtr shown = w->render();
+        overlay->setHidden(true);
+        const ImagePtr paper = w->render();
+        overlay->setHidden(false);
+        // A line in the lower half (under no glare), where no trace runs.
+        const double y = overlay->bounds().height() * 0.75;
+        for (double x : xs)
+            EXPECT_NEAR(markStrength(pixelAt(shown, Point(x, y)), pixelAt(paper, Point(x, y))), GetParam().alpha, 0.06) << x;
+        for (const Rect& box : boxes) {
+            const Rect seen = overlay->convertRect(box, nullptr);
+            EXPECT_FALSE(seen.intersects(lamp)) << testsupport::rectText(seen) << " under the lamp " << testsupport::rectText(lamp);
+            EXPECT_GE(box.minY(), 0);
+            // The number shows: some of its pixels differ from the paper.
+            int changed = 0;
+            for (double py = box.minY(); py < box.maxY(); py += 0.5)
+                for (double px = box.minX(); px < box.maxX(); px += 0.5) {
+                    const Image::Pixel a = pixelAt(shown, Point(px, py)), b = pixelAt(paper, Point(px, py));
+                    if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 12) ++changed;
+                }
+            EXPECT_GT(changed, 4) << testsupport::rectText(box);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, SeismometerThresholds,
+                         ::testing::Values(RecorderCase{"iphone", 0.5}, RecorderCase{"iphone5", 0.5}, RecorderCase{"iphone6", 0.5},
+                                           RecorderCase{"iphone6plus", 0.5}, RecorderCase{"ipad", 0.75}),
+                         testsupport::nameFrom(&RecorderCase::name));
 
 }  // namespace

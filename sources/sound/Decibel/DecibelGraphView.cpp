@@ -38,15 +38,24 @@ void DecibelGridView::drawRect(Canvas& canvas, const Rect&) {
     canvas.strokeLineSegments(lines);
     const Font font = labelFont();
     const Color label(0.6, 0.7529412, 1.0, 0.65);
+    for (const auto& [dB, r] : scaleLabels(b.size)) canvas.drawText(std::to_string(dB), r, font, label, LineBreak::Clip, TextAlignment::Right);
+}
+
+std::vector<std::pair<int, Rect>> DecibelGridView::scaleLabels(Size size) {
+    const Rect b(Point(0, 0), size);
+    const double H = b.height() - 3;
+    const double s = H / 11;
+    const Font font = labelFont();
     // A low graph (a small screen) labels every other line, so the numbers never overlap.
     const int every = s > 0 && s < font.lineHeight() ? static_cast<int>(std::ceil(font.lineHeight() / s)) : 1;
+    std::vector<std::pair<int, Rect>> out;
     for (int d = 0; d <= 10; d += every) {
-        const std::string text = std::to_string(10 * d);
-        const Size size = font.measure(text);
+        const Size size = font.measure(std::to_string(10 * d));
         const Rect r(b.width() - 3 - size.width, std::round(H - s * d - size.height), size.width, size.height);
         if (every > 1 && r.y() < 0) continue;  // no room above the top line
-        canvas.drawText(text, r, font, label, LineBreak::Clip, TextAlignment::Right);
+        out.push_back({10 * d, r});
     }
+    return out;
 }
 
 // ---- Graph ----

@@ -4,6 +4,8 @@
 // 110 dB is the top edge; the graph's width holds 15 seconds at every update frequency.
 // A tap opens the meter's action popup.
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/View.h"
@@ -12,6 +14,8 @@ class DecibelGridView : public View {
 public:
     bool initWithFrame(const Rect& frame) override;
     void drawRect(Canvas& canvas, const Rect& rect) override;
+    // The scale's numbers as drawn on a grid of that size: dB and where.
+    static std::vector<std::pair<int, Rect>> scaleLabels(Size size);
     bool hasCustomDrawing() const override { return true; }
 };
 

@@ -303,7 +303,8 @@ def tooltip_bg(c):
     d += 'L%s,%s A%s,%s 0 0 1 %s,%s ' % (f(inset + r), f(h - inset), f(r), f(r), f(inset), f(h - inset - r))
     d += 'L%s,%s L%s,%s L%s,%s ' % (f(inset), f(a1 - 1), f(tip), f(mid), f(inset), f(a0 + 1))
     d += 'L%s,%s A%s,%s 0 0 1 %s,%s Z' % (f(inset), f(inset + r), f(r), f(r), f(inset + r), f(inset))
-    s.path(d, fill=(14, 18, 26), fop=0.92)
+    # Opaque: what lies under a bubble (a plumb line, a trace) never shows through its text.
+    s.path(d, fill=(14, 18, 26), fop=1.0)
     s.path(d, stroke=(120, 160, 215), sw=1.0, op=0.85)
 
 

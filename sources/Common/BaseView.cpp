@@ -207,16 +207,20 @@ void BaseView::showHelp() {
     // screen's top edge) tries its message on one line: lower, it may fit where two lines do
     // not. One that could only stand over another control tries one line more: narrower, it
     // may fit between the controls.
+    // Less hidden of what the screens show first (in whole square points), then fewer bubbles
+    // over it.
     auto score = [](const std::vector<helplayout::Place>& p) {
         int uncleared = 0, overReadings = 0, overControls = 0;
+        double hidden = 0;
         for (const helplayout::Place& q : p) {
             uncleared += q.clear ? 0 : 1;
             overReadings += q.overReading ? 1 : 0;
             overControls += q.overControl ? 1 : 0;
+            hidden += q.hidden;
         }
-        return std::make_tuple(uncleared, overReadings, overControls);
+        return std::make_tuple(uncleared, std::round(hidden), overReadings, overControls);
     };
-    if (score(places) != std::make_tuple(0, 0, 0)) {
+    if (score(places) != std::make_tuple(0, 0.0, 0, 0)) {
         std::vector<std::shared_ptr<TooltipView>> rewrapped = tooltips;
         std::vector<helplayout::Bubble> others = bubbles;
         bool changed = false;
@@ -224,7 +228,7 @@ void BaseView::showHelp() {
             HelpTip other = asked[i];
             if (!places[i].clear)
                 std::replace(other.message.begin(), other.message.end(), '\n', ' ');
-            else if (places[i].overControl)
+            else if (places[i].overControl || places[i].overReading)
                 other.message = wrappedNarrower(other.message);
             if (other.message == asked[i].message) continue;
             auto t = makeWith<TooltipView>(&TooltipView::initWithMessage, other.message, other.anchorType, other.anchorPos,
@@ -246,6 +250,10 @@ void BaseView::showHelp() {
             }
         }
     }
+    // A bubble turned still standing in the end of another control would hide a part of a key:
+    // then none turns into one, a bubble finding no other side keeping its own.
+    if (std::any_of(places.begin(), places.end(), [](const helplayout::Place& p) { return p.overControl; }))
+        places = helplayout::place(bubbles, screen, readouts, screens, readings, controls, false);
     for (size_t i = 0; i < tooltips.size(); ++i) {
         std::shared_ptr<TooltipView> t = tooltips[i];
         const helplayout::Bubble shown = helplayout::placed(bubbles[i], places[i]);
@@ -367,9 +375,51 @@ Rect BaseView::helpScreen() {
     return container == this ? bounds() : container->convertRectFrom(bounds(), this).intersection(container->bounds());
 }
 
+std::vector<Rect> BaseView::helpOverlayRects(bool* all) {
+    // From the moment one is added (it may slide or pop in from there) until it is taken away.
+    std::vector<Rect> out;
+    *all = false;
+    View* container = helpContainer();
+    std::vector<View*> stack{this};
+    while (!stack.empty()) {
+        View* v = stack.back();
+        stack.pop_back();
+        if (auto* overlay = dynamic_cast<HelpOverlay*>(v); overlay && v != this) {
+            const Rect r = overlay->helpOverlayRect();
+            if (r.isEmpty())
+                *all = true;
+            else
+                out.push_back(container->convertRectFrom(r, v));
+        }
+        for (const ViewPtr& sub : v->subviews()) stack.push_back(sub.get());
+    }
+    return out;
+}
+
+namespace {
+// The drawn bubble in `container`'s coordinates: its body and its arrow from the tip.
+std::pair<Rect, Rect> drawnBubble(const TooltipView& t, View* container) {
+    const Rect body = container->convertRectFrom(t.bodyRect(), &t);
+    const Point tip = container->convertPointFrom(t.getAnchorPosition(), t.superview());
+    const double A = t.getArrowCapSize();
+    Rect arrow;
+    switch (t.getAnchorType()) {
+    case 2: arrow = Rect(tip.x - A / 2, tip.y, A, body.minY() - tip.y); break;
+    case 4: arrow = Rect(tip.x - A / 2, body.maxY(), A, tip.y - body.maxY()); break;
+    case 1: arrow = Rect(tip.x, tip.y - A / 2, body.minX() - tip.x, A); break;
+    case 3: arrow = Rect(body.maxX(), tip.y - A / 2, tip.x - body.maxX(), A); break;
+    default: break;
+    }
+    return {body, arrow};
+}
+}  // namespace
+
 void BaseView::updateHelpVisibility() {
-    // A keypad over the instrument is used now: the tips would hide its keys.
-    const bool hide = isKeypadOpen();
+    // A keypad over the instrument is used now: the tips would hide its keys; an overlay read
+    // now (a countdown) hides the tips over it.
+    bool all = false;
+    const std::vector<Rect> overlays = helpOverlayRects(&all);
+    const bool hide = all || isKeypadOpen();
     View* container = helpContainer();
     const Rect screen = helpScreen();
     std::vector<View*> stack{this};
@@ -380,36 +430,44 @@ void BaseView::updateHelpVisibility() {
             // A bubble carried past the screen's edge (with a part of the face that moved) would
             // be cut there: it waits until it is back whole.
             auto* t = static_cast<TooltipView*>(v);
-            const Rect body = container->convertRectFrom(t->bodyRect(), t);
-            v->setHidden(hide || !screen.contains(body.insetBy(0.5, 0.5)));
+            const auto [body, arrow] = drawnBubble(*t, container);
+            const bool overOverlay = std::any_of(overlays.begin(), overlays.end(),
+                                                 [&](const Rect& r) { return r.intersects(body) || r.intersects(arrow); });
+            v->setHidden(hide || overOverlay || !screen.contains(body.insetBy(0.5, 0.5)));
             continue;
         }
         for (const ViewPtr& sub : v->subviews()) stack.push_back(sub.get());
     }
 }
 
+void HelpOverlay::arrived(View* overlay) {
+    // The instruments it lies over (a row of the timers is one too) show their help as it is now.
+    for (View* up = overlay->superview(); up; up = up->superview())
+        if (auto* owner = dynamic_cast<BaseView*>(up)) owner->updateHelpVisibility();
+}
+
+void HelpOverlay::leaving(View* overlay, View* newSuperview) {
+    if (newSuperview) return;
+    // Leaving: the instruments show their help again once it is gone.
+    std::vector<std::weak_ptr<View>> owners;
+    for (View* up = overlay->superview(); up; up = up->superview())
+        if (dynamic_cast<BaseView*>(up)) owners.push_back(up->weak_from_this());
+    if (owners.empty()) return;
+    RunLoop::main().performLater([owners] {
+        for (const std::weak_ptr<View>& weak : owners)
+            if (auto o = std::static_pointer_cast<BaseView>(weak.lock())) o->updateHelpVisibility();
+    });
+}
+
 void BaseView::didMoveToSuperview() {
     View::didMoveToSuperview();
-    // A keypad coming or going tells the instrument it lies over.
-    if (!dynamic_cast<NumpadView*>(this)) return;
-    for (View* up = superview(); up; up = up->superview())
-        if (auto* owner = dynamic_cast<BaseView*>(up)) {
-            owner->updateHelpVisibility();
-            return;
-        }
+    // A keypad or another overlay coming tells the instrument it lies over.
+    if (dynamic_cast<NumpadView*>(this) || dynamic_cast<HelpOverlay*>(this)) HelpOverlay::arrived(this);
 }
 
 void BaseView::willMoveToSuperview(View* newSuperview) {
     View::willMoveToSuperview(newSuperview);
-    if (newSuperview || !dynamic_cast<NumpadView*>(this)) return;
-    // Leaving: the instrument shows its help again once the keypad is gone.
-    BaseView* owner = nullptr;
-    for (View* up = superview(); up && !owner; up = up->superview()) owner = dynamic_cast<BaseView*>(up);
-    if (!owner) return;
-    std::weak_ptr<View> weak = owner->weak_from_this();
-    RunLoop::main().performLater([weak] {
-        if (auto o = std::static_pointer_cast<BaseView>(weak.lock())) o->updateHelpVisibility();
-    });
+    if (dynamic_cast<NumpadView*>(this) || dynamic_cast<HelpOverlay*>(this)) HelpOverlay::leaving(this, newSuperview);
 }
 
 void BaseView::hideHelp() {

@@ -20,6 +20,21 @@ class LedScreenView;
 class NinePatchImageView;
 class ViewController;
 
+// What comes over an instrument for a while to be read or used then (the keypad, a list of
+// presets, the seismometer's countdown): the help bubbles over it hide while it is there and
+// show again when it has gone. The overlay's view tells the instrument it lies in when it
+// comes and goes (arrived, leaving, from its own did/willMoveToSuperview).
+class HelpOverlay {
+public:
+    virtual ~HelpOverlay() = default;
+    // What the bubbles leave clear, in the overlay's own coordinates; empty: the whole
+    // instrument (every bubble hides).
+    virtual Rect helpOverlayRect() const { return Rect(); }
+
+    static void arrived(View* overlay);
+    static void leaving(View* overlay, View* newSuperview);
+};
+
 class BaseView : public View {
 public:
     bool initWithFrame(const Rect& frame) override;
@@ -110,12 +125,16 @@ public:
     // Whether a bubble may turn to another side of its control; an instrument that moves its
     // tips itself as its parts move keeps them on the sides it gives.
     virtual bool helpTipsMayTurn() const { return true; }
-    // The help hides while a keypad is open over the instrument and shows again when it goes;
-    // a bubble that a moving part carried past the screen's edge hides until it is back whole.
+    // The help hides while a keypad is open over the instrument and shows again when it goes,
+    // and so does each bubble over another overlay (HelpOverlay); a bubble that a moving part
+    // carried past the screen's edge hides until it is back whole.
     void updateHelpVisibility();
     // The screen the help bubbles keep inside, in the help container's coordinates.
     Rect helpScreen();
     bool isKeypadOpen();
+    // What the overlays lying over the instrument now keep clear of bubbles, in the help
+    // container's coordinates; `all` is set when one of them keeps the whole instrument clear.
+    std::vector<Rect> helpOverlayRects(bool* all);
     void didMoveToSuperview() override;
     void willMoveToSuperview(View* newSuperview) override;
 

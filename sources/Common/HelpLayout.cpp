@@ -132,6 +132,7 @@ struct Outcome {
     std::vector<Place> places;
     int uncleared = 0;
     int overReadings = 0; // bubbles over what a readout screen shows
+    double readingArea = 0; // how much of it they hide
     int overControls = 0; // bubbles turned over another control
     int overScreens = 0;  // bubbles over a readout screen
     int turned = 0;       // bubbles on another side than asked
@@ -141,6 +142,7 @@ struct Outcome {
     bool better(const Outcome& o) const {
         if (uncleared != o.uncleared) return uncleared < o.uncleared;
         if (overReadings != o.overReadings) return overReadings < o.overReadings;
+        if (std::fabs(readingArea - o.readingArea) > 1e-6) return readingArea < o.readingArea;
         if (overControls != o.overControls) return overControls < o.overControls;
         if (overScreens != o.overScreens) return overScreens < o.overScreens;
         if (turned != o.turned) return turned < o.turned;
@@ -152,6 +154,7 @@ struct Outcome {
     bool behind(const Outcome& bound) const {
         if (uncleared != bound.uncleared) return uncleared > bound.uncleared;
         if (overReadings != bound.overReadings) return overReadings > bound.overReadings;
+        if (std::fabs(readingArea - bound.readingArea) > 1e-6) return readingArea > bound.readingArea;
         if (overControls != bound.overControls) return overControls > bound.overControls;
         if (overScreens != bound.overScreens) return overScreens > bound.overScreens;
         if (turned != bound.turned) return turned > bound.turned;
@@ -239,11 +242,31 @@ bool acrossInside(const Bubble& b, double e, const Rect& screen) {
 struct Spot {
     double origin = 0, arrow = 0;
 };
+// How much of `soft` (what the readout screens show) a bubble at origin `o` and arrow `e` hides:
+// the area under its drawn body and under its arrow; a reading the tip points into is only
+// hidden by the body, past the tip.
+double hiddenArea(const Bubble& b, double o, double e, const std::vector<Rect>& soft) {
+    const Rect body = bodyFor(b, o, e), stem = stemFor(b, e);
+    double area = 0;
+    for (const Rect& r : soft) {
+        const Rect inBody = body.intersection(r), inStem = stem.intersection(fromTip(r, b));
+        area += inBody.width() * inBody.height() + inStem.width() * inStem.height();
+    }
+    return area;
+}
+
 std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vector<Obstacle>& keepOff,
-                             const std::vector<Obstacle>& stemOff, const std::vector<Bubble>& later) {
+                             const std::vector<Obstacle>& stemOff, const std::vector<Bubble>& later,
+                             const std::vector<Rect>& soft = {}, double* hidden = nullptr) {
     const double want = originFor(b, b.anchorPos);
     const double grid = tipAlong(b) - b.corner - b.arrow / 2;  // the origin at fraction 0
     const double reach = alongX(b.anchorType) ? screen.height() : screen.width();
+    // With `soft` given, the spot that hides least of it, then the shortest arrow, then the
+    // shortest slide.
+    std::optional<Spot> best;
+    double bestArea = std::numeric_limits<double>::infinity();
+    bool bestFar = false;
+    const bool x = alongX(b.anchorType);
     for (double e = 0; e <= reach; e += kArrowStep) {
         if (!acrossInside(b, e, screen) || !stemClear(stemFor(b, e), stemOff)) break;  // only worse further out
         // Standing out, the body leaves room for the arrows still to come on its side to
@@ -260,11 +283,43 @@ std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vec
                 if (reachTo > acrossLength(c)) off.push_back({stemFor(c, reachTo - c.bodyInset), false});
             }
         }
-        const double o = nearest(freeOrigins(b, e, screen, off), want, grid);
+        const std::vector<Interval> free = freeOrigins(b, e, screen, off);
+        const double o = nearest(free, want, grid);
         if (std::isnan(o)) continue;
-        return Spot{o, e};
+        if (soft.empty()) return Spot{o, e};
+        // Where it may go: as near as it can to where it is asked, each end of a free run, and
+        // just beside each reading it could hide.
+        std::vector<double> tries{o};
+        for (const Interval& i : free) {
+            tries.push_back(i.lo);
+            tries.push_back(i.hi);
+        }
+        const Rect body = bodyFor(b, o, e);
+        const double along0 = (x ? body.minX() : body.minY()) - o, along1 = (x ? body.maxX() : body.maxY()) - o;
+        for (const Rect& r : soft) {
+            tries.push_back((x ? r.minX() : r.minY()) - along1);
+            tries.push_back((x ? r.maxX() : r.maxY()) - along0);
+        }
+        // Standing out further than its own depth only where nothing nearer is found.
+        const bool far = e > acrossLength(b);
+        if (far && best && !bestFar) break;
+        for (double t : tries) {
+            const double at = nearest(free, t, grid);
+            if (std::isnan(at)) continue;
+            const double area = hiddenArea(b, at, e, soft);
+            // Equal areas: the earlier (shorter) arrow, then the nearer slide.
+            if (!best || area < bestArea - 1e-9 ||
+                (std::fabs(area - bestArea) <= 1e-9 && best->arrow == e && std::fabs(at - want) < std::fabs(best->origin - want))) {
+                bestArea = area;
+                best = Spot{at, e};
+                bestFar = far;
+            }
+        }
+        if (best && bestArea <= 0) break;
+        if (far && best) break;
     }
-    return std::nullopt;
+    if (hidden) *hidden = best ? bestArea : 0;
+    return best;
 }
 
 // Places the bubbles in `order`; gives up (returning an outcome no better than `bound`) once
@@ -273,7 +328,8 @@ std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vec
 // itself stays inside): the last resort of a screen too narrow for a crowded row.
 Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order, const Rect& fullScreen,
             const std::vector<Rect>& readouts, const std::vector<Rect>& screens, const std::vector<Rect>& readings,
-            const std::vector<Rect>& controls, bool bandOff, const std::vector<bool>& keepOffControls, const Outcome* bound = nullptr) {
+            const std::vector<Rect>& controls, bool bandOff, const std::vector<bool>& keepOffControls, bool reachIntoControls,
+            const Outcome* bound = nullptr) {
     Outcome out;
     out.places.resize(bubbles.size());
     std::vector<Obstacle> placedBodies, placedStems;  // what later bubbles keep off
@@ -300,38 +356,63 @@ Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order
         // controls); turned into the end of another control rather than over what a screen
         // shows; off the LED screens alone.
         struct Stage {
-            bool readings, screens, turnedOverControls, turns;
+            bool readings, screens, turnedOverControls, turns, offControls;
         };
-        static constexpr Stage kStages[] = {
-            {true, true, false, false}, {true, false, false, true}, {true, false, true, true}, {false, false, false, true}};
+        static constexpr Stage kStages[] = {{true, true, false, false, false},
+                                            {true, false, false, true, false},
+                                            {true, false, true, true, false},
+                                            {false, false, false, true, true},
+                                            {false, false, false, true, false}};
         const std::vector<Bubble> sides = sidesOf(b);
         bool done = false;
         for (const Stage& stage : kStages) {
             if (done) break;
             if (stage.screens && screens.empty()) continue;
-            if (stage.turnedOverControls && (sides.size() < 2 || controls.empty())) continue;
+            if (stage.turnedOverControls && (!reachIntoControls || sides.size() < 2 || controls.empty())) continue;
             const size_t last = stage.turns ? sides.size() : 1;
             for (size_t k = stage.turnedOverControls ? 1 : 0; k < last && !done; ++k) {
                 const Bubble& side = sides[k];
+                // Turned, its arrow never starts inside another control (one overlapping its own).
+                if (k > 0 && std::any_of(controls.begin(), controls.end(), [&](const Rect& c) {
+                        return !(c == b.target) && !c.contains(b.tip) && c.minX() < side.tip.x && side.tip.x < c.maxX() &&
+                               c.minY() < side.tip.y && side.tip.y < c.maxY();
+                    }))
+                    continue;
                 // The body keeps off readouts (and readings and screens), bubbles placed, their
                 // arrows and the arrows to come; the arrow itself crosses neither a readout nor
                 // a bubble placed. Turned, it keeps off the other controls too.
+                // A readout screen the asked tip points into is met by the box at the tip; what a
+                // screen shows is kept off whole, the arrow alone reaching in to its tip. Turned,
+                // the tip is only the middle of a side of its control: nothing counts from it.
                 std::vector<Obstacle> keepOff, stemOff;
-                for (const Rect& r : readouts) keepOff.push_back({fromTip(r, side), true});
+                for (const Rect& r : readouts) {
+                    keepOff.push_back({k == 0 ? fromTip(r, side) : r, true});
+                    stemOff.push_back(keepOff.back());
+                }
                 if (stage.readings)
-                    for (const Rect& r : readings) keepOff.push_back({fromTip(r, side), true});
+                    for (const Rect& r : readings) {
+                        keepOff.push_back({k == 0 ? fromTip(r, side) : r, true});
+                        stemOff.push_back({k == 0 ? fromTip(r, side) : r, true});
+                    }
                 if (stage.screens)
-                    for (const Rect& r : screens) keepOff.push_back({r, true});
+                    for (const Rect& r : screens) {
+                        keepOff.push_back({r, true});
+                        stemOff.push_back(keepOff.back());
+                    }
                 // Turned over other controls, it may only reach into their ends (a corner's
-                // breadth), never hide one.
+                // breadth, toward its tip: a control beside a turned bubble keeps its whole
+                // breadth the other way), never hide one.
                 const double give = stage.turnedOverControls ? b.corner : 0;
-                if (k > 0 || keepOffControls[order[n]])
+                const double giveX = alongX(side.anchorType) ? 0 : give, giveY = alongX(side.anchorType) ? give : 0;
+                if (k > 0 || keepOffControls[order[n]] || stage.offControls)
                     for (const Rect& c : controls)
                         if (!(c == b.target) && !c.contains(b.tip)) {
-                            const Rect core = c.insetBy(std::min(give, c.width() / 2), std::min(give, c.height() / 2));
-                            if (!core.isEmpty()) keepOff.push_back({core, false});
+                            const Rect core = c.insetBy(std::min(giveX, c.width() / 2), std::min(giveY, c.height() / 2));
+                            if (!core.isEmpty()) {
+                                keepOff.push_back({core, false});
+                                stemOff.push_back(keepOff.back());
+                            }
                         }
-                stemOff = keepOff;
                 for (const Obstacle& o : placedBodies) {
                     keepOff.push_back(o);
                     stemOff.push_back(o);
@@ -339,7 +420,10 @@ Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order
                 for (const Obstacle& o : placedStems) keepOff.push_back({o.rect, false});
                 for (const Bubble& c : later)
                     if (hasArrow(c.anchorType)) keepOff.push_back({reservedFor(c), false});
-                const std::optional<Spot> spot = findSpot(side, screen, keepOff, stemOff, later);
+                // Over what the screens show at last, it hides as little of it as it can.
+                double hidden = 0;
+                const std::optional<Spot> spot =
+                    findSpot(side, screen, keepOff, stemOff, later, stage.readings ? std::vector<Rect>() : readings, &hidden);
                 if (!spot) continue;
                 const double want = originFor(side, side.anchorPos);
                 place.anchorType = side.anchorType;
@@ -354,7 +438,7 @@ Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order
                     for (const Rect& r : screens) place.overScreen = place.overScreen || r.intersects(box) || r.intersects(stem);
                 if (!stage.readings)
                     for (const Rect& r : readings)
-                        place.overReading = place.overReading || fromTip(r, side).intersects(box) || fromTip(r, side).intersects(stem);
+                        place.overReading = place.overReading || (k == 0 ? fromTip(r, side) : r).intersects(box) || (k == 0 ? fromTip(r, side) : r).intersects(stem);
                 if (stage.turnedOverControls) {
                     const Rect body = bodyFor(side, spot->origin, spot->arrow);
                     for (const Rect& c : controls)
@@ -367,6 +451,8 @@ Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order
                 out.covering += place.coversControl ? 1 : 0;
                 out.overScreens += place.overScreen ? 1 : 0;
                 out.overReadings += place.overReading ? 1 : 0;
+                place.hidden = hidden;
+                out.readingArea += hidden;
                 out.overControls += place.overControl ? 1 : 0;
                 done = true;
             }
@@ -398,15 +484,15 @@ Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order
 
 Outcome search(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts,
                const std::vector<Rect>& screens, const std::vector<Rect>& readings, const std::vector<Rect>& controls,
-               bool bandOff, const std::vector<bool>& keepOffControls) {
+               bool bandOff, const std::vector<bool>& keepOffControls, bool reach) {
     std::vector<size_t> order(bubbles.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    Outcome best = run(bubbles, order, screen, readouts, screens, readings, controls, bandOff, keepOffControls);
+    Outcome best = run(bubbles, order, screen, readouts, screens, readings, controls, bandOff, keepOffControls, reach);
     if (best.perfect()) return best;
     if (bubbles.size() <= kMaxReordered) {
         // Other orders, from the one given on, deterministic: the first best is kept.
         while (std::next_permutation(order.begin(), order.end())) {
-            Outcome o = run(bubbles, order, screen, readouts, screens, readings, controls, bandOff, keepOffControls, &best);
+            Outcome o = run(bubbles, order, screen, readouts, screens, readings, controls, bandOff, keepOffControls, reach, &best);
             if (o.better(best)) best = std::move(o);
         }
         return best;
@@ -446,7 +532,7 @@ Outcome search(const std::vector<Bubble>& bubbles, const Rect& screen, const std
             std::vector<size_t> tried = order;
             for (size_t k = 0; k < slots.size(); ++k) tried[slots[k]] = members[k];
             if (tried == order) continue;
-            Outcome o = run(bubbles, tried, screen, readouts, screens, readings, controls, bandOff, keepOffControls, &best);
+            Outcome o = run(bubbles, tried, screen, readouts, screens, readings, controls, bandOff, keepOffControls, reach, &best);
             if (o.better(best)) {
                 best = std::move(o);
                 bestOrder = tried;
@@ -480,11 +566,11 @@ Point tipOnSide(const Rect& target, int anchorType) {
 
 std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts,
                          const std::vector<Rect>& screens, const std::vector<Rect>& readings,
-                         const std::vector<Rect>& controls) {
+                         const std::vector<Rect>& controls, bool reachIntoControls) {
     auto solve = [&](const std::vector<bool>& keepOffControls, bool bandForScreens) {
-        Outcome best = search(bubbles, screen, readouts, screens, readings, controls, false, keepOffControls);
+        Outcome best = search(bubbles, screen, readouts, screens, readings, controls, false, keepOffControls, reachIntoControls);
         if (best.uncleared > 0 || (bandForScreens && best.overScreens > 0)) {
-            Outcome banded = search(bubbles, screen, readouts, screens, readings, controls, true, keepOffControls);
+            Outcome banded = search(bubbles, screen, readouts, screens, readings, controls, true, keepOffControls, reachIntoControls);
             if (banded.uncleared < best.uncleared ||
                 (bandForScreens && std::make_tuple(banded.uncleared, banded.overReadings, banded.overControls, banded.overScreens) <
                                        std::make_tuple(best.uncleared, best.overReadings, best.overControls, best.overScreens)))

@@ -45,6 +45,7 @@ struct Place {
     Point tip;               // where the arrow points, with anchorType set
     bool overScreen = false;  // it stands over a readout screen: no place kept it off
     bool overReading = false; // it stands over what a readout screen shows: no place kept it off
+    double hidden = 0;        // and hides this much of it (square points)
     bool overControl = false; // turned, it stands over another control rather than over a reading
     bool coversControl = false; // on the side asked, it stands over another control: no place kept it off
 };
@@ -61,9 +62,11 @@ Point tipOnSide(const Rect& target, int anchorType);
 // A bubble turned to another side keeps off `controls` (but its own): turning never hides a key;
 // one that would hide a key on its own side tries the same, and `coversControl` marks one that
 // could not.
+// Without `reachIntoControls` a turned bubble never reaches into the end of another control:
+// where nothing else is found, it keeps its own side.
 std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts,
                          const std::vector<Rect>& screens = {}, const std::vector<Rect>& readings = {},
-                         const std::vector<Rect>& controls = {});
+                         const std::vector<Rect>& controls = {}, bool reachIntoControls = true);
 
 // The geometry of a bubble at a place: its whole frame, the box (the frame without the drawn-out
 // arrow), the drawn body inside the box, and the arrow from the tip to the body.

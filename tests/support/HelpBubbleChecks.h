@@ -136,9 +136,13 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
                 EXPECT_TRUE(seen.contains(t->convertRect(t->bodyRect(), nullptr).insetBy(0.01, 0.01)))
                     << "clipped by " << up->className() << " " << rectText(seen);
             }
-        // A readout the arrow points into counts from the tip on: the box meets it there.
+        // A readout the arrow points into counts from the tip on: the box meets it there. Only
+        // the tip asked for points into one: turned, the tip is the middle of a side of its
+        // control, and every readout counts whole.
         const int side = t->getAnchorType();
+        const bool turned = side != tip.anchorType;
         auto fromTip = [&](Rect r) {
+            if (turned) return r;
             const Point q = t->superview()->convertPoint(t->getAnchorPosition(), nullptr);
             if (!(q.x > r.minX() && q.x < r.maxX() && q.y > r.minY() && q.y < r.maxY())) return r;
             if (side == 2) return Rect(r.x(), r.y(), r.width(), q.y - r.y());

@@ -668,6 +668,13 @@ void TeslameterView::locationManagerDidFailWithError(LocationManager& manager, i
     manager.stopUpdatingHeading();
 }
 
+std::vector<Rect> TeslameterView::helpReadingRects() {
+    std::vector<Rect> out = BaseView::helpReadingRects();
+    if (mFakeScrollView && !mFakeScrollView->isHidden())
+        out.push_back(helpContainer()->convertRectFrom(mFakeScrollView->bounds(), mFakeScrollView.get()));
+    return out;
+}
+
 std::vector<BaseView::HelpTip> TeslameterView::helpTips() {
     std::vector<HelpTip> tips;
     if (!mLayoutView || !mInfoButton || !mLedFrameView || !mStartStopButton) return tips;

@@ -71,6 +71,9 @@ public:
     void updateSettingsChanged() override;
     void rotateViewToOrientation(int orientation, bool animated) override;
     std::vector<HelpTip> helpTips() override;
+    // The tape's scale moves under the pointer: all of it is read, not only where its numbers
+    // stand now.
+    std::vector<Rect> helpReadingRects() override;
     void layoutControls() override;
     bool locationManagerShouldDisplayHeadingCalibration(LocationManager&) override { return false; }
     void locationManagerDidFailWithError(LocationManager& manager, int code) override;

@@ -57,16 +57,25 @@ Rect DecibelGridView::digitsRect(int d) const {
 }
 
 std::vector<int> DecibelGridView::labelledLines() const {
-    const double s = (bounds().height() - 3) / 11;
+    std::vector<int> out;
+    for (const auto& [dB, r] : scaleLabels(bounds().size)) out.push_back(dB / 10);
+    return out;
+}
+
+std::vector<std::pair<int, Rect>> DecibelGridView::scaleLabels(Size size) {
+    const double H = size.height - 3;
+    const double s = H / 11;
     const Font font = labelFont();
     // Each line has its number while the digits (not their line boxes, whose blank tops may
     // overlap) stand a point apart; a lower graph (a small screen) numbers every other line.
     const double digits = font.capHeight() + 1;
     const int every = s > 0 && s < digits ? static_cast<int>(std::ceil(digits / s)) : 1;
-    std::vector<int> out;
+    std::vector<std::pair<int, Rect>> out;
     for (int d = 0; d <= 10; d += every) {
-        if (every > 1 && labelRect(d).y() < 0) continue;  // no room above the top line
-        out.push_back(d);
+        const Size m = font.measure(std::to_string(10 * d));
+        const Rect r(size.width - 3 - m.width, std::round(H - s * d - m.height), m.width, m.height);
+        if (every > 1 && r.y() < 0) continue;  // no room above the top line
+        out.push_back({10 * d, r});
     }
     return out;
 }

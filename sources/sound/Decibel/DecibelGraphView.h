@@ -4,6 +4,7 @@
 // 110 dB is the top edge; the graph's width holds 15 seconds at every update frequency.
 // A tap opens the meter's action popup.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
@@ -13,6 +14,8 @@ class DecibelGridView : public View {
 public:
     bool initWithFrame(const Rect& frame) override;
     void drawRect(Canvas& canvas, const Rect& rect) override;
+    // The scale's numbers as drawn on a grid of that size: dB and where.
+    static std::vector<std::pair<int, Rect>> scaleLabels(Size size);
     bool hasCustomDrawing() const override { return true; }
 
     // The lines (d for 10 x d dB) that get their number at the present size: every one while

@@ -666,6 +666,10 @@ std::vector<Rect> DecibelView::helpReadingRects() {
     View* container = helpContainer();
     for (const ImageView* legend : {mPeakView.get(), mMaxView.get()})
         if (legend && !legend->isHidden()) out.push_back(container->convertRectFrom(legend->bounds(), legend));
+    // So are the graph's scale numbers, drawn on its grid (the graph's size, laid out or not yet).
+    if (mGraphView && !mGraphView->isHidden())
+        for (const auto& label : DecibelGridView::scaleLabels(mGraphView->bounds().size))
+            out.push_back(container->convertRectFrom(label.second, mGraphView.get()));
     return out;
 }
 

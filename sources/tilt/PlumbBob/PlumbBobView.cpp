@@ -279,6 +279,7 @@ void PlumbBobView::initSubviews() {
     // The arms swing over the oval, the bob over its floor dot.
     bringToFront(*mRedDotContainer);
     bringToFront(*mBobContainer);
+    raiseButtons();
 
     initLabels();
     updateFontSize();
@@ -553,7 +554,13 @@ void PlumbBobView::updateAcceleration(AccelerationSample s) {
     }
 }
 
-// Both arms swing to t in 0.1 s, above the scene and under the help bubbles.
+// The string hangs from the top, where the buttons are: they stay above it.
+void PlumbBobView::raiseButtons() {
+    for (Button* b : {mCalibrateButton.get(), mLockButton.get(), mInfoButton.get(), mMenuButton.get()})
+        if (b) bringToFront(*b);
+}
+
+// Both arms swing to t in 0.1 s, above the scene and under the buttons and the help bubbles.
 void PlumbBobView::swingTo(const Transform3D& t) {
     View::beginAnimations("swing");
     View::setAnimationBeginsFromCurrentState(true);
@@ -564,7 +571,8 @@ void PlumbBobView::swingTo(const Transform3D& t) {
     mRedDotContainer->setLayerTransform(t);
     bringToFront(*mBobContainer);
     bringToFront(*mRedDotContainer);
-    // Help bubbles stay over the swinging bob and its string.
+    // The buttons and the help bubbles stay over the swinging bob and its string.
+    raiseButtons();
     for (int tag = kHelpTooltipFirstTag; tag <= kHelpTooltipLastTag; ++tag)
         if (View* tip = helpContainer()->viewWithTag(tag); tip && tip != helpContainer()) bringToFront(*tip);
     View::commitAnimations();

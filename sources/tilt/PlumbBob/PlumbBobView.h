@@ -125,6 +125,7 @@ private:
     void showSaveFailed();
     void applyCalibration(const PlumbBobCalibration& c);
     void swingTo(const Transform3D& t);
+    void raiseButtons();
 
     std::shared_ptr<NinePatchImageView> mFloorView;
     std::shared_ptr<ImageView> mBoardView, mDockView;

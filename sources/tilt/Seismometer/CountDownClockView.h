@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "Common/BaseView.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -17,7 +18,8 @@ public:
     virtual void countDownClicked() {}
 };
 
-class CountDownClockView : public View {
+// While it shows, the help bubbles over its ring hide: its digit and its Stop word are read.
+class CountDownClockView : public View, public HelpOverlay {
 public:
     static constexpr int kTag = 2806;
 
@@ -41,6 +43,15 @@ public:
 
     // The circle box of the ring for a view size.
     static Rect ringBox(Size size);
+    Rect helpOverlayRect() const override { return ringBox(bounds().size); }
+    void didMoveToSuperview() override {
+        View::didMoveToSuperview();
+        HelpOverlay::arrived(this);
+    }
+    void willMoveToSuperview(View* newSuperview) override {
+        View::willMoveToSuperview(newSuperview);
+        HelpOverlay::leaving(this, newSuperview);
+    }
     int count() const { return mCount; }
     bool isCounting() const { return mTimer != nullptr; }
     bool isStopFace() const { return !mLedLabel[1] || mLedLabel[1]->isHidden(); }

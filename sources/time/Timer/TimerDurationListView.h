@@ -5,6 +5,7 @@
 // itself: the row removes it when the report arrives.
 #include <memory>
 
+#include "Common/BaseView.h"
 #include "Common/UIBorderView.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
@@ -21,7 +22,8 @@ public:
     virtual void timerDurationListViewDidChangedValue(TimerDurationListView* list, const Value& value) {}
 };
 
-class TimerDurationListView : public View, public TableViewDataSource, public TableViewDelegate {
+// While it is open the timers' help bubbles hide, as they do over the keypad.
+class TimerDurationListView : public View, public TableViewDataSource, public TableViewDelegate, public HelpOverlay {
 public:
     // The presets table, shared with the settings page and the option picker.
     static double getIntervalFromIndex(int index) { return TimerPresets::getIntervalFromIndex(index); }
@@ -43,6 +45,14 @@ public:
     void forgetCell() { mParentCell = nullptr; mDelegate = nullptr; }
 
     void touchesBegan(const std::vector<Touch*>& touches, Event* event) override;
+    void didMoveToSuperview() override {
+        View::didMoveToSuperview();
+        HelpOverlay::arrived(this);
+    }
+    void willMoveToSuperview(View* newSuperview) override {
+        View::willMoveToSuperview(newSuperview);
+        HelpOverlay::leaving(this, newSuperview);
+    }
 
     int numberOfSectionsInTableView(TableView& tableView) override { return 1; }
     int numberOfRowsInSection(TableView& tableView, int section) override { return getStringIntervalCount(); }

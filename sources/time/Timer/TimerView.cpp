@@ -1,5 +1,6 @@
 #include "time/Timer/TimerView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Common/ExtentionClasses/ImageExtensions.h"
@@ -261,6 +262,27 @@ std::vector<BaseView::HelpTip> TimerView::helpTips() {
                         Point(cf.midX() - third->startStopButton()->frame().width() / 2, cf.midY())});
     }
     return tips;
+}
+
+std::vector<Rect> TimerView::helpReadingRects() {
+    std::vector<Rect> out = BaseView::helpReadingRects();
+    View* container = helpContainer();
+    for (const auto& c : mTimerCell) {
+        if (!c || c->isHidden()) continue;
+        if (TimerLEDView* led = c->led(); led && !led->isHidden()) {
+            Rect r = led->bounds();
+            for (const ViewPtr& s : led->subviews())
+                if (!s->isHidden()) r = r.united(s->frame());
+            out.push_back(container->convertRectFrom(r, led));
+        }
+        // The name is drawn centred in its band.
+        const std::string name = c->drawnName();
+        if (name.empty()) continue;
+        const Rect band = c->nameRect();
+        const double w = std::min(band.width(), c->nameFont().measure(name).width);
+        out.push_back(container->convertRectFrom(Rect(band.x() + (band.width() - w) / 2, band.y(), w, band.height()), c.get()));
+    }
+    return out;
 }
 
 void TimerView::showHelp() {

@@ -37,6 +37,8 @@ public:
     void willEnterForeground();
 
     std::vector<HelpTip> helpTips() override;
+    // What the rows show: the digits with their set arrows and the slots' names.
+    std::vector<Rect> helpReadingRects() override;
     void showHelp() override;
     void onOrientationChanged(const Notification& notification) override;
     void rotateViewToOrientation(int orientation, bool animated) override;

@@ -1,8 +1,9 @@
-// The help bubbles of every instrument on the 3.5-inch and the 4.7-inch phone, in the launched
-// program: each inside the screen, off the readouts and the other bubbles, its arrow on its
-// control; and none over an open keypad.
+// The help bubbles of every instrument on every device class, in the launched program: each
+// inside the screen, off the readouts and the other bubbles, its arrow on its control; none over
+// an open keypad, a preset list or a countdown; nothing drawn over them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -25,10 +26,17 @@
 #include "support/HelpBubbleChecks.h"
 #include "support/TestNames.h"
 #include "support/TestSupport.h"
+#include "field/Teslameter/TeslameterView.h"
+#include "platform/graphics/Image.h"
 #include "rhythm/Flashlight/FlashlightView.h"
 #include "rhythm/Metronome/MetronomeView.h"
+#include "sound/Decibel/DecibelGraphView.h"
 #include "sound/Decibel/DecibelView.h"
+#include "tilt/PlumbBob/PlumbBobView.h"
+#include "tilt/Seismometer/CountDownClockView.h"
+#include "tilt/Seismometer/SeismometerView.h"
 #include "time/StopWatch/StopWatchView.h"
+#include "time/Timer/TimerView.h"
 
 namespace {
 
@@ -143,7 +151,7 @@ std::vector<HelpCase> allInstruments() {
                  {"flashlight", kToolFlashlight, 0, 0}};
     std::vector<HelpCase> out;
     for (const auto& t : tools)
-        for (const char* device : {"iphone", "iphone6"})
+        for (const char* device : {"iphone", "iphone5", "iphone6", "iphone6plus", "ipad"})
             out.push_back({std::string(t.name) + "_" + device, t.tool, device, t.overScreens, t.overReadings});
     return out;
 }
@@ -342,5 +350,192 @@ INSTANTIATE_TEST_SUITE_P(Phones, HelpOverKeypad,
                          ::testing::Values(HelpCase{"iphone", kToolMetronome, "iphone", 0, 0},
                                            HelpCase{"iphone6", kToolMetronome, "iphone6", 0, 0}),
                          [](const ::testing::TestParamInfo<HelpCase>& info) { return testsupport::testName(info.param.name); });
+
+const char* const kDevices[] = {"iphone", "iphone5", "iphone6", "iphone6plus", "ipad"};
+
+std::vector<HelpCase> everyDevice(int tool) {
+    std::vector<HelpCase> out;
+    for (const char* device : kDevices) out.push_back({device, tool, device, 0, 0});
+    return out;
+}
+
+std::string caseName(const ::testing::TestParamInfo<HelpCase>& info) { return testsupport::testName(info.param.name); }
+
+// The drawn bubbles shown over `v`, in window points: body and arrow.
+struct Shown {
+    TooltipView* tip;
+    Rect body, arrow;
+};
+std::vector<Shown> shownBubbles(BaseView* v) {
+    std::vector<Shown> out;
+    for (int tag = kHelpTooltipFirstTag; tag <= kHelpTooltipLastTag; ++tag) {
+        View* found = v->viewWithTag(tag);
+        auto* t = dynamic_cast<TooltipView*>(found);
+        if (!t || t->isHidden()) continue;
+        out.push_back({t, t->convertRect(t->bodyRect(), nullptr), t->convertRect(testsupport::helpArrowOf(*t), nullptr).insetBy(0.01, 0.01)});
+    }
+    return out;
+}
+
+// The seismometer's arming countdown and its Stop face are read while they show: no bubble lies
+// over their ring; the bubbles come back when they go.
+class SeismometerHelp : public HelpScreens {};
+
+TEST_P(SeismometerHelp, NoBubbleOverTheCountdownOrTheStopFace) {
+    launchOn(kToolSeismometer, GetParam().device);
+    auto* v = dynamic_cast<SeismometerView*>(tool(kToolSeismometer));
+    ASSERT_NE(v, nullptr);
+    const size_t asked = v->helpTips().size();
+    ASSERT_EQ(shownBubbles(v).size(), asked);
+    auto expectOffRing = [&](CountDownClockView* clock, const char* what) {
+        ASSERT_NE(clock, nullptr) << what;
+        const Rect ring = clock->convertRect(CountDownClockView::ringBox(clock->bounds().size), nullptr);
+        const std::vector<Shown> shown = shownBubbles(v);
+        EXPECT_LT(shown.size(), asked) << what << ": the bubble on the recorder's screen stays";
+        for (const Shown& s : shown) {
+            EXPECT_FALSE(s.body.intersects(ring)) << what << ": \"" << s.tip->debugText() << "\" " << testsupport::rectText(s.body);
+            EXPECT_FALSE(s.arrow.intersects(ring)) << what << ": arrow of \"" << s.tip->debugText() << "\"";
+        }
+    };
+    run("tap-view img=button_alarm_off.png");
+    RunLoop::main().runFor(0.5);
+    expectOffRing(v->countdownClock(), "countdown");
+    // Help shown again meanwhile (a relayout) keeps off it too.
+    v->showHelp();
+    expectOffRing(v->countdownClock(), "countdown after a relayout");
+    RunLoop::main().runFor(4);
+    ASSERT_EQ(v->countdownClock(), nullptr);
+    EXPECT_EQ(shownBubbles(v).size(), asked);
+    v->onAlarm();
+    expectOffRing(v->stopButton(), "Stop face");
+    run("tap-view CountDownClockView");
+    RunLoop::main().runFor(0.5);
+    ASSERT_EQ(v->stopButton(), nullptr);
+    EXPECT_EQ(shownBubbles(v).size(), asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, SeismometerHelp, ::testing::ValuesIn(everyDevice(kToolSeismometer)), caseName);
+
+// The scale numbers of the sound meter's graph and the teslameter's tape are read: no bubble
+// lies over them.
+class ScaleHelp : public HelpScreens {};
+
+TEST_P(ScaleHelp, NoBubbleOverTheScales) {
+    const HelpCase& c = GetParam();
+    launchOn(c.tool, c.device);
+    BaseView* v = tool(c.tool);
+    ASSERT_NE(v, nullptr);
+    std::vector<Rect> scale;
+    if (auto* d = dynamic_cast<DecibelView*>(v)) {
+        DecibelGraphView* graph = d->graphView();
+        for (const auto& label : DecibelGridView::scaleLabels(graph->bounds().size)) scale.push_back(graph->convertRect(label.second, nullptr));
+        ASSERT_GE(scale.size(), 5u);  // a low graph numbers every other line
+    } else if (auto* t = dynamic_cast<TeslameterView*>(v)) {
+        scale.push_back(t->tape()->convertRect(t->tape()->bounds(), nullptr));
+    }
+    ASSERT_FALSE(scale.empty());
+    const std::vector<Shown> shown = shownBubbles(v);
+    ASSERT_EQ(shown.size(), v->helpTips().size());
+    for (const Shown& s : shown)
+        for (const Rect& r : scale) {
+            EXPECT_FALSE(s.body.intersects(r)) << "\"" << s.tip->debugText() << "\" " << testsupport::rectText(s.body) << " over "
+                                               << testsupport::rectText(r);
+            EXPECT_FALSE(s.arrow.intersects(r)) << "arrow of \"" << s.tip->debugText() << "\" over " << testsupport::rectText(r);
+        }
+}
+
+std::vector<HelpCase> scaleCases() {
+    std::vector<HelpCase> out;
+    for (const char* device : kDevices) {
+        out.push_back({std::string("sound_meter_") + device, kToolDecibel, device, 0, 0});
+        out.push_back({std::string("teslameter_") + device, kToolTeslameter, device, 0, 0});
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ScaleHelp, ::testing::ValuesIn(scaleCases()), caseName);
+
+// The plumb line hangs from the top among the buttons: the buttons and the bubbles are drawn over
+// it, nothing of it showing through them.
+class PlumbBobHelp : public HelpScreens {};
+
+TEST_P(PlumbBobHelp, TheStringShowsNeitherOverTheButtonsNorThroughTheBubbles) {
+    launchOn(kToolPlumbBob, GetParam().device);
+    auto* v = dynamic_cast<PlumbBobView*>(tool(kToolPlumbBob));
+    ASSERT_NE(v, nullptr);
+    Window* w = app()->getMainWindow();
+    // The string's column, and where it crosses the buttons and the bubbles.
+    View* string = v->bobStringView();
+    ASSERT_NE(string, nullptr);
+    const Rect line = string->convertRect(string->bounds(), nullptr);
+    // The buttons' faces (their pictures have a clear margin) and the bubbles' bodies inside
+    // their outline.
+    std::vector<Rect> over;
+    for (Button* b : {v->calibrateButton(), v->lockButton(), v->infoButton(), v->menuButton()}) {
+        const Rect r = b->convertRect(b->bounds(), nullptr);
+        over.push_back(r.insetBy(r.width() / 4, r.height() / 4));
+    }
+    for (const Shown& s : shownBubbles(v)) over.push_back(s.body.insetBy(2, 2));
+    size_t crossed = 0;
+    for (const Rect& r : over) crossed += r.intersects(line) ? 1 : 0;
+    ASSERT_GT(crossed, 0u) << "the string crosses nothing here";
+    const ImagePtr with = w->render();
+    string->setHidden(true);
+    const ImagePtr without = w->render();
+    string->setHidden(false);
+    const double scale = with->scale();
+    for (const Rect& r : over) {
+        const Rect cut = r.intersection(line);
+        if (cut.isEmpty()) continue;
+        size_t differing = 0;
+        for (int y = int(std::ceil(cut.minY() * scale)); y < int(cut.maxY() * scale); ++y)
+            for (int x = int(std::ceil(cut.minX() * scale)); x < int(cut.maxX() * scale); ++x)
+                differing += with->pixel(x, y) == without->pixel(x, y) ? 0 : 1;
+        EXPECT_EQ(differing, 0u) << "the string shows over " << testsupport::rectText(r);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, PlumbBobHelp, ::testing::ValuesIn(everyDevice(kToolPlumbBob)), caseName);
+
+// The timers: on the tablet, where the rows leave room, no bubble hides more than a sliver of a
+// row's digits, not even of the row it points into (its arrow reaches in, its body stays off);
+// and on every class the bubbles hide while the preset list is open, as over the keypad, and
+// come back when it closes.
+class TimersHelp : public HelpScreens {};
+
+TEST_P(TimersHelp, BubblesKeepOffTheRowsAndHideUnderThePresetList) {
+    launchOn(kToolTimers, GetParam().device);
+    auto* v = dynamic_cast<TimerView*>(tool(kToolTimers));
+    ASSERT_NE(v, nullptr);
+    const size_t asked = v->helpTips().size();
+    ASSERT_EQ(shownBubbles(v).size(), asked);
+    if (std::string(GetParam().device) == "ipad") {
+        for (int slot = 0; slot < v->cellCount(); ++slot) {
+            TimerLEDView* led = v->cell(slot)->led();
+            const Rect digits = led->convertRect(led->bounds(), nullptr);
+            for (const Shown& s : shownBubbles(v)) {
+                const Rect hidden = s.body.intersection(digits);
+                EXPECT_LE(hidden.width() * hidden.height(), 0.1 * digits.width() * digits.height())
+                    << "\"" << s.tip->debugText() << "\" over row " << slot + 1 << " " << testsupport::rectText(hidden);
+            }
+        }
+    }
+    // The preset list of the fourth row.
+    TimerLEDView* led = v->cell(3)->led();
+    const Point at = led->convertPoint(led->bounds().center(), nullptr);
+    run("tap " + std::to_string(std::lround(at.x)) + " " + std::to_string(std::lround(at.y)));
+    RunLoop::main().runFor(0.5);
+    ASSERT_NE(v->cell(3)->durationListView(), nullptr);
+    EXPECT_TRUE(shownBubbles(v).empty());
+    v->showHelp();
+    EXPECT_TRUE(shownBubbles(v).empty());
+    // A touch outside the list closes it without a choice.
+    run("tap 4 4");
+    RunLoop::main().runFor(0.5);
+    ASSERT_EQ(v->cell(3)->durationListView(), nullptr);
+    EXPECT_EQ(shownBubbles(v).size(), asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, TimersHelp, ::testing::ValuesIn(everyDevice(kToolTimers)), caseName);
 
 }  // namespace

@@ -656,8 +656,8 @@ protected:
 TEST_P(DecibelFace, TheGaugeShowsItsFaceWholeAndTheKeyOffTheDigits) {
     DecibelView* v = meter();
     ASSERT_NE(v, nullptr);
-    // 88 on the phones; the tablet's microphone reads 7 dB less.
-    ASSERT_EQ(v->currentLabel()->debugText(), gIsIpad ? "81" : "88");
+    // The simulated level reads as set on every class.
+    ASSERT_EQ(v->currentLabel()->debugText(), "88");
     Application::shared().keyWindow()->render();  // laid out as shown
     DotHoleScreenView* gauge = v->gaugeLedScreen();
     const Rect screen = inWindow(gauge);

@@ -236,11 +236,11 @@ Script commands (headless; # starts a comment line):
                              1 denied, 2 network, 3 no heading)
   place TEXT                 the place name the reverse geocoder answers (none until set)
   mic DB                     sound level at the microphone
-  mic-wav FILE               the microphone hears this WAV file (looped)
+  mic-wav FILE               the microphone hears this sound file (looped; at most 128 MiB)
   mic-absent                 the device has no microphone
   camera FILE|testcard|none|denied
                              what the simulated cameras show (picture screens opened later)
-  pick-photo FILE|cancel     answers the open image picker
+  pick-photo FILE|cancel     answers the open image picker (pictures: at most 64 MiB)
   interruption began|ended   the audio session is interrupted / given back
   volume V                   system output volume 0..1
   background | foreground | terminate

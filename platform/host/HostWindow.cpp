@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -31,7 +32,6 @@
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/QtBridge.h"
 #include "platform/host/ExitSignals.h"
@@ -283,21 +283,21 @@ public:
         auto* cameraChoice = new QComboBox;
         cameraChoice->addItems({"Webcam", "Test card", "Picture…", "None", "Access refused"});
         QObject::connect(cameraChoice, &QComboBox::activated, this, [this](int i) {
-            Simulator& s = Simulator::shared();
             if (i == 0) {
                 CaptureSession::setBackendChoice(CameraBackendChoice::Automatic);
                 return;
             }
             CaptureSession::setBackendChoice(CameraBackendChoice::Simulated);
+            std::string source = i == 1 ? "testcard" : i == 3 ? "none" : "denied";
             if (i == 2) {
                 const QString file = QFileDialog::getOpenFileName(this, "Picture for the cameras", QString(),
                                                                   "Pictures (*.jpg *.jpeg *.png);;All files (*)");
                 if (file.isEmpty()) return;
-                s.camera = file.toStdString();
-            } else {
-                s.camera = i == 1 ? "testcard" : i == 3 ? "none" : "denied";
+                source = file.toStdString();
             }
-            s.changed("camera");
+            std::string why;
+            if (!SimulatorControls::shared().setCamera(source, &why))
+                QMessageBox::warning(this, "Camera", QString::fromStdString(why));
         });
         cf->addRow("Cameras", cameraChoice);
         top->addWidget(camera);
@@ -362,7 +362,9 @@ public:
     void chooseWav() {
         const QString file = QFileDialog::getOpenFileName(this, "Sound file for the microphone", QString(),
                                                           "Sound files (*.wav *.flac *.ogg *.aiff *.mp3);;All files (*)");
-        if (!file.isEmpty()) SimulatorControls::shared().setMicFile(file.toStdString());
+        std::string why;
+        if (!file.isEmpty() && !SimulatorControls::shared().setMicFile(file.toStdString(), &why))
+            QMessageBox::warning(this, "Microphone", QString::fromStdString(why));
         refresh();
     }
 
@@ -490,7 +492,7 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
                                                               "Pictures (*.jpg *.jpeg *.png *.bmp *.webp);;All files (*)");
             std::string why;
             if (file.isEmpty() || !ImagePicker::answer(file.toStdString(), &why)) {
-                if (!why.empty()) Log::write("Host: " + why);
+                if (!why.empty()) QMessageBox::warning(nullptr, "Choose a photo", QString::fromStdString(why));
                 ImagePicker::answer("cancel", nullptr);
             }
         });

@@ -310,16 +310,11 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
         sim.micSimulated = true;
         sim.changed("mic");
     } else if (n == "mic-wav") {
-        if (!Files::exists(c.text)) return fail("no such file: " + c.text);
-        sim.micWavFile = c.text;
-        sim.micAvailable = true;
-        sim.micSimulated = true;
-        sim.changed("mic");
+        std::string why;
+        if (!SimulatorControls::shared().setMicFile(c.text, &why)) return fail(why);
     } else if (n == "camera") {
-        if (c.text != "testcard" && c.text != "none" && c.text != "denied" && !Files::exists(c.text))
-            return fail("no such file: " + c.text);
-        sim.camera = c.text;
-        sim.changed("camera");
+        std::string why;
+        if (!SimulatorControls::shared().setCamera(c.text, &why)) return fail(why);
     } else if (n == "pick-photo") {
         std::string why;
         if (!ImagePicker::answer(c.text, &why)) return fail(why);

@@ -208,11 +208,11 @@ Keys (also in the simulator panel):
 Other keys type text into the focused field.
 
 Script commands (headless; # starts a comment line):
-  wait S                     let S seconds pass on the clock
+  wait S                     let S seconds pass on the clock (at most a year: 31536000)
   tap X Y                    touch down and up at window point X Y (0.05 s apart)
   tap-view NAME              tap the centre of the first visible view whose class is NAME,
                              whose tag is #N, whose image is img=NAME or whose text is "TEXT"
-  drag X1 Y1 X2 Y2 S         touch down, move in steps over S seconds, lift
+  drag X1 Y1 X2 Y2 S         touch down, move in steps over S seconds (at most a year), lift
   pinch X Y SCALE S          two fingers 100 points apart either side of X Y move to SCALE
                              times that distance (below 1: closer) over S seconds, lift
   wheel X Y DY [ctrl]        turn the mouse wheel DY notches over X Y; toward you (DY above 0)

@@ -50,8 +50,9 @@ private:
 // Only one session may exist at a time.
 std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory factory, std::string* error = nullptr);
 
-// Headless: launches, runs the script (config.script: a file or "-" for `in`), terminates.
-// Returns the exit status (0 success, 1 a failed command, 2 setup failure).
+// Headless: launches, runs the script (config.script: a regular file, a FIFO, or "-" for `in`),
+// terminates. Returns the exit status (0 success, 1 a failed command or a script of another
+// kind, such as a folder or a device, 2 setup failure).
 int runHeadless(const HostConfig& config, DelegateFactory factory, std::istream& in, std::ostream& out,
                 std::ostream& err);
 

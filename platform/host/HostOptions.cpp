@@ -191,7 +191,8 @@ Options:
                    then draws D / Z points per inch
   --ads            let ads load a local house banner (by default no ad ever loads)
   --headless       run without a window on a manual clock; needs --script
-  --script FILE    the commands to run headless, one a line; - reads standard input
+  --script FILE    the commands to run headless, one a line (a file or a FIFO); - reads
+                   standard input
   --clock SECONDS  headless: the clock starts at this date, in seconds since 1970
                    (default 1767268800, 2026-01-01 12:00 UTC), to relaunch on a home "later"
   -h, --help       show this text
@@ -249,6 +250,9 @@ Script commands (headless; # starts a comment line):
   screenshot FILE.png        the screen at pixel size
   log                        sounds, URLs, notifications and torch changes so far, with times
   record FILE.wav | record off   the sound output from now on as 16-bit WAV, until off
+                             (or until the most a WAV file holds, some 6 hours)
+Numbers are finite; durations are 0 to a year. A UTF-8 byte-order mark before the first
+line and CR LF line ends are read as plain line ends.
 An unknown or failed command stops the run with exit status 1.
 )";
 }

@@ -366,11 +366,45 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
     return true;
 }
 
+namespace {
+// Reads one line of at most `max` bytes into *line, without its end: "\n", or "\r\n" (a CR
+// before the end belongs to the end, never to a command's text). False at the end of the input;
+// *tooLong when the line went on past `max` (the rest is not read: an endless input ends here).
+bool readLine(std::istream& in, std::string* line, size_t max, bool* tooLong) {
+    line->clear();
+    *tooLong = false;
+    std::streambuf* buf = in.rdbuf();
+    if (!buf) return false;
+    bool any = false;
+    for (;;) {
+        const int c = buf->sbumpc();
+        if (c == std::char_traits<char>::eof()) break;
+        any = true;
+        if (c == '\n') break;
+        if (line->size() >= max) {
+            *tooLong = true;
+            return true;
+        }
+        line->push_back(static_cast<char>(c));
+    }
+    if (!line->empty() && line->back() == '\r') line->pop_back();
+    return any;
+}
+}  // namespace
+
 int ScriptDriver::runScript(std::istream& in, std::ostream& out, std::ostream& err, const std::string& name) {
     std::string line;
     int number = 0;
-    while (std::getline(in, line)) {
+    bool tooLong = false;
+    while (readLine(in, &line, kMaxLineBytes, &tooLong)) {
         ++number;
+        if (tooLong) {
+            err << name << ":" << number << ": the line is longer than " << kMaxLineBytes << " bytes\n";
+            err.flush();
+            return 1;
+        }
+        // A byte-order mark that an editor put before the first command.
+        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
         std::string output;
         bool ok = run(line, &output);
         if (!ok) {

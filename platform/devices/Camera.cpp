@@ -2,7 +2,6 @@
 
 #include <QFont>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 
 #include <cmath>
@@ -24,17 +23,6 @@ void failLater(std::function<void(ImagePtr)> done) {
     RunLoop::main().performLater([done = std::move(done)] { done(nullptr); });
 }
 }  // namespace
-
-ImagePtr readPictureUpright(const std::string& path) {
-    QImageReader reader(QString::fromStdString(path));
-    reader.setAutoTransform(true);
-    QImage img = reader.read();
-    if (img.isNull()) {
-        Log::printf("Camera: cannot read the picture %s (%s)", path.c_str(), reader.errorString().toUtf8().constData());
-        return nullptr;
-    }
-    return qtbridge::imageFromQt(std::move(img), 1.0);
-}
 
 std::shared_ptr<CameraBackend> makeQtCameraBackend() {
     MediaBackends* media = MediaModule::backends();
@@ -93,7 +81,7 @@ ImagePtr SimulatedCamera::picture() {
     mSource = source;
     mPicture = nullptr;
     if (want == "none" || want == "denied" || mOpen.empty()) return nullptr;
-    if (!want.empty() && want != "testcard") mPicture = readPictureUpright(want);
+    if (!want.empty() && want != "testcard") mPicture = Image::fromPictureFile(want);
     if (!mPicture) mPicture = testCard(mOpen == kFrontID);
     return mPicture;
 }

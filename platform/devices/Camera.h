@@ -164,6 +164,3 @@ private:
 // The Qt Multimedia backend (media/CameraQt.cpp, in the media module: loaded by the first
 // call); null when the machine has no camera or the module cannot be loaded.
 std::shared_ptr<CameraBackend> makeQtCameraBackend();
-// Reads a picture file upright (EXIF orientation applied); null with a log line when it
-// cannot be read.
-ImagePtr readPictureUpright(const std::string& path);

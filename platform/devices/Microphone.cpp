@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/devices/AudioSession.h"
@@ -10,7 +11,7 @@
 #include "platform/devices/EventLog.h"
 #include "platform/devices/MediaModule.h"
 #include "platform/devices/Simulator.h"
-#include "platform/devices/Sndfile.h"
+#include "platform/devices/SoundFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -24,51 +25,16 @@ struct SimulatedMicrophone::MonoSound {
 
 namespace {
 
-// Longest file looped (10 minutes): a corrupt header must not make us allocate gigabytes.
-constexpr sf_count_t kMaxWavFrames = sf_count_t(kSampleRate) * 600;
-
 std::shared_ptr<const SimulatedMicrophone::MonoSound> decodeMono(const std::string& path, std::string* error) {
-    const Sndfile::Api* lib = Sndfile::api();
-    if (!lib) {
-        *error = "no sound decoder";
-        return nullptr;
-    }
-    SF_INFO info{};
-    SNDFILE* sf = lib->open(path.c_str(), SFM_READ, &info);
-    if (!sf) {
-        *error = lib->strerror(nullptr);
-        return nullptr;
-    }
-    if (info.channels < 1 || info.channels > 64 || info.samplerate < 1000 || info.samplerate > 384000) {
-        lib->close(sf);
-        *error = "unsupported channel count or sample rate";
-        return nullptr;
-    }
-    const sf_count_t limit = kMaxWavFrames * info.samplerate / kSampleRate + 1;
-    std::vector<float> mono;
-    std::vector<float> chunk(size_t(4096) * size_t(info.channels));
-    for (;;) {
-        const sf_count_t n = lib->readfFloat(sf, chunk.data(), 4096);
-        if (n <= 0) break;
-        for (sf_count_t i = 0; i < n; ++i) {
-            double sum = 0;
-            for (int c = 0; c < info.channels; ++c) sum += chunk[size_t(i) * size_t(info.channels) + size_t(c)];
-            const float v = float(sum / info.channels);
-            mono.push_back(std::isfinite(v) ? v : 0.0f);
-        }
-        if (sf_count_t(mono.size()) >= limit) break;
-    }
-    lib->close(sf);
-    if (mono.empty()) {
-        *error = "no audio frames";
-        return nullptr;
-    }
+    std::optional<SoundFiles::Frames> mono = SoundFiles::readFrames(path, SoundFiles::Mix::Mono, error);
+    if (!mono) return nullptr;
     auto out = std::make_shared<SimulatedMicrophone::MonoSound>();
-    if (info.samplerate == kSampleRate) {
-        out->samples = std::move(mono);
+    if (mono->rate == kSampleRate) {
+        out->samples = std::move(mono->samples);
     } else {
-        const double ratio = double(info.samplerate) / kSampleRate;
-        const size_t frames = mono.size();
+        const std::vector<float>& in = mono->samples;
+        const double ratio = double(mono->rate) / kSampleRate;
+        const size_t frames = in.size();
         const size_t outFrames = size_t(std::floor(double(frames - 1) / ratio)) + 1;
         out->samples.resize(outFrames);
         for (size_t i = 0; i < outFrames; ++i) {
@@ -76,20 +42,27 @@ std::shared_ptr<const SimulatedMicrophone::MonoSound> decodeMono(const std::stri
             const size_t a = size_t(pos);
             const size_t b = std::min(a + 1, frames - 1);
             const double t = pos - double(a);
-            out->samples[i] = float(mono[a] * (1 - t) + mono[b] * t);
+            out->samples[i] = float(in[a] * (1 - t) + in[b] * t);
         }
     }
     return out;
 }
 
-// Decoded files, kept while the process runs (a script loops one or two).
-std::shared_ptr<const SimulatedMicrophone::MonoSound> loadMono(const std::string& path) {
+// Decoded files, kept while the process runs (a script loops one or two); a file that failed
+// is tried again when it is chosen again.
+std::map<std::string, std::shared_ptr<const SimulatedMicrophone::MonoSound>>& monoCache() {
     static std::map<std::string, std::shared_ptr<const SimulatedMicrophone::MonoSound>> cache;
+    return cache;
+}
+
+std::shared_ptr<const SimulatedMicrophone::MonoSound> loadMono(const std::string& path, bool retry, std::string* error) {
+    auto& cache = monoCache();
     auto it = cache.find(path);
-    if (it != cache.end()) return it->second;
-    std::string error;
-    auto sound = decodeMono(path, &error);
-    if (!sound) TR_LOG("Microphone: cannot read \"%s\" (%s): the input stays silent", path.c_str(), error.c_str());
+    if (it != cache.end() && (it->second || !retry)) return it->second;
+    std::string why;
+    auto sound = decodeMono(path, &why);
+    if (!sound) TR_LOG("Microphone: cannot read \"%s\" (%s): the input stays silent", path.c_str(), why.c_str());
+    if (error) *error = why;
     cache[path] = sound;
     return sound;
 }
@@ -97,6 +70,10 @@ std::shared_ptr<const SimulatedMicrophone::MonoSound> loadMono(const std::string
 }  // namespace
 
 SimulatedMicrophone::~SimulatedMicrophone() { stop(); }
+
+bool SimulatedMicrophone::loadFile(const std::string& path, std::string* error) {
+    return loadMono(path, true, error) != nullptr;
+}
 
 bool SimulatedMicrophone::isAvailable() const { return Simulator::shared().micAvailable; }
 
@@ -154,7 +131,7 @@ void SimulatedMicrophone::produce(size_t frames) {
     const Simulator& sim = Simulator::shared();
     if (sim.micWavFile != mWavPath) {
         mWavPath = sim.micWavFile;
-        mWav = mWavPath.empty() ? nullptr : loadMono(mWavPath);
+        mWav = mWavPath.empty() ? nullptr : loadMono(mWavPath, false, nullptr);
         mWavPosition = 0;
     }
     int32_t buffer[256];

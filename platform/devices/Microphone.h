@@ -144,6 +144,10 @@ public:
     void produceDueFrames();
     // Frames made since the start.
     unsigned long long framesProduced() const { return mProduced; }
+    // Reads and decodes a sound file for the simulator's input (SoundFiles::readFrames, so a
+    // FIFO, a device or an oversized file is refused at once); kept for when it is heard.
+    // False, and why, when it cannot be heard.
+    static bool loadFile(const std::string& path, std::string* error);
 
     struct MonoSound;
 private:

@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include "platform/devices/MediaModule.h"
 #include "platform/devices/Simulator.h"
 #include "platform/devices/Sndfile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
 
 namespace {
 
@@ -74,6 +76,9 @@ struct Mixer::Impl {
     std::string recPath, recPart;
     uint64_t recStart = 0;   // first frame in the file
     uint64_t recNext = 0;    // next frame to write
+    uint64_t recWritten = 0;  // frames in the file
+    uint64_t recLimit = wavFrameLimit(kChannels);
+    bool recEndedAtLimit = false;  // ended by itself, not stopped since
     std::vector<short> recBuffer;
     // Recent output, for a recording that starts at a frame already rendered (device only).
     std::vector<float> history;
@@ -143,6 +148,34 @@ struct Mixer::Impl {
         }, RunLoopMode::Common);
     }
 
+    // Appends frames to the file, up to the format's limit, where the recording ends (kept).
+    // Holds the mutex.
+    void writeFrames(const short* data, uint64_t frames) {
+        if (!rec) return;
+        const uint64_t n = std::min(frames, recLimit > recWritten ? recLimit - recWritten : 0);
+        if (n > 0) sndfile->writefShort(rec, data, sf_count_t(n));
+        recWritten += n;
+        if (recWritten < recLimit) return;
+        const double seconds = double(recWritten) / rate;
+        const std::string line = stringWithFormat(
+            "Audio: the recording %s reached the most a WAV file holds (%llu frames, %d h %02d min %02d s); it ends there",
+            recPath.c_str(), (unsigned long long)recWritten, int(seconds / 3600), int(seconds / 60) % 60, int(seconds) % 60);
+        closeRecording(true);
+        recEndedAtLimit = true;
+        // Said on the main thread: a device renders on its own.
+        RunLoop::main().post([line] { Log::write(line); });
+    }
+
+    // Silence in the file for frames it never saw. Holds the mutex.
+    void writeSilence(uint64_t frames) {
+        static const std::vector<short> zeros(size_t(4096) * kChannels, 0);
+        while (frames > 0 && rec) {
+            const uint64_t n = std::min<uint64_t>(frames, 4096);
+            writeFrames(zeros.data(), n);
+            frames -= n;
+        }
+    }
+
     void writeRecording(const float* out, uint64_t first, int frames) {
         // Holds the mutex.
         if (!rec) return;
@@ -150,8 +183,7 @@ struct Mixer::Impl {
         if (recNext >= end) return;
         if (recNext < first) {
             // Frames the file never saw (cannot happen while the clock renders for it): silence.
-            std::vector<short> zeros(size_t(first - recNext) * 2, 0);
-            sndfile->writefShort(rec, zeros.data(), sf_count_t(first - recNext));
+            writeSilence(first - recNext);
             recNext = first;
         }
         const size_t from = size_t(recNext - first);
@@ -159,7 +191,7 @@ struct Mixer::Impl {
         recBuffer.resize(n * 2);
         for (size_t i = 0; i < n * 2; ++i)
             recBuffer[i] = short(std::lround(std::clamp(out[from * 2 + i], -1.0f, 1.0f) * 32767.0f));
-        sndfile->writefShort(rec, recBuffer.data(), sf_count_t(n));
+        writeFrames(recBuffer.data(), n);
         recNext = end;
     }
 
@@ -520,6 +552,7 @@ bool Mixer::Impl::openRecording(const std::string& path, uint64_t from, std::str
     Impl* d = this;
     std::lock_guard<std::mutex> lock(d->mutex);
     d->closeRecording(true);
+    d->recEndedAtLimit = false;
     SF_INFO info{};
     info.samplerate = d->rate;
     info.channels = kChannels;
@@ -554,6 +587,7 @@ bool Mixer::Impl::openRecording(const std::string& path, uint64_t from, std::str
     }
     d->recStart = from;
     d->recNext = from;
+    d->recWritten = 0;
     // The device already holds frames from `from` on: they come from the history.
     const uint64_t rendered = d->rendered;
     if (from < rendered && d->historyEnd == rendered && !d->history.empty()) {
@@ -577,14 +611,19 @@ bool Mixer::stopRecording(std::string* error) {
     const uint64_t until = frameHeardNow();
     std::lock_guard<std::mutex> lock(d->mutex);
     if (!d->rec) {
-        if (error) *error = "no recording is running";
-        return false;
+        // One that ended at the format's limit was ended all the same.
+        const bool ended = std::exchange(d->recEndedAtLimit, false);
+        if (!ended && error) *error = "no recording is running";
+        return ended;
     }
     if (d->recNext < until) {
         // Heard but not rendered (the manual output before a render): silence.
-        std::vector<short> zeros(size_t(until - d->recNext) * 2, 0);
-        d->sndfile->writefShort(d->rec, zeros.data(), sf_count_t(until - d->recNext));
+        d->writeSilence(until - d->recNext);
         d->recNext = until;
+        if (!d->rec) {
+            d->recEndedAtLimit = false;
+            return true;
+        }
     } else if (d->recNext > until && until >= d->recStart) {
         // Rendered ahead of the listener: the file ends where the listening ended.
         sf_count_t frames = sf_count_t(until - d->recStart);
@@ -592,6 +631,11 @@ bool Mixer::stopRecording(std::string* error) {
     }
     d->closeRecording(true);
     return true;
+}
+
+void Mixer::setRecordingFrameLimit(uint64_t frames) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->recLimit = frames > 0 ? frames : wavFrameLimit(kChannels);
 }
 
 bool Mixer::isRecording() const {
@@ -605,6 +649,8 @@ void Mixer::reset() {
         d->voices.clear();
         d->captured.clear();
         d->closeRecording(true);
+        d->recEndedAtLimit = false;
+        d->recLimit = wavFrameLimit(kChannels);
         d->master = float(std::clamp(Simulator::shared().outputVolume, 0.0, 1.0));
     }
     setSampleRate(kSampleRate);

@@ -97,10 +97,20 @@ public:
     // Writes the output to a WAV file (16-bit PCM, the mixer's rate and channels) from the frame
     // heard now until stopRecording(), which ends it at the frame heard then. False (and why)
     // when the file cannot be written. A second start ends the first recording.
+    // A recording ends by itself, kept and with a log line, at the most frames a WAV file can
+    // count (its sizes are 32-bit: some 6 hours at 44.1 kHz).
     bool startRecording(const std::string& path, std::string* error = nullptr);
-    // Ends the recording; false when none was running. The file is complete on return.
+    // Ends the recording; false when none was running (true when the last one ended at the
+    // limit and was not stopped since). The file is complete on return.
     bool stopRecording(std::string* error = nullptr);
     bool isRecording() const;
+    // The frames of 16-bit PCM a WAV file of `channels` channels holds at most: its RIFF chunk
+    // (the 36 bytes of header after the size field, then the data) counts at most 2^32 - 1 bytes.
+    static constexpr uint64_t wavFrameLimit(int channels) {
+        return (uint64_t(0xFFFFFFFF) - 36) / (uint64_t(channels) * 2);
+    }
+    // Tests: recordings end after `frames` frames in place of the WAV limit (0 restores it).
+    void setRecordingFrameLimit(uint64_t frames);
 
     // Stops every voice, drops captured output and restarts the sample clock (tests).
     void reset();

@@ -131,9 +131,10 @@ bool ImagePicker::answer(const std::string& fileOrCancel, std::string* error) {
         if (cancelled) cancelled();
         return true;
     }
-    ImagePtr image = readPictureUpright(fileOrCancel);
+    std::string why;
+    ImagePtr image = Image::fromPictureFile(fileOrCancel, &why);
     if (!image) {
-        if (error) *error = "cannot read the picture " + fileOrCancel;
+        if (error) *error = "cannot read the picture " + fileOrCancel + ": " + why;
         return false;
     }
     s.open = false;

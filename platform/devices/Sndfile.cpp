@@ -29,7 +29,8 @@ bool load() {
         return false;
     }
     Api a{};
-    const bool all = bind(handle, a.open, "sf_open") && bind(handle, a.openFd, "sf_open_fd") && bind(handle, a.close, "sf_close") &&
+    const bool all = bind(handle, a.openFd, "sf_open_fd") &&
+                     bind(handle, a.openVirtual, "sf_open_virtual") && bind(handle, a.close, "sf_close") &&
                      bind(handle, a.readfFloat, "sf_readf_float") && bind(handle, a.writefShort, "sf_writef_short") &&
                      bind(handle, a.command, "sf_command") && bind(handle, a.strerror, "sf_strerror") &&
                      bind(handle, a.error, "sf_error") && bind(handle, a.errorNumber, "sf_error_number");

@@ -7,8 +7,8 @@
 namespace Sndfile {
 
 struct Api {
-    SNDFILE* (*open)(const char* path, int mode, SF_INFO* info);
     SNDFILE* (*openFd)(int fd, int mode, SF_INFO* info, int closeDesc);
+    SNDFILE* (*openVirtual)(SF_VIRTUAL_IO* io, int mode, SF_INFO* info, void* userData);
     int (*close)(SNDFILE* file);
     sf_count_t (*readfFloat)(SNDFILE* file, float* ptr, sf_count_t frames);
     sf_count_t (*writefShort)(SNDFILE* file, const short* ptr, sf_count_t frames);

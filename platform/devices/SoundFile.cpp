@@ -1,13 +1,11 @@
 #include "platform/devices/SoundFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 #include "platform/devices/Sndfile.h"
@@ -15,9 +13,6 @@
 #include "platform/foundation/Paths.h"
 
 namespace {
-// Longest sound we decode (10 minutes): a corrupt header must not make us allocate gigabytes.
-constexpr sf_count_t kMaxSeconds = 600;
-
 std::mutex gMutex;
 std::map<std::string, std::shared_ptr<const SoundData>> gCache;  // null entries: failed
 std::atomic<int> gTargetRate{44100};
@@ -72,71 +67,105 @@ std::shared_ptr<const SoundData> convert(const std::shared_ptr<const SoundData>&
     return out;
 }
 
-std::shared_ptr<const SoundData> decode(const std::string& file, std::string* error, int rate) {
-    const int kRate = rate > 0 ? validRate(rate) : targetRate();
-    if (file.empty()) {
-        if (error) *error = "no such sound";
-        return nullptr;
-    }
+namespace {
+// libsndfile reads the bytes Files::read gave, never the file itself.
+struct MemoryFile {
+    const std::string* bytes;
+    sf_count_t pos = 0;
+};
+sf_count_t memoryLength(void* user) { return sf_count_t(static_cast<MemoryFile*>(user)->bytes->size()); }
+sf_count_t memorySeek(sf_count_t offset, int whence, void* user) {
+    auto* m = static_cast<MemoryFile*>(user);
+    const sf_count_t size = sf_count_t(m->bytes->size());
+    const sf_count_t base = whence == SEEK_CUR ? m->pos : whence == SEEK_END ? size : 0;
+    // As on a file, a position past the end is allowed (reads there give nothing).
+    if (offset < -base || offset > std::numeric_limits<sf_count_t>::max() - base) return -1;
+    m->pos = base + offset;
+    return m->pos;
+}
+sf_count_t memoryRead(void* ptr, sf_count_t count, void* user) {
+    auto* m = static_cast<MemoryFile*>(user);
+    const sf_count_t left = sf_count_t(m->bytes->size()) - m->pos;
+    const sf_count_t n = std::clamp<sf_count_t>(count, 0, std::max<sf_count_t>(left, 0));
+    if (n > 0) std::memcpy(ptr, m->bytes->data() + m->pos, size_t(n));
+    m->pos += n;
+    return n;
+}
+sf_count_t memoryWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t memoryTell(void* user) { return static_cast<MemoryFile*>(user)->pos; }
+}  // namespace
+
+std::optional<Frames> readFrames(const std::string& file, Mix mix, std::string* error) {
+    auto fail = [error](std::string why) -> std::optional<Frames> {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    if (file.empty()) return fail("no such sound");
     const Sndfile::Api* lib = Sndfile::api();
-    if (!lib) {
-        if (error) *error = "no sound decoder";
-        return nullptr;
-    }
-    // Opened without blocking and checked: a FIFO or a device named as a sound is refused at
-    // once instead of holding the program.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        if (error) *error = std::strerror(errno);
-        return nullptr;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        if (error) *error = "not a regular file";
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!lib) return fail("no sound decoder");
+    std::string why;
+    const std::optional<std::string> bytes = Files::read(file, kMaxFileBytes, &why);
+    if (!bytes) return fail(why);
+    MemoryFile memory{&*bytes};
+    SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
     SF_INFO info{};
-    SNDFILE* sf = lib->openFd(fd, SFM_READ, &info, SF_TRUE);
+    SNDFILE* sf = lib->openVirtual(&io, SFM_READ, &info, &memory);
     if (!sf) {
-        if (error) *error = lib->strerror(nullptr);
-        return nullptr;
+        std::string detail = lib->strerror(nullptr);
+        if (!detail.empty() && detail.back() == '.') detail.pop_back();
+        return fail(bytes->empty() ? "an empty file" : "not a sound this program reads (" + detail + ")");
     }
     if (info.channels < 1 || info.channels > 64 || info.samplerate < 1000 || info.samplerate > 384000) {
         lib->close(sf);
-        if (error) *error = "unsupported channel count or sample rate";
-        return nullptr;
+        return fail("unsupported channel count or sample rate");
     }
-    std::vector<float> in;
-    std::vector<float> chunk(size_t(4096) * info.channels);
-    sf_count_t total = 0;
-    for (;;) {
-        sf_count_t n = lib->readfFloat(sf, chunk.data(), 4096);
+    const size_t channels = size_t(info.channels);
+    const size_t limit = std::min(size_t(kMaxSeconds) * size_t(info.samplerate), kMaxSamples / std::max<size_t>(channels, 2));
+    Frames out;
+    out.channels = mix == Mix::Mono ? 1 : 2;
+    out.rate = info.samplerate;
+    constexpr size_t kChunk = 4096;
+    std::vector<float> chunk(kChunk * channels);
+    // Room grows as frames come: a header may claim far more than the file holds.
+    out.samples.resize(std::min({limit, size_t(1) << 20, info.frames > 0 ? size_t(info.frames) : limit}) * size_t(out.channels));
+    size_t total = 0;
+    while (total < limit) {
+        const sf_count_t n = lib->readfFloat(sf, chunk.data(), sf_count_t(std::min(kChunk, limit - total)));
         if (n <= 0) break;
-        total += n;
-        if (total > kMaxSeconds * info.samplerate + 4096) break;
-        in.insert(in.end(), chunk.begin(), chunk.begin() + n * info.channels);
+        if ((total + size_t(n)) * size_t(out.channels) > out.samples.size())
+            out.samples.resize(std::min(limit, std::max(total + size_t(n), 2 * total)) * size_t(out.channels));
+        float* o = out.samples.data() + total * size_t(out.channels);
+        for (size_t i = 0; i < size_t(n); ++i) {
+            const float* f = &chunk[i * channels];
+            if (mix == Mix::Mono) {
+                double sum = 0;
+                for (size_t c = 0; c < channels; ++c) sum += f[c];
+                o[i] = float(sum / double(channels));
+            } else {
+                o[2 * i] = f[0];
+                o[2 * i + 1] = channels > 1 ? f[1] : f[0];
+            }
+        }
+        total += size_t(n);
     }
-    int err = lib->error(sf);
+    out.samples.resize(total * size_t(out.channels));
+    const int err = lib->error(sf);
     lib->close(sf);
-    size_t frames = in.size() / size_t(info.channels);
-    if (frames == 0) {
-        if (error) *error = err ? lib->errorNumber(err) : "no audio frames";
-        return nullptr;
-    }
-    // To stereo: mono is doubled, more than two channels keep the first two.
-    std::vector<float> stereo(frames * 2);
-    for (size_t i = 0; i < frames; ++i) {
-        const float* f = &in[i * size_t(info.channels)];
-        stereo[2 * i] = f[0];
-        stereo[2 * i + 1] = info.channels > 1 ? f[1] : f[0];
-    }
+    if (out.samples.empty()) return fail(err ? lib->errorNumber(err) : "no audio frames");
+    for (float& v : out.samples)
+        if (!std::isfinite(v)) v = 0;
+    return out;
+}
+
+std::shared_ptr<const SoundData> decode(const std::string& file, std::string* error, int rate) {
+    const int kRate = rate > 0 ? validRate(rate) : targetRate();
+    std::optional<Frames> stereo = readFrames(file, Mix::Stereo, error);
+    if (!stereo) return nullptr;
     auto out = std::make_shared<SoundData>();
     out->rate = kRate;
-    out->samples = resample(stereo, info.samplerate, kRate);
-    for (float& s : out->samples)
-        if (!std::isfinite(s)) s = 0;
+    out->samples = resample(stereo->samples, stereo->rate, kRate);
+    for (float& v : out->samples)
+        if (!std::isfinite(v)) v = 0;
     return out;
 }
 

@@ -116,25 +116,32 @@ bool makeDirectories(const std::string& path) {
     return isDirectory(path);
 }
 
-std::optional<std::string> read(const std::string& path, size_t maxBytes) {
+std::optional<std::string> read(const std::string& path, size_t maxBytes, std::string* why) {
+    auto refuse = [why](std::string reason) -> std::optional<std::string> {
+        if (why) *why = std::move(reason);
+        return std::nullopt;
+    };
     // Without O_NONBLOCK a FIFO would hold the open until a writer came.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return refuse(errno == ENOENT ? "no such file" : std::strerror(errno));
     struct stat st;
     if (::fstat(fd, &st) != 0) {
+        const int err = errno;
         ::close(fd);
-        return std::nullopt;
+        return refuse(std::strerror(err));
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         if (!S_ISDIR(st.st_mode)) Log::write("Not reading " + path + ": not a regular file");
-        return std::nullopt;
+        return refuse(S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file");
     }
-    if ((unsigned long long)st.st_size > maxBytes) {
+    auto tooLarge = [&](unsigned long long bytes) {
         ::close(fd);
-        Log::printf("Not reading %s: %lld bytes, more than %zu", path.c_str(), (long long)st.st_size, maxBytes);
-        return std::nullopt;
-    }
+        const std::string reason = "too large: " + std::to_string(bytes) + " bytes, more than " + std::to_string(maxBytes);
+        Log::write("Not reading " + path + ": " + reason);
+        return refuse(reason);
+    };
+    if ((unsigned long long)st.st_size > maxBytes) return tooLarge((unsigned long long)st.st_size);
     std::string out;
     if (st.st_size > 0) out.reserve((size_t)st.st_size);
     char buf[65536];
@@ -142,16 +149,13 @@ std::optional<std::string> read(const std::string& path, size_t maxBytes) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
+            const int err = errno;
             ::close(fd);
-            return std::nullopt;
+            return refuse(std::strerror(err));
         }
         if (n == 0) break;
         // A file still growing while it is read is held to the cap as well.
-        if (out.size() + (size_t)n > maxBytes) {
-            ::close(fd);
-            Log::printf("Not reading %s: more than %zu bytes", path.c_str(), maxBytes);
-            return std::nullopt;
-        }
+        if (out.size() + (size_t)n > maxBytes) return tooLarge(out.size() + (size_t)n);
         out.append(buf, (size_t)n);
     }
     ::close(fd);

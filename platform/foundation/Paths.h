@@ -34,8 +34,9 @@ bool makeDirectories(const std::string& path);
 inline constexpr size_t kDefaultReadCap = size_t(256) << 20;
 // The whole file, bytes. Nothing when it is missing or cannot be opened, and (with a log line)
 // when it is not a regular file once opened (a FIFO, a device, a folder; opened without
-// blocking and checked by fstat, so nothing stalls) or holds more than `maxBytes`.
-std::optional<std::string> read(const std::string& path, size_t maxBytes = kDefaultReadCap);
+// blocking and checked by fstat, so nothing stalls) or holds more than `maxBytes`. *why, when
+// given, tells a person what was wrong ("not a regular file", "too large: ...").
+std::optional<std::string> read(const std::string& path, size_t maxBytes = kDefaultReadCap, std::string* why = nullptr);
 // A temporary in the same folder (".NAME.tmp-XXXXXX"), synced, then renamed over `path`. On a
 // failure the old file stays as it was and the temporary is removed; errno tells why. A new
 // file gets the mode every desktop program's new files get (0666 less the umask); a replaced

@@ -94,15 +94,18 @@ bool isPng(const char* data, qint64 size) {
 }
 
 // Decodes `bytes`: a PNG by Qt's own PNG reader, named so that no image-format plugin is loaded
-// to guess; other formats as Qt detects them.
-QImage decode(const QByteArray& bytes) {
+// to guess; other formats as Qt detects them. `upright` applies the EXIF orientation.
+QImage decode(const QByteArray& bytes, bool upright = false, QString* why = nullptr) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     const bool png = isPng(bytes.constData(), bytes.size());
     QImageReader reader(&buffer, png ? QByteArray("png") : QByteArray());
     if (png) reader.setAutoDetectImageFormat(false);  // known by its signature
-    return reader.read();
+    reader.setAutoTransform(upright);
+    QImage image = reader.read();
+    if (image.isNull() && why) *why = reader.errorString();
+    return image;
 }
 
 std::vector<uint8_t> encode(const QImage& img, const char* format, int quality) {
@@ -144,17 +147,34 @@ Image::Image(std::shared_ptr<Impl> impl) : mImpl(std::move(impl)) {}
 Image::~Image() = default;
 
 ImagePtr Image::fromFile(const std::string& path, double scale) {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) {
-        Log::printf("Image: cannot open %s", path.c_str());
+    std::string why;
+    const std::optional<std::string> bytes = Files::read(path, kMaxFileBytes, &why);
+    if (!bytes) {
+        Log::printf("Image: cannot open %s (%s)", path.c_str(), why.c_str());
         return nullptr;
     }
-    QImage img = decode(f.readAll());
+    QImage img = decode(QByteArray::fromRawData(bytes->data(), qsizetype(bytes->size())));
     if (img.isNull()) {
         Log::printf("Image: cannot decode %s", path.c_str());
         return nullptr;
     }
     return make(std::move(img), scale);
+}
+
+ImagePtr Image::fromPictureFile(const std::string& path, std::string* why) {
+    std::string reason;
+    QImage img;
+    if (const std::optional<std::string> bytes = Files::read(path, kMaxFileBytes, &reason)) {
+        QString error;
+        img = decode(QByteArray::fromRawData(bytes->data(), qsizetype(bytes->size())), true, &error);
+        if (img.isNull()) reason = bytes->empty() ? "an empty file" : "not a picture this program reads (" + error.toStdString() + ")";
+    }
+    if (img.isNull()) {
+        Log::printf("Image: cannot read the picture %s (%s)", path.c_str(), reason.c_str());
+        if (why) *why = reason;
+        return nullptr;
+    }
+    return make(std::move(img), 1.0);
 }
 
 ImagePtr Image::fromBundle(const std::string& fileName, double scale) {

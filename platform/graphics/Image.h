@@ -20,7 +20,12 @@ public:
 
     // Decoding (PNG, JPEG and the other formats Qt reads). Missing or corrupt input gives
     // nullptr and a log line.
+    // Files are read whole through Files::read: regular files of at most kMaxFileBytes.
     static ImagePtr fromFile(const std::string& path, double scale = 1.0);
+    // A picture a person chose (a photo, a picture for the cameras): decoded upright, its EXIF
+    // orientation applied, at scale 1. nullptr, a log line and why in *why when it cannot be read.
+    static ImagePtr fromPictureFile(const std::string& path, std::string* why = nullptr);
+    static constexpr size_t kMaxFileBytes = size_t(64) << 20;
     static ImagePtr fromData(const std::vector<uint8_t>& bytes, double scale = 1.0);
     static ImagePtr fromData(const std::string& bytes, double scale = 1.0);
     // The bundle file `fileName` ("button_menu_2x.png", or "folder/name.png") decoded at `scale`,

@@ -188,6 +188,14 @@ int runHeadless(const HostConfig& config, DelegateFactory factory, std::istream&
     std::istream* script = &in;
     std::string name = "stdin";
     if (config.script != "-") {
+        // A script is a file or a FIFO someone writes into: a folder would run nothing, and a
+        // device such as /dev/zero would never end.
+        struct stat st;
+        if (::stat(config.script.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+            err << "tallyrig: the script " << config.script
+                << " is not a file: give a regular file, a FIFO, or - for standard input\n";
+            return 1;
+        }
         file.open(config.script);
         if (!file) {
             err << "tallyrig: cannot read the script " << Log::escaped(config.script) << "\n";

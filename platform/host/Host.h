@@ -58,8 +58,9 @@ inline constexpr int kExitHomeInUse = 3;
 std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory factory, std::string* error = nullptr,
                                     int* status = nullptr);
 
-// Headless: launches, runs the script (config.script: a file or "-" for `in`), terminates.
-// Returns the exit status (0 success, 1 a failed command, 2 setup failure, 3 the home in use).
+// Headless: launches, runs the script (config.script: a regular file, a FIFO, or "-" for `in`),
+// terminates. Returns the exit status (0 success, 1 a failed command or a script of another
+// kind, such as a folder or a device, 2 setup failure, 3 the home in use).
 int runHeadless(const HostConfig& config, DelegateFactory factory, std::istream& in, std::ostream& out,
                 std::ostream& err);
 

@@ -191,7 +191,8 @@ Options:
                    then draws D / Z points per inch
   --ads            let ads load a local house banner (by default no ad ever loads)
   --headless       run without a window on a manual clock; needs --script
-  --script FILE    the commands to run headless, one a line; - reads standard input
+  --script FILE    the commands to run headless, one a line (a file or a FIFO); - reads
+                   standard input
   --clock SECONDS  headless: the clock starts at this date, in seconds since 1970
                    (default 1767268800, 2026-01-01 12:00 UTC), to relaunch on a home "later"
   -h, --help       show this text
@@ -208,11 +209,11 @@ Keys (also in the simulator panel):
 Other keys type text into the focused field.
 
 Script commands (headless; # starts a comment line):
-  wait S                     let S seconds pass on the clock
+  wait S                     let S seconds pass on the clock (at most a year: 31536000)
   tap X Y                    touch down and up at window point X Y (0.05 s apart)
   tap-view NAME              tap the centre of the first visible view whose class is NAME,
                              whose tag is #N, whose image is img=NAME or whose text is "TEXT"
-  drag X1 Y1 X2 Y2 S         touch down, move in steps over S seconds, lift
+  drag X1 Y1 X2 Y2 S         touch down, move in steps over S seconds (at most a year), lift
   pinch X Y SCALE S          two fingers 100 points apart either side of X Y move to SCALE
                              times that distance (below 1: closer) over S seconds, lift
   wheel X Y DY [ctrl]        turn the mouse wheel DY notches over X Y; toward you (DY above 0)
@@ -236,11 +237,11 @@ Script commands (headless; # starts a comment line):
                              1 denied, 2 network, 3 no heading)
   place TEXT                 the place name the reverse geocoder answers (none until set)
   mic DB                     sound level at the microphone
-  mic-wav FILE               the microphone hears this WAV file (looped)
+  mic-wav FILE               the microphone hears this sound file (looped; at most 128 MiB)
   mic-absent                 the device has no microphone
   camera FILE|testcard|none|denied
                              what the simulated cameras show (picture screens opened later)
-  pick-photo FILE|cancel     answers the open image picker
+  pick-photo FILE|cancel     answers the open image picker (pictures: at most 64 MiB)
   interruption began|ended   the audio session is interrupted / given back
   volume V                   system output volume 0..1
   background | foreground | terminate
@@ -249,6 +250,9 @@ Script commands (headless; # starts a comment line):
   screenshot FILE.png        the screen at pixel size
   log                        sounds, URLs, notifications and torch changes so far, with times
   record FILE.wav | record off   the sound output from now on as 16-bit WAV, until off
+                             (or until the most a WAV file holds, some 6 hours)
+Numbers are finite; durations are 0 to a year. A UTF-8 byte-order mark before the first
+line and CR LF line ends are read as plain line ends.
 An unknown or failed command stops the run with exit status 1.
 
 One program runs on a home at a time: a second start on a home in use says so and ends (its

@@ -1,6 +1,7 @@
 // The windowed program: the device's screen (ScreenWindow) and the simulator panel.
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -142,7 +143,7 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
                                                               "Pictures (*.jpg *.jpeg *.png *.bmp *.webp);;All files (*)");
             std::string why;
             if (file.isEmpty() || !ImagePicker::answer(file.toStdString(), &why)) {
-                if (!why.empty()) Log::write("Host: " + why);
+                if (!why.empty()) QMessageBox::warning(nullptr, "Choose a photo", QString::fromStdString(why));
                 ImagePicker::answer("cancel", nullptr);
             }
         });

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <istream>
@@ -30,8 +31,14 @@ namespace {
 // Time between touch down and up of a tap, and between the moves of a drag.
 constexpr double kTapDuration = 0.05;
 constexpr double kDragStep = 1.0 / 60;
-// The longest wait a script can mean: a year of clock time (a longer one would run for hours).
-constexpr double kMaxWait = 365.0 * 24 * 3600;
+// The moves of one drag or pinch at most (a minute's at the step above): a longer gesture
+// moves less often, so even one lasting a year ends soon.
+constexpr int kMaxMoves = 3600;
+
+// The moves a gesture of `seconds` makes: one a step, at least one, at most kMaxMoves.
+int movesFor(double seconds) {
+    return static_cast<int>(std::clamp(std::ceil(seconds / kDragStep - 1e-9), 1.0, double(kMaxMoves)));
+}
 
 // An output file is written only where nothing is or a regular file is: never into a FIFO or a
 // device, never through a link. "" when it may be written, else why not.
@@ -185,9 +192,8 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
     Window* w = window();
     auto needWindow = [&]() { return w != nullptr; };
 
+    // Durations and the other numbers come bounded from the parser.
     if (n == "wait") {
-        if (v[0] < 0) return fail("cannot wait a negative time");
-        if (!(v[0] <= kMaxWait)) return fail("cannot wait more than a year of clock time (31536000 s)");
         settleBackgroundWork();
         loop.runFor(v[0]);
         settleBackgroundWork();
@@ -209,9 +215,8 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
         ++mTouchId;
     } else if (n == "drag") {
         if (!needWindow()) return fail("no window");
-        double seconds = v[4];
-        if (seconds < 0) return fail("the duration cannot be negative");
-        int steps = std::max(1, static_cast<int>(std::ceil(seconds / kDragStep - 1e-9)));
+        const double seconds = v[4];
+        const int steps = movesFor(seconds);
         touch(static_cast<int>(TouchPhase::Began), v[0], v[1]);
         for (int i = 1; i <= steps; ++i) {
             loop.runFor(seconds / steps);
@@ -224,11 +229,9 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
         // Two fingers either side of X Y, moving apart (SCALE above 1) or together in steps.
         if (!needWindow()) return fail("no window");
         const double scale = v[2], seconds = v[3];
-        if (!(scale > 0)) return fail("the scale must be above 0");
-        if (seconds < 0) return fail("the duration cannot be negative");
         const int a = mTouchId, b = mTouchId + 1;
         mTouchId += 2;
-        const int steps = std::max(1, static_cast<int>(std::ceil(seconds / kDragStep - 1e-9)));
+        const int steps = movesFor(seconds);
         touch(static_cast<int>(TouchPhase::Began), v[0] - kPinchSpan / 2, v[1], a);
         touch(static_cast<int>(TouchPhase::Began), v[0] + kPinchSpan / 2, v[1], b);
         double half = kPinchSpan / 2;
@@ -311,16 +314,11 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
         sim.micSimulated = true;
         sim.changed("mic");
     } else if (n == "mic-wav") {
-        if (!Files::exists(c.text)) return fail("no such file: " + c.text);
-        sim.micWavFile = c.text;
-        sim.micAvailable = true;
-        sim.micSimulated = true;
-        sim.changed("mic");
+        std::string why;
+        if (!SimulatorControls::shared().setMicFile(c.text, &why)) return fail(why);
     } else if (n == "camera") {
-        if (c.text != "testcard" && c.text != "none" && c.text != "denied" && !Files::exists(c.text))
-            return fail("no such file: " + c.text);
-        sim.camera = c.text;
-        sim.changed("camera");
+        std::string why;
+        if (!SimulatorControls::shared().setCamera(c.text, &why)) return fail(why);
     } else if (n == "pick-photo") {
         std::string why;
         if (!ImagePicker::answer(c.text, &why)) return fail(why);
@@ -369,11 +367,45 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
     return true;
 }
 
+namespace {
+// Reads one line of at most `max` bytes into *line, without its end: "\n", or "\r\n" (a CR
+// before the end belongs to the end, never to a command's text). False at the end of the input;
+// *tooLong when the line went on past `max` (the rest is not read: an endless input ends here).
+bool readLine(std::istream& in, std::string* line, size_t max, bool* tooLong) {
+    line->clear();
+    *tooLong = false;
+    std::streambuf* buf = in.rdbuf();
+    if (!buf) return false;
+    bool any = false;
+    for (;;) {
+        const int c = buf->sbumpc();
+        if (c == std::char_traits<char>::eof()) break;
+        any = true;
+        if (c == '\n') break;
+        if (line->size() >= max) {
+            *tooLong = true;
+            return true;
+        }
+        line->push_back(static_cast<char>(c));
+    }
+    if (!line->empty() && line->back() == '\r') line->pop_back();
+    return any;
+}
+}  // namespace
+
 int ScriptDriver::runScript(std::istream& in, std::ostream& out, std::ostream& err, const std::string& name) {
     std::string line;
     int number = 0;
-    while (std::getline(in, line)) {
+    bool tooLong = false;
+    while (readLine(in, &line, kMaxLineBytes, &tooLong)) {
         ++number;
+        if (tooLong) {
+            err << name << ":" << number << ": the line is longer than " << kMaxLineBytes << " bytes\n";
+            err.flush();
+            return 1;
+        }
+        // A byte-order mark that an editor put before the first command.
+        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
         std::string output;
         bool ok = run(line, &output);
         if (!ok) {

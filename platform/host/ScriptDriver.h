@@ -2,6 +2,7 @@
 // Runs script commands against the running program (the key window, the simulator, the
 // application's lifecycle) on the main run loop's clock. Used by the headless program and,
 // in-process, by screen tests.
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -18,10 +19,12 @@ public:
     // lines succeed and do nothing. After the command the run loop runs its pending work.
     bool run(const std::string& line, std::string* output = nullptr);
 
-    // Runs every line of `in`, writing command output to `out`. Stops at the first failure,
-    // writing "<name>:<line>: <reason>" to `err`, and returns 1; returns 0 when every line
-    // succeeded or `terminate` ended the run.
+    // Runs every line of `in`, writing command output to `out`. Lines end in "\n" or "\r\n"; a
+    // UTF-8 byte-order mark before the first is skipped. Stops at the first failure (or a line
+    // longer than kMaxLineBytes), writing "<name>:<line>: <reason>" to `err`, and returns 1;
+    // returns 0 when every line succeeded or `terminate` ended the run.
     int runScript(std::istream& in, std::ostream& out, std::ostream& err, const std::string& name = "script");
+    static constexpr size_t kMaxLineBytes = size_t(1) << 20;
 
     // True once `terminate` ran: later commands fail.
     bool terminated() const { return mTerminated; }

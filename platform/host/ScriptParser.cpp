@@ -9,10 +9,14 @@
 
 namespace {
 
-// N: a number; W: one word; O: one word that may be left out (last only); R: the rest of the
-// line (required, a surrounding pair of double quotes is removed so leading or trailing spaces
-// can be given); Q: the rest of the line as written, quotes kept (tap-view tells "text" from a
-// class name by them).
+// Numbers, each finite and within the bounds of its kind (so no command runs without end or
+// hands absurd values on): S a duration, 0 to a year of clock time (a longer one would run for
+// hours); X a coordinate in window points; F a pinch's scale factor; D mouse-wheel notches;
+// L a sound level in dB; N any other number (sensor values, however large, and codes: each
+// command checks its own range). W: one word; O: one word that may be left out (last only); R: the rest of the line
+// (required, a surrounding pair of double quotes is removed so leading or trailing spaces can be
+// given); Q: the rest of the line as written, quotes kept (tap-view tells "text" from a class
+// name by them).
 struct CommandSpec {
     const char* name;
     const char* args;
@@ -20,12 +24,12 @@ struct CommandSpec {
 };
 
 const CommandSpec kCommands[] = {
-    {"wait", "N", "wait S"},
-    {"tap", "NN", "tap X Y"},
+    {"wait", "S", "wait S"},
+    {"tap", "XX", "tap X Y"},
     {"tap-view", "Q", "tap-view NAME"},
-    {"drag", "NNNNN", "drag X1 Y1 X2 Y2 S"},
-    {"pinch", "NNNN", "pinch X Y SCALE S"},
-    {"wheel", "NNNO", "wheel X Y DY [ctrl]"},
+    {"drag", "XXXXS", "drag X1 Y1 X2 Y2 S"},
+    {"pinch", "XXFS", "pinch X Y SCALE S"},
+    {"wheel", "XXDO", "wheel X Y DY [ctrl]"},
     {"type", "R", "type TEXT"},
     {"key", "W", "key NAME"},
     {"orientation", "N", "orientation N"},
@@ -39,7 +43,7 @@ const CommandSpec kCommands[] = {
     {"location-auth", "N", "location-auth N"},
     {"location-error", "N", "location-error CODE"},
     {"place", "R", "place TEXT"},
-    {"mic", "N", "mic DB"},
+    {"mic", "L", "mic DB"},
     {"mic-wav", "R", "mic-wav FILE"},
     {"mic-absent", "", "mic-absent"},
     {"camera", "R", "camera FILE|testcard|none|denied"},
@@ -55,6 +59,28 @@ const CommandSpec kCommands[] = {
     {"log", "", "log"},
     {"record", "R", "record FILE.wav | record off"},
 };
+
+bool isNumberKind(char kind) { return kind != 'W' && kind != 'O'; }
+
+// "" when `v` is within the bounds of its kind, else why not.
+std::string outOfBounds(char kind, double v) {
+    switch (kind) {
+    case 'S':
+        if (v < 0) return "the duration cannot be negative";
+        if (v > kMaxScriptSeconds) return "the duration cannot be more than a year of clock time (31536000 s)";
+        return "";
+    case 'X':
+        return std::fabs(v) <= kMaxScriptCoordinate ? "" : "a coordinate is -100000 to 100000 points";
+    case 'F':
+        return v > 0 && v <= kMaxScriptScale ? "" : "the scale is above 0 and at most 1000";
+    case 'D':
+        return std::fabs(v) <= kMaxScriptNotches ? "" : "the wheel turns -1000 to 1000 notches";
+    case 'L':
+        return std::fabs(v) <= kMaxScriptDecibels ? "" : "the level is -200 to 200 dB";
+    default:
+        return "";  // finite is enough: the instruments are made to show even huge readings
+    }
+}
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -131,11 +157,13 @@ ScriptParse parseScriptLine(const std::string& rawLine, ScriptCommand* out, std:
                          std::to_string(args.size()) + " argument" + (args.size() == 1 ? "" : "s") + ", not " +
                          std::to_string(w.size()));
         for (size_t i = 0; i < w.size(); ++i) {
-            if (args[i] == 'W' || args[i] == 'O') {
+            if (!isNumberKind(args[i])) {
                 cmd.text = w[i];
             } else {
                 double v = 0;
-                if (!toNumber(w[i], &v)) return usage("\"" + w[i] + "\" is not a number");
+                if (!toNumber(w[i], &v) || !std::isfinite(v)) return usage("\"" + w[i] + "\" is not a number");
+                const std::string why = outOfBounds(args[i], v);
+                if (!why.empty()) return usage("\"" + w[i] + "\": " + why);
                 cmd.numbers.push_back(v);
             }
         }

@@ -12,6 +12,7 @@
 #include "platform/devices/Torch.h"
 #include "platform/foundation/NumberFormat.h"
 #include "platform/foundation/Paths.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -176,14 +177,32 @@ void SimulatorControls::setMicLevel(double decibels) {
     sim.changed("mic");
 }
 
-bool SimulatorControls::setMicFile(const std::string& path) {
-    if (path.empty() || !Files::exists(path)) return false;
+bool SimulatorControls::setMicFile(const std::string& path, std::string* why) {
+    std::string error;
+    if (!SimulatedMicrophone::loadFile(path, &error)) {
+        if (why) *why = "cannot hear " + path + ": " + error;
+        return false;
+    }
     mMicFile = path;
     Simulator& sim = Simulator::shared();
     sim.micWavFile = path;
     sim.micAvailable = true;
     sim.micSimulated = true;
     sim.changed("mic");
+    return true;
+}
+
+bool SimulatorControls::setCamera(const std::string& source, std::string* why) {
+    if (source != "testcard" && source != "none" && source != "denied") {
+        std::string error;
+        if (!Image::fromPictureFile(source, &error)) {
+            if (why) *why = "cannot show " + source + ": " + error;
+            return false;
+        }
+    }
+    Simulator& sim = Simulator::shared();
+    sim.camera = source;
+    sim.changed("camera");
     return true;
 }
 

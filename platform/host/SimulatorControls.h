@@ -39,8 +39,12 @@ public:
     MicInput micSource() const;
     // The level slider (dB): the microphone hears it from now on.
     void setMicLevel(double decibels);
-    // A sound file, looped: false (and nothing changes) when it does not exist.
-    bool setMicFile(const std::string& path);
+    // A sound file, looped: false (nothing changes, and why in *why) when it cannot be read
+    // and decoded as a sound (missing, not a regular file, too large, not a sound).
+    bool setMicFile(const std::string& path, std::string* why = nullptr);
+    // What the simulated cameras show: "testcard", "none", "denied" or a picture file, which
+    // must read as a picture (else false, nothing changes, and why in *why).
+    bool setCamera(const std::string& source, std::string* why = nullptr);
 
     // Named actions of the window's keys ("tilt-left", "flat", "orientation-3", "background", ...);
     // false for an unknown action.

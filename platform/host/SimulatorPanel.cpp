@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -311,13 +312,13 @@ SimulatorPanel::SimulatorPanel() {
     mCamera->setObjectName("cameras");
     mCamera->addItems({"Webcam", "Test card", "Picture…", "None", "Access refused"});
     QObject::connect(mCamera, &QComboBox::activated, this, [this](int i) {
-        Simulator& s = Simulator::shared();
         if (i == kWebcam) {
             CaptureSession::setBackendChoice(CameraBackendChoice::Automatic);
             refreshFeeds({"Camera"});
             return;
         }
         CaptureSession::setBackendChoice(CameraBackendChoice::Simulated);
+        std::string source = i == kTestCard ? "testcard" : i == kNoCamera ? "none" : "denied";
         if (i == kPicture) {
             const QString file = QFileDialog::getOpenFileName(this, "Picture for the cameras", QString(),
                                                               "Pictures (*.jpg *.jpeg *.png);;All files (*)");
@@ -325,11 +326,13 @@ SimulatorPanel::SimulatorPanel() {
                 refreshFeeds({"Camera"});
                 return;
             }
-            s.camera = file.toStdString();
-        } else {
-            s.camera = i == kTestCard ? "testcard" : i == kNoCamera ? "none" : "denied";
+            source = file.toStdString();
         }
-        s.changed("camera");
+        std::string why;
+        if (!SimulatorControls::shared().setCamera(source, &why)) {
+            QMessageBox::warning(this, "Camera", QString::fromStdString(why));
+            refreshFeeds({"Camera"});
+        }
     });
     cf->addRow("Cameras", mCamera);
     mCameraNote = new QLabel;
@@ -484,6 +487,8 @@ void SimulatorPanel::refreshControls() {
 void SimulatorPanel::chooseWav() {
     const QString file = QFileDialog::getOpenFileName(this, "Sound file for the microphone", QString(),
                                                       "Sound files (*.wav *.flac *.ogg *.aiff *.mp3);;All files (*)");
-    if (!file.isEmpty()) SimulatorControls::shared().setMicFile(file.toStdString());
+    std::string why;
+    if (!file.isEmpty() && !SimulatorControls::shared().setMicFile(file.toStdString(), &why))
+        QMessageBox::warning(this, "Microphone", QString::fromStdString(why));
     refreshFeeds({"Microphone"});
 }

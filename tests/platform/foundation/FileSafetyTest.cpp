@@ -44,6 +44,9 @@ TEST_P(StandInRead, EveryReaderRefusesAtOnce) {
     EXPECT_FALSE(Files::isRegularFile(path));
     EXPECT_FALSE(Files::read(path));
     EXPECT_TRUE(logged("not a regular file"));
+    std::string why;
+    EXPECT_FALSE(Files::read(path, Files::kDefaultReadCap, &why));
+    EXPECT_EQ(why, "not a regular file");  // for the person who chose it
     EXPECT_FALSE(PropertyList::read(path));
     EXPECT_FALSE(KeyedUnarchiver::fromFile(path));
     EXPECT_EQ(KeyedUnarchiver::unarchiveObjectWithFile(path), nullptr);
@@ -70,8 +73,12 @@ TEST_F(FileSafety, AFileAboveTheReadersCapIsRefused) {
     const long long size = Files::size(path);
     EXPECT_TRUE(Files::read(path, size_t(size)));
     Log::clear();
-    EXPECT_FALSE(Files::read(path, size_t(size) - 1));
+    std::string why;
+    EXPECT_FALSE(Files::read(path, size_t(size) - 1, &why));
     EXPECT_TRUE(logged("more than"));
+    EXPECT_EQ(why, "too large: " + std::to_string(size) + " bytes, more than " + std::to_string(size - 1));
+    EXPECT_FALSE(Files::read(dir.file("missing"), 10, &why));
+    EXPECT_EQ(why, "no such file");
     EXPECT_FALSE(PropertyList::read(path, 1000));
     EXPECT_TRUE(PropertyList::read(path));
 }

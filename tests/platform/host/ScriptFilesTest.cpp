@@ -1,13 +1,17 @@
 // The script commands that write files (screenshot, record) and wait: a file is written as a new
 // regular file through a temporary and a rename, only where nothing or a regular file is; a
-// FIFO, a device, a link or a folder there is left alone and the command fails. A wait longer
-// than a script can mean is refused.
+// FIFO, a device, a link or a folder there is left alone and the command fails. A wait or a
+// gesture longer than a script can mean is refused, and a recording ends at what a WAV file
+// can count. Scripts themselves: files or FIFOs, a byte-order mark and CR line ends read as a
+// person means them, and an endless line ends the run.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/devices/Mixer.h"
+#include "platform/devices/Simulator.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -131,6 +135,70 @@ TEST_F(ScriptFiles, AWaitBeyondAYearIsRefusedAsNaNIs) {
     EXPECT_EQ(RunLoop::main().now(), before + 86400);
 }
 
+// A gesture of up to a year ends, in a bounded number of moves; a longer one is refused.
+TEST_F(ScriptFiles, AGestureLastingAYearEndsAndALongerOneIsRefused) {
+    const double before = RunLoop::main().now();
+    EXPECT_TRUE(run("drag 10 100 20 100 31536000").first);
+    EXPECT_TRUE(run("pinch 187 300 2 31536000").first);
+    EXPECT_DOUBLE_EQ(RunLoop::main().now(), before + 2 * 31536000.0);
+    const auto [ok, message] = run("drag 10 100 20 100 1e19");
+    EXPECT_FALSE(ok);
+    EXPECT_NE(message.find("more than a year"), std::string::npos) << message;
+    EXPECT_DOUBLE_EQ(RunLoop::main().now(), before + 2 * 31536000.0);
+}
+
+namespace {
+// The frames of a 16-bit stereo WAV file of 44 header bytes, as its header counts them (-1
+// when its two sizes disagree with each other or with the file).
+long long wavFrames(const std::string& path) {
+    const std::string bytes = testsupport::readFile(path);
+    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(36, 4, "data") != 0) return -1;
+    auto le32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(bytes[at + size_t(i)]);
+        return v;
+    };
+    const uint32_t riff = le32(4), data = le32(40);
+    if (riff != bytes.size() - 8 || data != bytes.size() - 44) return -1;
+    return data / 4;
+}
+}  // namespace
+
+// The WAV header counts the data in 32 bits after 36 bytes of its own: the limit is the last
+// whole frame that fits, and the file the program writes has exactly that header.
+TEST_F(ScriptFiles, TheRecordingLimitIsTheLastFrameAWavHeaderCanCount) {
+    constexpr uint64_t limit = Mixer::wavFrameLimit(2);
+    EXPECT_EQ(limit, 1073741814u);
+    EXPECT_LE(36 + limit * 4, 0xFFFFFFFFull);
+    EXPECT_GT(36 + (limit + 1) * 4, 0xFFFFFFFFull);
+    const std::string sound = out.file("short.wav");
+    EXPECT_TRUE(run("record " + sound).first);
+    EXPECT_TRUE(run("wait 0.5").first);
+    EXPECT_TRUE(run("record off").first);
+    const long long frames = wavFrames(sound);
+    ASSERT_GT(frames, 0);
+    EXPECT_EQ(Files::size(sound), 44 + frames * 4);
+}
+
+// At the limit the recording ends by itself: the file is kept whole with the frames counted
+// right, a line says so, and `record off` afterwards has nothing left to do but succeeds.
+TEST_F(ScriptFiles, ARecordingEndsAtTheLimitWithAMessage) {
+    Mixer::shared().setRecordingFrameLimit(10000);
+    const std::string sound = out.file("long.wav");
+    Log::clear();
+    EXPECT_TRUE(run("record " + sound).first);
+    EXPECT_TRUE(run("wait 2").first);
+    EXPECT_FALSE(Mixer::shared().isRecording());
+    EXPECT_EQ(wavFrames(sound), 10000);
+    EXPECT_EQ(Files::size(sound), 44 + 10000 * 4);
+    bool said = false;
+    for (const std::string& line : Log::lines()) said = said || line.find("reached the most a WAV file holds") != std::string::npos;
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(run("record off").first);
+    EXPECT_FALSE(run("record off").first);  // and now none is running
+    Mixer::shared().setRecordingFrameLimit(0);
+}
+
 // A script run ends with status 1 and the message on the error stream.
 TEST_F(ScriptFiles, AScriptThatWritesIntoAFifoEndsWithStatusOne) {
     const std::string fifo = out.file("pipe.png");
@@ -140,5 +208,57 @@ TEST_F(ScriptFiles, AScriptThatWritesIntoAFifoEndsWithStatusOne) {
     EXPECT_EQ(session->driver().runScript(in, o, e, "s"), 1);
     EXPECT_NE(e.str().find("s:2: screenshot: " + fifo + " is not a regular file"), std::string::npos) << e.str();
 }
+
+// A script as editors save it: a byte-order mark before the first line and CR LF line ends.
+// The mark is skipped and the CR is part of the line end, never of a command's text.
+TEST_F(ScriptFiles, AByteOrderMarkAndCrLfLineEndsReadAsThePersonMeantThem) {
+    const double before = RunLoop::main().now();
+    std::istringstream in("\xEF\xBB\xBFwait 1\r\nplace Rue de Rivoli, Paris\r\nwait 1\r\nplace Main Street\r");
+    std::ostringstream o, e;
+    EXPECT_EQ(session->driver().runScript(in, o, e, "s"), 0) << e.str();
+    EXPECT_EQ(RunLoop::main().now(), before + 2);
+    EXPECT_EQ(Simulator::shared().placeName, "Main Street");
+    std::istringstream later("wait 1\n\xEF\xBB\xBFwait 1\n");  // only the first line may carry one
+    EXPECT_EQ(session->driver().runScript(later, o, e, "t"), 1);
+    EXPECT_NE(e.str().find("t:2: unknown command"), std::string::npos) << e.str();
+}
+
+// Input without a line end (a device, an endless pipe) ends the run once a line is longer
+// than any script's, instead of growing without bound.
+TEST_F(ScriptFiles, ALineLongerThanAnyScriptsEndsTheRun) {
+    std::istringstream in("wait 1\n" + std::string(ScriptDriver::kMaxLineBytes + 1, 'x'));
+    std::ostringstream o, e;
+    EXPECT_EQ(session->driver().runScript(in, o, e, "s"), 1);
+    EXPECT_NE(e.str().find("s:2: the line is longer than 1048576 bytes"), std::string::npos) << e.str();
+}
+
+struct ScriptKindCase {
+    const char* name;
+    const char* path;  // "" for a folder made by the test
+};
+
+class ScriptKind : public ::testing::TestWithParam<ScriptKindCase> {};
+
+// Only a regular file, a FIFO or standard input is a script: a folder would run nothing and
+// end well, a device would never end. Both are refused with status 1 before anything starts.
+TEST_P(ScriptKind, IsRefusedWithStatusOne) {
+    Log::setQuiet(true);
+    testsupport::TempDir dir;
+    HostConfig config;
+    config.headless = true;
+    config.home = dir.file("home");
+    config.bundle = testsupport::bundleDir();
+    config.script = *GetParam().path ? std::string(GetParam().path) : dir.path();
+    std::istringstream in;
+    std::ostringstream o, e;
+    EXPECT_EQ(runHeadless(config, makeDemoDelegate, in, o, e), 1);
+    EXPECT_NE(e.str().find("the script " + config.script + " is not a file"), std::string::npos) << e.str();
+    EXPECT_FALSE(Files::exists(config.home));  // nothing was started
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScriptKind,
+                         ::testing::Values(ScriptKindCase{"folder", ""}, ScriptKindCase{"dev_zero", "/dev/zero"},
+                                           ScriptKindCase{"dev_null", "/dev/null"}),
+                         testsupport::nameFrom(&ScriptKindCase::name));
 
 }  // namespace

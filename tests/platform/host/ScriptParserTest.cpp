@@ -92,6 +92,38 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"pinch 1 2 3", "usage: pinch X Y SCALE S"}),
     testsupport::nameFrom(&BadCase::line));
 
+// Numbers that are not finite or beyond what a command can mean never reach the program: a
+// gesture of 1e19 seconds would never end, a level of 1e300 dB is no sound at all.
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, BadLines,
+    ::testing::Values(BadCase{"drag 10 100 20 100 1e19", "more than a year of clock time"},
+                      BadCase{"pinch 187 300 2 31536001", "more than a year of clock time"},
+                      BadCase{"drag 10 100 20 100 -1", "cannot be negative"},
+                      BadCase{"wait 1e308", "more than a year of clock time"},
+                      BadCase{"wait inf", "\"inf\" is not a number"},
+                      BadCase{"tap 1e300 5", "a coordinate is -100000 to 100000"},
+                      BadCase{"tap 5 -infinity", "is not a number"},
+                      BadCase{"drag 0 0 0 200001 1", "a coordinate is"},
+                      BadCase{"pinch 187 300 0 1", "the scale is above 0"},
+                      BadCase{"pinch 187 300 1e9 1", "at most 1000"},
+                      BadCase{"wheel 160 240 1e9", "-1000 to 1000 notches"},
+                      BadCase{"wheel 160 240 -1e308 ctrl", "-1000 to 1000 notches"},
+                      BadCase{"mic 1e300", "the level is -200 to 200 dB"},
+                      BadCase{"mic -inf", "is not a number"},
+                      BadCase{"volume nan", "is not a number"},
+                      BadCase{"accel inf 0 0", "is not a number"},
+                      BadCase{"location 48 11 -inf 5 10", "is not a number"}),
+    testsupport::nameFrom(&BadCase::line));
+
+TEST(ScriptParser, TheBoundsThemselvesAreAllowed) {
+    ScriptCommand c;
+    std::string err;
+    for (const char* line : {"wait 31536000", "drag 0 0 -100000 100000 31536000", "pinch 1 2 1000 0", "pinch 1 2 0.001 1",
+                             "wheel 1 2 -1000", "wheel 1 2 1000 ctrl", "mic -200", "mic 200", "magnet 1e39 0 0",
+                             "location 45 6 3e9 700000000 5"})
+        EXPECT_EQ(parseScriptLine(line, &c, &err), ScriptParse::Command) << line << ": " << err;
+}
+
 TEST(ScriptParser, KnowsEveryCommandOfTheLanguage) {
     std::vector<std::string> names = scriptCommandNames();
     for (const char* n : {"wait", "tap", "tap-view", "drag", "pinch", "wheel", "type", "key", "orientation", "accel", "magnet",

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/devices/Camera.h"
 #include "platform/devices/DeviceFeed.h"
 #include "platform/devices/Microphone.h"
@@ -12,11 +14,36 @@
 #include "platform/devices/Simulator.h"
 #include "platform/devices/Torch.h"
 #include "platform/foundation/Log.h"
+#include "platform/graphics/Image.h"
 #include "platform/host/SimulatorControls.h"
 #include "support/TestNames.h"
 #include "support/TestSupport.h"
 
 namespace {
+
+// A short 16-bit mono WAV at 44.1 kHz: `frames` frames of silence.
+void writeSilentWav(const std::string& path, uint32_t frames) {
+    std::string h = "RIFF";
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) h.push_back(char((v >> (8 * i)) & 0xFF));
+    };
+    auto u16 = [&](uint16_t v) {
+        h.push_back(char(v & 0xFF));
+        h.push_back(char(v >> 8));
+    };
+    u32(36 + frames * 2);
+    h += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(44100);
+    u32(88200);
+    u16(2);
+    u16(16);
+    h += "data";
+    u32(frames * 2);
+    testsupport::writeFile(path, h + std::string(size_t(frames) * 2, '\0'));
+}
 
 class Controls : public ::testing::Test {
 protected:
@@ -90,6 +117,9 @@ TEST_F(Controls, TheMicrophoneHearsTheInputTheSliderAFileOrNothing) {
     auto listener = sim.addListener([&](const std::string& what) { changes += what == "mic"; });
     EXPECT_EQ(c.micInput(), MicInput::Microphone);
     EXPECT_FALSE(c.setMicFile("/no/such/file.wav"));
+    testsupport::TempDir dir;
+    const std::string wav = dir.file("quiet.wav");
+    writeSilentWav(wav, 441);
     c.setMicInput(MicInput::File);  // no file yet: nothing changes
     EXPECT_EQ(c.micInput(), MicInput::Microphone);
     EXPECT_EQ(changes, 0);
@@ -97,19 +127,50 @@ TEST_F(Controls, TheMicrophoneHearsTheInputTheSliderAFileOrNothing) {
     c.setMicLevel(82);
     EXPECT_EQ(c.micInput(), MicInput::Level);
     EXPECT_EQ(sim.micDecibels, 82);
-    ASSERT_TRUE(c.setMicFile("/proc/self/status"));  // any existing file will do here
+    ASSERT_TRUE(c.setMicFile(wav));
     EXPECT_EQ(c.micInput(), MicInput::File);
     c.setMicInput(MicInput::None);
     EXPECT_FALSE(sim.micAvailable);
     EXPECT_EQ(c.micInput(), MicInput::None);
     // The file chosen before comes back with its choice.
     c.setMicInput(MicInput::File);
-    EXPECT_EQ(sim.micWavFile, "/proc/self/status");
+    EXPECT_EQ(sim.micWavFile, wav);
     c.setMicInput(MicInput::Microphone);
     EXPECT_TRUE(sim.micAvailable);
     EXPECT_FALSE(sim.micSimulated);
     EXPECT_TRUE(sim.micWavFile.empty());
     EXPECT_EQ(changes, 5);
+}
+
+// A file the microphone or the cameras cannot use is refused with the reason, at once (a FIFO
+// is never waited on), and what they had stays.
+TEST_F(Controls, AFileThatIsNoSoundOrNoPictureIsRefusedWithTheReason) {
+    Log::setQuiet(true);
+    SimulatorControls& c = SimulatorControls::shared();
+    Simulator& sim = Simulator::shared();
+    testsupport::TempDir dir;
+    const std::string fifo = dir.file("pipe"), text = dir.file("notes.txt"), png = dir.file("card.png");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    testsupport::writeFile(text, "just words");
+    ASSERT_TRUE(Image::solid(Size(4, 4), Color::rgb255(1, 2, 3))->writePNG(png));
+    c.setMicLevel(60);
+    std::string why;
+    EXPECT_FALSE(c.setMicFile(fifo, &why));
+    EXPECT_EQ(why, "cannot hear " + fifo + ": not a regular file");
+    EXPECT_FALSE(c.setMicFile(text, &why));
+    EXPECT_EQ(why.rfind("cannot hear " + text + ": ", 0), 0u) << why;
+    EXPECT_FALSE(c.setMicFile("/proc/self/status", &why));
+    EXPECT_EQ(c.micInput(), MicInput::Level);
+    EXPECT_TRUE(sim.micWavFile.empty());
+
+    EXPECT_TRUE(c.setCamera("none"));
+    EXPECT_FALSE(c.setCamera(fifo, &why));
+    EXPECT_EQ(why, "cannot show " + fifo + ": not a regular file");
+    EXPECT_FALSE(c.setCamera(text, &why));
+    EXPECT_EQ(why.rfind("cannot show " + text + ": not a picture", 0), 0u) << why;
+    EXPECT_EQ(sim.camera, "none");
+    EXPECT_TRUE(c.setCamera(png));
+    EXPECT_EQ(sim.camera, png);
 }
 
 TEST_F(Controls, SensorsComeAndGoByName) {

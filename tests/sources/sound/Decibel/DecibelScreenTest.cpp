@@ -5,6 +5,7 @@
 
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
@@ -186,6 +187,58 @@ TEST_F(DecibelScreen, ASoundFileReadsWhatTheFormulaGives) {
     EXPECT_NEAR(DecibelCore::sharedInstance()->currentValue(), expected, 0.1);
     EXPECT_EQ(v->currentLabel()->debugText(), std::to_string(int(expected)));
 }
+
+// What a person may give the microphone in place of a sound file.
+enum class BadMedia { Fifo, Folder, NotASound, TooLarge };
+
+struct BadMediaCase {
+    const char* name;
+    BadMedia kind;
+    const char* reason;  // how the message begins after the path
+};
+
+void PrintTo(const BadMediaCase& c, std::ostream* os) { *os << c.name; }
+
+class DecibelBadSoundFile : public DecibelScreen, public ::testing::WithParamInterface<BadMediaCase> {
+protected:
+    std::string make() {
+        const std::string path = home.file("input.wav");
+        switch (GetParam().kind) {
+        case BadMedia::Fifo: EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
+        case BadMedia::Folder: EXPECT_TRUE(Files::makeDirectories(path)); break;
+        case BadMedia::NotASound: testsupport::writeFile(path, "RIFF but nothing more"); break;
+        case BadMedia::TooLarge:
+            // Sparse: the size of hours of many channels, no disk.
+            testsupport::writeFile(path, "RIFF");
+            EXPECT_EQ(::truncate(path.c_str(), off_t(4) << 30), 0);
+            break;
+        }
+        return path;
+    }
+};
+
+// The command fails at once with the reason, so a script ends with it (status 1), and the meter
+// goes on hearing what it heard.
+TEST_P(DecibelBadSoundFile, IsRefusedWithTheReasonAndTheMeterGoesOn) {
+    DecibelView* v = open();
+    ASSERT_NE(v, nullptr);
+    run("mic 70.5");
+    wait(2);
+    const std::string path = make();
+    std::string out;
+    EXPECT_FALSE(session->run("mic-wav " + path, &out));
+    EXPECT_EQ(out.rfind("mic-wav: cannot hear " + path + ": " + GetParam().reason, 0), 0u) << out;
+    wait(2);
+    EXPECT_EQ(v->currentLabel()->debugText(), "70");
+    EXPECT_TRUE(Simulator::shared().micWavFile.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DecibelBadSoundFile,
+                         ::testing::Values(BadMediaCase{"fifo", BadMedia::Fifo, "not a regular file"},
+                                           BadMediaCase{"folder", BadMedia::Folder, "a folder, not a file"},
+                                           BadMediaCase{"not_a_sound", BadMedia::NotASound, "not a sound this program reads"},
+                                           BadMediaCase{"too_large", BadMedia::TooLarge, "too large: 4294967296 bytes"}),
+                         testsupport::nameFrom(&BadMediaCase::name));
 
 TEST_F(DecibelScreen, ReadoutsTruncateAndTheCaptionFollowsItsTable) {
     DecibelView* v = open();

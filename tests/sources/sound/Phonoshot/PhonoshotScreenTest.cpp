@@ -3,6 +3,9 @@
 // the library folder read back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <string>
 
@@ -397,6 +400,68 @@ TEST_F(PhonoshotScreen, APickedPhotoIsCroppedToTheSquareAndCancelGivesTheLiveScr
     EXPECT_EQ(v->originImage()->pixel(5, 5), (Image::Pixel{20, 160, 90, 255}));
     EXPECT_TRUE(v->galleryButton()->isHidden());
 }
+
+// What a person may give the cameras or the picker in place of a picture.
+enum class BadPicture { Fifo, Folder, NotAPicture, TooLarge };
+
+struct BadPictureCase {
+    const char* name;
+    BadPicture kind;
+    const char* reason;  // how the message begins after the path
+};
+
+void PrintTo(const BadPictureCase& c, std::ostream* os) { *os << c.name; }
+
+class PhonoshotBadPicture : public PhonoshotScreen, public ::testing::WithParamInterface<BadPictureCase> {
+protected:
+    std::string make() {
+        const std::string path = home.file("picture.png");
+        switch (GetParam().kind) {
+        case BadPicture::Fifo: EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
+        case BadPicture::Folder: EXPECT_TRUE(Files::makeDirectories(path)); break;
+        case BadPicture::NotAPicture: testsupport::writeFile(path, "no picture here"); break;
+        case BadPicture::TooLarge:
+            EXPECT_TRUE(Image::solid(Size(10, 10), Color::rgb255(20, 160, 90))->writePNG(path));
+            EXPECT_EQ(::truncate(path.c_str(), off_t(1) << 30), 0);  // sparse: no disk
+            break;
+        }
+        return path;
+    }
+};
+
+// Neither the cameras' picture nor the picker's waits on it or reads it without end: each
+// command fails at once with the reason, the cameras keep their test card and the picker
+// stays open until cancelled.
+TEST_P(PhonoshotBadPicture, IsRefusedWithTheReasonAndThePhotoModeGoesOn) {
+    DecibelCameraView* v = open();
+    ASSERT_NE(v, nullptr);
+    const std::string path = make();
+    std::string out;
+    EXPECT_FALSE(session->run("camera " + path, &out));
+    EXPECT_EQ(out.rfind("camera: cannot show " + path + ": " + GetParam().reason, 0), 0u) << out;
+    EXPECT_EQ(Simulator::shared().camera, "testcard");
+    wait(1);
+    const ImagePtr frame = v->captureManager()->captureSession().currentFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->pixel(2, 2), (Image::Pixel{192, 192, 192, 255}));  // the card's first bar
+    run("tap-view img=phonoshot_icon_gallery.png");
+    ASSERT_TRUE(ImagePicker::isOpen());
+    out.clear();
+    EXPECT_FALSE(session->run("pick-photo " + path, &out));
+    EXPECT_EQ(out.rfind("pick-photo: cannot read the picture " + path + ": " + GetParam().reason, 0), 0u) << out;
+    EXPECT_TRUE(ImagePicker::isOpen());
+    run("pick-photo cancel");
+    wait(1);
+    EXPECT_FALSE(ImagePicker::isOpen());
+    EXPECT_FALSE(v->isFrozen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PhonoshotBadPicture,
+                         ::testing::Values(BadPictureCase{"fifo", BadPicture::Fifo, "not a regular file"},
+                                           BadPictureCase{"folder", BadPicture::Folder, "a folder, not a file"},
+                                           BadPictureCase{"not_a_picture", BadPicture::NotAPicture, "not a picture"},
+                                           BadPictureCase{"too_large", BadPicture::TooLarge, "too large: 1073741824 bytes"}),
+                         testsupport::nameFrom(&BadPictureCase::name));
 
 TEST_F(PhonoshotScreen, ThePanelsResetClearsTheMetersHistoryAndSwipesTurnOnePage) {
     DecibelCameraView* v = open();

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 #include "ListsTestSupport.h"
@@ -229,8 +231,6 @@ TEST_F(ScrollViewTest, OnAPagingViewTheWheelTurnsOnePageAtATime) {
     wait(0.05);
     EXPECT_EQ(s->contentOffset(), Point(0, 0));
     window->sendScroll(Point(160, 240), Point(25, 0));
-    // More while the page turns counts for nothing.
-    window->sendScroll(Point(160, 240), Point(200, 0));
     wait(1);
     EXPECT_EQ(s->contentOffset(), Point(320, 0));
     EXPECT_EQ(rec.events.back(), "didEndScrollingAnimation");
@@ -243,6 +243,60 @@ TEST_F(ScrollViewTest, OnAPagingViewTheWheelTurnsOnePageAtATime) {
     window->sendScroll(Point(160, 240), Point(0, -40));
     wait(1);
     EXPECT_EQ(s->contentOffset(), Point(320, 0));
+}
+
+// A strip that grows as it scrolls, as an endless one does: a page more past the one half shown.
+class GrowingStrip : public Recorder {
+public:
+    void scrollViewDidScroll(ScrollView& s) override {
+        Recorder::scrollViewDidScroll(s);
+        const double page = s.bounds().width();
+        const double shown = std::floor(s.contentOffset().x / page + 0.5);
+        s.setContentSize(Size((shown + 2) * page, s.contentSize().height));
+    }
+};
+
+TEST_F(ScrollViewTest, NotchesThatComeWhileAPageTurnsCarryTheTurnOn) {
+    auto s = scroller(Size(320 * 8, 480));
+    s->setPagingEnabled(true);
+    // Three notches a tenth of a second apart: three pages, in one motion.
+    for (int i = 0; i < 3; ++i) {
+        window->sendScroll(Point(160, 240), Point(0, 40));
+        wait(0.1);
+    }
+    wait(1);
+    EXPECT_EQ(s->contentOffset(), Point(960, 0));
+    EXPECT_EQ(std::count(rec.events.begin(), rec.events.end(), "didEndScrollingAnimation"), 1);
+    // A notch back while a page turns takes that turn back.
+    window->sendScroll(Point(160, 240), Point(0, 40));
+    wait(0.1);
+    window->sendScroll(Point(160, 240), Point(0, -40));
+    wait(1);
+    EXPECT_EQ(s->contentOffset(), Point(960, 0));
+    // Past the last page nothing is kept for later.
+    window->sendScroll(Point(160, 240), Point(0, 40 * 9));
+    wait(2);
+    EXPECT_EQ(s->contentOffset(), Point(320 * 7, 0));
+    window->sendScroll(Point(160, 240), Point(0, -40));
+    wait(1);
+    EXPECT_EQ(s->contentOffset(), Point(320 * 6, 0));
+}
+
+TEST_F(ScrollViewTest, NotchesPastTheEndOfAGrowingStripWaitForItToGrow) {
+    GrowingStrip strip;
+    auto s = scroller(Size(320 * 2, 480));
+    s->setDelegate(&strip);
+    s->setPagingEnabled(true);
+    // Three notches in one turn of the wheel; the strip holds one page more at first.
+    window->sendScroll(Point(160, 240), Point(0, 120));
+    wait(2);
+    EXPECT_EQ(s->contentOffset(), Point(960, 0));
+    // A finger stops the turn and what it still owed.
+    window->sendScroll(Point(160, 240), Point(0, 120));
+    wait(0.05);
+    tap(Point(160, 240));
+    wait(2);
+    EXPECT_LE(s->contentOffset().x, 960 + 320);
 }
 
 // ---- Zooming: the wheel with Ctrl, the touchpad's pinch, two fingers ----

@@ -1,10 +1,13 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 #include "ListsTestSupport.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/WheelSteps.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -244,6 +247,36 @@ TEST_F(ScrollViewTest, OnAPagingViewTheWheelTurnsOnePageAtATime) {
     wait(1);
     EXPECT_EQ(s->contentOffset(), Point(320, 0));
 }
+
+// What moves by steps counts the wheel in whole notches: (seconds since the last, points) in turn.
+struct WheelCase {
+    const char* name;
+    std::vector<std::pair<double, double>> scrolls;
+    std::vector<int> steps;
+};
+
+class WheelStepsTest : public UiFixture, public ::testing::WithParamInterface<WheelCase> {};
+
+TEST_P(WheelStepsTest, CountsWholeNotches) {
+    WheelSteps wheel;
+    std::vector<int> got;
+    for (const auto& [gap, points] : GetParam().scrolls) {
+        wait(gap);
+        got.push_back(wheel.add(points));
+    }
+    EXPECT_EQ(got, GetParam().steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WheelStepsTest,
+    ::testing::Values(
+        WheelCase{"a notch either way", {{0, 40}, {0.5, -40}}, {1, -1}},
+        WheelCase{"three notches at once", {{0, 120}, {0, -120}}, {3, -3}},
+        WheelCase{"a touchpad adds up", {{0, 10}, {0.02, 10}, {0.02, 15}, {0.02, 30}, {0.02, 20}}, {0, 0, 1, 1, 0}},
+        WheelCase{"a pause forgets the rest", {{0, 25}, {0.5, 25}}, {0, 0}},
+        WheelCase{"a turn back forgets the rest", {{0, 25}, {0.02, -10}, {0.02, 25}}, {0, 0, 0}},
+        WheelCase{"nothing or not a number", {{0, 0}, {0, NAN}, {0, INFINITY}}, {0, 0, 0}}),
+    testsupport::nameFrom(&WheelCase::name));
 
 // A strip that grows as it scrolls, as an endless one does: a page more past the one half shown.
 class GrowingStrip : public Recorder {

@@ -21,11 +21,6 @@ int WheelSteps::add(double points) {
     return points > 0 ? n : -n;
 }
 
-void WheelSteps::clear() {
-    mPending = 0;
-    mAt = -1;
-}
-
 Point WheelSteps::alongAxes(const View& view, Point w) {
     const Point a = view.convertPointFrom(Point(0, 0), nullptr);
     const Point b = view.convertPointFrom(w, nullptr);

@@ -16,7 +16,6 @@ public:
     // Adds `points` scrolled (positive toward the content's end) at the main run loop's now;
     // returns the signed number of steps due now.
     int add(double points);
-    void clear();
 
     // A window vector (the wheel's delta) along `view`'s own axes, whatever turns or scales it
     // or its ancestors carry: what a finger moving the other way would do there.

@@ -323,7 +323,8 @@ void MenuWheel::finishTouch(const std::vector<Touch*>& touches, bool cancelled) 
 }
 
 bool MenuWheel::scrollWheel(Point delta, Point) {
-    // While the menu opens or closes, or after OK, the wheel is busy without phases of its own.
+    // A finger on the wheel has it; while the menu opens or closes, or after OK, the wheel is
+    // busy without phases of its own.
     if (mTouching || (mAnimating && mPhaseArray.empty())) return true;
     const Point d = WheelSteps::alongAxes(*this, delta);
     const int steps = mWheelSteps.add(std::fabs(d.y) >= std::fabs(d.x) ? d.y : d.x);

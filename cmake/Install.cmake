@@ -6,20 +6,27 @@ include(GNUInstallDirs)
 
 if(TARGET tallyrig)
   install(TARGETS tallyrig RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # Installed, the program carries no symbols or debug information (as `--strip` would do):
-  # 5 MB instead of 110 with RelWithDebInfo. -DTALLYRIG_INSTALL_STRIP=OFF keeps them.
-  if(TALLYRIG_INSTALL_STRIP AND CMAKE_STRIP)
-    install(CODE "
-      set(_program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tallyrig\")
-      execute_process(COMMAND \"${CMAKE_STRIP}\" \"\${_program}\" RESULT_VARIABLE _status)
-      if(NOT _status EQUAL 0)
-        message(FATAL_ERROR \"could not strip \${_program}\")
-      endif()
-    ")
-  endif()
 endif()
 # The media module, loaded on first use from lib/tallyrig (see MediaModule.h).
 install(TARGETS tallyrig_media LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tallyrig)
+# Installed, the program and its media module carry no symbol table or debug information, as
+# `--strip` would do (the dynamic symbols they load each other by stay). -DTALLYRIG_INSTALL_STRIP=OFF
+# keeps them, for packagers who split them off.
+if(TALLYRIG_INSTALL_STRIP AND CMAKE_STRIP)
+  set(_stripped "${CMAKE_INSTALL_LIBDIR}/tallyrig/$<TARGET_FILE_NAME:tallyrig_media>")
+  if(TARGET tallyrig)
+    list(PREPEND _stripped "${CMAKE_INSTALL_BINDIR}/tallyrig")
+  endif()
+  install(CODE "
+    foreach(_file ${_stripped})
+      set(_path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${_file}\")
+      execute_process(COMMAND \"${CMAKE_STRIP}\" \"\${_path}\" RESULT_VARIABLE _status)
+      if(NOT _status EQUAL 0)
+        message(FATAL_ERROR \"could not strip \${_path}\")
+      endif()
+    endforeach()
+  ")
+endif()
 install(DIRECTORY ${TALLYRIG_BUNDLE_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tallyrig)
 
 foreach(_size IN LISTS TALLYRIG_ICON_SIZES)

@@ -8,6 +8,9 @@
 // ninepatch capL capT capR capB contL contT contR contB (1-pixel mark frame added);
 // bubble K E A E2 I (speech-bubble marks in the outer row of a one-point band).
 // Output: <base>_2x.png and <base>_4x.png, the second the same drawing at twice the resolution.
+//
+// Also: --sheet (the bundle's images on one labelled sheet), --scene (a screen's images laid out
+// from a script) and --screens (screenshots side by side under their names, for the README).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -401,6 +404,54 @@ int contactSheet(const QString& dir, const QString& out, int k, const QString& f
     return sheet.save(out) ? 0 : 1;
 }
 
+// Screenshots side by side, `columns` to a row, each scaled to `width` pixels and named under it
+// after its file ("spirit-level.png": "Spirit level"), for showing several screens at once.
+int screensSheet(const QString& out, int columns, int width, const QStringList& files)
+{
+    if (columns < 1 || width < 16 || files.isEmpty()) {
+        std::fprintf(stderr, "--screens needs a column count, a width and at least one picture\n");
+        return 2;
+    }
+    const int gap = 12, label = 22;
+    std::vector<QImage> shots;
+    QStringList names;
+    int tallest = 0;
+    for (const QString& f : files) {
+        QImage img(f);
+        if (img.isNull()) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(f));
+            return 1;
+        }
+        img = img.scaledToWidth(width, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+        tallest = std::max(tallest, img.height());
+        shots.push_back(img);
+        QString name = QFileInfo(f).completeBaseName().replace('-', ' ');
+        if (!name.isEmpty())
+            name[0] = name[0].toUpper();
+        names << name;
+    }
+    const int cols = std::min<int>(columns, int(shots.size()));
+    const int rows = (int(shots.size()) + cols - 1) / cols;
+    QImage sheet(gap + cols * (width + gap), gap + rows * (tallest + label + gap), QImage::Format_RGB32);
+    sheet.fill(QColor(48, 50, 54));
+    QPainter p(&sheet);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    p.setFont(font);
+    for (size_t i = 0; i < shots.size(); ++i) {
+        const int x = gap + int(i % cols) * (width + gap);
+        const int y = gap + int(i / cols) * (tallest + label + gap);
+        p.drawImage(x, y, shots[i]);
+        p.setPen(QColor(90, 93, 99));
+        p.drawRect(x - 1, y - 1, shots[i].width() + 1, shots[i].height() + 1);
+        p.setPen(QColor(220, 222, 226));
+        p.drawText(QRect(x, y + shots[i].height(), width, label), Qt::AlignCenter, names[int(i)]);
+    }
+    p.end();
+    QImage small = sheet.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
+    return small.save(out, "PNG", 0) ? 0 : 1;
+}
+
 // A scene drawn from bundle images, to look at a screen's images together before the code that
 // lays them out exists. Script lines (points; '#' comments):
 //   size W H                       canvas size
@@ -555,6 +606,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() >= 5 && args[1] == QLatin1String("--scene"))
         return composeScene(args[2], args[3], args[4], args.size() > 5 ? args[5].toInt() : 2);
+    if (args.size() >= 5 && args[1] == QLatin1String("--screens"))
+        return screensSheet(args[2], args[3].toInt(), args[4].toInt(), args.mid(5));
     if (args.size() >= 4 && args[1] == QLatin1String("--sheet"))
         return contactSheet(args[2], args[3], args.size() > 4 ? args[4].toInt() : 2, args.size() > 5 ? args[5] : QString());
     if (args.size() < 3) {

@@ -14,7 +14,6 @@ constexpr double kPageFlickVelocity = 200;
 constexpr double kVelocityWindow = 0.1;  // seconds of finger samples the release velocity uses
 constexpr double kIndicatorWidth = 2.5;
 constexpr double kIndicatorMargin = 3;
-constexpr double kWheelPause = 0.35;     // seconds without wheel events that end a paging turn's count
 
 double easeOut(double p) {
     p = std::clamp(p, 0.0, 1.0);
@@ -242,20 +241,14 @@ void ScrollView::pinched(PinchGestureRecognizer* pinch) {
 
 // ---------------------------------------------------------------- wheel and touchpad
 
-Point ScrollView::vectorInOwnAxes(Point w) const {
-    const Point a = convertPointFrom(Point(0, 0), nullptr);
-    const Point b = convertPointFrom(w, nullptr);
-    return Point(b.x - a.x, b.y - a.y);
-}
-
-bool ScrollView::scrollWheel(Point delta) {
+bool ScrollView::scrollWheel(Point delta, Point) {
     if (!mScrollEnabled || !std::isfinite(delta.x) || !std::isfinite(delta.y)) return false;
     const Rect range = offsetRange();
     const bool sx = range.width() > 0, sy = range.height() > 0;
     if (!sx && !sy) return false;
     // A finger on the content or a pinch has it: the wheel waits.
     if (mTracking || mZooming) return true;
-    Point d = vectorInOwnAxes(delta);
+    Point d = WheelSteps::alongAxes(*this, delta);
     // A wheel turned across the only direction the content moves in moves it that way.
     if (sx && !sy && std::fabs(d.y) > std::fabs(d.x)) d = Point(d.y, 0);
     if (sy && !sx && std::fabs(d.x) > std::fabs(d.y)) d = Point(0, d.x);
@@ -264,26 +257,10 @@ bool ScrollView::scrollWheel(Point delta) {
     if (d.x == 0 && d.y == 0) return true;
 
     if (mPaging) {
-        // A page at a time: what the wheel scrolled adds up until it is worth a turn.
-        const double now = RunLoop::main().now();
-        if (mWheelAt < 0 || now - mWheelAt > kWheelPause) mWheelPending = Point();
-        mWheelAt = now;
-        if (mMotion != Motion::None) {
-            mWheelPending = Point();
-            return true;
-        }
-        mWheelPending = Point(mWheelPending.x + d.x, mWheelPending.y + d.y);
-        const Size b = bounds().size;
-        Point target = contentOffset();
-        auto turn = [](double& pending, double& pos, double lo, double hi, double page) {
-            if (!(page > 0) || std::fabs(pending) < kWheelPagePoints) return;
-            const double n = std::round((pos - lo) / page) + (pending > 0 ? 1 : -1);
-            pos = std::clamp(lo + n * page, lo, hi);
-            pending = 0;
-        };
-        turn(mWheelPending.x, target.x, range.minX(), range.maxX(), b.width);
-        turn(mWheelPending.y, target.y, range.minY(), range.maxY(), b.height);
-        if (target != contentOffset()) setContentOffset(target, true);
+        // A page a notch, counted from where a turn under way is going.
+        mOwedX += mWheelX.add(d.x);
+        mOwedY += mWheelY.add(d.y);
+        turnOwedPages();
         return true;
     }
 
@@ -296,6 +273,46 @@ bool ScrollView::scrollWheel(Point delta) {
         flashScrollIndicators();
     }
     return true;
+}
+
+void ScrollView::turnOwedPages() {
+    if (mOwedX == 0 && mOwedY == 0) return;
+    const Rect range = offsetRange();
+    const Size b = bounds().size;
+    const Point now = contentOffset();
+    const double t = RunLoop::main().now();
+    const bool moving = mMotion != Motion::None;
+    bool started = false;
+    auto turn = [&](Axis& a, int& owed, double pos, double lo, double hi, double page) {
+        if (owed == 0) return;
+        if (!(page > 0) || !(hi > lo)) {
+            owed = 0;
+            return;
+        }
+        const double base = moving && a.mode == Axis::Tween ? a.edge : lo + std::round((pos - lo) / page) * page;
+        const double target = std::clamp(base + owed * page, lo, hi);
+        // At the range's end what is left waits for the content to grow, and goes with the turn.
+        if (target == base) return;
+        const long taken = std::lround((target - base) / page);
+        owed = taken == 0 ? 0 : owed - static_cast<int>(taken);
+        a = Axis{Axis::Tween, t, pos, 0, target, 0, 0};
+        started = true;
+    };
+    if (!moving) {
+        mAx = Axis{Axis::Idle, t, now.x, 0, now.x, 0, 0};
+        mAy = Axis{Axis::Idle, t, now.y, 0, now.y, 0, 0};
+    }
+    turn(mAx, mOwedX, now.x, range.minX(), range.maxX(), b.width);
+    turn(mAy, mOwedY, now.y, range.minY(), range.maxY(), b.height);
+    if (!moving) {
+        if (!started) {
+            mOwedX = mOwedY = 0;
+            return;
+        }
+        mMotion = Motion::Animating;
+        mSnapping = false;
+        startTimer();
+    }
 }
 
 bool ScrollView::magnify(double factor, Point location) {
@@ -534,10 +551,13 @@ void ScrollView::tick() {
     double now = RunLoop::main().now();
     Point p(stepAxis(mAx, now), stepAxis(mAy, now));
     setOffsetInternal(p);
+    // The move may have grown the content (an endless strip): owed pages can go on now.
+    turnOwedPages();
     if (mAx.mode == Axis::Idle && mAy.mode == Axis::Idle && mMotion != Motion::None) finishMotion();
 }
 
 void ScrollView::finishMotion() {
+    mOwedX = mOwedY = 0;
     Motion m = mMotion;
     bool snapping = mSnapping;
     mMotion = Motion::None;
@@ -550,6 +570,7 @@ void ScrollView::finishMotion() {
 }
 
 void ScrollView::stopMotion() {
+    mOwedX = mOwedY = 0;
     if (mMotion == Motion::None) return;
     mMotion = Motion::None;
     mSnapping = false;

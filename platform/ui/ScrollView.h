@@ -10,13 +10,15 @@
 // never got that far is a tap (tapped()).
 //
 // The wheel and the touchpad scroll it too (scrollWheel), within the content and without the
-// bounce; a paging one turns a page at a time. Where it has a view to zoom and room between its
+// bounce; a paging one turns a page a notch, and notches that come while a page turns carry the
+// turn on rather than being lost. Where it has a view to zoom and room between its
 // minimum and maximum zoom, two fingers pinch it (a pinch recogniser of its own), and the
 // window's magnify (Ctrl + wheel, a touchpad's pinch) zooms it, always about the fingers' or the
 // pointer's place.
 #include <memory>
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WheelSteps.h"
 
 class PinchGestureRecognizer;
 class ScrollView;
@@ -136,8 +138,7 @@ public:
     void touchesCancelled(const std::vector<Touch*>& touches, Event* event) override;
 
     // ---- Wheel and touchpad ----
-    static constexpr double kWheelPagePoints = 30;  // a paging view turns once this much scrolled
-    bool scrollWheel(Point delta) override;
+    bool scrollWheel(Point delta, Point location) override;
     bool magnify(double factor, Point location) override;
 
     void layoutSubviews() override;
@@ -187,7 +188,9 @@ private:
     void pinched(PinchGestureRecognizer* pinch);
     // Zoom to s with the unscaled content point `anchor` under `own` (the view's own axes).
     bool zoomKeeping(double s, Point anchor, Point own);
-    Point vectorInOwnAxes(Point windowVector) const;
+    // A paging view's turns owed to the wheel: started now where the range allows, else as soon
+    // as it does while the content moves (a delegate that grows the content as it scrolls).
+    void turnOwedPages();
 
     Size mContentSize;
     EdgeInsets mInset;
@@ -202,8 +205,8 @@ private:
     std::shared_ptr<PinchGestureRecognizer> mPinch;
     double mPinchZoom = 1;       // the zoom when the pinch began
     Point mPinchAnchor;          // the unscaled content point under the fingers then
-    Point mWheelPending;         // a paging view's scroll not yet turned into a page
-    double mWheelAt = -1;        // when the last wheel event came
+    WheelSteps mWheelX, mWheelY;  // a paging view's scroll not yet worth a page
+    int mOwedX = 0, mOwedY = 0;   // pages the wheel asked for that no turn has taken yet
     ScrollViewDelegate* mDelegate = nullptr;
 
     // Touch tracking.

@@ -163,7 +163,7 @@ public:
     // The window offers them to the view under the pointer, then to its superviews, until one
     // returns true. `delta`: points along the window's axes, positive toward the content's end
     // (what lies further down or to the right). `location`: this view's coordinates.
-    virtual bool scrollWheel(Point delta) { return false; }
+    virtual bool scrollWheel(Point delta, Point location) { return false; }
     virtual bool magnify(double factor, Point location) { return false; }
 
     // ---- Script-driver hooks ----

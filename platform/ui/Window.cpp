@@ -268,7 +268,7 @@ bool Window::offerUpFrom(Point location, const std::function<bool(View*)>& take)
 }
 
 bool Window::sendScroll(Point location, Point delta) {
-    return offerUpFrom(location, [&](View* v) { return v->scrollWheel(delta); });
+    return offerUpFrom(location, [&](View* v) { return v->scrollWheel(delta, v->convertPointFrom(location, nullptr)); });
 }
 
 bool Window::sendMagnify(Point location, double factor) {

@@ -224,6 +224,7 @@ float MenuWheel::snappedAngle(float angle) const { return mSlicesCount * std::ro
 // ---- Touches ----
 
 void MenuWheel::touchesBegan(const std::vector<Touch*>& touches, Event*) {
+    mTouching = true;
     mRotatedCircle = 0;
     mIsMoved = 0;
     mValidClick = 1;
@@ -300,6 +301,7 @@ void MenuWheel::touchesEnded(const std::vector<Touch*>& touches, Event*) { finis
 void MenuWheel::touchesCancelled(const std::vector<Touch*>& touches, Event*) { finishTouch(touches, true); }
 
 void MenuWheel::finishTouch(const std::vector<Touch*>& touches, bool cancelled) {
+    mTouching = false;
     if (!mValidClick && !mIsMoved) return;
     if (mAnimating || touches.empty()) return;
     Touch* touch = touches.front();
@@ -318,6 +320,19 @@ void MenuWheel::finishTouch(const std::vector<Touch*>& touches, bool cancelled) 
     const int piece = getPieceIndexFromPoint(touch->locationInView(this));
     parseRotatePhaseWithAngle(mAllAngle, tapOffset(piece, mCurrentItem));
     doAnimationPhases();
+}
+
+bool MenuWheel::scrollWheel(Point delta, Point) {
+    // A finger on the wheel has it; while the menu opens or closes, or after OK, the wheel is
+    // busy without phases of its own.
+    if (mTouching || (mAnimating && mPhaseArray.empty())) return true;
+    const Point d = WheelSteps::alongAxes(*this, delta);
+    const int steps = mWheelSteps.add(std::fabs(d.y) >= std::fabs(d.x) ? d.y : d.x);
+    if (steps == 0) return true;
+    const bool idle = mPhaseArray.empty();
+    parseRotatePhaseWithAngle(idle ? mAllAngle : mPhaseArray.back().angle, steps);
+    if (idle) doAnimationPhases();
+    return true;
 }
 
 // ---- Tap rotation ----

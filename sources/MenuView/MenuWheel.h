@@ -2,7 +2,8 @@
 // The rotary selector of the menu. Fourteen instruments sit on a ring of 14 x 60 = 840
 // degrees; the face shows six slots 60 degrees apart and is refilled as it turns. The item in
 // the top slot is the current one. Dragging turns the wheel with the finger and snaps on
-// release; tapping a visible slot turns it there in timed phases; OK confirms.
+// release; tapping a visible slot turns it there in timed phases; OK confirms. The mouse wheel
+// turns it a slot a notch in the same phases, toward the user to the next item.
 //
 // Angles are radians in single precision, positive clockwise on screen; a point's angle is
 // measured at the wheel's centre clockwise from straight up, in [0, 2 pi).
@@ -12,6 +13,7 @@
 #include "Common/BaseView.h"
 #include "MenuView/MenuSupport.h"
 #include "MenuView/QXPhaseInfo.h"
+#include "platform/ui/WheelSteps.h"
 
 class ImageView;
 class WheelView;
@@ -65,6 +67,8 @@ public:
     void touchesMoved(const std::vector<Touch*>& touches, Event* event) override;
     void touchesEnded(const std::vector<Touch*>& touches, Event* event) override;
     void touchesCancelled(const std::vector<Touch*>& touches, Event* event) override;
+    // A notch turns the wheel one item; notches that come while it turns carry the turn on.
+    bool scrollWheel(Point delta, Point location) override;
 
     // ---- Tap rotation ----
     void parseRotatePhaseWithAngle(float angle, int offset);
@@ -113,4 +117,6 @@ private:
     float mAllAngle = 0;
     float mDownAngle = 0;
     float mMoveAngle = 0;
+    bool mTouching = false;  // a finger is on the wheel: it has the wheel, not the mouse's
+    WheelSteps mWheelSteps;
 };

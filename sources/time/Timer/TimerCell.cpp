@@ -281,13 +281,14 @@ void TimerCell::touchesBegan(const std::vector<Touch*>& touches, Event*) {
     mDurationEdited = false;
     mPointDown = t->locationInView(this);
     mOriginInterval = mTimer->timeInterval();
-    mEditUnit = -1;
+    mEditUnit = unitAt(mPointDown.x);
+}
+
+int TimerCell::unitAt(double x) const {
     if (mLEDDigitViews)
         for (int u = 0; u < 3; ++u)
-            if (mPointDown.x < std::trunc(mLEDDigitViews->frame().minX() + mLEDDigitViews->getRightOfUnit(u))) {
-                mEditUnit = u;
-                break;
-            }
+            if (x < std::trunc(mLEDDigitViews->frame().minX() + mLEDDigitViews->getRightOfUnit(u))) return u;
+    return -1;
 }
 
 void TimerCell::touchesMoved(const std::vector<Touch*>& touches, Event*) {
@@ -307,6 +308,21 @@ void TimerCell::onMovePoint(Point point) {
     applyDuration(value);
     mDurationEdited = true;
     updateStartStopButtonState();
+}
+
+bool TimerCell::scrollWheel(Point delta, Point location) {
+    if (!mTimer || mTimer->isRunning()) return false;
+    const int unit = unitAt(location.x);
+    if (unit < 0) return false;
+    // A finger on the cell has it; a sideways scroll is no drag up or down.
+    const Point d = WheelSteps::alongAxes(*this, delta);
+    if (mTouchOnCell || std::fabs(d.x) > std::fabs(d.y)) return true;
+    const int steps = mWheelSteps.add(d.y);
+    if (steps == 0) return true;
+    applyDuration(addValue(steps, unit, mTimer->timeInterval()));
+    saveOwnSession();
+    updateStartStopButtonState();
+    return true;
 }
 
 void TimerCell::touchesEnded(const std::vector<Touch*>& touches, Event*) {

@@ -4,7 +4,8 @@
 //
 // Setting the duration: drag the hours, minutes or seconds up or down (one step per 10 points,
 // each unit wrapping in its own range), tap the digits for the preset list, swipe sideways for
-// the slot's default. All of it only while the timer does not run.
+// the slot's default; the mouse wheel over a unit steps it a notch. All of it only while the
+// timer does not run.
 //
 // At the end: the readout shows the duration again, a repeating slot starts again at once, the
 // slot's alarm sounds and a bubble shows the slot's message (one more bubble at every end).
@@ -21,6 +22,7 @@
 #include "Common/ExtentionClasses/ImageExtensions.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Font.h"
+#include "platform/ui/WheelSteps.h"
 #include "time/Common/TimerLEDView.h"
 #include "time/Timer/CTimer.h"
 #include "time/Timer/TimerDurationListView.h"
@@ -87,6 +89,11 @@ public:
     void touchesEnded(const std::vector<Touch*>& touches, Event* event) override;
     void touchesCancelled(const std::vector<Touch*>& touches, Event* event) override;
     void onMovePoint(Point point);
+    // Over a unit's digits of a timer that does not run, a notch of the mouse wheel steps that unit
+    // as a 10-point drag does: toward the user up, as a finger moving up.
+    bool scrollWheel(Point delta, Point location) override;
+    // The unit whose digits lie under x (the cell's coordinates): 0 hours, 1 minutes, 2 seconds, -1 none.
+    int unitAt(double x) const;
     // The origin with one unit (0 hours, 1 minutes, 2 seconds) raised or lowered by `steps`,
     // wrapping within 0..99 hours or 0..59; fractions of a second dropped; no carry.
     static double addValue(int steps, int unit, double originInterval);
@@ -123,4 +130,5 @@ private:
     bool mTouchOnCell = false;
     bool mDurationEdited = false;
     bool mListening = true;
+    WheelSteps mWheelSteps;
 };

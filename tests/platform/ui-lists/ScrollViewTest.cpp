@@ -1,8 +1,13 @@
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 #include "ListsTestSupport.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/WheelSteps.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -229,8 +234,6 @@ TEST_F(ScrollViewTest, OnAPagingViewTheWheelTurnsOnePageAtATime) {
     wait(0.05);
     EXPECT_EQ(s->contentOffset(), Point(0, 0));
     window->sendScroll(Point(160, 240), Point(25, 0));
-    // More while the page turns counts for nothing.
-    window->sendScroll(Point(160, 240), Point(200, 0));
     wait(1);
     EXPECT_EQ(s->contentOffset(), Point(320, 0));
     EXPECT_EQ(rec.events.back(), "didEndScrollingAnimation");
@@ -243,6 +246,90 @@ TEST_F(ScrollViewTest, OnAPagingViewTheWheelTurnsOnePageAtATime) {
     window->sendScroll(Point(160, 240), Point(0, -40));
     wait(1);
     EXPECT_EQ(s->contentOffset(), Point(320, 0));
+}
+
+// What moves by steps counts the wheel in whole notches: (seconds since the last, points) in turn.
+struct WheelCase {
+    const char* name;
+    std::vector<std::pair<double, double>> scrolls;
+    std::vector<int> steps;
+};
+
+class WheelStepsTest : public UiFixture, public ::testing::WithParamInterface<WheelCase> {};
+
+TEST_P(WheelStepsTest, CountsWholeNotches) {
+    WheelSteps wheel;
+    std::vector<int> got;
+    for (const auto& [gap, points] : GetParam().scrolls) {
+        wait(gap);
+        got.push_back(wheel.add(points));
+    }
+    EXPECT_EQ(got, GetParam().steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WheelStepsTest,
+    ::testing::Values(
+        WheelCase{"a notch either way", {{0, 40}, {0.5, -40}}, {1, -1}},
+        WheelCase{"three notches at once", {{0, 120}, {0, -120}}, {3, -3}},
+        WheelCase{"a touchpad adds up", {{0, 10}, {0.02, 10}, {0.02, 15}, {0.02, 30}, {0.02, 20}}, {0, 0, 1, 1, 0}},
+        WheelCase{"a pause forgets the rest", {{0, 25}, {0.5, 25}}, {0, 0}},
+        WheelCase{"a turn back forgets the rest", {{0, 25}, {0.02, -10}, {0.02, 25}}, {0, 0, 0}},
+        WheelCase{"nothing or not a number", {{0, 0}, {0, NAN}, {0, INFINITY}}, {0, 0, 0}}),
+    testsupport::nameFrom(&WheelCase::name));
+
+// A strip that grows as it scrolls, as an endless one does: a page more past the one half shown.
+class GrowingStrip : public Recorder {
+public:
+    void scrollViewDidScroll(ScrollView& s) override {
+        Recorder::scrollViewDidScroll(s);
+        const double page = s.bounds().width();
+        const double shown = std::floor(s.contentOffset().x / page + 0.5);
+        s.setContentSize(Size((shown + 2) * page, s.contentSize().height));
+    }
+};
+
+TEST_F(ScrollViewTest, NotchesThatComeWhileAPageTurnsCarryTheTurnOn) {
+    auto s = scroller(Size(320 * 8, 480));
+    s->setPagingEnabled(true);
+    // Three notches a tenth of a second apart: three pages, in one motion.
+    for (int i = 0; i < 3; ++i) {
+        window->sendScroll(Point(160, 240), Point(0, 40));
+        wait(0.1);
+    }
+    wait(1);
+    EXPECT_EQ(s->contentOffset(), Point(960, 0));
+    EXPECT_EQ(std::count(rec.events.begin(), rec.events.end(), "didEndScrollingAnimation"), 1);
+    // A notch back while a page turns takes that turn back.
+    window->sendScroll(Point(160, 240), Point(0, 40));
+    wait(0.1);
+    window->sendScroll(Point(160, 240), Point(0, -40));
+    wait(1);
+    EXPECT_EQ(s->contentOffset(), Point(960, 0));
+    // Past the last page nothing is kept for later.
+    window->sendScroll(Point(160, 240), Point(0, 40 * 9));
+    wait(2);
+    EXPECT_EQ(s->contentOffset(), Point(320 * 7, 0));
+    window->sendScroll(Point(160, 240), Point(0, -40));
+    wait(1);
+    EXPECT_EQ(s->contentOffset(), Point(320 * 6, 0));
+}
+
+TEST_F(ScrollViewTest, NotchesPastTheEndOfAGrowingStripWaitForItToGrow) {
+    GrowingStrip strip;
+    auto s = scroller(Size(320 * 2, 480));
+    s->setDelegate(&strip);
+    s->setPagingEnabled(true);
+    // Three notches in one turn of the wheel; the strip holds one page more at first.
+    window->sendScroll(Point(160, 240), Point(0, 120));
+    wait(2);
+    EXPECT_EQ(s->contentOffset(), Point(960, 0));
+    // A finger stops the turn and what it still owed.
+    window->sendScroll(Point(160, 240), Point(0, 120));
+    wait(0.05);
+    tap(Point(160, 240));
+    wait(2);
+    EXPECT_LE(s->contentOffset().x, 960 + 320);
 }
 
 // ---- Zooming: the wheel with Ctrl, the touchpad's pinch, two fingers ----

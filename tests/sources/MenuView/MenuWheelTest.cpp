@@ -335,6 +335,60 @@ TEST_F(MenuWheelTest, ADragBegunWhileTurningGoesOnWithoutAJumpOnceTheWheelIsFree
     EXPECT_EQ(wheel()->getCurrentItem(), item);
 }
 
+// ---- The mouse wheel ----
+
+TEST_F(MenuWheelTest, TheMouseWheelTurnsASlotANotchAndKeepsNotchesThatComeWhileTurning) {
+    startOpen();
+    wheel()->rotateMenuToItem(5, false);
+    menu()->updateLabels(5);
+    const float start = wheel()->allAngle();
+    auto wheelAt = [&](Point p, int notches) { run(stringWithFormat("wheel %.1f %.1f %d", p.x, p.y, notches)); };
+    // Toward the user: the next item, in the tap's timed phases, clicking once.
+    EventLog::shared().clear();
+    wheelAt(onWheel(0), 1);
+    EXPECT_TRUE(wheel()->isAnimating());
+    RunLoop::main().runFor(0.5);
+    EXPECT_FALSE(wheel()->isAnimating());
+    EXPECT_EQ(wheel()->getCurrentItem(), 6);
+    EXPECT_NEAR(toDeg(wheel()->allAngle() - start), 60, 1e-3);
+    EXPECT_EQ(sounds("menu_item_rotated.mp3").size(), 1u);
+    EXPECT_EQ(menu()->codeLabel()->text(), "07");
+    // Away from the user, three notches a tenth of a second apart, over the OK button: three
+    // items back, none lost to the turn under way.
+    const Point ok = wheel()->convertPoint(wheel()->origin(), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        wheelAt(ok, -1);
+        RunLoop::main().runFor(0.1);
+    }
+    RunLoop::main().runFor(1);
+    EXPECT_FALSE(wheel()->isAnimating());
+    EXPECT_EQ(wheel()->getCurrentItem(), 3);
+    EXPECT_NEAR(toDeg(wheel()->allAngle() - start), -120, 1e-3);
+    EXPECT_EQ(face()->currentItem(), 3);
+    // Two notches at once past item 13 go on with 0.
+    wheel()->rotateMenuToItem(13, false);
+    wheelAt(onWheel(300), 2);
+    RunLoop::main().runFor(1);
+    EXPECT_EQ(wheel()->getCurrentItem(), 1);
+}
+
+TEST_F(MenuWheelTest, TheMouseWheelWaitsForAFingerOnTheWheelAndForTheMenu) {
+    startOpen();
+    const float start = wheel()->allAngle();
+    // A finger resting on the bottom slot (its tap does nothing).
+    touch(TouchPhase::Began, onWheel(180));
+    run(stringWithFormat("wheel %.1f %.1f 1", onWheel(180).x, onWheel(180).y));
+    RunLoop::main().runFor(0.5);
+    EXPECT_TRUE(wheel()->phases().empty());
+    touch(TouchPhase::Ended, onWheel(180));
+    EXPECT_FLOAT_EQ(wheel()->allAngle(), start);
+    // After OK the menu closes: the wheel turns no more.
+    wheel()->onOK();
+    run(stringWithFormat("wheel %.1f %.1f 1", onWheel(0).x, onWheel(0).y));
+    EXPECT_TRUE(wheel()->phases().empty());
+    EXPECT_FLOAT_EQ(wheel()->allAngle(), start);
+}
+
 // ---- The face ----
 
 TEST_F(MenuWheelTest, TheFaceShowsTheItemWithItsNeighboursAndKeepsTheBottomSlot) {

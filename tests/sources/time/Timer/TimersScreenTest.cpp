@@ -347,6 +347,33 @@ TEST_F(TimersScreen, DraggingAUnitWrapsInItsOwnRange) {
     EXPECT_EQ(CTimer::loadLastSessionWithID(4000)->timeInterval(), 58 * 60 + 3);
 }
 
+TEST_F(TimersScreen, TheMouseWheelStepsTheUnitUnderItANotch) {
+    TimerView* v = open();
+    ASSERT_NE(v, nullptr);
+    TimerCell* c = v->cell(0);
+    setDuration(c, 0);
+    auto wheel = [&](int unit, int notches) {
+        const Point p = inWindow(c, unitPoint(c, unit));
+        run(stringWithFormat("wheel %.1f %.1f %d", p.x, p.y, notches));
+    };
+    // Toward the user is a finger moving up: one step a notch, wrapping in the unit's range.
+    wheel(1, 1);
+    EXPECT_EQ(led(c), "00:01:00.00");
+    wheel(1, -2);
+    EXPECT_EQ(led(c), "00:59:00.00");
+    wheel(0, -1);
+    EXPECT_EQ(led(c), "99:59:00.00");
+    wheel(2, 3);
+    EXPECT_EQ(led(c), "99:59:03.00");
+    EXPECT_EQ(CTimer::loadLastSessionWithID(4000)->timeInterval(), 99 * 3600 + 59 * 60 + 3);
+    // Not over the hundredths, and not while the row runs.
+    wheel(3, 1);
+    EXPECT_EQ(led(c), "99:59:03.00");
+    tap(c->startStopButton());
+    wheel(1, 1);
+    EXPECT_EQ(c->timer()->timeInterval(), 99 * 3600 + 59 * 60 + 3);
+}
+
 TEST_F(TimersScreen, AFlatSwipeResetsToTheDefaultAndASteepOneDoesNot) {
     TimerView* v = open();
     ASSERT_NE(v, nullptr);

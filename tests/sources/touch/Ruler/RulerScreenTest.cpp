@@ -157,6 +157,30 @@ TEST_F(Ruler, DraggedHandPagesAndATypedLengthReadOnTheDefaultPhone) {
     EXPECT_EQ(r->numpadView(), nullptr);  // slid out and gone
 }
 
+TEST_F(Ruler, EveryWheelNotchTurnsAPageThoughAPageIsTurning) {
+    RulerView* r = open();
+    ASSERT_TRUE(r);
+    const Point mid = centre(r->scrollView());
+    // Toward the user, as a finger up the strip: three notches a tenth of a second apart.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(window()->sendScroll(mid, Point(0, Window::kWheelNotchPoints)));
+        wait(0.1);
+    }
+    wait(1);
+    EXPECT_EQ(r->currentPage(), 3);
+    EXPECT_EQ(r->scrollView()->contentOffset().x, 3 * r->scrollView()->bounds().width());
+    EXPECT_EQ(gSettings[kRulerCurrentPage].intValue(), 3);
+    // Two notches at once away from the user, then three more at once, which the first page
+    // holds back: at the start, no further.
+    window()->sendScroll(mid, Point(0, -2 * Window::kWheelNotchPoints));
+    wait(1);
+    EXPECT_EQ(r->currentPage(), 1);
+    window()->sendScroll(mid, Point(0, -3 * Window::kWheelNotchPoints));
+    wait(1);
+    EXPECT_EQ(r->currentPage(), 0);
+    EXPECT_EQ(r->scrollView()->contentOffset().x, 0);
+}
+
 TEST_F(Ruler, ComesBackAsItWasLeft) {
     RulerView* r = open();
     dragHand(r, 120);

@@ -205,45 +205,55 @@ void BaseView::showHelp() {
     std::vector<helplayout::Place> places = helplayout::place(bubbles, screen, readouts, screens, readings, controls);
     // A bubble with no place whole inside the screen in its lines (one under a strip at the
     // screen's top edge) tries its message on one line: lower, it may fit where two lines do
-    // not. One that could only stand over another control tries one line more: narrower, it
-    // may fit between the controls.
-    // Less hidden of what the screens show first (in whole square points), then fewer bubbles
-    // over it.
+    // not. One that could only stand over another control or a reading tries one line more:
+    // narrower, it may fit between the controls; one over a reading tries one line too.
+    // Fewer keys covered first, then less hidden of what the screens show (in whole square
+    // points), then fewer bubbles over it.
     auto score = [](const std::vector<helplayout::Place>& p) {
-        int uncleared = 0, overReadings = 0, overControls = 0;
+        int uncleared = 0, covering = 0, overReadings = 0, overControls = 0;
         double hidden = 0;
         for (const helplayout::Place& q : p) {
             uncleared += q.clear ? 0 : 1;
+            covering += q.coversControl ? 1 : 0;
             overReadings += q.overReading ? 1 : 0;
             overControls += q.overControl ? 1 : 0;
             hidden += q.hidden;
         }
-        return std::make_tuple(uncleared, std::round(hidden), overReadings, overControls);
+        return std::make_tuple(uncleared, covering, std::round(hidden), overReadings, overControls);
     };
-    if (score(places) != std::make_tuple(0, 0.0, 0, 0)) {
-        std::vector<std::shared_ptr<TooltipView>> rewrapped = tooltips;
-        std::vector<helplayout::Bubble> others = bubbles;
-        bool changed = false;
-        for (size_t i = 0; i < places.size(); ++i) {
-            HelpTip other = asked[i];
-            if (!places[i].clear)
-                std::replace(other.message.begin(), other.message.end(), '\n', ' ');
-            else if (places[i].overControl || places[i].overReading)
-                other.message = wrappedNarrower(other.message);
-            if (other.message == asked[i].message) continue;
-            auto t = makeWith<TooltipView>(&TooltipView::initWithMessage, other.message, other.anchorType, other.anchorPos,
-                                           other.position);
-            if (!t) continue;
-            t->setTag(tooltips[i]->tag());
-            rewrapped[i] = t;
-            others[i] = bubbleOf(*t, other);
-            changed = true;
-        }
-        if (changed) {
+    if (score(places) != std::make_tuple(0, 0, 0.0, 0, 0)) {
+        // Two ways to make room: the message one line more (narrower), or on one line (lower,
+        // for a bubble in a gap between rows); the better of them is kept where it beats the
+        // layout as it is.
+        const std::vector<helplayout::Place> first = places;
+        const std::vector<std::shared_ptr<TooltipView>> firstTooltips = tooltips;
+        const std::vector<helplayout::Bubble> firstBubbles = bubbles;
+        const std::vector<HelpTip> firstAsked = asked;
+        const bool anyOverReading = std::any_of(first.begin(), first.end(), [](const helplayout::Place& p) { return p.overReading; });
+        for (const bool lower : {false, true}) {
+            if (lower && !anyOverReading) break;
+            std::vector<std::shared_ptr<TooltipView>> rewrapped = firstTooltips;
+            std::vector<helplayout::Bubble> others = firstBubbles;
+            bool changed = false;
+            for (size_t i = 0; i < first.size(); ++i) {
+                HelpTip other = firstAsked[i];
+                if (!first[i].clear || (lower && first[i].overReading))
+                    std::replace(other.message.begin(), other.message.end(), '\n', ' ');
+                else if (first[i].overControl || first[i].overReading)
+                    other.message = wrappedNarrower(other.message);
+                if (other.message == firstAsked[i].message) continue;
+                auto t = makeWith<TooltipView>(&TooltipView::initWithMessage, other.message, other.anchorType, other.anchorPos,
+                                               other.position);
+                if (!t) continue;
+                t->setTag(firstTooltips[i]->tag());
+                rewrapped[i] = t;
+                others[i] = bubbleOf(*t, other);
+                changed = true;
+            }
+            if (!changed) continue;
             std::vector<helplayout::Place> again = helplayout::place(others, screen, readouts, screens, readings, controls);
             if (score(again) < score(places)) {
-                for (size_t i = 0; i < rewrapped.size(); ++i)
-                    if (rewrapped[i] != tooltips[i]) asked[i].message = rewrapped[i]->debugText();
+                for (size_t i = 0; i < rewrapped.size(); ++i) asked[i].message = rewrapped[i]->debugText();
                 tooltips = std::move(rewrapped);
                 bubbles = std::move(others);
                 places = std::move(again);

@@ -123,9 +123,14 @@ double nearest(const std::vector<Interval>& set, double want, double grid) {
     return best;
 }
 
+// What keeps a bubble off an obstacle: its box (a readout screen), its drawn body a hair off
+// (what a screen shows: the clear band round the body hides nothing), or its drawn body with a
+// gap (the other bubbles and the controls).
+enum class Keep { Box, Reading, Body };
+
 struct Obstacle {
     Rect rect;
-    bool readout;  // a readout screen: the box keeps off it; else the body does, with a gap
+    Keep keep;
 };
 
 struct Outcome {
@@ -136,12 +141,14 @@ struct Outcome {
     int overControls = 0; // bubbles turned over another control
     int overScreens = 0;  // bubbles over a readout screen
     int turned = 0;       // bubbles on another side than asked
-    int covering = 0;     // bubbles on the side asked over another control (counted, not ranked)
+    int covering = 0;     // bubbles on the side asked over another control: a key hidden weighs more than
+                          // more hidden of what the screens show
     double arrows = 0;
     double slides = 0;
     bool better(const Outcome& o) const {
         if (uncleared != o.uncleared) return uncleared < o.uncleared;
         if (overReadings != o.overReadings) return overReadings < o.overReadings;
+        if (covering != o.covering) return covering < o.covering;
         if (std::fabs(readingArea - o.readingArea) > 1e-6) return readingArea < o.readingArea;
         if (overControls != o.overControls) return overControls < o.overControls;
         if (overScreens != o.overScreens) return overScreens < o.overScreens;
@@ -154,6 +161,7 @@ struct Outcome {
     bool behind(const Outcome& bound) const {
         if (uncleared != bound.uncleared) return uncleared > bound.uncleared;
         if (overReadings != bound.overReadings) return overReadings > bound.overReadings;
+        if (covering != bound.covering) return covering > bound.covering;
         if (std::fabs(readingArea - bound.readingArea) > 1e-6) return readingArea > bound.readingArea;
         if (overControls != bound.overControls) return overControls > bound.overControls;
         if (overScreens != bound.overScreens) return overScreens > bound.overScreens;
@@ -210,8 +218,8 @@ std::vector<Interval> freeOrigins(const Bubble& b, double e, const Rect& screen,
     if (set[0].hi < set[0].lo) return {};
     const Rect box = boxFor(b, lo, e), body = bodyFor(b, lo, e);
     for (const Obstacle& ob : obstacles) {
-        const Rect& part = ob.readout ? box : body;
-        const double gap = ob.readout ? 0 : kBubbleGap;
+        const Rect& part = ob.keep == Keep::Box ? box : body;
+        const double gap = ob.keep == Keep::Body ? kBubbleGap : ob.keep == Keep::Reading ? kReadingGap : 0;
         const double c0 = x ? part.minY() : part.minX(), c1 = x ? part.maxY() : part.maxX();
         const double r0 = x ? ob.rect.minY() : ob.rect.minX(), r1 = x ? ob.rect.maxY() : ob.rect.maxX();
         if (ob.rect.isEmpty() || !overlaps(c0, c1, r0, r1, gap)) continue;
@@ -257,7 +265,7 @@ double hiddenArea(const Bubble& b, double o, double e, const std::vector<Rect>& 
 
 std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vector<Obstacle>& keepOff,
                              const std::vector<Obstacle>& stemOff, const std::vector<Bubble>& later,
-                             const std::vector<Rect>& soft = {}, double* hidden = nullptr) {
+                             const std::vector<Rect>& soft = {}, double* hidden = nullptr, int away = 0) {
     const double want = originFor(b, b.anchorPos);
     const double grid = tipAlong(b) - b.corner - b.arrow / 2;  // the origin at fraction 0
     const double reach = alongX(b.anchorType) ? screen.height() : screen.width();
@@ -265,9 +273,10 @@ std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vec
     // shortest slide.
     std::optional<Spot> best;
     double bestArea = std::numeric_limits<double>::infinity();
-    bool bestFar = false;
     const bool x = alongX(b.anchorType);
-    for (double e = 0; e <= reach; e += kArrowStep) {
+    // Over what the screens show, a point at a time: a bubble between two rows may just fit.
+    const double step = soft.empty() ? kArrowStep : 1;
+    for (double e = 0; e <= reach; e += step) {
         if (!acrossInside(b, e, screen) || !stemClear(stemFor(b, e), stemOff)) break;  // only worse further out
         // Standing out, the body leaves room for the arrows still to come on its side to
         // reach past it (they may need to stand out further).
@@ -280,7 +289,7 @@ std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vec
                                        : b.anchorType == 4 ? c.tip.y - body.minY()
                                        : b.anchorType == 1 ? body.maxX() - c.tip.x
                                                            : c.tip.x - body.minX();
-                if (reachTo > acrossLength(c)) off.push_back({stemFor(c, reachTo - c.bodyInset), false});
+                if (reachTo > acrossLength(c)) off.push_back({stemFor(c, reachTo - c.bodyInset), Keep::Body});
             }
         }
         const std::vector<Interval> free = freeOrigins(b, e, screen, off);
@@ -300,23 +309,25 @@ std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vec
             tries.push_back((x ? r.minX() : r.minY()) - along1);
             tries.push_back((x ? r.maxX() : r.maxY()) - along0);
         }
-        // Standing out further than its own depth only where nothing nearer is found.
+        // Standing out further than its own depth only where nothing nearer is found, or where
+        // it hides less there, within twice its depth.
         const bool far = e > acrossLength(b);
-        if (far && best && !bestFar) break;
+        if (far && best && e > 2 * acrossLength(b)) break;
         for (double t : tries) {
             const double at = nearest(free, t, grid);
             if (std::isnan(at)) continue;
             const double area = hiddenArea(b, at, e, soft);
-            // Equal areas: the earlier (shorter) arrow, then the nearer slide.
-            if (!best || area < bestArea - 1e-9 ||
-                (std::fabs(area - bestArea) <= 1e-9 && best->arrow == e && std::fabs(at - want) < std::fabs(best->origin - want))) {
+            // Equal areas: the earlier (shorter) arrow, then the slide that leaves the most room to
+            // the bubbles still to come beside it (all on one side of it), else the nearer one.
+            auto roomier = [&] {
+                return away != 0 ? at * away > best->origin * away + 1e-9 : std::fabs(at - want) < std::fabs(best->origin - want);
+            };
+            if (!best || area < bestArea - 1e-9 || (std::fabs(area - bestArea) <= 1e-9 && best->arrow == e && roomier())) {
                 bestArea = area;
                 best = Spot{at, e};
-                bestFar = far;
             }
         }
         if (best && bestArea <= 0) break;
-        if (far && best) break;
     }
     if (hidden) *hidden = best ? bestArea : 0;
     return best;
@@ -346,7 +357,7 @@ Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order
             place.clear = screen.insetBy(kScreenMargin, kScreenMargin).contains(f);
             for (const Rect& r : readouts) place.clear = place.clear && !r.intersects(f);
             out.uncleared += place.clear ? 0 : 1;
-            placedBodies.push_back({bodyFor(b, 0, 0), false});
+            placedBodies.push_back({bodyFor(b, 0, 0), Keep::Body});
             continue;
         }
         std::vector<Bubble> later;
@@ -386,17 +397,17 @@ Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order
                 // the tip is only the middle of a side of its control: nothing counts from it.
                 std::vector<Obstacle> keepOff, stemOff;
                 for (const Rect& r : readouts) {
-                    keepOff.push_back({k == 0 ? fromTip(r, side) : r, true});
+                    keepOff.push_back({k == 0 ? fromTip(r, side) : r, Keep::Box});
                     stemOff.push_back(keepOff.back());
                 }
                 if (stage.readings)
                     for (const Rect& r : readings) {
-                        keepOff.push_back({k == 0 ? fromTip(r, side) : r, true});
-                        stemOff.push_back({k == 0 ? fromTip(r, side) : r, true});
+                        keepOff.push_back({r, Keep::Reading});
+                        stemOff.push_back({k == 0 ? fromTip(r, side) : r, Keep::Reading});
                     }
                 if (stage.screens)
                     for (const Rect& r : screens) {
-                        keepOff.push_back({r, true});
+                        keepOff.push_back({r, Keep::Box});
                         stemOff.push_back(keepOff.back());
                     }
                 // Turned over other controls, it may only reach into their ends (a corner's
@@ -409,7 +420,7 @@ Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order
                         if (!(c == b.target) && !c.contains(b.tip)) {
                             const Rect core = c.insetBy(std::min(giveX, c.width() / 2), std::min(giveY, c.height() / 2));
                             if (!core.isEmpty()) {
-                                keepOff.push_back({core, false});
+                                keepOff.push_back({core, Keep::Body});
                                 stemOff.push_back(keepOff.back());
                             }
                         }
@@ -417,13 +428,26 @@ Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order
                     keepOff.push_back(o);
                     stemOff.push_back(o);
                 }
-                for (const Obstacle& o : placedStems) keepOff.push_back({o.rect, false});
+                for (const Obstacle& o : placedStems) keepOff.push_back({o.rect, Keep::Body});
                 for (const Bubble& c : later)
-                    if (hasArrow(c.anchorType)) keepOff.push_back({reservedFor(c), false});
-                // Over what the screens show at last, it hides as little of it as it can.
+                    if (hasArrow(c.anchorType)) keepOff.push_back({reservedFor(c), Keep::Body});
+                // Over what the screens show at last, it hides as little of it as it can, leaving
+                // room to the bubbles of its crowd still to come where they all lie to one side.
+                int away = 0;
+                if (k == 0)
+                    for (const Bubble& c : later) {
+                        if (c.anchorType != side.anchorType) continue;
+                        const double across = std::fabs(alongX(c.anchorType) ? c.tip.y - side.tip.y : c.tip.x - side.tip.x);
+                        const double along = tipAlong(c) - tipAlong(side);
+                        if (across >= std::max(acrossLength(c), acrossLength(side)) || std::fabs(along) >= alongLength(c) + alongLength(side))
+                            continue;
+                        const int to = along < 0 ? 1 : -1;
+                        away = away == 0 || away == to ? to : 2;
+                    }
+                if (away == 2) away = 0;
                 double hidden = 0;
-                const std::optional<Spot> spot =
-                    findSpot(side, screen, keepOff, stemOff, later, stage.readings ? std::vector<Rect>() : readings, &hidden);
+                const std::optional<Spot> spot = findSpot(side, screen, keepOff, stemOff, later,
+                                                           stage.readings ? std::vector<Rect>() : readings, &hidden, away);
                 if (!spot) continue;
                 const double want = originFor(side, side.anchorPos);
                 place.anchorType = side.anchorType;
@@ -436,9 +460,12 @@ Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order
                 const Rect box = boxFor(side, spot->origin, spot->arrow), stem = stemFor(side, spot->arrow);
                 if (!stage.screens)
                     for (const Rect& r : screens) place.overScreen = place.overScreen || r.intersects(box) || r.intersects(stem);
-                if (!stage.readings)
+                // Over what a screen shows is what the drawn bubble hides (its body and arrow).
+                if (!stage.readings) {
+                    const Rect drawn = bodyFor(side, spot->origin, spot->arrow);
                     for (const Rect& r : readings)
-                        place.overReading = place.overReading || (k == 0 ? fromTip(r, side) : r).intersects(box) || (k == 0 ? fromTip(r, side) : r).intersects(stem);
+                        place.overReading = place.overReading || r.intersects(drawn) || (k == 0 ? fromTip(r, side) : r).intersects(stem);
+                }
                 if (stage.turnedOverControls) {
                     const Rect body = bodyFor(side, spot->origin, spot->arrow);
                     for (const Rect& c : controls)
@@ -465,7 +492,7 @@ Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order
             const double want = originFor(b, b.anchorPos);
             const double grid = tipAlong(b) - b.corner - b.arrow / 2;
             std::vector<Obstacle> readoutsOnly;
-            for (const Rect& r : readouts) readoutsOnly.push_back({fromTip(r, b), true});
+            for (const Rect& r : readouts) readoutsOnly.push_back({fromTip(r, b), Keep::Box});
             double o = nearest(freeOrigins(b, 0, screen, readoutsOnly), want, grid);
             if (std::isnan(o)) o = nearest(freeOrigins(b, 0, screen, {}), want, grid);
             if (!std::isnan(o) && o != want) place.anchorPos = fractionFor(b, o);
@@ -476,8 +503,8 @@ Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order
         }
         const Bubble shown = placed(b, place);
         const double o = originFor(shown, place.anchorPos);
-        placedBodies.push_back({bodyFor(shown, o, place.arrowLength), false});
-        placedStems.push_back({stemFor(shown, place.arrowLength), false});
+        placedBodies.push_back({bodyFor(shown, o, place.arrowLength), Keep::Body});
+        placedStems.push_back({stemFor(shown, place.arrowLength), Keep::Body});
     }
     return out;
 }

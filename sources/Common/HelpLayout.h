@@ -11,10 +11,13 @@
 // the layout so found leaves nothing worse covered. While placed, a bubble also keeps
 // clear of the arrows of the bubbles still to come. When the order given leaves a bubble
 // uncleared or lengthens arrows, other orders are tried (every order of a handful of bubbles;
-// of more, every order of each crowd on one side) and the one that clears most with the
-// shortest arrows and slides is kept. A bubble standing out leaves room for the arrows still
-// to come on its side to reach past it. A screen too narrow for a crowded row lets the clear
-// band round the drawn bodies leave the screen, the bodies staying inside.
+// of more, every order of each crowd on one side) and the one that clears most, covers the
+// fewest keys and hides the least, with the shortest arrows and slides, is kept. A bubble
+// that can only lie over what a screen shows leaves room, among its least hiding places, to
+// the bubbles of its crowd still to come where they all lie to one side of it. A bubble
+// standing out leaves room for the arrows still to come on its side to reach past it. A
+// screen too narrow for a crowded row lets the clear band round the drawn bodies leave the
+// screen, the bodies staying inside.
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
@@ -25,6 +28,8 @@ namespace helplayout {
 // bubbles' drawn bodies keep this gap, in points.
 inline constexpr double kScreenMargin = 0;
 inline constexpr double kBubbleGap = 2;
+// A bubble's drawn body keeps this far off what the readout screens show, in points.
+inline constexpr double kReadingGap = 1;
 
 struct Bubble {
     Size size;              // with the normal arrow
@@ -57,8 +62,12 @@ Point tipOnSide(const Rect& target, int anchorType);
 
 // One place per bubble, in the bubbles' order. `readouts` (the LED screens) are always kept off
 // where anything can be; `readings` (what the other readout screens show) unless no place
-// allows it; `screens` (the readout screens whole) wherever a place allows it. A readout the
-// tip lies in counts from the tip on: the arrow reaches into it, the box meets it there.
+// allows it, by the drawn bubble (its body and arrow: the clear band round the body hides
+// nothing); `screens` (the readout screens whole) wherever a place allows it. A readout the
+// tip lies in counts from the tip on: the arrow reaches into it, the box meets it there; of a
+// reading the tip lies in, the arrow alone reaches in, the body keeps off all of it. A bubble
+// that can only stand over what the screens show hides as little of it as it can, standing
+// out further than its own depth where that hides less, within twice its depth.
 // A bubble turned to another side keeps off `controls` (but its own): turning never hides a key;
 // one that would hide a key on its own side tries the same, and `coversControl` marks one that
 // could not.

@@ -82,9 +82,10 @@ inline std::vector<Rect> readoutsOf(View* v, std::vector<Rect>* screens = nullpt
 
 // The tooltips shown over `v`, checked against `screen` (window coordinates). Returns how many.
 // `overScreens` gets how many stand over a readout screen, `overReadings` how many over what
-// one shows (texts and digits in a screen other than an LED one).
+// one shows (texts and digits in a screen other than an LED one), `overControls` how many over
+// another control than the one they point at.
 inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overScreens = nullptr,
-                                 size_t* overReadings = nullptr) {
+                                 size_t* overReadings = nullptr, size_t* overControls = nullptr) {
     std::vector<TooltipView*> tips;
     std::vector<View*> stack{v};
     while (!stack.empty()) {
@@ -102,6 +103,7 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
         if (std::find(readings.begin(), readings.end(), r) == readings.end()) readouts.push_back(r);
     if (overScreens) *overScreens = 0;
     if (overReadings) *overReadings = 0;
+    if (overControls) *overControls = 0;
     const std::vector<BaseView::HelpTip> asked = v->helpTips();
     EXPECT_EQ(tips.size(), asked.size());
     for (TooltipView* t : tips) {
@@ -157,13 +159,27 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
             EXPECT_FALSE(box.insetBy(0.01, 0.01).intersects(r)) << rectText(box) << " over the readout " << rectText(r);
             EXPECT_FALSE(arrow.insetBy(0.01, 0.01).intersects(r)) << rectText(arrow) << " over the readout " << rectText(r);
         }
+        // What a screen shows is hidden by the drawn bubble, its body and arrow (the clear band
+        // round the body hides nothing); the arrow alone reaches into what it points at.
         if (overReadings) {
+            const Rect drawn = t->convertRect(t->bodyRect(), nullptr);
             bool overReading = false;
-            for (const Rect& whole : readings) {
-                const Rect r = fromTip(whole);
-                overReading = overReading || box.insetBy(0.01, 0.01).intersects(r) || arrow.insetBy(0.01, 0.01).intersects(r);
-            }
+            for (const Rect& whole : readings)
+                overReading = overReading || drawn.insetBy(0.01, 0.01).intersects(whole) || arrow.insetBy(0.01, 0.01).intersects(fromTip(whole));
             if (overReading) ++*overReadings;
+        }
+        // Another control (not the one pointed at) under the drawn bubble.
+        if (overControls) {
+            const Rect drawn = t->convertRect(t->bodyRect(), nullptr).insetBy(0.01, 0.01);
+            const Rect target = v->helpTargetFor(tip);
+            const Point asked = v->helpContainer()->convertPoint(tip.position, nullptr);
+            bool overControl = false;
+            for (const Rect& c : v->helpControlRects()) {
+                const Rect control = v->helpContainer()->convertRect(c, nullptr);
+                if (c == target || control.contains(asked)) continue;
+                overControl = overControl || drawn.intersects(control) || arrow.insetBy(0.01, 0.01).intersects(control);
+            }
+            if (overControl) ++*overControls;
         }
         bool over = false;
         for (const Rect& r : screens)

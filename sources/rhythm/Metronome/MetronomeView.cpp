@@ -943,6 +943,14 @@ std::vector<BaseView::HelpTip> MetronomeView::helpTips() {
     return tips;
 }
 
+std::vector<Rect> MetronomeView::helpReadingRects() {
+    std::vector<Rect> out = BaseView::helpReadingRects();
+    // The tempo numbers round the dial are read to set a tempo.
+    if (mWheelView && !mWheelView->isHidden())
+        for (const Rect& r : mWheelView->numeralFrames()) out.push_back(helpContainer()->convertRectFrom(r, mWheelView.get()));
+    return out;
+}
+
 void MetronomeView::showHelp() {
     // The shared placement keeps the crowded top row readable; the volume tip then follows the thumb.
     BaseView::showHelp();

@@ -115,6 +115,8 @@ public:
 
     // ---- Help ----
     std::vector<HelpTip> helpTips() override;
+    // What the screens show and the dial's tempo numbers.
+    std::vector<Rect> helpReadingRects() override;
     void showHelp() override;
     void hideHelp() override;
 

@@ -244,13 +244,21 @@ std::vector<BaseView::HelpTip> TimerView::helpTips() {
     if (!mLayoutView || !mInfoButton || !mSwitchModeTitleButton || !mResetButton) return tips;
     View* layout = mLayoutView.get();
     const Rect info = mInfoButton->frame(), mode = mSwitchModeTitleButton->frame(), reset = mResetButton->frame();
-    tips.push_back({LocalizedString("Tap for info & settings"), 2, gIsIpad ? 0.1f : 0.23f, Point(info.midX(), info.maxY())});
-    tips.push_back({LocalizedString("Tap to switch between countdown & countup"), 2, 0.5f, Point(mode.midX(), mode.maxY())});
-    tips.push_back({LocalizedString("Tap to reset all timers to default"), 2, gIsIpad ? 0.9f : 0.7f, Point(reset.midX(), reset.maxY())});
+    // The rows leave little room: the header's bubbles say it in one line on the phones, above
+    // the first row's digits (on the tablet the reset bubble, whose arrow would cross the first
+    // row's name), and the start key's in two words, beside the second row's.
+    const bool pad = gIsIpad;
+    tips.push_back({LocalizedString(pad ? "Tap for info & settings" : "Timers_iPhone: Tap for info & settings"), 2, pad ? 0.1f : 0.23f,
+                    Point(info.midX(), info.maxY())});
+    tips.push_back({LocalizedString(pad ? "Tap to switch between countdown & countup" : "Timers_iPhone: Tap to switch between countdown & countup"),
+                    2, 0.5f, Point(mode.midX(), mode.maxY())});
+    tips.push_back({LocalizedString(pad ? "Timers_iPad: Tap to reset all timers to default" : "Timers_iPhone: Tap to reset all timers to default"),
+                    2, pad ? 0.9f : 0.7f, Point(reset.midX(), reset.maxY())});
     TimerCell* second = cell(1);
     if (second && second->startStopButton()) {
         const Rect bf = second->convertRect(second->startStopButton()->frame(), layout);
-        tips.push_back({LocalizedString("Start/Pause this timer"), 2, gIsIpad ? 0.6f : 0.5f, Point(bf.midX(), bf.midY())});
+        tips.push_back({LocalizedString(pad ? "Start/Pause this timer" : "Timers_iPhone: Start/Pause this timer"), 2, pad ? 0.6f : 0.5f,
+                        Point(bf.midX(), bf.midY())});
         const Rect cf = second->convertRect(second->bounds(), layout);
         tips.push_back({LocalizedString("Drag to change duration numbers"), 2, 0.5f,
                         Point(cf.midX() - second->startStopButton()->frame().width() / 2, cf.midY())});
@@ -269,12 +277,8 @@ std::vector<Rect> TimerView::helpReadingRects() {
     View* container = helpContainer();
     for (const auto& c : mTimerCell) {
         if (!c || c->isHidden()) continue;
-        if (TimerLEDView* led = c->led(); led && !led->isHidden()) {
-            Rect r = led->bounds();
-            for (const ViewPtr& s : led->subviews())
-                if (!s->isHidden()) r = r.united(s->frame());
-            out.push_back(container->convertRectFrom(r, led));
-        }
+        // The digits (the set arrows over and under them are only marks of where to drag).
+        if (TimerLEDView* led = c->led(); led && !led->isHidden()) out.push_back(container->convertRectFrom(led->bounds(), led));
         // The name is drawn centred in its band.
         const std::string name = c->drawnName();
         if (name.empty()) continue;

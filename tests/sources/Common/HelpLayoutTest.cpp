@@ -211,6 +211,30 @@ TEST(HelpLayout, ScreensAreKeptOffWhereItCanBeAndWhatTheyShowAlways) {
     expectTipKept(under, p);
 }
 
+// What a screen shows is hidden by what a bubble draws: its clear band may lie over a reading
+// just under it, so it stays where it is asked; a bubble pointing into a reading reaches in
+// with its arrow alone, its body below all of it.
+TEST(HelpLayout, WhatAScreenShowsIsKeptOffByTheDrawnBubble) {
+    const Bubble b = bubble(120, 46, 2, 0.5, Point(187, 48));
+    const Rect under(140, 88, 100, 20);
+    ASSERT_TRUE(boxAt(b, Place{0.5, 0, true}).intersects(under));
+    Place p = place({b}, kPhone, {}, {}, {under})[0];
+    EXPECT_TRUE(p.clear);
+    EXPECT_FALSE(p.overReading);
+    EXPECT_EQ(p.arrowLength, 0);
+    EXPECT_DOUBLE_EQ(p.anchorPos, 0.5);
+    EXPECT_FALSE(bodyAt(b, p).insetBy(-kReadingGap, -kReadingGap).intersects(under)) << text(bodyAt(b, p));
+
+    const Rect digits(100, 100, 175, 40);
+    const Bubble into = bubble(120, 46, 2, 0.5, Point(187, 120));
+    p = place({into}, kPhone, {}, {}, {digits})[0];
+    EXPECT_TRUE(p.clear);
+    EXPECT_FALSE(p.overReading);
+    EXPECT_GT(p.arrowLength, 0);
+    EXPECT_GE(bodyAt(into, p).minY(), digits.maxY()) << text(bodyAt(into, p));
+    expectTipKept(into, p);
+}
+
 // Turned, a bubble keeps off the other controls; when only their ends are in reach, rather
 // than cover what a screen shows, it reaches into an end by no more than its corner.
 TEST(HelpLayout, ATurnedBubbleHidesNoOtherControl) {

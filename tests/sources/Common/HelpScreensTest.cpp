@@ -45,9 +45,9 @@ struct HelpCase {
     int tool;
     const char* device;
     // How many bubbles may stand over a readout screen (off what it shows) where the face has
-    // no room beside its screens, and over what one shows (the metronome's hint caption under
-    // its crowded top row).
-    size_t overScreens, overReadings;
+    // no room beside its screens, over what one shows (the metronome's hint caption under its
+    // crowded top row), and over another control than the one they point at.
+    size_t overScreens, overReadings, overControls = 0;
 };
 
 void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
@@ -110,10 +110,11 @@ TEST_P(HelpScreens, EveryBubbleReadableOffTheReadouts) {
     BaseView* v = tool(c.tool);
     ASSERT_NE(v, nullptr);
     const Rect screen = app()->getMainWindow()->bounds();
-    size_t over = 0, overReadings = 0;
-    EXPECT_EQ(testsupport::expectReadableHelp(v, screen, &over, &overReadings), v->helpTips().size());
+    size_t over = 0, overReadings = 0, overControls = 0;
+    EXPECT_EQ(testsupport::expectReadableHelp(v, screen, &over, &overReadings, &overControls), v->helpTips().size());
     EXPECT_LE(over, c.overScreens);
     EXPECT_LE(overReadings, c.overReadings);
+    EXPECT_LE(overControls, c.overControls);
     // A bubble turned to another side of its control hides no other control, not even its end.
     View* container = v->helpContainer();
     const std::vector<BaseView::HelpTip> asked = v->helpTips();
@@ -135,24 +136,26 @@ std::vector<HelpCase> allInstruments() {
     // Faces whose readout screens leave no room for some bubbles: the graphs of the sound
     // meter, the teslameter and the seismometer are tapped where they are, the stopwatch's lap
     // screen lies over its row of keys (and on the small phone the info bubble, narrowed to fit
-    // between the mode key and the info button, reaches over the time screen's rim), the metronome's top row of keys hangs its bubbles over
-    // its time signature; the LED screen the barometer points into.
+    // between the mode key and the info button, reaches over the time screen's rim), the
+    // metronome's top row of keys hangs its bubbles over its time signature; the LED screen the
+    // barometer points into. Over another key: the flashlight's Morse bubble on the narrow
+    // phones.
     const struct {
         const char* name;
         int tool;
-        size_t overScreens, overReadings;
-    } tools[] = {{"protractor", kToolProtractor, 0, 0},  {"ruler", kToolRuler, 0, 0},
-                 {"spirit_level", kToolSpiritLevel, 0, 0}, {"surface_level", kToolSurfaceLevel, 0, 0},
-                 {"plumb_bob", kToolPlumbBob, 0, 0},       {"seismometer", kToolSeismometer, 5, 0},
-                 {"stopwatch", kToolStopWatch, 5, 0},      {"timers", kToolTimers, 0, 0},
-                 {"metronome", kToolMetronome, 5, 3},      {"sound_meter", kToolDecibel, 4, 0},
-                 {"teslameter", kToolTeslameter, 4, 0},    {"compass", kToolCompass, 0, 0},
-                 {"altimeter", kToolAltimeter, 0, 0},      {"barometer", kToolBarometer, 1, 0},
-                 {"flashlight", kToolFlashlight, 0, 0}};
+        size_t overScreens, overReadings, overControls;
+    } tools[] = {{"protractor", kToolProtractor, 0, 0, 0},  {"ruler", kToolRuler, 0, 0, 0},
+                 {"spirit_level", kToolSpiritLevel, 0, 0, 0}, {"surface_level", kToolSurfaceLevel, 0, 0, 0},
+                 {"plumb_bob", kToolPlumbBob, 0, 0, 0},       {"seismometer", kToolSeismometer, 5, 0, 0},
+                 {"stopwatch", kToolStopWatch, 5, 0, 0},      {"timers", kToolTimers, 0, 0, 0},
+                 {"metronome", kToolMetronome, 5, 3, 0},      {"sound_meter", kToolDecibel, 4, 0, 0},
+                 {"teslameter", kToolTeslameter, 4, 0, 0},    {"compass", kToolCompass, 0, 0, 0},
+                 {"altimeter", kToolAltimeter, 0, 0, 0},      {"barometer", kToolBarometer, 1, 0, 0},
+                 {"flashlight", kToolFlashlight, 0, 0, 1}};
     std::vector<HelpCase> out;
     for (const auto& t : tools)
         for (const char* device : {"iphone", "iphone5", "iphone6", "iphone6plus", "ipad"})
-            out.push_back({std::string(t.name) + "_" + device, t.tool, device, t.overScreens, t.overReadings});
+            out.push_back({std::string(t.name) + "_" + device, t.tool, device, t.overScreens, t.overReadings, t.overControls});
     return out;
 }
 
@@ -497,10 +500,12 @@ TEST_P(PlumbBobHelp, TheStringShowsNeitherOverTheButtonsNorThroughTheBubbles) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, PlumbBobHelp, ::testing::ValuesIn(everyDevice(kToolPlumbBob)), caseName);
 
-// The timers: on the tablet, where the rows leave room, no bubble hides more than a sliver of a
-// row's digits, not even of the row it points into (its arrow reaches in, its body stays off);
-// and on every class the bubbles hide while the preset list is open, as over the keypad, and
-// come back when it closes.
+// The timers: on every class the bubbles keep off the rows' digits, names and start keys (an
+// arrow reaches only into what it points at), and they hide while the preset list is open, as
+// over the keypad, and come back when it closes. The first row's name lies under the header's
+// keys, nearer than any bubble's depth: on the 4-inch phone the reset bubble hides a corner of
+// it, on the 5.5-inch one the info bubble's arrow passes over its end (and on the 3.5-inch one
+// a bubble's edge meets its band).
 class TimersHelp : public HelpScreens {};
 
 TEST_P(TimersHelp, BubblesKeepOffTheRowsAndHideUnderThePresetList) {
@@ -508,18 +513,34 @@ TEST_P(TimersHelp, BubblesKeepOffTheRowsAndHideUnderThePresetList) {
     auto* v = dynamic_cast<TimerView*>(tool(kToolTimers));
     ASSERT_NE(v, nullptr);
     const size_t asked = v->helpTips().size();
-    ASSERT_EQ(shownBubbles(v).size(), asked);
-    if (std::string(GetParam().device) == "ipad") {
-        for (int slot = 0; slot < v->cellCount(); ++slot) {
-            TimerLEDView* led = v->cell(slot)->led();
-            const Rect digits = led->convertRect(led->bounds(), nullptr);
-            for (const Shown& s : shownBubbles(v)) {
-                const Rect hidden = s.body.intersection(digits);
-                EXPECT_LE(hidden.width() * hidden.height(), 0.1 * digits.width() * digits.height())
-                    << "\"" << s.tip->debugText() << "\" over row " << slot + 1 << " " << testsupport::rectText(hidden);
+    const std::vector<Shown> bubbles = shownBubbles(v);
+    ASSERT_EQ(bubbles.size(), asked);
+    // Square points of the names hidden.
+    const std::string device = GetParam().device;
+    const double nameAllowance = device == "iphone5" ? 40 : device == "iphone6plus" ? 100 : device == "iphone" ? 2 : 0;
+    double namesHidden = 0;
+    for (int slot = 0; slot < v->cellCount(); ++slot) {
+        TimerCell* row = v->cell(slot);
+        TimerLEDView* led = row->led();
+        const Rect digits = led->convertRect(led->bounds(), nullptr);
+        const Rect key = row->startStopButton()->convertRect(row->startStopButton()->bounds(), nullptr);
+        const Rect band = row->nameRect();
+        const double w = std::min(band.width(), row->nameFont().measure(row->drawnName()).width);
+        const Rect name = row->convertRect(Rect(band.x() + (band.width() - w) / 2, band.y(), w, band.height()), nullptr);
+        for (const Shown& s : bubbles) {
+            SCOPED_TRACE("\"" + s.tip->debugText() + "\" and row " + std::to_string(slot + 1));
+            const Point tip = s.tip->superview()->convertPoint(s.tip->getAnchorPosition(), nullptr);
+            EXPECT_FALSE(s.body.intersects(digits)) << testsupport::rectText(s.body) << " over the digits " << testsupport::rectText(digits);
+            if (!digits.contains(tip)) EXPECT_FALSE(s.arrow.intersects(digits)) << "arrow over the digits";
+            if (!key.contains(tip)) {
+                EXPECT_FALSE(s.body.intersects(key)) << testsupport::rectText(s.body) << " over the start key";
+                EXPECT_FALSE(s.arrow.intersects(key)) << "arrow over the start key";
             }
+            const Rect hidden = s.body.intersection(name), crossed = s.arrow.intersection(name);
+            namesHidden += hidden.width() * hidden.height() + crossed.width() * crossed.height();
         }
     }
+    EXPECT_LE(namesHidden, nameAllowance);
     // The preset list of the fourth row.
     TimerLEDView* led = v->cell(3)->led();
     const Point at = led->convertPoint(led->bounds().center(), nullptr);

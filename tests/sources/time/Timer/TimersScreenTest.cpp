@@ -19,6 +19,7 @@
 #include "app/TallyrigAppDelegate.h"
 #include "app/ToolRegistry.h"
 #include "platform/devices/EventLog.h"
+#include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -798,7 +799,8 @@ TEST_F(TimersScreen, HelpTipsAtCreationAndTheUpsideDownTurn) {
     TimerView* v = open();
     ASSERT_NE(v, nullptr);
     for (int tag = 9981; tag <= 9986; ++tag) EXPECT_NE(v->layoutView()->viewWithTag(tag), nullptr) << tag;
-    EXPECT_TRUE(session->driver().showsText(app()->getMainWindow(), "Start/Pause this timer"));
+    // The phones' start bubble in a word (the rows leave it no more room).
+    EXPECT_TRUE(session->driver().showsText(app()->getMainWindow(), LocalizedString("Timers_iPhone: Start/Pause this timer")));
     NotificationCenter::defaultCenter().post(kNotifyHideHelp);
     EXPECT_EQ(v->layoutView()->viewWithTag(9981), nullptr);
     run("orientation 2");

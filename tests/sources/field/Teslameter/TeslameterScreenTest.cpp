@@ -35,6 +35,7 @@
 #include "support/HelpBubbleChecks.h"
 #include "support/TestNames.h"
 #include "support/TestSupport.h"
+#include "support/ToolOnDevice.h"
 
 namespace {
 
@@ -644,33 +645,7 @@ struct ThresholdCase {
 
 class TeslameterGraphFace : public ::testing::TestWithParam<ThresholdCase> {
 protected:
-    void SetUp() override {
-        Log::setQuiet(true);
-        Paths::setHome(home.path());
-        Files::makeDirectories(home.path() + "/Documents");
-        testsupport::writeFile(home.path() + "/Documents/settings_1.3.0.dat",
-                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-                               "<key>kGeneralLastUsedTool</key><integer>10</integer></dict></plist>");
-        HostConfig config;
-        config.headless = true;
-        config.device = GetParam().name;
-        config.home = home.path();
-        config.bundle = testsupport::bundleDir();
-        std::string error;
-        session = launch(config, makeTallyrigAppDelegate, &error);
-        ASSERT_TRUE(session) << error;
-    }
-    void TearDown() override {
-        session.reset();
-        Simulator::shared().reset();
-        resetGlobals();
-    }
-    bool run(const std::string& line) {
-        std::string out;
-        const bool ok = session->run(line, &out);
-        EXPECT_TRUE(ok) << line << ": " << out;
-        return ok;
-    }
+    void SetUp() override { ASSERT_TRUE(tool.open(kToolTeslameter, GetParam().name)); }
     // Each reading's text as it shows, in window points.
     static std::vector<Rect> readings(TeslameterView* v) {
         std::vector<Rect> out;
@@ -697,19 +672,14 @@ protected:
         EXPECT_GT(line->frame().width(), 0);
     }
 
-    testsupport::TempDir home;
-    std::unique_ptr<HostSession> session;
+    testsupport::ToolOnDevice tool;
 };
 
 TEST_P(TeslameterGraphFace, TheThresholdLineKeepsOffTheXYZReadings) {
-    RunLoop::main().runFor(2);
-    run("tap-view img=menu_ok_button.png");
-    RunLoop::main().runFor(3);
-    auto* app = dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get());
-    auto* v = dynamic_cast<TeslameterView*>(app->toolView(kToolTeslameter));
+    auto* v = tool.as<TeslameterView>();
     ASSERT_NE(v, nullptr);
-    run("magnet 20 -30.5 40");
-    RunLoop::main().runFor(1);
+    tool.run("magnet 20 -30.5 40");
+    tool.wait(1);
     ASSERT_EQ(v->xyzLabel(1)->text(), "Y:   -30.5");
     {
         SCOPED_TRACE("200 uT");
@@ -726,11 +696,11 @@ TEST_P(TeslameterGraphFace, TheThresholdLineKeepsOffTheXYZReadings) {
         expectClear(v, static_cast<float>(t));
     }
     // Longer readings (the milligauss unit) push it on.
-    run("magnet 2000 -3000.5 4000");
+    tool.run("magnet 2000 -3000.5 4000");
     gSettings.set(kSettingTeslameterAlertEnable, Value(true));
     gSettings.set(kSettingTeslameterUnit, Value(1));
     NotificationCenter::defaultCenter().post(kNotifyUpdateSettingsChanged);
-    RunLoop::main().runFor(1);
+    tool.wait(1);
     ASSERT_EQ(v->xyzLabel(1)->text(), "Y:   -30005.0");
     {
         SCOPED_TRACE("long readings");
@@ -741,13 +711,9 @@ TEST_P(TeslameterGraphFace, TheThresholdLineKeepsOffTheXYZReadings) {
 // Every number of the scale column shows whole, the 0 on the bottom edge and the highest
 // one near the top too, each beside its line.
 TEST_P(TeslameterGraphFace, EveryScaleNumberShowsWholeBesideItsLine) {
-    RunLoop::main().runFor(2);
-    run("tap-view img=menu_ok_button.png");
-    RunLoop::main().runFor(3);
-    auto* app = dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get());
-    auto* v = dynamic_cast<TeslameterView*>(app->toolView(kToolTeslameter));
+    auto* v = tool.as<TeslameterView>();
     ASSERT_NE(v, nullptr);
-    Window* w = app->getMainWindow();
+    Window* w = tool.app()->getMainWindow();
     const ImagePtr frame = w->render();
     TeslameterIndexView* column = v->indexView();
     const double h = column->bounds().height(), q = v->graphView()->getGridHeight();

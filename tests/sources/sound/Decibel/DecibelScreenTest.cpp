@@ -38,6 +38,7 @@
 #include "support/HelpBubbleChecks.h"
 #include "support/TestNames.h"
 #include "support/TestSupport.h"
+#include "support/ToolOnDevice.h"
 #include "tests/platform/foundation/CommaLocale.h"
 
 namespace {
@@ -665,36 +666,11 @@ struct FaceCase {
 class DecibelFace : public ::testing::TestWithParam<FaceCase> {
 protected:
     void SetUp() override {
-        Log::setQuiet(true);
-        Simulator::shared().reset();
-        Files::makeDirectories(home.path() + "/Documents");
-        testsupport::writeFile(home.path() + "/Documents/settings_1.3.0.dat",
-                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-                               "<key>kGeneralLastUsedTool</key><integer>9</integer></dict></plist>");
-        HostConfig config;
-        config.headless = true;
-        config.device = GetParam().name;
-        config.home = home.path();
-        config.bundle = testsupport::bundleDir();
-        std::string error;
-        session = launch(config, makeTallyrigAppDelegate, &error);
-        ASSERT_TRUE(session) << error;
-        RunLoop::main().runFor(2);
-        std::string out;
-        ASSERT_TRUE(session->run("tap-view img=menu_ok_button.png", &out)) << out;
-        RunLoop::main().runFor(3);
-        ASSERT_TRUE(session->run("mic 88.5", &out)) << out;
-        RunLoop::main().runFor(2);
+        ASSERT_TRUE(tool.open(kToolDecibel, GetParam().name));
+        ASSERT_TRUE(tool.run("mic 88.5"));
+        tool.wait(2);
     }
-    void TearDown() override {
-        session.reset();
-        Simulator::shared().reset();
-        resetGlobals();
-    }
-    DecibelView* meter() {
-        auto* app = dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get());
-        return app ? dynamic_cast<DecibelView*>(app->toolView(kToolDecibel)) : nullptr;
-    }
+    DecibelView* meter() { return tool.as<DecibelView>(); }
     static Rect inWindow(View* v) { return v->convertRect(v->bounds(), nullptr); }
     static bool inside(const Rect& outer, const Rect& r) {
         constexpr double e = 1e-6;
@@ -702,8 +678,7 @@ protected:
                r.maxY() <= outer.maxY() + e;
     }
 
-    testsupport::TempDir home;
-    std::unique_ptr<HostSession> session;
+    testsupport::ToolOnDevice tool;
 };
 
 TEST_P(DecibelFace, TheGaugeShowsItsFaceWholeAndTheKeyOffTheDigits) {

@@ -4,7 +4,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Utf8.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -76,13 +75,7 @@ void emit(const std::string& text, bool warning) {
             std::lock_guard<std::mutex> lines(s.mutex);
             s.lines.push_back(notice);
         }
-        size_t done = 0;
-        while (done < out.size()) {
-            const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += (size_t)n;
-        }
+        Files::writeAll(fd, out);
         ::close(fd);
     }
 }

@@ -32,18 +32,6 @@ bool simulatedFailure(const std::string& path) {
     return true;
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += (size_t)n;
-    }
-    return true;
-}
 } // namespace
 
 namespace Paths {
@@ -257,6 +245,19 @@ int createTemporary(std::string& pathTemplate) {
     }
     errno = EEXIST;
     return -1;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += (size_t)n;
+    }
+    return true;
 }
 
 int openLog(const std::string& path, std::string* setAsideTo) {

@@ -53,6 +53,8 @@ int createTemporary(std::string& pathTemplate);
 // to another file) is set aside as "<path>.corrupt" and a fresh log begun. *setAside gets
 // where it went ("" when nothing was). The descriptor, or -1 (errno) when there is none.
 int openLog(const std::string& path, std::string* setAside);
+// Writes all of `bytes` to `fd`, again after an interrupted write; false on an error.
+bool writeAll(int fd, const std::string& bytes);
 // One whole append to a log opened as openLog opens it.
 bool appendToLog(const std::string& path, const std::string& bytes, std::string* setAside);
 // Appends to a file that exists (a missing one is not created: false). A write that fails

@@ -63,9 +63,6 @@ std::vector<uint32_t> codePoints(const std::string& s) {
     return out;
 }
 
-// Strings read from files are always valid UTF-8 (bad bytes become U+FFFD).
-std::string validUtf8(const std::string& s) { return utf8::makeValid(s); }
-
 // XML 1.0 has no form for most control characters, U+FFFE and U+FFFF, not even as a character
 // reference: a reader must reject them. Such a character, and any byte that is not UTF-8, is
 // written as U+FFFD so the file stays well-formed for every reader.
@@ -404,11 +401,11 @@ bool toValue(plist_t node, Value& out, int depth, uint64_t& budget) {
         uint64_t len = 0;
         const char* s = plist_get_node_type(node) == PLIST_STRING ? plist_get_string_ptr(node, &len) : nullptr;
         if (s) {
-            out = Value(validUtf8(std::string(s, len)));
+            out = Value(utf8::makeValid(std::string(s, len)));
         } else {
             char* k = nullptr;
             plist_get_key_val(node, &k);
-            out = Value(validUtf8(k ? k : ""));
+            out = Value(utf8::makeValid(k ? k : ""));
             free(k);
         }
         return true;
@@ -457,7 +454,7 @@ bool toValue(plist_t node, Value& out, int depth, uint64_t& budget) {
                 ok = false;
                 break;
             }
-            d[validUtf8(key ? key : "")] = std::move(v);
+            d[utf8::makeValid(key ? key : "")] = std::move(v);
             free(key);
         }
         free(it);

@@ -74,8 +74,8 @@ TEST(HostOptions, TheHeadlessClockStartsWhereItIsTold) {
     EXPECT_NE(hostHelpText().find("--clock SECONDS"), std::string::npos);
 }
 
-// --help and the README list every command of the script language, each as a word of its own
-// (at the start of a help line or after a "|"; in the README in backticks).
+// --help and the scripting reference list every command of the script language, each as a word
+// of its own (at the start of a help line or after a "|"; in the reference in backticks).
 bool listedAsCommand(const std::string& text, const std::string& name, size_t from, bool readme) {
     for (size_t at = text.find(name, from); at != std::string::npos; at = text.find(name, at + 1)) {
         const size_t end = at + name.size();
@@ -89,19 +89,19 @@ bool listedAsCommand(const std::string& text, const std::string& name, size_t fr
     return false;
 }
 
-TEST(HostOptions, HelpAndReadmeListEveryScriptCommand) {
+TEST(HostOptions, HelpAndTheScriptingReferenceListEveryScriptCommand) {
     const std::string help = hostHelpText();
     const size_t section = help.find("Script commands");
     ASSERT_NE(section, std::string::npos);
-    const std::string readme = testsupport::readFile(std::string(TALLYRIG_SOURCE_DIR) + "/README.md");
-    ASSERT_FALSE(readme.empty());
+    const std::string reference = testsupport::readFile(std::string(TALLYRIG_SOURCE_DIR) + "/docs/scripting.md");
+    ASSERT_FALSE(reference.empty());
     for (const std::string& name : scriptCommandNames()) {
         EXPECT_TRUE(listedAsCommand(help, name, section, false)) << name << " is missing from --help";
-        EXPECT_TRUE(listedAsCommand(readme, name, 0, true)) << name << " is missing from the README";
+        EXPECT_TRUE(listedAsCommand(reference, name, 0, true)) << name << " is missing from docs/scripting.md";
     }
     // The simulated sensors include the location services.
     EXPECT_NE(help.find("(accel, magnet,\n                             pressure, location"), std::string::npos);
-    EXPECT_NE(readme.find("`sensor accel|magnet|pressure|location on|off`"), std::string::npos);
+    EXPECT_NE(reference.find("`sensor accel|magnet|pressure|location on|off`"), std::string::npos);
 }
 
 TEST(HostOptions, HelpWinsOverMissingScript) {

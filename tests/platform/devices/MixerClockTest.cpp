@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include "platform/devices/Mixer.h"
 #include "platform/devices/Simulator.h"
@@ -194,7 +196,7 @@ TEST_F(MixerClock, AFailedWriteEndsTheRecordingAndTheFileKeepsTheEarlierTake) {
     std::string why;
     EXPECT_FALSE(mixer().stopRecording(&why));
     EXPECT_EQ(why.rfind("the recording to " + take + " failed after 0.", 0), 0u) << why;
-    EXPECT_NE(why.find("(File too large); the file was left as it was"), std::string::npos) << why;
+    EXPECT_NE(why.find("(" + std::string(std::strerror(EFBIG)) + "); the file was left as it was"), std::string::npos) << why;
     EXPECT_FALSE(mixer().stopRecording(&why));
     EXPECT_EQ(why, "no recording is running");
     EXPECT_EQ(mixer().takeRecordingFailure(), "");

@@ -6,6 +6,8 @@
 // person means them, and an endless line ends the run.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,7 +210,7 @@ struct FullDiskCase {
     std::vector<std::string> earlier;  // commands that write the file whole first (none: 4 KiB of bytes)
     const char* script;                // %s: the file
     rlim_t room;                       // bytes a file may grow to
-    const char* message;               // what the run says, %s: the file
+    const char* message;               // what the run says, %s: the file, then why (the system's words)
 };
 
 class ScriptFilesFullDisk : public ScriptFiles, public ::testing::WithParamInterface<FullDiskCase> {};
@@ -228,7 +230,7 @@ TEST_P(ScriptFilesFullDisk, FailsTheCommandAndKeepsTheEarlierFile) {
         status = session->driver().runScript(in, o, e, "s");
     }
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(e.str().rfind(stringWithFormat(c.message, path.c_str()), 0), 0u) << e.str();
+    EXPECT_EQ(e.str(), stringWithFormat(c.message, path.c_str(), std::strerror(EFBIG)));
     EXPECT_EQ(testsupport::readFile(path), earlier);
     EXPECT_EQ(Files::list(out.path()), std::vector<std::string>{c.file});
     EXPECT_FALSE(Mixer::shared().isRecording());
@@ -239,9 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Ten seconds of the output on a disk with room for 1.7 s: the wait it fills in fails.
         FullDiskCase{"record", "take.wav", {"record %s", "wait 10", "record off"}, "record %s\nwait 10\nrecord off\n",
-                     300 * 1024, "s:2: record: the recording to %s failed after 1.7 s (File too large); the file was left as it was\n"},
+                     300 * 1024, "s:2: record: the recording to %s failed after 1.7 s (%s); the file was left as it was\n"},
         FullDiskCase{"screenshot", "shot.png", {}, "wait 1\nscreenshot %s\n", 1024,
-                     "s:2: screenshot: cannot write %s (File too large); the file was left as it was\n"}),
+                     "s:2: screenshot: cannot write %s (%s); the file was left as it was\n"}),
     testsupport::nameFrom(&FullDiskCase::name));
 
 // A recording still running when the script ends is ended as `record off` ends it: written

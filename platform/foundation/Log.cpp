@@ -166,7 +166,8 @@ std::string escaped(const std::string& text) {
         } else if (c < 0x20 || c == 0x7F) {
             snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(c));
             out += hex;
-        } else if (c >= 0x80 && c < 0xA0) {
+        } else if ((c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029) {
+            // C1 controls, and the separators that end a line for many readers.
             snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(c));
             out += hex;
         } else {
@@ -176,6 +177,8 @@ std::string escaped(const std::string& text) {
     }
     return out;
 }
+
+std::string quoted(const std::string& text) { return "\"" + escaped(text) + "\""; }
 
 void setFile(const std::string& path) {
     std::lock_guard<std::mutex> lock(state().mutex);

@@ -108,8 +108,8 @@ void LocalNotificationCenter::scheduleLocalNotification(const LocalNotification&
         auto last = mPending.back();
         if (last->timer) last->timer->invalidate();
         mPending.pop_back();
-        Log::printf("LocalNotifications: more than %zu scheduled; dropped \"%s\"", kMaxScheduledNotifications,
-                    last->notification.alertBody.c_str());
+        Log::printf("LocalNotifications: more than %zu scheduled; dropped %s", kMaxScheduledNotifications,
+                    Log::quoted(last->notification.alertBody).c_str());
         EventLog::shared().record("notify dropped " + eventQuote(last->notification.alertBody));
     }
     save();

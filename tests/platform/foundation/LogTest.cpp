@@ -39,6 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"nul", std::string("a\0b", 3), "a\\0b"},
                       EscapeCase{"tab and delete", "a\tb\x7f", "a\\tb\\x7f"},
                       EscapeCase{"c1 control", "a\xC2\x9B" "31m", "a\\u009b31m"},
+                      EscapeCase{"line separator", "a\xE2\x80\xA8" "FAKE", "a\\u2028FAKE"},
+                      EscapeCase{"paragraph separator", "a\xE2\x80\xA9" "FAKE", "a\\u2029FAKE"},
+                      EscapeCase{"other punctuation kept", "a\xE2\x80\xA6\xE2\x80\xAF", "a\xE2\x80\xA6\xE2\x80\xAF"},
                       EscapeCase{"bytes not utf8", "\xff\xfe\xC0\x9B", "\\xff\\xfe\\xc0\\x9b"}),
     testsupport::nameFrom(&EscapeCase::name));
 
@@ -68,6 +71,20 @@ TEST_F(LogFile, AStoredValueIsOneLine) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_NE(text.find("\"x\\necho INJECTED #\""), std::string::npos) << text;
     EXPECT_EQ(Log::lines().back(), "Metronome: the stored first beat \"x\\necho INJECTED #\" is no sound");
+}
+
+// A stored value quoted into a formatted line keeps its NUL as \0 and the rest of the line.
+TEST_F(LogFile, AStoredNulIsWrittenOutAndTheLineGoesOn) {
+    Log::setFile(log);
+    const std::string stored("Wood\0\xE2\x80\xA8" "6.mp3", 13);
+    Log::printf("Metronome: the sound %s is not a file of the bundle's %s folder; \"%s\" is used",
+                Log::quoted(stored).c_str(), "metronome_beat", "Wood 6.mp3");
+    const std::string expected =
+        "Metronome: the sound \"Wood\\0\\u20286.mp3\" is not a file of the bundle's metronome_beat folder; \"Wood 6.mp3\" is used";
+    EXPECT_EQ(Log::lines().back(), expected);
+    const std::string text = testsupport::readFile(log);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find(expected + "\n"), std::string::npos) << text;
 }
 
 // What a warning prints on the terminal is escaped too.

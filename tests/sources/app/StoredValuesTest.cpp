@@ -232,6 +232,16 @@ INSTANTIATE_TEST_SUITE_P(
         SoundCase{"seismometer_climbing_out", kSettingSeismometerAlarmSound, "../../x.mp3", nullptr}),
     testsupport::nameFrom(&SoundCase::name));
 
+// A stored name with a NUL: the warning quotes all of it, written out, and goes on to the end.
+TEST_F(StoredSoundNames, TheWarningQuotesANulAndWhatFollowsIt) {
+    Value s = makeDefaultSettings();
+    s.set(kSettingMetronomeSoundFirstBeat, std::string("Bell 1.mp3\0\xE2\x80\xA8x", 15));
+    EXPECT_EQ(storedSoundName(s, kSettingMetronomeSoundFirstBeat), "Wood 6.mp3");
+    EXPECT_TRUE(logged("the sound \"Bell 1.mp3\\0\\u2028x\" is not a file of the bundle's metronome_beat folder; "
+                       "\"Wood 6.mp3\" is used"))
+        << (Log::lines().empty() ? "" : Log::lines().back());
+}
+
 TEST(TimerSlotSoundNames, TheSlotsAlarmGoesThroughTheSameCheck) {
     testsupport::TempDir bundle;
     Files::makeDirectories(bundle.file("timer_alarm"));

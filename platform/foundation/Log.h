@@ -17,7 +17,9 @@ void infof(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 const std::vector<std::string>& lines();
 void clear();
 void setQuiet(bool quiet);  // stop echoing warnings to stderr (tests)
-void setFile(const std::string& path);  // "" stops writing to a file
+// "" stops writing to a file. The log's folders below `root` (the home) are never taken
+// through a link (Files::openLog).
+void setFile(const std::string& path, const std::string& root = "");
 // `text` fit for one line of a log or a terminal: control characters (C0, DEL and C1) written
 // as \n, \r, \t, \e, \0 or \xHH (C1 as \u0080 ... \u009f), the line and paragraph
 // separators as \u2028 and \u2029, and bytes that are not UTF-8 as \xHH; everything else as

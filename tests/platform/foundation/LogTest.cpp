@@ -158,4 +158,89 @@ TEST_F(LogFile, ADanglingLinkIsNotFollowedToMakeItsTarget) {
     EXPECT_TRUE(Files::isRegularFile(log));
 }
 
+// A folder set aside earlier keeps everything in it when the next stand-in is set aside.
+TEST_F(LogFile, WhatWasSetAsideBeforeIsKept) {
+    ASSERT_EQ(::mkdir(log.c_str(), 0755), 0);
+    testsupport::writeFile(log + "/notes.txt", "mine\n");
+    Log::setFile(log);
+    Log::write("first");
+    ASSERT_EQ(testsupport::readFile(log + ".corrupt/notes.txt"), "mine\n");
+    ASSERT_EQ(::unlink(log.c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), log.c_str()), 0);
+    Log::write("second");
+    EXPECT_EQ(testsupport::readFile(log + ".corrupt/notes.txt"), "mine\n");
+    char target[512] = {};
+    ASSERT_GT(::readlink((log + ".corrupt.1").c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), victim);
+    const std::string text = testsupport::readFile(log);
+    EXPECT_NE(text.find("kept as " + log + ".corrupt.1"), std::string::npos) << text;
+    EXPECT_NE(text.find("second"), std::string::npos) << text;
+}
+
+// The log's folders in a home: a link in place of Library or Library/Logs (to a folder outside
+// the home, or inside it) is set aside, never followed, and the log goes on in a fresh folder
+// of the home; whatever the link leads to gains nothing.
+struct FolderCase {
+    const char* name;
+    const char* linked;  // the folder that is a link
+};
+
+class LogFolders : public ::testing::TestWithParam<FolderCase> {
+protected:
+    void SetUp() override {
+        Log::setQuiet(true);
+        Log::clear();
+        ASSERT_TRUE(Files::makeDirectories(out.file("elsewhere")));
+        ASSERT_TRUE(Files::makeDirectories(home.file("Library")));
+    }
+    void TearDown() override {
+        Log::setFile("");
+        Log::setQuiet(false);
+    }
+    // Puts the link in place of the case's folder.
+    void link() {
+        const std::string at = home.file(GetParam().linked);
+        Files::remove(at);
+        ASSERT_EQ(::symlink(out.file("elsewhere").c_str(), at.c_str()), 0);
+    }
+    void expectInTheHome(const std::string& line) {
+        const std::string linked = home.file(GetParam().linked);
+        struct stat st {};
+        ASSERT_EQ(::lstat((linked + ".corrupt").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_TRUE(Files::list(out.file("elsewhere")).empty());
+        const std::string logPath = home.file("Library/Logs/tallyrig.log");
+        ASSERT_TRUE(Files::isRegularFile(logPath));
+        for (const char* folder : {"Library", "Library/Logs"}) {
+            ASSERT_EQ(::lstat(home.file(folder).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;
+        }
+        const std::string text = testsupport::readFile(logPath);
+        EXPECT_NE(text.find("The log's folder " + linked + " was not a folder of its own"), std::string::npos) << text;
+        EXPECT_NE(text.find("kept as " + linked + ".corrupt"), std::string::npos) << text;
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+    }
+    TempDir home, out;
+};
+
+TEST_P(LogFolders, ALinkFoundWhenTheHomeIsSetIsSetAside) {
+    link();
+    ASSERT_TRUE(Paths::setHome(home.path()));
+    Log::write("first line");
+    expectInTheHome("first line");
+    EXPECT_TRUE(Files::isDirectory(home.file("Library/Preferences")));
+}
+
+TEST_P(LogFolders, ALinkPutThereWhileTheProgramRunsIsSetAside) {
+    ASSERT_TRUE(Paths::setHome(home.path()));
+    Log::write("before");
+    link();
+    Log::write("after the link");
+    expectInTheHome("after the link");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LogFolders,
+                         ::testing::Values(FolderCase{"library", "Library"}, FolderCase{"logs", "Library/Logs"}),
+                         testsupport::nameFrom(&FolderCase::name));
+
 }  // namespace

@@ -3,7 +3,8 @@
 # - one running program per home: a second start says so in one line and ends with status 3,
 #   a program on another home runs, and a lock left by a killed program is taken over;
 # - a link in the log's place (to a file outside the home) and stored text with a line break:
-#   the file outside gains nothing, the log is fresh and every event is one line;
+#   the file outside gains nothing, the log is fresh and every event is one line; a link in
+#   place of the logs' folder: the log stays in the home;
 # - under umask 077 every file the program makes is the user's alone (settings, timer slots and
 #   sessions, pending notifications, the rating prompt's list, a mailed message, a photo).
 # usage: home-use.sh PROGRAM SOURCE_DIR
@@ -88,6 +89,20 @@ grep -q '"x\\necho INJECTED #"' "$home/Library/Logs/tallyrig.log" || fail "the s
 if grep -q '^echo INJECTED' "$home/Library/Logs/tallyrig.log" "$tmp/err"; then fail "a stored line break began a line"; fi
 grep -vq '^[0-9]\{4\}-[0-9][0-9]-[0-9][0-9] ' "$home/Library/Logs/tallyrig.log" &&
   fail "a log line that is not an event: $(grep -v '^[0-9]\{4\}-' "$home/Library/Logs/tallyrig.log" | head -1)"
+
+# ---- The logs' folder a link out of the home: the log stays in the home ----
+home="$tmp/linked-folder"
+mkdir -p "$home/Library" "$tmp/logs-elsewhere"
+ln -s "$tmp/logs-elsewhere" "$home/Library/Logs"
+settings "$home" 8
+"$prog" --headless --home "$home" --script "$tmp/metronome.script" >"$tmp/out" 2>"$tmp/err" ||
+  fail "the start on a home with a linked log folder: exit status $?: $(cat "$tmp/err")"
+[ -z "$(ls -A "$tmp/logs-elsewhere")" ] || fail "a log was written out of the home: $(ls -A "$tmp/logs-elsewhere")"
+[ -L "$home/Library/Logs.corrupt" ] || fail "the linked log folder is not kept aside"
+[ -d "$home/Library/Logs" ] && [ ! -L "$home/Library/Logs" ] || fail "no fresh log folder"
+[ -f "$home/Library/Logs/tallyrig.log" ] || fail "no log in the home: $(ls -A "$home/Library/Logs")"
+grep -q "The log's folder $home/Library/Logs was not a folder of its own" "$home/Library/Logs/tallyrig.log" ||
+  fail "the log does not say where its folder went"
 
 # ---- umask 077: every file the user's alone ----
 home="$tmp/private"

@@ -274,15 +274,17 @@ protected:
     testsupport::TempDir dir;
 };
 
-TEST_P(UnreadableSettingsFile, IsKeptBesideAsTheLatestCorruptCopy) {
+TEST_P(UnreadableSettingsFile, IsKeptBesideTheOlderCorruptCopy) {
     const std::string path = dir.file("settings_1.3.0.dat");
     testsupport::writeFile(path + ".corrupt", "an older damaged file");
     GetParam().make(path);
     EXPECT_TRUE(readUserSettingsFile(path, "settings file", kSettingsFileMaxBytes).isNull());
     EXPECT_TRUE(logged("Unreadable settings file"));
     EXPECT_FALSE(Files::exists(path));  // the place is free for the fresh file
-    EXPECT_NE(Files::read(path + ".corrupt", kSettingsFileMaxBytes), std::optional<std::string>("an older damaged file"));
-    EXPECT_TRUE(logged("kept as " + path + ".corrupt"));
+    EXPECT_EQ(Files::read(path + ".corrupt"), std::optional<std::string>("an older damaged file"));
+    struct stat st {};
+    EXPECT_EQ(::lstat((path + ".corrupt.1").c_str(), &st), 0);
+    EXPECT_TRUE(logged("kept as " + path + ".corrupt.1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,6 @@
 #include "platform/foundation/Paths.h"
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 
 #include <algorithm>
@@ -179,37 +180,12 @@ bool writeAtomically(const std::string& path, const std::string& bytes) {
         std::optional<std::string> old = read(path, bytes.size());
         if (old && *old == bytes) return true;
     }
-    std::string dir = deletingLastPathComponent(path);
-    std::string name = lastPathComponent(path);
-    std::string tmpPath = appendingPathComponent(dir.empty() ? "." : dir, "." + name + ".tmp-XXXXXX");
-    int fd = createTemporary(tmpPath);
-    if (fd < 0) {
-        const int err = errno;
+    AtomicFile file;
+    if (!file.open(path) || !file.write(bytes) || !file.commit()) {
+        const int err = file.error();
         Log::write("Couldn't write " + path + ": " + std::strerror(err));
         errno = err;
         return false;
-    }
-    // A replaced file keeps its mode; a new one has the umask's (given at its creation).
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    int err = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(tmpPath.c_str(), path.c_str()) != 0) {
-        err = errno;
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(tmpPath.c_str());
-        Log::write("Couldn't write " + path + ": " + std::strerror(err));
-        errno = err;
-        return false;
-    }
-    // Make the rename itself durable.
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
     }
     return true;
 }

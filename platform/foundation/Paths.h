@@ -37,10 +37,10 @@ inline constexpr size_t kDefaultReadCap = size_t(256) << 20;
 // blocking and checked by fstat, so nothing stalls) or holds more than `maxBytes`. *why, when
 // given, tells a person what was wrong ("not a regular file", "too large: ...").
 std::optional<std::string> read(const std::string& path, size_t maxBytes = kDefaultReadCap, std::string* why = nullptr);
-// A temporary in the same folder (".NAME.tmp-XXXXXX"), synced, then renamed over `path`. On a
-// failure the old file stays as it was and the temporary is removed; errno tells why. A new
-// file gets the mode every desktop program's new files get (0666 less the umask); a replaced
-// one keeps its own.
+// A temporary in the same folder (".NAME.tmp-XXXXXX"), synced, then renamed over `path`
+// (AtomicFile.h, which writers of their own use too). On a failure the old file stays as it
+// was and the temporary is removed; errno tells why. A new file gets the mode every desktop
+// program's new files get (0666 less the umask); a replaced one keeps its own.
 bool writeAtomically(const std::string& path, const std::string& bytes);
 bool append(const std::string& path, const std::string& bytes);
 // Creates a new file from `pathTemplate`, whose name ends in "XXXXXX" (replaced by a free

@@ -257,7 +257,8 @@ Script commands (headless; # starts a comment line):
   mic-absent                 the device has no microphone
   camera FILE|testcard|none|denied
                              what the simulated cameras show (picture screens opened later)
-  pick-photo FILE|cancel     answers the open image picker (pictures: at most 64 MiB)
+  pick-photo FILE|cancel     answers the open image picker (pictures: at most 64 MiB
+                             and 200 megapixels, read at 16 megapixels at most)
   interruption began|ended   the audio session is interrupted / given back
   volume V                   system output volume 0..1
   background | foreground | terminate

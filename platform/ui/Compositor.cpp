@@ -32,8 +32,9 @@ using namespace uiinternal;
 namespace {
 
 constexpr long long kMaxCachePixels = 6000LL * 6000LL;
-// A view that asks for more detail than the screen's scale gets at most this many pixels.
-constexpr double kMaxDetailPixels = 16e6;
+// A view that asks for more detail than the screen's scale gets at most this many pixels: as
+// many as a picture a person chose is decoded with.
+constexpr double kMaxDetailPixels = double(Image::kMaxPictureDetailPixels);
 
 QPainterPath roundedPath(const QRectF& r, double radius) {
     QPainterPath path;

@@ -90,8 +90,12 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
     std::string home = config.home.empty() ? defaultHomeDir() : config.home;
     // The home is this program's alone before anything in it is read, swept or written.
     long holder = 0;
-    if (HomeLock::take(home, &holder) == HomeLock::Result::InUse)
-        return fail(HomeLock::inUseMessage(home, holder, false), kExitHomeInUse);
+    std::string why;
+    switch (HomeLock::take(home, &holder, &why)) {
+    case HomeLock::Result::InUse: return fail(HomeLock::inUseMessage(home, holder, false), kExitHomeInUse);
+    case HomeLock::Result::Unusable: return fail(HomeLock::unusableMessage(home, why));
+    default: break;
+    }
     const std::string photos =
         config.headless ? Files::appendingPathComponent(home, "Pictures/Tallyrig") : desktopPicturesFolder();
     if (!Paths::setHome(home, {photos})) {
@@ -274,14 +278,20 @@ int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<Applica
                   << "\n";
         return kExitSetupFailed;
     }
-    // A second start on a home in use says so before it opens anything, and asks the running
-    // program's window to come to the front.
+    // A second start on a home in use, or on a home that is a file, says so in one line before it
+    // opens anything; on a home in use it asks the running program's window to come to the front.
     const std::string home = config.home.empty() ? defaultHomeDir() : config.home;
     long holder = 0;
-    if (HomeLock::take(home, &holder) == HomeLock::Result::InUse) {
+    std::string why;
+    const HomeLock::Result lock = HomeLock::take(home, &holder, &why);
+    if (lock == HomeLock::Result::InUse) {
         const bool front = !config.headless && FrontRequests::send(home);
         std::cerr << "tallyrig: " << HomeLock::inUseMessage(home, holder, front) << "\n";
         return kExitHomeInUse;
+    }
+    if (lock == HomeLock::Result::Unusable) {
+        std::cerr << "tallyrig: " << HomeLock::unusableMessage(home, why) << "\n";
+        return kExitSetupFailed;
     }
     struct ReleaseAtEnd {
         ~ReleaseAtEnd() { HomeLock::release(); }

@@ -1253,3 +1253,20 @@ ImagePtr Window::render() {
     mLastFrame = std::make_shared<Image>(impl);
     return mLastFrame;
 }
+
+ImagePtr Window::renderAfresh() {
+    layoutIfNeeded();
+    std::vector<View*> all{this};
+    for (size_t i = 0; i < all.size(); ++i)
+        for (const ViewPtr& s : all[i]->subviews()) all.push_back(s.get());
+    for (View* v : all) {
+        // Nothing drawn before is kept: every drawing, shadow and mask is made anew.
+        View::Private& d = v->priv();
+        dropDrawings(d);
+        d.drawsNothing = false;
+        d.node = SurveyNode();
+    }
+    mLastFrame.reset();
+    mCompositeDue = true;
+    return render();
+}

@@ -8,7 +8,7 @@
 //   check                            the frame equals the screen drawn afresh
 //   tap-in VIEW FX FY                a tap at that fraction of the view's bounds (a row of a list)
 //   drag-view VIEW FX FY DX DY S     a drag from that fraction of the view by DX, DY points in S s
-// VIEW names a view as tap-view does. Each tour ends back on the menu.
+// VIEW names a view as tap-view does. Each instrument's tour ends back on the menu.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -50,6 +50,7 @@ const Tour kTours[] = {
     {"flashlight", "flashlight", kToolFlashlight},
     {"settings", "settings", kToolBarometer},
     {"settings_pages", "settings_pages", kToolBarometer},
+    {"settings_more_pages", "settings_more_pages", kToolBarometer},
     // Bubbles come and go with what they point at.
     {"stopwatch_with_help", "stopwatch", kToolStopWatch, true},
     {"timers_with_help", "timers", kToolTimers, true},

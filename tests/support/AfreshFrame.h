@@ -3,8 +3,8 @@
 // (Window::renderAfresh): pixels left over from earlier frames, or a drawing kept after its view
 // changed, show as differences.
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,9 +26,9 @@ constexpr int kRoundingLevels = 6;
 constexpr long kEdgePixels = 8;
 
 // "" when the frame render() gives now is, pixel for pixel, the one renderAfresh() gives (each
-// channel within the rounding above, but for a few edge pixels); else how many pixels differ and the window points they lie
-// within. With `keepAs`, both frames are written as keepAs-composed.png and keepAs-afresh.png
-// when they differ, to be looked at.
+// channel within the rounding above, but for a few edge pixels); else how many pixels differ and
+// the window points they lie within. With `keepAs`, both frames are written as
+// keepAs-composed.png and keepAs-afresh.png when they differ, to be looked at.
 inline std::string differenceFromAfresh(Window& window, const std::string& keepAs = "") {
     const ImagePtr composed = window.render();
     // A copy: the fresh frame is drawn into the same buffer.

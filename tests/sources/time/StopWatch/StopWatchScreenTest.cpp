@@ -28,7 +28,10 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
+#include "support/AfreshFrame.h"
+#include "support/FramePump.h"
 #include "support/TestSupport.h"
+#include "support/ToolOnDevice.h"
 #include "time/StopWatch/CStopWatch.h"
 #include "time/StopWatch/StopWatchSettingsView.h"
 #include "time/StopWatch/StopWatchView.h"
@@ -672,5 +675,36 @@ TEST_F(StopWatchScreen, AFailedSendIsReported) {
     wait(1);
     EXPECT_EQ(v->mailFailedAlert(), nullptr);
 }
+
+// ---- Rows between frames ----
+
+// With a frame after every step, as the window draws, the splits a second apart: the list after
+// two, four and nine splits is the list drawn afresh, on every class. The empty rows under the
+// splits are cells handed out again; nothing of the splits they showed before may stay.
+class StopWatchRows : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StopWatchRows, TheListAfterSplitsIsTheListDrawnAfresh) {
+    testsupport::ToolOnDevice tool;
+    ASSERT_TRUE(tool.open(kToolStopWatch, GetParam()));
+    Window* w = tool.session->window();
+    ASSERT_NE(w, nullptr);
+    FramePump pump(w);
+    tool.run("tap-view img=stopwatch_button_start.png");
+    for (int splits = 1; splits <= 9; ++splits) {
+        tool.wait(1);
+        tool.run("tap-view img=stopwatch_button_split.png");
+        w->render();
+        if (splits == 2 || splits == 4 || splits == 9) {
+            tool.wait(0.5);
+            EXPECT_EQ(testsupport::differenceFromAfresh(*w), "") << splits << " splits";
+        }
+    }
+    StopWatchView* v = tool.as<StopWatchView>();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->engine()->getSplitCount(), 9u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, StopWatchRows, ::testing::ValuesIn(testsupport::kDeviceClasses),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

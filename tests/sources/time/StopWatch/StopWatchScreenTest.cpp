@@ -2,6 +2,8 @@
 // tapped as a person would, and its LEDs, table, session file and mailed report read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@
 #include "support/ToolOnDevice.h"
 #include "time/StopWatch/CStopWatch.h"
 #include "time/StopWatch/StopWatchSettingsView.h"
+#include "Common/TooltipView.h"
 #include "time/StopWatch/StopWatchView.h"
 
 namespace {
@@ -514,15 +517,30 @@ TEST_F(StopWatchScreen, TurnsUpsideDownAndIgnoresLandscape) {
     EXPECT_NEAR(v->transform().a, 1, 1e-9);
 }
 
-TEST_F(StopWatchScreen, HelpTipsPointAtTheKeysAndTheLastFollowsTheState) {
+TEST_F(StopWatchScreen, HelpTipsPointAtTheKeysThatCanBeUsedNow) {
     writeSettings("<key>kGeneralShowHelp</key><true/>");
     StopWatchView* v = open();
     ASSERT_NE(v, nullptr);
-    for (int tag = 9981; tag <= 9986; ++tag) EXPECT_NE(v->layoutView()->viewWithTag(tag), nullptr) << tag;
-    EXPECT_TRUE(session->driver().showsText(app()->getMainWindow(), "Reset back\nto zero"));
+    // The bubble with tag `tag` and its words (its lines may break anywhere).
+    auto says = [v](int tag) {
+        auto* t = dynamic_cast<TooltipView*>(v->layoutView()->viewWithTag(tag));
+        std::string text = t ? t->debugText() : "";
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        return text;
+    };
+    // At zero the reset key does nothing yet: no bubble for it.
+    for (int tag = 9981; tag <= 9985; ++tag) EXPECT_NE(v->layoutView()->viewWithTag(tag), nullptr) << tag;
+    EXPECT_EQ(v->layoutView()->viewWithTag(9986), nullptr);
+    // Running: a lap or split; the e-mail and mode keys wait for a pause.
     tap(v->startStopButton());
-    EXPECT_TRUE(session->driver().showsText(app()->getMainWindow(), "Tap to record\na lap or split"));
-    EXPECT_FALSE(session->driver().showsText(app()->getMainWindow(), "Reset back\nto zero"));
+    EXPECT_EQ(says(9986), "Tap to record a lap or split");
+    EXPECT_EQ(v->layoutView()->viewWithTag(9984), nullptr);
+    EXPECT_EQ(v->layoutView()->viewWithTag(9985), nullptr);
+    // Paused: reset, and the e-mail and mode keys again.
+    tap(v->startStopButton());
+    EXPECT_EQ(says(9986), "Reset back to zero");
+    EXPECT_EQ(says(9984), "Send results by e-mail");
+    EXPECT_EQ(says(9985), "Switch between lap & split modes");
     NotificationCenter::defaultCenter().post(kNotifyHideHelp);
     for (int tag = 9981; tag <= 9986; ++tag) EXPECT_EQ(v->layoutView()->viewWithTag(tag), nullptr) << tag;
 }

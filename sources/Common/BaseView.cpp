@@ -177,6 +177,8 @@ void BaseView::showHelp() {
     hideHelp();
     const std::vector<HelpTip> tips = helpTips();
     mHelpShownFor = tips;
+    const std::vector<Rect> readings = helpReadingRects();
+    mHelpReadingsShownFor = readings;
     View* container = helpContainer();
     const size_t count = std::min<size_t>(tips.size(), kHelpTooltipLastTag - kHelpTooltipFirstTag + 1);
     // The hints that apply now (a control carried off the screen has none), each keeping the tag
@@ -223,8 +225,7 @@ void BaseView::showHelp() {
     // readouts always, off the readout screens where it can, turning to another side of its
     // control before it covers one.
     // The instrument's view covers the screen (turned with it when it turns).
-    const std::vector<Rect> readouts = helpReadoutRects(), screens = helpScreenRects(), readings = helpReadingRects(),
-                            controls = helpControlRects();
+    const std::vector<Rect> readouts = helpReadoutRects(), screens = helpScreenRects(), controls = helpControlRects();
     std::vector<helplayout::Place> places = helplayout::place(bubbles, screen, readouts, screens, readings, controls);
     // A bubble turned still standing in the end of another control would hide a part of a key:
     // then none turns into one, a bubble finding no other side keeping its own.
@@ -247,7 +248,8 @@ void BaseView::showHelp() {
 }
 
 void BaseView::refreshHelp() {
-    if (gSettings[kGeneralShowHelp].boolValue() && helpTips() != mHelpShownFor) showHelp();
+    if (gSettings[kGeneralShowHelp].boolValue() && (helpTips() != mHelpShownFor || helpReadingRects() != mHelpReadingsShownFor))
+        showHelp();
 }
 
 namespace {
@@ -277,6 +279,8 @@ Rect shownTextRect(View* v) {
 }
 }  // namespace
 
+Rect BaseView::helpTextRect(View* v) { return helpContainer()->convertRectFrom(shownTextRect(v), v); }
+
 std::vector<Rect> BaseView::helpReadoutRects() {
     std::vector<Rect> out;
     View* container = helpContainer();
@@ -288,7 +292,6 @@ std::vector<Rect> BaseView::helpReadoutRects() {
 
 std::vector<Rect> BaseView::helpReadingRects() {
     std::vector<Rect> out;
-    View* container = helpContainer();
     forEachShown(this, [&](View* v) {
         // In the readout screens other than the LED ones, what they show: texts and digits.
         if (!dynamic_cast<HoleScreenView*>(v) || dynamic_cast<LedScreenView*>(v)) return;
@@ -296,7 +299,7 @@ std::vector<Rect> BaseView::helpReadingRects() {
             if (w == v || dynamic_cast<LedScreenView*>(w)) return;
             auto* label = dynamic_cast<Label*>(w);
             if (label ? !label->text().empty() : !w->debugText().empty())
-                out.push_back(container->convertRectFrom(shownTextRect(w), w));
+                out.push_back(helpTextRect(w));
         });
     });
     return out;
@@ -469,6 +472,7 @@ void BaseView::willMoveToSuperview(View* newSuperview) {
 
 void BaseView::hideHelp() {
     mHelpShownFor.clear();
+    mHelpReadingsShownFor.clear();
     // Every tooltip in the tag range, wherever it sits in the tree (some instruments put them
     // on the view, most on the layout view).
     std::vector<View*> found;

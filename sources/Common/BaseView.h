@@ -112,8 +112,8 @@ public:
     virtual std::vector<HelpTip> helpTips() { return {}; }
     virtual void showHelp();
     virtual void hideHelp();
-    // What the hints say or which of them apply may have changed: when help is on and they
-    // have, it is placed again.
+    // What the hints say or which of them apply, or what the readings take up, may have changed:
+    // when help is on and they have, it is placed again.
     void refreshHelp();
     // The view that holds the tooltips: the layout view, else the view itself.
     View* helpContainer();
@@ -123,6 +123,9 @@ public:
     // readout screens whole (HoleScreenView and its kin).
     virtual std::vector<Rect> helpReadoutRects();
     virtual std::vector<Rect> helpReadingRects();
+    // Where a view's text is drawn (a label's, its alignment kept), else its whole bounds, in the
+    // help container's coordinates: a reading.
+    Rect helpTextRect(View* v);
     virtual std::vector<Rect> helpScreenRects();
     // The controls a bubble turned to another side keeps off.
     virtual std::vector<Rect> helpControlRects();
@@ -182,5 +185,6 @@ protected:
 private:
     Touch* routedTouch(const std::vector<Touch*>& touches, Point& location) const;
     ObserverBag mObservers;
-    std::vector<HelpTip> mHelpShownFor;  // the hints the bubbles shown were placed for
+    std::vector<HelpTip> mHelpShownFor;      // the hints the bubbles shown were placed for
+    std::vector<Rect> mHelpReadingsShownFor;  // and what the readings took up then
 };

@@ -11,6 +11,8 @@
 #include "Common/UIDeviceHardware.h"
 #include "Common/Utilities.h"
 #include "field/Common/CoordinateText.h"
+#include "Common/HelpLayout.h"
+#include "Common/TooltipView.h"
 #include "platform/devices/Geocoder.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/Application.h"
@@ -125,11 +127,16 @@ void FieldView::buildLocationScreen(LedScreenView& screen) {
     screen.addSubview(mLonLabel);
 }
 
-void FieldView::buildPlaceLabel() {
-    if (!mLayoutView || !mInfoButton) return;
+Rect FieldView::placeBand() const {
+    if (!mInfoButton) return Rect();
     const double x = dimenInt("DECIBEL_SOUND_LEVEL_LABEL_LEFT_MARGIN");
     const Rect info = mInfoButton->frame();
-    mLocationLabel = make<Label>(Rect(x, info.y(), std::max(0.0, info.x() - x), info.height()));
+    return Rect(x, info.y(), std::max(0.0, info.x() - x), info.height());
+}
+
+void FieldView::buildPlaceLabel() {
+    if (!mLayoutView || !mInfoButton) return;
+    mLocationLabel = make<Label>(placeBand());
     mLocationLabel->setFont(Font::named("EurostileLT", dimenInt("DECIBEL_SOUND_LEVEL_REFERENCE_FONT_SIZE")));
     // The captions' colour: the default black hardly shows on the dark header.
     mLocationLabel->setTextColor(readoutBlue());
@@ -179,6 +186,36 @@ std::vector<BaseView::HelpTip> FieldView::helpTips() {
     second.anchorType = 2;
     if (secondHelpTip(second)) tips.push_back(second);
     return tips;
+}
+
+void FieldView::showHelp() {
+    if (mLocationLabel) mLocationLabel->setFrame(placeBand());
+    BaseView::showHelp();
+    // The header beside the buttons is the bubbles' only room on a phone: the name gives way to
+    // them there, shrinking to fit what they leave of its band.
+    if (!mLocationLabel || mLocationLabel->text().empty()) return;
+    View* container = helpContainer();
+    const Rect band = mLocationLabel->frame();
+    double end = band.maxX();
+    for (const ViewPtr& sub : container->subviews()) {
+        auto* t = dynamic_cast<TooltipView*>(sub.get());
+        if (!t || t->isHidden() || t->tag() < kHelpTooltipFirstTag || t->tag() > kHelpTooltipLastTag) continue;
+        const Rect body = container->convertRectFrom(t->bodyRect(), t);
+        if (body.intersects(band) && body.maxX() > band.minX()) end = std::min(end, body.minX() - helplayout::kBubbleGap);
+    }
+    if (end < band.maxX()) mLocationLabel->setFrame(Rect(band.x(), band.y(), std::max(0.0, end - band.x()), band.height()));
+}
+
+void FieldView::hideHelp() {
+    BaseView::hideHelp();
+    if (mLocationLabel) mLocationLabel->setFrame(placeBand());
+}
+
+std::vector<Rect> FieldView::helpReadingRects() {
+    std::vector<Rect> out = BaseView::helpReadingRects();
+    if (mLocationLabel && !mLocationLabel->isHidden() && !mLocationLabel->text().empty())
+        out.push_back(helpTextRect(mLocationLabel.get()));
+    return out;
 }
 
 // ---- Location ----
@@ -241,5 +278,7 @@ void FieldView::lookUpPlaceName(const Location& location) {
         // The last placemark wins; one without a locality empties the label.
         for (const Placemark& p : placemarks)
             self->mLocationLabel->setText(p.locality.empty() ? std::string() : LocalizedString(p.locality));
+        // The bubbles were placed before the name came: off it now.
+        self->refreshHelp();
     });
 }

@@ -41,6 +41,8 @@ public:
     void buildLocationScreen(LedScreenView& screen);
     // The place name at the top left beside the buttons, behind them, in the captions' blue; empty.
     void buildPlaceLabel();
+    // Its band: from the left margin to the info button.
+    Rect placeBand() const;
     // The W x W dial container on the plate, centred between `topScreen`'s bottom and the
     // plate's inner bottom edge; 0.9 scale on small screens. The dial's images go in it.
     void placeDial(View* topScreen);
@@ -51,6 +53,11 @@ public:
     // The settings button's tip and the instrument's own (secondHelpTip).
     std::vector<HelpTip> helpTips() override;
     virtual bool secondHelpTip(HelpTip& tip) { return false; }
+    // The place name is read too: placed again when it comes, the bubbles in the header leave it
+    // the rest of its band.
+    std::vector<Rect> helpReadingRects() override;
+    void showHelp() override;
+    void hideHelp() override;
 
     // ---- Location ----
     // The standard instrument observers plus background and foreground.

@@ -26,6 +26,7 @@
 #include "support/HelpBubbleChecks.h"
 #include "support/TestNames.h"
 #include "support/TestSupport.h"
+#include "field/Common/FieldView.h"
 #include "field/Teslameter/TeslameterView.h"
 #include "platform/graphics/Image.h"
 #include "rhythm/Flashlight/FlashlightView.h"
@@ -665,5 +666,48 @@ TEST_P(TimersHelp, BubblesKeepOffTheRowsAndHideUnderThePresetList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, TimersHelp, ::testing::ValuesIn(everyDevice(kToolTimers)), caseName);
+
+// The altimeter and the barometer name the place they are at in their header, beside the info
+// button, once the geocoder answers: long after the bubbles were placed. The name is read like a
+// readout: the bubbles are placed again off it, whatever its length.
+class PlaceNameHelp : public HelpScreens {};
+
+TEST_P(PlaceNameHelp, NoBubbleHidesAPlaceNameThatArrivesLater) {
+    const HelpCase& c = GetParam();
+    launchOn(c.tool, c.device);
+    auto* v = dynamic_cast<FieldView*>(tool(c.tool));
+    ASSERT_NE(v, nullptr);
+    const Rect screen = app()->getMainWindow()->bounds();
+    const size_t asked = shownBubbles(v).size();
+    int latitude = 45;
+    for (const char* place : {"Llanfairpwllgwyngyll Anglesey", "Zug"}) {
+        SCOPED_TRACE(std::string("place \"") + place + "\"");
+        run(std::string("place ") + place);
+        // Somewhere else each time: the barometer asks again only when it has moved.
+        run("location " + std::to_string(latitude++) + " 6 1608 5 5");
+        RunLoop::main().runFor(1);
+        Label* name = v->placeLabel();
+        ASSERT_NE(name, nullptr);
+        ASSERT_EQ(name->text(), place);
+        const Rect shown = testsupport::shownRectOf(name);
+        for (const Shown& s : shownBubbles(v)) {
+            SCOPED_TRACE("\"" + s.tip->debugText() + "\"");
+            EXPECT_FALSE(s.body.intersects(shown)) << testsupport::rectText(s.body) << " over the name " << testsupport::rectText(shown);
+            EXPECT_FALSE(s.arrow.intersects(shown)) << "arrow over the name " << testsupport::rectText(shown);
+        }
+        EXPECT_EQ(testsupport::expectReadableHelp(v, screen), asked);
+    }
+}
+
+std::vector<HelpCase> placeNameCases() {
+    std::vector<HelpCase> out;
+    for (const char* device : kDevices) {
+        out.push_back({std::string("altimeter_") + device, kToolAltimeter, device, 0, 0});
+        out.push_back({std::string("barometer_") + device, kToolBarometer, device, 0, 0});
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, PlaceNameHelp, ::testing::ValuesIn(placeNameCases()), caseName);
 
 }  // namespace

@@ -253,7 +253,8 @@ void BaseView::refreshHelp() {
 }
 
 namespace {
-// The views of `root`'s tree that are shown, tooltips left out.
+// The views of `root`'s tree that are shown, tooltips left out, and the keypad and the other
+// overlays: they come and go over the instrument, and no bubble shows over them while they are there.
 template <class Fn>
 void forEachShown(View* root, Fn fn) {
     std::vector<View*> stack{root};
@@ -261,6 +262,7 @@ void forEachShown(View* root, Fn fn) {
         View* v = stack.back();
         stack.pop_back();
         if (v->isHidden() || dynamic_cast<TooltipView*>(v)) continue;
+        if (v != root && (dynamic_cast<NumpadView*>(v) || dynamic_cast<HelpOverlay*>(v))) continue;
         fn(v);
         for (const ViewPtr& sub : v->subviews()) stack.push_back(sub.get());
     }

@@ -145,12 +145,16 @@ struct Outcome {
     int covering = 0;     // bubbles on the side asked over another control: a key hidden weighs more than
                           // a long arrow, which weighs more than a bubble more over what the screens show
     int longArrows = 0;   // bubbles drawn out past their arrow's limit, bridging a crowd
+    double spikes = 0;    // how far those are drawn out past their limit, together
+    int slidTips = 0;     // bubbles pointing off the middle of their control's side
     double arrows = 0;
     double slides = 0;
     bool better(const Outcome& o) const {
         if (uncleared != o.uncleared) return uncleared < o.uncleared;
         if (covering != o.covering) return covering < o.covering;
         if (longArrows != o.longArrows) return longArrows < o.longArrows;
+        if (std::fabs(spikes - o.spikes) > 1e-6) return spikes < o.spikes;
+        if (slidTips != o.slidTips) return slidTips < o.slidTips;
         if (overReadings != o.overReadings) return overReadings < o.overReadings;
         if (std::fabs(readingArea - o.readingArea) > 1e-6) return readingArea < o.readingArea;
         if (overControls != o.overControls) return overControls < o.overControls;
@@ -165,6 +169,8 @@ struct Outcome {
         if (uncleared != bound.uncleared) return uncleared > bound.uncleared;
         if (covering != bound.covering) return covering > bound.covering;
         if (longArrows != bound.longArrows) return longArrows > bound.longArrows;
+        if (std::fabs(spikes - bound.spikes) > 1e-6) return spikes > bound.spikes;
+        if (slidTips != bound.slidTips) return slidTips > bound.slidTips;
         if (overReadings != bound.overReadings) return overReadings > bound.overReadings;
         if (std::fabs(readingArea - bound.readingArea) > 1e-6) return readingArea > bound.readingArea;
         if (overControls != bound.overControls) return overControls > bound.overControls;
@@ -173,7 +179,7 @@ struct Outcome {
         return arrows > bound.arrows;
     }
     bool perfect() const {
-        return uncleared == 0 && longArrows == 0 && overReadings == 0 && overControls == 0 && overScreens == 0 && turned == 0 && arrows == 0;
+        return uncleared == 0 && longArrows == 0 && slidTips == 0 && overReadings == 0 && overControls == 0 && overScreens == 0 && turned == 0 && arrows == 0;
     }
 };
 
@@ -207,33 +213,51 @@ Rect reachOf(const Bubble& b, const Rect& screen, double farther = 0) {
     return r.insetBy(-m, -m);
 }
 
-// How far a bubble's arrow may be drawn out to stand just past the bubbles placed in its way
-// (where its body could slide along its side, further out from the tip), one after another from
-// the nearest, each within its reach so far: the arrow then bridges the crowd nearer its control
-// and no more. Its own limit where there is none.
+// How far a bubble's arrow may be drawn out to stand just past the bubbles placed and the readouts
+// in its way (where its body could slide along its side, further out from the tip), one after
+// another from the nearest, each within its reach so far: the arrow then bridges the crowd and the
+// screen nearer its control and no more. Its own limit where there is none.
 double bridgeReach(const Bubble& b, const std::vector<Obstacle>& bodies) {
     const double at = tipAlong(b), L = alongLength(b);
-    std::vector<std::pair<double, double>> beside;  // how far past the tip each begins and ends
+    // How far past the tip each begins and ends, and how far past its end the arrow reaches: past
+    // a readout the box meets its edge, past a bubble the body keeps its gap.
+    std::vector<std::tuple<double, double, double>> beside;
     for (const Obstacle& o : bodies) {
         const Rect& r = o.rect;
         const double a0 = alongX(b.anchorType) ? r.minX() : r.minY(), a1 = alongX(b.anchorType) ? r.maxX() : r.maxY();
         if (a0 >= at + L || a1 <= at - L) continue;
+        const double pad = o.keep == Keep::Box ? 0 : kBubbleGap - b.bodyInset;
         switch (b.anchorType) {
-        case 2: beside.push_back({r.minY() - b.tip.y, r.maxY() - b.tip.y}); break;
-        case 4: beside.push_back({b.tip.y - r.maxY(), b.tip.y - r.minY()}); break;
-        case 1: beside.push_back({r.minX() - b.tip.x, r.maxX() - b.tip.x}); break;
-        case 3: beside.push_back({b.tip.x - r.maxX(), b.tip.x - r.minX()}); break;
+        case 2: beside.push_back({r.minY() - b.tip.y, r.maxY() - b.tip.y, pad}); break;
+        case 4: beside.push_back({b.tip.y - r.maxY(), b.tip.y - r.minY(), pad}); break;
+        case 1: beside.push_back({r.minX() - b.tip.x, r.maxX() - b.tip.x, pad}); break;
+        case 3: beside.push_back({b.tip.x - r.maxX(), b.tip.x - r.minX(), pad}); break;
         default: break;
         }
     }
     std::sort(beside.begin(), beside.end());
     double reach = b.maxArrow;
-    for (const auto& [near, far] : beside) {
+    for (const auto& [near, far, pad] : beside) {
         if (far <= 0) continue;
         if (near >= acrossLength(b) + reach - b.bodyInset) break;
-        reach = std::max(reach, far + kBubbleGap - b.bodyInset);
+        reach = std::max(reach, far + pad);
     }
     return reach;
+}
+
+// The control a bubble points at: its target, or one its asked tip lies in or on the edge of, on
+// the far side of the tip from the bubble (a key just beside the tip, on the bubble's side, is
+// another one: its arrow would cross it).
+bool ownControl(const Bubble& b, const Rect& c) {
+    if (c == b.target) return true;
+    if (!c.contains(b.tip)) return false;
+    switch (b.anchorType) {
+    case 2: return c.minY() < b.tip.y;
+    case 4: return c.maxY() > b.tip.y;
+    case 1: return c.minX() < b.tip.x;
+    case 3: return c.maxX() > b.tip.x;
+    default: return true;
+    }
 }
 
 // The sides a bubble may take: the one asked, then, with a target, the opposite one and the
@@ -255,13 +279,14 @@ std::vector<Bubble> sidesOf(const Bubble& b) {
 
 // The origins along the side at arrow length `e` that keep `b` inside the screen and off
 // `obstacles` (empty when none).
-std::vector<Interval> freeOrigins(const Bubble& b, double e, const Rect& screen, const std::vector<Obstacle>& obstacles) {
+std::vector<Interval> freeOrigins(const Bubble& b, double e, const Rect& screen, const std::vector<Obstacle>& obstacles,
+                                  double slide = 0) {
     const bool x = alongX(b.anchorType);
     const double L = alongLength(b);
     const double m = kScreenMargin;
     const double give = freeRun(b) > 0 ? kCornerGive / freeRun(b) : 0;
-    const double lo = std::min(originFor(b, 1 + give), originFor(b, -give));
-    const double hi = std::max(originFor(b, 1 + give), originFor(b, -give));
+    const double lo = std::min(originFor(b, 1 + give), originFor(b, -give)) - slide;
+    const double hi = std::max(originFor(b, 1 + give), originFor(b, -give)) + slide;
     std::vector<Interval> set{{std::max(lo, (x ? screen.minX() : screen.minY()) + m),
                                std::min(hi, (x ? screen.maxX() : screen.maxY()) - m - L)}};
     if (set[0].hi < set[0].lo) return {};
@@ -303,7 +328,30 @@ bool acrossInside(const Bubble& b, double e, const Rect& screen) {
 // (what its arrow crosses not): the origin and the arrow's length, or nothing.
 struct Spot {
     double origin = 0, arrow = 0;
+    double tip = std::numeric_limits<double>::quiet_NaN();  // where along its side the tip went, when it slid
 };
+
+// How far a tip may slide along the side of its control either way: a tip that is the middle of
+// a side of its control may point anywhere on the middle half of that side (0: it stays).
+double tipSlide(const Bubble& b) {
+    if (b.target.isEmpty() || !hasArrow(b.anchorType)) return 0;
+    const Point m = tipOnSide(b.target, b.anchorType);
+    if (std::fabs(m.x - b.tip.x) > 0.5 || std::fabs(m.y - b.tip.y) > 0.5) return 0;
+    return (alongX(b.anchorType) ? b.target.width() : b.target.height()) / 4;
+}
+
+// The bubble with its tip moved along its side to `along`.
+Bubble withTipAt(const Bubble& b, double along) {
+    Bubble t = b;
+    (alongX(b.anchorType) ? t.tip.x : t.tip.y) = along;
+    return t;
+}
+
+// The tip nearest the one asked that a bubble at origin `o` can point at.
+double tipFor(const Bubble& b, double o) {
+    const double lo = o + b.corner + b.arrow / 2 - kCornerGive, hi = o + alongLength(b) - b.corner - b.arrow / 2 + kCornerGive;
+    return std::clamp(tipAlong(b), lo, std::max(lo, hi));
+}
 // How much of `soft` (what the readout screens show) a bubble at origin `o` and arrow `e` hides:
 // the area under its drawn body and under its arrow; a reading the tip points into is only
 // hidden by the body, past the tip.
@@ -323,7 +371,7 @@ double hiddenArea(const Bubble& b, double o, double e, const std::vector<Rect>& 
 std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vector<Obstacle>& keepOff,
                              const std::vector<Obstacle>& stemOff, const std::vector<Bubble>& later,
                              const std::vector<Rect>& soft = {}, double* hidden = nullptr, int away = 0,
-                             double farther = 0, bool nearFirst = false) {
+                             double farther = 0, bool nearFirst = false, double slide = 0) {
     const double want = originFor(b, b.anchorPos);
     const double grid = tipAlong(b) - b.corner - b.arrow / 2;  // the origin at fraction 0
     const double extent = alongX(b.anchorType) ? screen.height() : screen.width();
@@ -351,10 +399,22 @@ std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vec
                 if (reachTo > acrossLength(c)) off.push_back({stemFor(c, reachTo - c.bodyInset), Keep::Arrow});
             }
         }
-        const std::vector<Interval> free = freeOrigins(b, e, screen, off);
+        const std::vector<Interval> free = freeOrigins(b, e, screen, off, slide);
+        // A slid tip's arrow crosses nothing either.
+        auto spotAt = [&](double at) {
+            if (slide <= 0) return Spot{at, e};
+            const double tip = tipFor(b, at);
+            if (std::fabs(tip - tipAlong(b)) < 1e-9) return Spot{at, e};
+            if (!stemClear(stemFor(withTipAt(b, tip), e), stemOff)) return Spot{std::numeric_limits<double>::quiet_NaN(), e};
+            return Spot{at, e, tip};
+        };
         const double o = nearest(free, want, grid);
         if (std::isnan(o)) continue;
-        if (soft.empty()) return Spot{o, e};
+        if (soft.empty()) {
+            const Spot spot = spotAt(o);
+            if (!std::isnan(spot.origin)) return spot;
+            continue;
+        }
         // Where it may go: as near as it can to where it is asked, each end of a free run, and
         // just beside each reading it could hide.
         std::vector<double> tries{o};
@@ -383,7 +443,9 @@ std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vec
         for (double t : tries) {
             const double at = nearest(free, t, grid);
             if (std::isnan(at)) continue;
-            const double area = hiddenArea(b, at, e, near);
+            const Spot spot = spotAt(at);
+            if (std::isnan(spot.origin)) continue;
+            const double area = hiddenArea(std::isnan(spot.tip) ? b : withTipAt(b, spot.tip), at, e, near);
             // Equal areas: the earlier (shorter) arrow, then the slide that leaves the most room to
             // the bubbles still to come beside it (all on one side of it), else the nearer one.
             auto roomier = [&] {
@@ -391,7 +453,7 @@ std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vec
             };
             if (!best || area < bestArea - 1e-9 || (std::fabs(area - bestArea) <= 1e-9 && best->arrow == e && roomier())) {
                 bestArea = area;
-                best = Spot{at, e};
+                best = spot;
             }
         }
         if (best && (bestArea <= 0 || nearFirst)) break;
@@ -539,6 +601,27 @@ private:
         bool done = false;
         for (const Stage& stage : kStages) {
             if (stage.screens && mScene.screens.empty()) continue;
+            if (stage.bridge) {
+                // Bridging, every wording is tried: the one on the shortest arrow stands.
+                std::optional<size_t> best;
+                double shortest = std::numeric_limits<double>::infinity();
+                for (const size_t v : mTried[index]) {
+                    Level trial = level;
+                    // Only a nearer place than the one found counts.
+                    if (!trySide(stage, index, mShapes[index][v], false, later, trial, shortest - kArrowStep / 2)) continue;
+                    if (trial.out.places[index].arrowLength < shortest) {
+                        shortest = trial.out.places[index].arrowLength;
+                        best = v;
+                    }
+                }
+                if (best) {
+                    trySide(stage, index, mShapes[index][*best], false, later, level);
+                    place.shape = static_cast<int>(*best);
+                    done = true;
+                    break;
+                }
+                continue;
+            }
             for (const size_t v : mTried[index]) {
                 if (done) break;
                 const std::vector<Bubble> sides = sidesOf(mShapes[index][v]);
@@ -590,20 +673,22 @@ private:
     // Tries one shape of a bubble on one of its sides in one stage; on success its place is
     // recorded.
     bool trySide(const Stage& stage, size_t index, const Bubble& side, bool turned, const std::vector<Bubble>& later,
-                 Level& level) const {
+                 Level& level, double cap = std::numeric_limits<double>::infinity()) const {
         const Bubble& b = mBubbles[index];
         const Rect screen = screenFor(b);
         const std::vector<Rect>& controls = mScene.controls;
         // Turned, its arrow never starts inside another control (one overlapping its own).
         if (turned && std::any_of(controls.begin(), controls.end(), [&](const Rect& c) {
-                return !(c == b.target) && !c.contains(b.tip) && c.minX() < side.tip.x && side.tip.x < c.maxX() &&
+                return !ownControl(b, c) && c.minX() < side.tip.x && side.tip.x < c.maxX() &&
                        c.minY() < side.tip.y && side.tip.y < c.maxY();
             }))
             return false;
         // Bridging, it may stand just past a bubble placed beside its arrow, and no further.
         double farther = 0;
         if (stage.bridge) {
-            farther = bridgeReach(side, level.bodies);
+            std::vector<Obstacle> inWay = level.bodies;
+            for (const Rect& r : mScene.readouts) inWay.push_back({r, Keep::Box});
+            farther = std::min(cap, bridgeReach(side, inWay));
             if (farther <= side.maxArrow) return false;
         }
         // The body keeps off readouts (and readings and screens), bubbles placed, their arrows
@@ -642,15 +727,15 @@ private:
         // way), never hide one.
         const double give = stage.turnedOverControls ? b.corner : 0;
         const double giveX = alongX(side.anchorType) ? 0 : give, giveY = alongX(side.anchorType) ? give : 0;
-        if (turned || mScene.keepOffControls[index] || stage.offControls)
-            for (const Rect& c : controls)
-                if (!(c == b.target) && !c.contains(b.tip) && within(c)) {
-                    const Rect core = c.insetBy(std::min(giveX, c.width() / 2), std::min(giveY, c.height() / 2));
-                    if (!core.isEmpty()) {
-                        keepOff.push_back({core, Keep::Body});
-                        stemOff.push_back(keepOff.back());
-                    }
-                }
+        // An arrow never crosses another control: it would seem to point at it.
+        const bool bodyOffControls = turned || mScene.keepOffControls[index] || stage.offControls;
+        for (const Rect& c : controls)
+            if (!ownControl(b, c) && within(c)) {
+                const Rect core = c.insetBy(std::min(giveX, c.width() / 2), std::min(giveY, c.height() / 2));
+                if (core.isEmpty()) continue;
+                if (bodyOffControls) keepOff.push_back({core, Keep::Body});
+                stemOff.push_back({core, Keep::Body});
+            }
         for (const Obstacle& o : level.bodies) {
             if (!within(o.rect)) continue;
             keepOff.push_back(o);
@@ -675,7 +760,18 @@ private:
             }
         if (away == 2) away = 0;
         double hidden = 0;
-        const std::optional<Spot> spot = findSpot(side, screen, keepOff, stemOff, later, soft, &hidden, away, farther, mScene.nearFirst);
+        std::optional<Spot> spot = findSpot(side, screen, keepOff, stemOff, later, soft, &hidden, away, farther, mScene.nearFirst);
+        // No place near with the tip at the middle of its control's side: elsewhere on its middle
+        // half, for a place that hides nothing a screen shows, where that stands nearer.
+        if ((!spot || spot->arrow > side.maxArrow) && tipSlide(side) > 0 && soft.empty()) {
+            double slidHidden = 0;
+            const std::optional<Spot> slid =
+                findSpot(side, screen, keepOff, stemOff, later, soft, &slidHidden, away, farther, mScene.nearFirst, tipSlide(side));
+            if (slid && (!spot || slid->arrow < spot->arrow)) {
+                spot = slid;
+                hidden = slidHidden;
+            }
+        }
         if (!spot) return false;
         record(index, side, *spot, hidden, turned, stage, level);
         return true;
@@ -683,18 +779,23 @@ private:
 
     // The bubble (in one of its shapes, on one of its sides) at a spot found in a stage: its place
     // and what it stands over.
-    void record(size_t index, const Bubble& side, const Spot& spot, double hidden, bool turned, const Stage& stage,
+    void record(size_t index, const Bubble& asked, const Spot& spot, double hidden, bool turned, const Stage& stage,
                 Level& level) const {
         const Bubble& b = mBubbles[index];
         Outcome& out = level.out;
         Place& place = out.places[index];
-        const double want = originFor(side, side.anchorPos);
+        const double want = originFor(asked, asked.anchorPos);
+        const bool slid = !std::isnan(spot.tip);
+        const Bubble side = slid ? withTipAt(asked, spot.tip) : asked;
         place.anchorType = side.anchorType;
         place.tip = side.tip;
-        place.anchorPos = spot.origin == want ? side.anchorPos : fractionFor(side, spot.origin);
+        place.anchorPos = spot.origin == want && !slid ? side.anchorPos : fractionFor(side, spot.origin);
+        place.tipSlid = slid;
+        out.slidTips += slid ? 1 : 0;
         place.arrowLength = spot.arrow;
         place.longArrow = stage.bridge;
         out.longArrows += stage.bridge ? 1 : 0;
+        out.spikes += stage.bridge ? std::max(0.0, spot.arrow - side.maxArrow) : 0;
         out.arrows += spot.arrow;
         out.slides += std::fabs(spot.origin - want);
         out.turned += turned ? 1 : 0;
@@ -707,7 +808,7 @@ private:
             for (const Rect& r : mScene.readings)
                 place.overReading = place.overReading || r.intersects(body) || (!turned ? fromTip(r, side) : r).intersects(stem);
         for (const Rect& c : mScene.controls) {
-            if (c == b.target || c.contains(b.tip) || !(c.intersects(body) || c.intersects(stem))) continue;
+            if (ownControl(b, c) || !(c.intersects(body) || c.intersects(stem))) continue;
             if (stage.turnedOverControls)
                 place.overControl = true;
             else if (!turned)
@@ -784,7 +885,7 @@ Outcome search(const std::vector<Bubble>& bubbles, const Scene& scene) {
 Bubble placed(const Bubble& b, const Place& p) {
     Bubble t = b;
     if (p.shape > 0 && static_cast<size_t>(p.shape) <= b.others.size()) t.size = b.others[p.shape - 1];
-    if (p.anchorType == 0 || p.anchorType == b.anchorType) return t;
+    if (p.anchorType == 0 || (p.anchorType == b.anchorType && !p.tipSlid)) return t;
     t.anchorType = p.anchorType;
     t.tip = p.tip;
     return t;
@@ -804,8 +905,10 @@ std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen,
                          const std::vector<Rect>& screens, const std::vector<Rect>& readings,
                          const std::vector<Rect>& controls, bool reachIntoControls) {
     // What matters most: bubbles without a clear place, keys covered, arrows drawn out past
-    // their limit.
-    auto serious = [](const Outcome& o) { return std::make_tuple(o.uncleared, o.covering + o.overControls, o.longArrows); };
+    // their limit, and how far.
+    auto serious = [](const Outcome& o) {
+        return std::make_tuple(o.uncleared, o.covering + o.overControls, o.longArrows, std::round(o.spikes));
+    };
     auto solve = [&](const std::vector<bool>& keepOffControls, bool bandForScreens) {
         Scene scene{screen, readouts, screens, readings, controls, false, keepOffControls, reachIntoControls};
         Outcome best = search(bubbles, scene);
@@ -822,7 +925,7 @@ std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen,
         // takes its narrowest wording first.
         for (const bool compact : {false, true})
             for (const bool band : {false, true}) {
-                if (serious(best) == std::make_tuple(0, 0, 0)) break;
+                if (serious(best) == std::make_tuple(0, 0, 0, 0.0)) break;
                 scene.bandOff = band;
                 scene.nearFirst = true;
                 scene.compact = compact;

@@ -3,8 +3,10 @@
 // outline inside the screen, off every other bubble and their arrows, near its control. It
 // keeps its tip and the side its arrow is on and slides along that side, just enough to stay
 // inside the screen, off the readouts and off the bubbles placed before it; its arrow is drawn
-// out a little at most, further only to stand just past the bubbles of its crowd in its way,
-// which the arrow then bridges. The readout screens (the recessed screens the readouts sit in)
+// out a little at most, further only to stand just past the bubbles of its crowd or the LED screen
+// in its way, which the arrow then bridges, as near as any of its wordings stands. An arrow never
+// crosses another control. A tip that is the middle of a side of its control may point elsewhere
+// on the middle half of that side, where that gives a nearer place that hides nothing. The readout screens (the recessed screens the readouts sit in)
 // are kept clear as well where its side allows it; over one, it keeps off what the screen shows
 // (its texts and digits). Before it stands where it should not, it tries its message on other
 // lines (`Bubble::others`). A bubble pointing at a control (its target) that finds no such place
@@ -38,8 +40,8 @@ inline constexpr double kBubbleGap = 4;
 inline constexpr double kArrowGap = 2;
 // An arrow is drawn out at most this far beyond its normal length (unless the bubble says
 // otherwise, `Bubble::maxArrow`), in points: a bubble stands near its control, never at the end
-// of a spike across a face. Only to reach past the bubbles of its crowd in its way, nearer its
-// control, is it drawn out further, just past them.
+// of a spike across a face. Only to reach past the bubbles of its crowd or the LED screen in its
+// way, nearer its control, is it drawn out further, just past them.
 inline constexpr double kMaxArrowLength = 16;
 // A bubble's drawn body keeps this far off what the readout screens show, in points.
 inline constexpr double kReadingGap = 1;
@@ -69,6 +71,7 @@ struct Place {
     bool overControl = false; // turned, it stands over another control rather than over a reading
     bool coversControl = false; // on the side asked, it stands over another control: no place kept it off
     bool longArrow = false;   // its arrow is drawn out past its limit to bridge the crowd nearer its control
+    bool tipSlid = false;     // its tip left the middle of its control's side for another point of its middle half
     bool fits = true;         // false: no place keeps it off the readouts and the other bubbles; it is left out
     int shape = 0;            // its size: 0 its own, k the k-th of its others
 };

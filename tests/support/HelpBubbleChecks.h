@@ -3,13 +3,15 @@
 // the screen with a gap to its edges, its box and arrow off the readouts (the LED screens, and the
 // texts and digits of the other readout screens), its body a gap off the other bubbles and its
 // arrow a narrower one, its arrow on the side asked for and pointing at the control asked for, or
-// turned to another side of that control, no longer than a short reach unless it bridges the
-// bubbles beside it; one bubble for each hint that applies, and none pointing at a control that
-// cannot be used now.
+// turned to another side of that control (anywhere on the middle half of that side), crossing no
+// other control, no longer than a short reach unless it bridges the bubbles or the LED screen
+// beside it, and then with no nearer place free; one bubble for each hint that applies, and none
+// pointing at a control that cannot be used now.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,80 @@ inline bool usableNow(View* w) {
     return true;
 }
 
+// Where along its side a bubble may point: on the middle half of that side of the control it
+// points at (the tip asked, or the middle of another side it turned to), else at the tip asked
+// alone. Window points, along the side.
+inline std::pair<double, double> helpTipRun(BaseView* v, const BaseView::HelpTip& tip, int side) {
+    View* container = v->helpContainer();
+    const Rect target = v->helpTargetFor(tip);
+    const Point asked = container->convertPoint(tip.position, nullptr);
+    const bool along = side == 2 || side == 4;
+    if (target.isEmpty()) return {along ? asked.x : asked.y, along ? asked.x : asked.y};
+    const Rect t = container->convertRect(target, nullptr);
+    const Point middle = container->convertPoint(helplayout::tipOnSide(target, side), nullptr);
+    if (side == tip.anchorType && (std::fabs(middle.x - asked.x) > 0.5 || std::fabs(middle.y - asked.y) > 0.5))
+        return {along ? asked.x : asked.y, along ? asked.x : asked.y};
+    const double m = along ? middle.x : middle.y, q = (along ? t.width() : t.height()) / 4;
+    return {m - q, m + q};
+}
+
+// A place nearer its control for a bubble shown on an arrow drawn out past its limit (window
+// points: its drawn body), if one is free as the others stand: its arrow shorter, its tip
+// anywhere it may point, in the size shown, inside the screen, off the readouts and what the
+// screens show, the other controls and the other bubbles and their arrows.
+inline std::optional<Rect> shortPlaceFor(BaseView* v, TooltipView* t, const BaseView::HelpTip& tip, const std::vector<TooltipView*>& tips,
+                                         const Rect& screen, const std::vector<Rect>& readouts, const std::vector<Rect>& readings) {
+    const int side = t->getAnchorType();
+    const bool along = side == 2 || side == 4;
+    const Rect frame = t->convertRect(t->bounds(), nullptr);
+    const double e0 = t->arrowLength();
+    const double W = along ? frame.width() : frame.width() - e0, H = along ? frame.height() - e0 : frame.height();
+    const double L = along ? W : H, K = t->getCornerCapSize(), A = t->getArrowCapSize(), I = t->getBodyInset();
+    const Point shownTip = t->superview()->convertPoint(t->getAnchorPosition(), nullptr);
+    const double across = along ? shownTip.y : shownTip.x;
+    const auto [run0, run1] = helpTipRun(v, tip, side);
+    View* container = v->helpContainer();
+    const Rect target = v->helpTargetFor(tip).isEmpty() ? Rect() : container->convertRect(v->helpTargetFor(tip), nullptr);
+    const Point asked = container->convertPoint(tip.position, nullptr);
+    std::vector<Rect> controls;
+    for (const Rect& c : v->helpControlRects()) {
+        const Rect r = container->convertRect(c, nullptr);
+        if (!(r == target) && !r.contains(asked)) controls.push_back(r.insetBy(0.01, 0.01));
+    }
+    // What the instrument reads out besides its screens' texts (the timers' digits and names).
+    std::vector<Rect> read = readings;
+    for (const Rect& r : v->helpReadingRects()) read.push_back(container->convertRect(r, nullptr));
+    std::vector<std::pair<Rect, Rect>> others;
+    for (TooltipView* o : tips)
+        if (o != t) others.push_back({o->convertRect(o->bodyRect(), nullptr), o->convertRect(helpArrowOf(*o), nullptr)});
+    const Rect inside = screen.insetBy(helplayout::kScreenGap - 0.01, helplayout::kScreenGap - 0.01);
+    const double gap = helplayout::kBubbleGap - 0.01, arrowGap = helplayout::kArrowGap - 0.01;
+    for (double e = 0; e < e0 - 1.5; e += 1)
+        for (double a = run0; a <= run1 + 1e-9; a += 1)
+            for (double o = a - L + K + A / 2; o <= a - K - A / 2 + 1e-9; o += 1) {
+                Rect box, stem;
+                switch (side) {
+                case 2: box = Rect(o, across + e, W, H); stem = Rect(a - A / 2, across, A, e + I); break;
+                case 4: box = Rect(o, across - e - H, W, H); stem = Rect(a - A / 2, across - e - I, A, e + I); break;
+                case 1: box = Rect(across + e, o, W, H); stem = Rect(across, a - A / 2, e + I, A); break;
+                case 3: box = Rect(across - e - W, o, W, H); stem = Rect(across - e - I, a - A / 2, e + I, A); break;
+                default: return std::nullopt;
+                }
+                const Rect body = box.insetBy(I, I);
+                if (!inside.contains(body)) continue;
+                const Rect stemIn = stem.insetBy(0.01, 0.01);
+                bool free = true;
+                for (const auto& [ob, oa] : others)
+                    free = free && !body.insetBy(-gap, -gap).intersects(ob) && !stemIn.insetBy(-arrowGap, -arrowGap).intersects(ob) &&
+                           !oa.insetBy(-arrowGap, -arrowGap).intersects(body);
+                for (const Rect& r : readouts) free = free && !box.insetBy(0.01, 0.01).intersects(r) && !stemIn.intersects(r);
+                for (const Rect& c : controls) free = free && !body.intersects(c) && !stemIn.intersects(c);
+                for (const Rect& r : read) free = free && !body.intersects(r) && !stemIn.intersects(r);
+                if (free) return body;
+            }
+    return std::nullopt;
+}
+
 // The tooltips shown over `v`, checked against `screen` (window coordinates). Returns how many.
 // `overScreens` gets how many stand over a readout screen, `overReadings` how many over what
 // one shows (texts and digits in a screen other than an LED one), `overControls` how many over
@@ -171,9 +247,15 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
             EXPECT_FALSE(target.isEmpty()) << "turned from side " << tip.anchorType << " without a control to turn round";
             expected = helplayout::tipOnSide(target, t->getAnchorType());
         }
+        // Anywhere on the middle half of that side of the control (the tip asked where it names none).
         const Point shownTip = v->helpContainer()->convertPointFrom(t->getAnchorPosition(), t->superview());
-        EXPECT_NEAR(shownTip.x, expected.x, 1e-6);
-        EXPECT_NEAR(shownTip.y, expected.y, 1e-6);
+        const bool alongX = t->getAnchorType() == 2 || t->getAnchorType() == 4;
+        EXPECT_NEAR(alongX ? shownTip.y : shownTip.x, alongX ? expected.y : expected.x, 1e-6);
+        const auto [run0, run1] = helpTipRun(v, tip, t->getAnchorType());
+        const double shownAlong = alongX ? t->superview()->convertPoint(t->getAnchorPosition(), nullptr).x
+                                         : t->superview()->convertPoint(t->getAnchorPosition(), nullptr).y;
+        EXPECT_GE(shownAlong, run0 - 1e-6) << "points off its control's side";
+        EXPECT_LE(shownAlong, run1 + 1e-6) << "points off its control's side";
         const Rect frame = t->convertRect(t->bounds(), nullptr);
         const Rect box = t->convertRect(t->boxRect(), nullptr);
         const Rect arrow = t->convertRect(helpArrowOf(*t), nullptr);
@@ -221,6 +303,23 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
                 overReading = overReading || drawn.insetBy(0.01, 0.01).intersects(whole) || arrow.insetBy(0.01, 0.01).intersects(fromTip(whole));
             if (overReading) ++*overReadings;
         }
+        // Its arrow crosses no other control: it would seem to point at that one. Its own is the
+        // one it names, or one its tip asked lies in or on the edge of, on the far side from the
+        // bubble (a key just beside the tip on the bubble's side is another one).
+        {
+            const Rect target = v->helpTargetFor(tip);
+            const Point asked = tip.position;
+            for (const Rect& c : v->helpControlRects()) {
+                const bool own = c == target || (c.contains(asked) && (tip.anchorType == 2   ? c.minY() < asked.y
+                                                                       : tip.anchorType == 4 ? c.maxY() > asked.y
+                                                                       : tip.anchorType == 1 ? c.minX() < asked.x
+                                                                       : tip.anchorType == 3 ? c.maxX() > asked.x
+                                                                                             : true));
+                if (own) continue;
+                const Rect control = v->helpContainer()->convertRect(c, nullptr);
+                EXPECT_FALSE(arrow.insetBy(0.01, 0.01).intersects(control)) << "arrow " << rectText(arrow) << " across the control " << rectText(control);
+            }
+        }
         // Another control (not the one pointed at) under the drawn bubble.
         if (overControls) {
             const Rect drawn = t->convertRect(t->bodyRect(), nullptr).insetBy(0.01, 0.01);
@@ -261,9 +360,23 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
             const double tipEdge = side == 2 ? tipAt.y : side == 4 ? -tipAt.y : side == 1 ? tipAt.x : -tipAt.x;
             if (farEdge > tipEdge && nearEdge <= farEdge + helplayout::kBubbleGap + 0.01) bridges = true;
         }
-        // A pointer no longer than a short reach, unless it bridges the bubbles beside it.
+        // Or the readout beside it, its box just past the readout's far edge.
+        for (const Rect& r : readouts) {
+            const double along0 = vertical ? r.minX() : r.minY(), along1 = vertical ? r.maxX() : r.maxY();
+            const double at = vertical ? tipAt.x : tipAt.y, breadth = t->getArrowCapSize();
+            if (along0 - (at + breadth / 2) > breadth || (at - breadth / 2) - along1 > breadth) continue;
+            const double farEdge = side == 2 ? r.maxY() : side == 4 ? -r.minY() : side == 1 ? r.maxX() : -r.minX();
+            const double nearEdge = side == 2 ? box.minY() : side == 4 ? -box.maxY() : side == 1 ? box.minX() : -box.maxX();
+            const double tipEdge = side == 2 ? tipAt.y : side == 4 ? -tipAt.y : side == 1 ? tipAt.x : -tipAt.x;
+            if (farEdge > tipEdge && nearEdge <= farEdge + 2.01) bridges = true;
+        }
+        // A pointer no longer than a short reach, unless it bridges the bubbles or the readout
+        // beside it, and then only as long as it must: no nearer place is free.
         if (!bridges)
             EXPECT_LE(t->arrowLength(), helplayout::kMaxArrowLength + 1e-6) << "a spike of " << t->arrowLength() << " points";
+        else if (t->arrowLength() > helplayout::kMaxArrowLength + 1e-6)
+            if (const std::optional<Rect> free = shortPlaceFor(v, t, tip, tips, screen, readouts, readings))
+                ADD_FAILURE() << "a spike of " << t->arrowLength() << " points where it stands free nearer at " << rectText(*free);
     }
     return tips.size();
 }

@@ -946,7 +946,11 @@ std::vector<BaseView::HelpTip> MetronomeView::helpTips() {
     tips.push_back({LocalizedString("Tap multiple times for tap tempo"), 4, pad ? 0.17f : 0.1f, topMid(mTapButton.get()), free});
     tips.push_back({LocalizedString("Tap to change subdivision"), 2, pad ? 0.1f : 0.21f, bottomMid(mSubdivisionButton.get()), free});
     tips.push_back({LocalizedString("Rotate to change tempo"), 4, 0.8f, wheelPoint, free});
-    tips.push_back({LocalizedString("Drag to change sound volume"), 2, 0.5f, Point(std::trunc(volume.x), volume.y)});
+    // The thumb is what it points at: at the far left the subdivision key lies under it, and the
+    // bubble turns to another side of it.
+    const double thumb = mVolumeControl->frame().height();
+    tips.push_back({LocalizedString("Drag to change sound volume"), 2, 0.5f, Point(std::trunc(volume.x), volume.y), true,
+                    Rect(std::trunc(volume.x) - thumb / 2, volume.y - thumb, thumb, thumb)});
     tips.push_back({LocalizedString(pad ? "Tap to show keyboard for manual input" : "Metronome_iPhone: Tap to show keyboard for manual input"),
                     2, pad ? 0.4f : 0.6f, bottomMid(mLedFrameView.get())});
     return tips;

@@ -317,4 +317,45 @@ TEST(HelpLayout, ABubbleTriesItsMessageOnOtherLinesBeforeStandingOut) {
     expectTipKept(shown, p);
 }
 
+// A row of keys 61 points apart, each captioned below, the first beside a screen whose caption
+// hangs under it: no caption of the first key finds room in the row, beside the screen, and it
+// used to hang on a spike under the whole row. It stands just past the screen instead, between
+// the screen's caption and the row's, each pointing anywhere on the middle half of its key's side
+// as far off the middle as it must; the other arrows keep their limit.
+TEST(HelpLayout, ACrowdedRowBridgesOnlyTheScreenBesideIt) {
+    const double k = 21.33, a = 26.67, i = 13.67;
+    auto key = [](double x) { return Rect(x, 10, 53.33, 53.33); };
+    auto under = [&](double w, double h, double pos, const Rect& target, std::vector<Size> others) {
+        Bubble b{Size(w, h), 2, pos, tipOnSide(target, 2), k, a, i, target};
+        b.others = std::move(others);
+        return b;
+    };
+    const Rect screen(0, 0, 414, 736), led(12, 12, 148, 85.33);
+    const std::vector<Rect> controls = {key(352.67), key(291.33), key(230), key(168.67)};
+    const std::vector<Bubble> bs = {
+        under(109.67, 96.67, 0.4, key(291.33), {Size(109.67, 114.67), Size(227.67, 60.67)}),  // info
+        under(133.67, 96.67, 0.7, key(230), {Size(107.67, 114.67), Size(286.67, 60.67)}),     // lock
+        under(172.67, 60.67, 1.0, key(168.67), {Size(116.67, 78.67)}),                        // calibrate
+        under(198.67, 60.67, 0.45, led, {Size(104.67, 96.67)}),                               // unit
+    };
+    const std::vector<Place> ps = place(bs, screen, {led}, {led}, {}, controls);
+    expectApart(bs, ps, screen);
+    int slid = 0;
+    for (size_t n = 0; n < bs.size(); ++n) {
+        SCOPED_TRACE("bubble " + std::to_string(n));
+        EXPECT_TRUE(ps[n].clear);
+        EXPECT_FALSE(boxAt(bs[n], ps[n]).intersects(led)) << text(boxAt(bs[n], ps[n]));
+        // The calibration key's caption bridges the screen's depth left below the key, no more.
+        EXPECT_EQ(ps[n].longArrow, n == 2);
+        EXPECT_LE(ps[n].arrowLength, n == 2 ? led.maxY() - bs[n].tip.y + 2 : kMaxArrowLength);
+        const Bubble shown = placed(bs[n], ps[n]);
+        // On the key's side, within its middle half.
+        EXPECT_EQ(shown.anchorType, 2);
+        EXPECT_NEAR(shown.tip.y, bs[n].tip.y, 1e-9);
+        EXPECT_LE(std::fabs(shown.tip.x - bs[n].tip.x), bs[n].target.width() / 4 + 1e-9);
+        slid += std::fabs(shown.tip.x - bs[n].tip.x) > 1e-9 ? 1 : 0;
+    }
+    EXPECT_GE(slid, 1);
+}
+
 }  // namespace

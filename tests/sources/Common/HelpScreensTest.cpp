@@ -153,7 +153,9 @@ std::vector<HelpCase> allInstruments() {
     // screen lies over its row of keys (and on the small phone the info bubble, narrowed to fit
     // between the mode key and the info button, reaches over the time screen's rim), the
     // metronome's top row of keys hangs its bubbles over its time signature (four of them on the
-    // 5.5-inch phone, near their keys, where long arrows once stacked them); the LED screen the
+    // 5.5-inch phone, near their keys, where long arrows once stacked them; there the volume
+    // bubble too stands over that screen, turned above its thumb, off the dial's numbers under it,
+    // which the subdivision bubble's row leaves it no room to keep off); the LED screen the
     // barometer points into. Over another key: the flashlight's Morse bubble on the narrow
     // phones; the timers' info bubble over the end of the first row, under the header (see
     // TimersHelp).
@@ -165,7 +167,7 @@ std::vector<HelpCase> allInstruments() {
                  {"spirit_level", kToolSpiritLevel, 0, 0, 0}, {"surface_level", kToolSurfaceLevel, 0, 0, 0},
                  {"plumb_bob", kToolPlumbBob, 0, 0, 0},       {"seismometer", kToolSeismometer, 5, 0, 0},
                  {"stopwatch", kToolStopWatch, 5, 0, 0},      {"timers", kToolTimers, 0, 1, 1},
-                 {"metronome", kToolMetronome, 5, 4, 0},      {"sound_meter", kToolDecibel, 4, 0, 0},
+                 {"metronome", kToolMetronome, 6, 4, 0},      {"sound_meter", kToolDecibel, 4, 0, 0},
                  {"teslameter", kToolTeslameter, 4, 0, 0},    {"compass", kToolCompass, 0, 0, 0},
                  {"altimeter", kToolAltimeter, 0, 0, 0},      {"barometer", kToolBarometer, 1, 0, 0},
                  {"flashlight", kToolFlashlight, 0, 0, 1}};
@@ -566,7 +568,9 @@ std::vector<HelpCase> scaleCases() {
 INSTANTIATE_TEST_SUITE_P(Devices, ScaleHelp, ::testing::ValuesIn(scaleCases()), caseName);
 
 // The plumb line hangs from the top among the buttons: the buttons and the bubbles are drawn over
-// it, nothing of it showing through them.
+// it, nothing of it showing through them. The row of keys beside the unit screen captions each
+// key near it: a bubble finding no room in the row stands just past the screen beside it, never
+// under the whole row on a spike.
 class PlumbBobHelp : public HelpScreens {};
 
 TEST_P(PlumbBobHelp, TheStringShowsNeitherOverTheButtonsNorThroughTheBubbles) {
@@ -574,6 +578,13 @@ TEST_P(PlumbBobHelp, TheStringShowsNeitherOverTheButtonsNorThroughTheBubbles) {
     auto* v = dynamic_cast<PlumbBobView*>(tool(kToolPlumbBob));
     ASSERT_NE(v, nullptr);
     Window* w = app()->getMainWindow();
+    const Rect unitScreen = v->helpReadoutRects().empty() ? Rect() : v->helpContainer()->convertRect(v->helpReadoutRects().front(), nullptr);
+    ASSERT_FALSE(unitScreen.isEmpty());
+    for (const Shown& s : shownBubbles(v)) {
+        const Point tip = s.tip->superview()->convertPoint(s.tip->getAnchorPosition(), nullptr);
+        EXPECT_LE(s.tip->arrowLength(), std::max(helplayout::kMaxArrowLength, unitScreen.maxY() - tip.y + 2))
+            << "\"" << s.tip->debugText() << "\" hangs on a spike";
+    }
     // The string's column, and where it crosses the buttons and the bubbles.
     View* string = v->bobStringView();
     ASSERT_NE(string, nullptr);
@@ -585,7 +596,8 @@ TEST_P(PlumbBobHelp, TheStringShowsNeitherOverTheButtonsNorThroughTheBubbles) {
         const Rect r = b->convertRect(b->bounds(), nullptr);
         over.push_back(r.insetBy(r.width() / 4, r.height() / 4));
     }
-    for (const Shown& s : shownBubbles(v)) over.push_back(s.body.insetBy(2, 2));
+    // (Less their rounded corners, which the string may pass beside.)
+    for (const Shown& s : shownBubbles(v)) over.push_back(s.body.insetBy(2, s.tip->getCornerCapSize() - s.tip->getBodyInset()));
     size_t crossed = 0;
     for (const Rect& r : over) crossed += r.intersects(line) ? 1 : 0;
     ASSERT_GT(crossed, 0u) << "the string crosses nothing here";

@@ -26,6 +26,7 @@
 #include "tilt/Seismometer/SeismometerView.h"
 #include "tilt/SpiritLevel/SpiritLevelView.h"
 #include "tilt/SurfaceLevel/SurfaceLevelView.h"
+#include "support/HelpBubbleChecks.h"
 
 namespace {
 
@@ -116,10 +117,14 @@ TEST_P(HelpBubbles, StayInsideTheScreenOffTheReadoutsAndOffEachOther) {
     for (TooltipView* t : tips) {
         SCOPED_TRACE("tooltip " + std::to_string(t->tag()) + " \"" + t->debugText() + "\"");
         const BaseView::HelpTip& tip = asked.at(static_cast<size_t>(t->tag() - kHelpTooltipFirstTag));
-        // Its arrow on the side asked for, its point on the control.
+        // Its arrow on the side asked for, its point on the middle half of that side of the control.
         EXPECT_EQ(t->getAnchorType(), tip.anchorType);
-        EXPECT_NEAR(t->getAnchorPosition().x, tip.position.x, 1e-6);
-        EXPECT_NEAR(t->getAnchorPosition().y, tip.position.y, 1e-6);
+        const bool alongX = tip.anchorType == 2 || tip.anchorType == 4;
+        EXPECT_NEAR(alongX ? t->getAnchorPosition().y : t->getAnchorPosition().x, alongX ? tip.position.y : tip.position.x, 1e-6);
+        const Point shown = t->superview()->convertPoint(t->getAnchorPosition(), nullptr);
+        const auto [run0, run1] = testsupport::helpTipRun(v, tip, tip.anchorType);
+        EXPECT_GE(alongX ? shown.x : shown.y, run0 - 1e-6);
+        EXPECT_LE(alongX ? shown.x : shown.y, run1 + 1e-6);
         const Rect frame = t->convertRect(t->bounds(), nullptr);
         const Rect box = t->convertRect(t->boxRect(), nullptr);
         const Rect arrow = t->convertRect(arrowOf(*t), nullptr);

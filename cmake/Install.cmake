@@ -1,8 +1,27 @@
 # `cmake --install BUILD --prefix P`: the program in P/bin, its media module in P/lib/tallyrig
 # and its bundle in P/share/tallyrig (both found from the program's own folder, see
 # defaultBundleDir and MediaModule.h), the desktop entry, the icon in the hicolor
-# theme and the AppStream metainfo.
+# theme and the AppStream metainfo. The `uninstall` target removes them again.
 include(GNUInstallDirs)
+
+# First of all, the folders this install makes are noted for the uninstall (InstallFolders.cmake).
+set(_destinations ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_LIBDIR}/tallyrig ${CMAKE_INSTALL_DATADIR}/tallyrig
+  ${CMAKE_INSTALL_DATADIR}/applications ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(_size IN LISTS TALLYRIG_ICON_SIZES)
+  list(APPEND _destinations ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps)
+endforeach()
+install(CODE "
+  set(TALLYRIG_INSTALL_DESTINATIONS \"${_destinations}\")
+  set(TALLYRIG_OWN_DESTINATIONS \"${CMAKE_INSTALL_LIBDIR}/tallyrig;${CMAKE_INSTALL_DATADIR}/tallyrig\")
+  set(TALLYRIG_BUILD_DIR \"${CMAKE_BINARY_DIR}\")
+")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallFolders.cmake)
+
+# `cmake --build BUILD --target uninstall`, or `cmake -P BUILD/uninstall.cmake` (no build tools,
+# so also as root), removes the install again (Uninstall.cmake).
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/uninstall.cmake CONTENT
+  "set(TALLYRIG_BUILD_DIR \"@CMAKE_BINARY_DIR@\")\ninclude(\"@CMAKE_CURRENT_LIST_DIR@/Uninstall.cmake\")\n" @ONLY)
+add_custom_target(uninstall COMMAND ${CMAKE_COMMAND} -P ${CMAKE_BINARY_DIR}/uninstall.cmake VERBATIM)
 
 if(TARGET tallyrig)
   install(TARGETS tallyrig RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -15,6 +15,7 @@
 #include "platform/devices/MediaModule.h"
 #include "platform/devices/Simulator.h"
 #include "platform/devices/Sndfile.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -73,12 +74,14 @@ struct Mixer::Impl {
     // Recording (under the mutex).
     SNDFILE* rec = nullptr;
     const Sndfile::Api* sndfile = nullptr;  // the library, once a recording has opened
-    std::string recPath, recPart;
+    std::string recPath;
+    Files::AtomicFile recFile;  // the new take, put in place of recPath only when whole
     uint64_t recStart = 0;   // first frame in the file
     uint64_t recNext = 0;    // next frame to write
     uint64_t recWritten = 0;  // frames in the file
     uint64_t recLimit = wavFrameLimit(kChannels);
     bool recEndedAtLimit = false;  // ended by itself, not stopped since
+    std::string recFailure;        // why a failed write ended the last one, until told
     std::vector<short> recBuffer;
     // Recent output, for a recording that starts at a frame already rendered (device only).
     std::vector<float> history;
@@ -153,14 +156,23 @@ struct Mixer::Impl {
     void writeFrames(const short* data, uint64_t frames) {
         if (!rec) return;
         const uint64_t n = std::min(frames, recLimit > recWritten ? recLimit - recWritten : 0);
-        if (n > 0) sndfile->writefShort(rec, data, sf_count_t(n));
+        if (n > 0) {
+            errno = 0;
+            if (sndfile->writefShort(rec, data, sf_count_t(n)) != sf_count_t(n)) {
+                // A full disk: the take ends here and the file keeps what it had.
+                const int err = errno != 0 ? errno : EIO;
+                recFile.fail(err);
+                failRecording(std::strerror(err), true);
+                return;
+            }
+        }
         recWritten += n;
         if (recWritten < recLimit) return;
         const double seconds = double(recWritten) / rate;
         const std::string line = stringWithFormat(
             "Audio: the recording %s reached the most a WAV file holds (%llu frames, %d h %02d min %02d s); it ends there",
             recPath.c_str(), (unsigned long long)recWritten, int(seconds / 3600), int(seconds / 60) % 60, int(seconds) % 60);
-        closeRecording(true);
+        if (!closeRecording(true, nullptr, true)) return;
         recEndedAtLimit = true;
         // Said on the main thread: a device renders on its own.
         RunLoop::main().post([line] { Log::write(line); });
@@ -206,24 +218,50 @@ struct Mixer::Impl {
         historyEnd = first + uint64_t(frames);
     }
 
-    void closeRecording(bool keep) {
-        // Holds the mutex.
-        if (!rec) return;
-        sndfile->close(rec);
+    // Ends the recording: kept, it replaces its file whole; false (and why, logged) when it
+    // cannot, and the file keeps what it had. Holds the mutex.
+    bool closeRecording(bool keep, std::string* why = nullptr, bool fromRender = false) {
+        if (!rec) return true;
+        const int closed = sndfile->close(rec);  // writes the header's sizes
         rec = nullptr;
-        if (keep) {
-            // Only a new or regular file is replaced, never a FIFO, a device or a link.
-            struct stat st;
-            if (::lstat(recPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-                Log::write("Audio: " + recPath + " is not a regular file; the recording is not kept");
-                std::remove(recPart.c_str());
-            } else if (std::rename(recPart.c_str(), recPath.c_str()) != 0) {
-                Log::write("Audio: cannot move the recording to " + recPath);
-                std::remove(recPart.c_str());
-            }
-        } else {
-            std::remove(recPart.c_str());
+        if (!keep) {
+            recFile.abandon();
+            return true;
         }
+        // Only a new or regular file is replaced, never a FIFO, a device or a link.
+        struct stat st;
+        std::string reason;
+        if (::lstat(recPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            recFile.abandon();
+            reason = recPath + " is no longer a regular file";
+        } else if (closed != 0) {
+            recFile.fail(EIO);
+            reason = sndfile->errorNumber(closed);
+        } else if (!recFile.commit()) {
+            reason = recFile.errorText();
+        }
+        if (reason.empty()) return true;
+        failRecording(reason, fromRender);
+        if (why) *why = std::exchange(recFailure, std::string());
+        return false;
+    }
+
+    // A recording that could not be written whole: gone, its file as it was, and why kept until
+    // told. Holds the mutex; `fromRender`: said on the main thread, as a device renders on its own.
+    void failRecording(const std::string& reason, bool fromRender) {
+        if (rec) {
+            sndfile->close(rec);
+            rec = nullptr;
+        }
+        recFile.abandon();
+        const double seconds = double(recWritten) / rate;
+        recFailure = stringWithFormat("the recording to %s failed after %.1f s (%s); the file was left as it was",
+                                      recPath.c_str(), seconds, reason.c_str());
+        const std::string line = "Audio: " + recFailure;
+        if (fromRender)
+            RunLoop::main().post([line] { Log::write(line); });
+        else
+            Log::write(line);
     }
 };
 
@@ -553,6 +591,7 @@ bool Mixer::Impl::openRecording(const std::string& path, uint64_t from, std::str
     std::lock_guard<std::mutex> lock(d->mutex);
     d->closeRecording(true);
     d->recEndedAtLimit = false;
+    d->recFailure.clear();
     SF_INFO info{};
     info.samplerate = d->rate;
     info.channels = kChannels;
@@ -568,20 +607,15 @@ bool Mixer::Impl::openRecording(const std::string& path, uint64_t from, std::str
         return false;
     }
     // A new file of our own beside the target (the name a killed atomic write leaves, which the
-    // next start removes), renamed over it when the recording ends.
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, std::max<size_t>(slash, 1));
-    std::string part = dir + "/." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp-XXXXXX";
-    const int fd = Files::createTemporary(part);
-    if (fd < 0) {
-        if (error) *error = std::string("cannot write ") + path + ": " + std::strerror(errno);
+    // next start removes), renamed over it when the recording ends whole.
+    if (!d->recFile.open(path)) {
+        if (error) *error = "cannot write " + path + ": " + d->recFile.errorText();
         return false;
     }
     d->recPath = path;
-    d->recPart = part;
-    d->rec = d->sndfile->openFd(fd, SFM_WRITE, &info, SF_TRUE);
+    d->rec = d->sndfile->openFd(d->recFile.fd(), SFM_WRITE, &info, SF_FALSE);
     if (!d->rec) {
-        std::remove(part.c_str());
+        d->recFile.abandon();
         if (error) *error = std::string("cannot write ") + path + ": " + d->sndfile->strerror(nullptr);
         return false;
     }
@@ -610,27 +644,34 @@ bool Mixer::stopRecording(std::string* error) {
     d->catchUpClock(this);
     const uint64_t until = frameHeardNow();
     std::lock_guard<std::mutex> lock(d->mutex);
-    if (!d->rec) {
+    // One that a failed write ended says so once.
+    auto endedBefore = [&] {
+        if (!d->recFailure.empty()) {
+            if (error) *error = std::exchange(d->recFailure, std::string());
+            return false;
+        }
         // One that ended at the format's limit was ended all the same.
         const bool ended = std::exchange(d->recEndedAtLimit, false);
         if (!ended && error) *error = "no recording is running";
         return ended;
-    }
+    };
+    if (!d->rec) return endedBefore();
     if (d->recNext < until) {
         // Heard but not rendered (the manual output before a render): silence.
         d->writeSilence(until - d->recNext);
         d->recNext = until;
-        if (!d->rec) {
-            d->recEndedAtLimit = false;
-            return true;
-        }
+        if (!d->rec) return endedBefore();
     } else if (d->recNext > until && until >= d->recStart) {
         // Rendered ahead of the listener: the file ends where the listening ended.
         sf_count_t frames = sf_count_t(until - d->recStart);
         d->sndfile->command(d->rec, SFC_FILE_TRUNCATE, &frames, sizeof frames);
     }
-    d->closeRecording(true);
-    return true;
+    return d->closeRecording(true, error);
+}
+
+std::string Mixer::takeRecordingFailure() {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return std::exchange(d->recFailure, std::string());
 }
 
 void Mixer::setRecordingFrameLimit(uint64_t frames) {
@@ -650,6 +691,7 @@ void Mixer::reset() {
         d->captured.clear();
         d->closeRecording(true);
         d->recEndedAtLimit = false;
+        d->recFailure.clear();
         d->recLimit = wavFrameLimit(kChannels);
         d->master = float(std::clamp(Simulator::shared().outputVolume, 0.0, 1.0));
     }

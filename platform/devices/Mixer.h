@@ -97,13 +97,19 @@ public:
     // Writes the output to a WAV file (16-bit PCM, the mixer's rate and channels) from the frame
     // heard now until stopRecording(), which ends it at the frame heard then. False (and why)
     // when the file cannot be written. A second start ends the first recording.
+    // The take goes into a temporary that replaces the file only when whole: a write that fails
+    // (a full disk) ends the recording there, with a log line, the temporary removed and the
+    // file as it was; the failure is told once, by stopRecording or takeRecordingFailure.
     // A recording ends by itself, kept and with a log line, at the most frames a WAV file can
     // count (its sizes are 32-bit: some 6 hours at 44.1 kHz).
     bool startRecording(const std::string& path, std::string* error = nullptr);
     // Ends the recording; false when none was running (true when the last one ended at the
-    // limit and was not stopped since). The file is complete on return.
+    // limit and was not stopped since) and when it could not be written whole (why in *error).
+    // The file is complete on return.
     bool stopRecording(std::string* error = nullptr);
     bool isRecording() const;
+    // Why a failed write ended the last recording, once; "" when none did or it was told.
+    std::string takeRecordingFailure();
     // The frames of 16-bit PCM a WAV file of `channels` channels holds at most: its RIFF chunk
     // (the 36 bytes of header after the size field, then the data) counts at most 2^32 - 1 bytes.
     static constexpr uint64_t wavFrameLimit(int channels) {

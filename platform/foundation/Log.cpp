@@ -18,6 +18,7 @@ struct LogState {
     std::vector<std::string> lines;
     bool quiet = false;
     std::string file;
+    std::string root;
     std::mutex fileMutex;
 };
 LogState& state() {
@@ -44,13 +45,14 @@ void emit(const std::string& text, bool warning) {
     // One message, one line, whatever it quotes (a name from a file, text from a field).
     const std::string line = Log::escaped(text);
     LogState& s = state();
-    std::string file;
+    std::string file, root;
     bool quiet;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (s.lines.size() >= kMaxLines) s.lines.erase(s.lines.begin(), s.lines.begin() + kMaxLines / 2);
         s.lines.push_back(line);
         file = s.file;
+        root = s.root;
         quiet = s.quiet;
     }
     if (warning && !quiet) {
@@ -59,15 +61,19 @@ void emit(const std::string& text, bool warning) {
     }
     if (!file.empty()) {
         std::string out = stamp() + " " + line + "\n";
-        std::string aside;
+        std::vector<Files::Moved> aside;
         // One writer at a time, so a log found out of place is set aside once.
         std::lock_guard<std::mutex> lock(s.fileMutex);
-        const int fd = Files::openLog(file, &aside);
+        const int fd = Files::openLog(file, &aside, root);
         if (fd < 0) return;
-        if (!aside.empty()) {
-            const std::string notice = "The log's place held something other than a log file (a link, a FIFO, a folder); "
-                                       "it is kept as " + Log::escaped(aside) + " and this log begins afresh";
-            out = stamp() + " " + notice + "\n" + out;
+        std::string notices;
+        for (const Files::Moved& m : aside) {
+            const std::string notice =
+                m.from == file ? "The log's place held something other than a log file (a link, a FIFO, a folder); "
+                                 "it is kept as " + Log::escaped(m.to) + " and this log begins afresh"
+                               : "The log's folder " + Log::escaped(m.from) + " was not a folder of its own (a link, a "
+                                 "file); it is kept as " + Log::escaped(m.to) + " and the log goes on in a fresh folder";
+            notices += stamp() + " " + notice + "\n";
             if (!quiet) {
                 const std::string said = "tallyrig: " + notice + "\n";
                 fwrite(said.data(), 1, said.size(), stderr);
@@ -75,6 +81,7 @@ void emit(const std::string& text, bool warning) {
             std::lock_guard<std::mutex> lines(s.mutex);
             s.lines.push_back(notice);
         }
+        out = notices + out;
         Files::writeAll(fd, out);
         ::close(fd);
     }
@@ -166,7 +173,8 @@ std::string escaped(const std::string& text) {
         } else if (c < 0x20 || c == 0x7F) {
             snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(c));
             out += hex;
-        } else if (c >= 0x80 && c < 0xA0) {
+        } else if ((c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029) {
+            // C1 controls, and the separators that end a line for many readers.
             snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(c));
             out += hex;
         } else {
@@ -177,9 +185,12 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
-void setFile(const std::string& path) {
+std::string quoted(const std::string& text) { return "\"" + escaped(text) + "\""; }
+
+void setFile(const std::string& path, const std::string& root) {
     std::lock_guard<std::mutex> lock(state().mutex);
     state().file = path;
+    state().root = path.empty() ? std::string() : root;
 }
 
 } // namespace Log

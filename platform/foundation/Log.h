@@ -17,11 +17,17 @@ void infof(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 const std::vector<std::string>& lines();
 void clear();
 void setQuiet(bool quiet);  // stop echoing warnings to stderr (tests)
-void setFile(const std::string& path);  // "" stops writing to a file
+// "" stops writing to a file. The log's folders below `root` (the home) are never taken
+// through a link (Files::openLog).
+void setFile(const std::string& path, const std::string& root = "");
 // `text` fit for one line of a log or a terminal: control characters (C0, DEL and C1) written
-// as \n, \r, \t, \e, \0 or \xHH (C1 as \u0080 ... \u009f), and bytes that are not UTF-8 as
-// \xHH; everything else as it is.
+// as \n, \r, \t, \e, \0 or \xHH (C1 as \u0080 ... \u009f), the line and paragraph
+// separators as \u2028 and \u2029, and bytes that are not UTF-8 as \xHH; everything else as
+// it is.
 std::string escaped(const std::string& text);
+// `text` escaped and in double quotes, for quoting a stored value in a formatted line: printf's
+// %s would end the line at a NUL the value holds.
+std::string quoted(const std::string& text);
 }
 
 // The design's NSLog.

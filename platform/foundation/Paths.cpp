@@ -1,5 +1,6 @@
 #include "platform/foundation/Paths.h"
 
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -43,12 +45,23 @@ bool setHome(const std::string& dir, const std::vector<std::string>& sharedFolde
     if (ec) p = dir;
     std::string home = p.lexically_normal().string();
     while (home.size() > 1 && home.back() == '/') home.pop_back();
-    bool ok = true;
-    for (const char* sub : {"", "/Documents", "/Library", "/Library/Preferences", "/Library/Logs", "/tmp", "/Outbox"})
+    bool ok = Files::makeDirectories(home);
+    // The logs stay in the home: a link in place of Library or Library/Logs is set aside before
+    // anything is made or written below it.
+    std::vector<Files::Moved> moved;
+    if (ok) {
+        const int logs = Files::openFolderBeneath(home, "Library/Logs", &moved);
+        ok = logs >= 0;
+        if (logs >= 0) ::close(logs);
+    }
+    for (const char* sub : {"/Documents", "/Library/Preferences", "/tmp", "/Outbox"})
         ok = Files::makeDirectories(home + sub) && ok;
     gHome = home;
-    Log::setFile(ok ? home + "/Library/Logs/tallyrig.log" : std::string());
+    Log::setFile(ok ? home + "/Library/Logs/tallyrig.log" : std::string(), home);
     if (!ok) Log::write("Couldn't create the home folders in " + home);
+    for (const Files::Moved& m : moved)
+        Log::write("The log's folder " + m.from + " was not a folder of its own (a link, a file); it is kept as " + m.to +
+                   " and the log goes on in a fresh folder");
     // A save killed between its temporary and the rename leaves the temporary behind.
     for (const char* sub : {"", "/Documents", "/Library", "/Library/Preferences", "/Library/Logs", "/tmp", "/Outbox",
                             "/Pictures/Tallyrig"})
@@ -79,6 +92,8 @@ std::string bundleResource(const std::string& name, const std::string& ext) {
 } // namespace Paths
 
 namespace Files {
+
+static std::string stripTrailingSlashes(const std::string& p);
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -165,37 +180,12 @@ bool writeAtomically(const std::string& path, const std::string& bytes) {
         std::optional<std::string> old = read(path, bytes.size());
         if (old && *old == bytes) return true;
     }
-    std::string dir = deletingLastPathComponent(path);
-    std::string name = lastPathComponent(path);
-    std::string tmpPath = appendingPathComponent(dir.empty() ? "." : dir, "." + name + ".tmp-XXXXXX");
-    int fd = createTemporary(tmpPath);
-    if (fd < 0) {
-        const int err = errno;
+    AtomicFile file;
+    if (!file.open(path) || !file.write(bytes) || !file.commit()) {
+        const int err = file.error();
         Log::write("Couldn't write " + path + ": " + std::strerror(err));
         errno = err;
         return false;
-    }
-    // A replaced file keeps its mode; a new one has the umask's (given at its creation).
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    int err = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(tmpPath.c_str(), path.c_str()) != 0) {
-        err = errno;
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(tmpPath.c_str());
-        Log::write("Couldn't write " + path + ": " + std::strerror(err));
-        errno = err;
-        return false;
-    }
-    // Make the rename itself durable.
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
     }
     return true;
 }
@@ -260,38 +250,136 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
-int openLog(const std::string& path, std::string* setAsideTo) {
+namespace {
+
+// A rename that never replaces what is at `to` (EEXIST).
+bool renameNoReplace(int dirFd, const std::string& from, const std::string& to) {
+    if (::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: look first, so at least nothing known is replaced.
+    struct stat st;
+    if (::fstatat(dirFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT) return false;
+    return ::renameat(dirFd, from.c_str(), dirFd, to.c_str()) == 0;
+}
+
+bool isWithin(const std::string& path, const std::string& root) {
+    return !root.empty() && path.compare(0, root.size(), root) == 0 &&
+           (path.size() == root.size() || path[root.size()] == '/' || root == "/");
+}
+
+}  // namespace
+
+std::string moveAsideAt(int dirFd, const std::string& name) {
+    // Far more than a home ever gathers; past it, nothing is set aside (and nothing replaced).
+    constexpr int kMaxKept = 1000;
+    for (int n = 0; n < kMaxKept; ++n) {
+        const std::string to = name + ".corrupt" + (n ? "." + std::to_string(n) : std::string());
+        if (renameNoReplace(dirFd, name, to)) return to;
+        if (errno != EEXIST && errno != ENOTEMPTY) return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+int openFolderBeneath(const std::string& root, const std::string& relative, std::vector<Moved>* setAsideTo) {
+    int fd = ::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    std::string at = stripTrailingSlashes(root);
+    size_t from = 0;
+    while (from <= relative.size()) {
+        size_t end = relative.find('/', from);
+        if (end == std::string::npos) end = relative.size();
+        const std::string step = relative.substr(from, end - from);
+        from = end + 1;
+        if (step.empty() || step == ".") continue;
+        if (step == "..") {
+            ::close(fd);
+            errno = EINVAL;
+            return -1;
+        }
+        int next = -1;
+        int err = ELOOP;
+        // Missing: made. Not a folder: set aside, then made. Made by someone else meanwhile: opened.
+        for (int attempt = 0; attempt < 4 && next < 0; ++attempt) {
+            next = ::openat(fd, step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+            if (next >= 0) break;
+            err = errno;
+            if (err == ENOENT) {
+                if (::mkdirat(fd, step.c_str(), 0777) != 0 && errno != EEXIST) {
+                    err = errno;
+                    break;
+                }
+                continue;
+            }
+            if (err != ELOOP && err != ENOTDIR) break;
+            const std::string to = moveAsideAt(fd, step);
+            if (to.empty()) {
+                err = errno;
+                break;
+            }
+            if (setAsideTo) setAsideTo->push_back({appendingPathComponent(at, step), appendingPathComponent(at, to)});
+        }
+        ::close(fd);
+        if (next < 0) {
+            errno = err;
+            return -1;
+        }
+        fd = next;
+        at = appendingPathComponent(at, step);
+    }
+    return fd;
+}
+
+int openLog(const std::string& path, std::vector<Moved>* setAsideTo, const std::string& root) {
     if (setAsideTo) setAsideTo->clear();
+    const std::string dir = deletingLastPathComponent(path);
+    const std::string name = lastPathComponent(path);
+    const std::string base = stripTrailingSlashes(root);
+    const int dirFd = isWithin(dir, base) ? openFolderBeneath(base, dir.substr(std::min(base.size(), dir.size())), setAsideTo)
+                                          : ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return -1;
     auto isLog = [](const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink <= 1; };
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    int fd = -1;
+    int err = ELOOP;
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
         struct stat st;
-        if (::lstat(path.c_str(), &st) == 0 && !isLog(st)) {
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !isLog(st)) {
             // Something else stands in the log's place: a link (perhaps to a file of the user's
             // that a log line must never reach), a FIFO, a device, a folder or a second name of
             // another file. It is kept aside as it is, never followed or opened. No log line
             // here: the log itself is being opened; the caller tells.
-            const std::string aside = path + ".corrupt";
-            Files::remove(aside);
-            if (::rename(path.c_str(), aside.c_str()) != 0) return -1;
-            if (setAsideTo) *setAsideTo = aside;
+            const std::string to = moveAsideAt(dirFd, name);
+            if (to.empty()) {
+                err = errno;
+                break;
+            }
+            if (setAsideTo) setAsideTo->push_back({path, appendingPathComponent(dir, to)});
             continue;
         }
         // Never follows a link put there after the look, never waits on a FIFO.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW,
-                              0666);
+        fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0666);
         if (fd < 0) {
-            if (errno == ELOOP || errno == ENXIO || errno == EISDIR) continue;
-            return -1;
+            err = errno;
+            if (err == ELOOP || err == ENXIO || err == EISDIR) continue;
+            break;
         }
-        if (::fstat(fd, &st) == 0 && isLog(st)) return fd;
-        ::close(fd);
+        if (::fstat(fd, &st) != 0 || !isLog(st)) {
+            ::close(fd);
+            fd = -1;
+            err = ELOOP;
+        }
     }
-    errno = ELOOP;
-    return -1;
+    ::close(dirFd);
+    if (fd < 0) errno = err;
+    return fd;
 }
 
-bool appendToLog(const std::string& path, const std::string& bytes, std::string* setAsideTo) {
-    const int fd = openLog(path, setAsideTo);
+bool appendToLog(const std::string& path, const std::string& bytes, std::vector<Moved>* setAsideTo, const std::string& root) {
+    const int fd = openLog(path, setAsideTo, root);
     if (fd < 0) return false;
     bool ok = writeAll(fd, bytes);
     ok = (::close(fd) == 0) && ok;
@@ -321,13 +409,20 @@ bool appendToExisting(const std::string& path, const std::string& bytes) {
 }
 
 std::string setAside(const std::string& path) {
-    const std::string aside = path + ".corrupt";
-    Files::remove(aside);  // the older copy, whatever it was
-    if (::rename(path.c_str(), aside.c_str()) != 0) {
-        Log::write("Couldn't keep " + path + " as " + aside + ": " + std::strerror(errno));
+    const std::string dir = deletingLastPathComponent(path);
+    const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string to;
+    int err = errno;
+    if (dirFd >= 0) {
+        to = moveAsideAt(dirFd, lastPathComponent(path));
+        err = errno;
+        ::close(dirFd);
+    }
+    if (to.empty()) {
+        Log::write("Couldn't keep " + path + " aside: " + std::strerror(err));
         return {};
     }
-    return aside;
+    return appendingPathComponent(dir, to);
 }
 
 bool isAtomicWriteTemporary(const std::string& name) {

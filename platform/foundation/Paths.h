@@ -37,10 +37,10 @@ inline constexpr size_t kDefaultReadCap = size_t(256) << 20;
 // blocking and checked by fstat, so nothing stalls) or holds more than `maxBytes`. *why, when
 // given, tells a person what was wrong ("not a regular file", "too large: ...").
 std::optional<std::string> read(const std::string& path, size_t maxBytes = kDefaultReadCap, std::string* why = nullptr);
-// A temporary in the same folder (".NAME.tmp-XXXXXX"), synced, then renamed over `path`. On a
-// failure the old file stays as it was and the temporary is removed; errno tells why. A new
-// file gets the mode every desktop program's new files get (0666 less the umask); a replaced
-// one keeps its own.
+// A temporary in the same folder (".NAME.tmp-XXXXXX"), synced, then renamed over `path`
+// (AtomicFile.h, which writers of their own use too). On a failure the old file stays as it
+// was and the temporary is removed; errno tells why. A new file gets the mode every desktop
+// program's new files get (0666 less the umask); a replaced one keeps its own.
 bool writeAtomically(const std::string& path, const std::string& bytes);
 bool append(const std::string& path, const std::string& bytes);
 // Creates a new file from `pathTemplate`, whose name ends in "XXXXXX" (replaced by a free
@@ -48,21 +48,38 @@ bool append(const std::string& path, const std::string& bytes);
 // flock on it so the start-up sweep leaves it alone while this process lives. The descriptor
 // (close-on-exec, read and write), or -1 with errno.
 int createTemporary(std::string& pathTemplate);
+// Something set aside on the way to a file: what stood at `from` is now at `to`, untouched.
+struct Moved {
+    std::string from, to;
+};
+// Opens the folder `relative` below `root` (made where missing), one step at a time and never
+// through a link: anything in a step's place that is not a folder (a link, even to a folder; a
+// file; a FIFO) is set aside and a folder made there, so what is written below stays inside
+// `root`. `root` itself is taken as named. The descriptor (read-only, close-on-exec), or -1 (errno).
+int openFolderBeneath(const std::string& root, const std::string& relative, std::vector<Moved>* setAside = nullptr);
 // Opens a log for appending, never following a link and never waiting: anything in the log's
 // place but a regular file of its own (a link, a FIFO, a device, a folder, a second hard link
-// to another file) is set aside as "<path>.corrupt" and a fresh log begun. *setAside gets
-// where it went ("" when nothing was). The descriptor, or -1 (errno) when there is none.
-int openLog(const std::string& path, std::string* setAside);
+// to another file) is set aside and a fresh log begun. When the log lies below `root` (the
+// home), its folders are opened as openFolderBeneath opens them, so a link in place of one of
+// them (Library, Library/Logs) is set aside too. *setAside gets what went where. The
+// descriptor, or -1 (errno) when there is none.
+int openLog(const std::string& path, std::vector<Moved>* setAside, const std::string& root = "");
 // Writes all of `bytes` to `fd`, again after an interrupted write; false on an error.
 bool writeAll(int fd, const std::string& bytes);
 // One whole append to a log opened as openLog opens it.
-bool appendToLog(const std::string& path, const std::string& bytes, std::string* setAside);
+bool appendToLog(const std::string& path, const std::string& bytes, std::vector<Moved>* setAside,
+                 const std::string& root = "");
 // Appends to a file that exists (a missing one is not created: false). A write that fails
 // part-way (a full disk) is cut back, so the file never ends in half a record.
 bool appendToExisting(const std::string& path, const std::string& bytes);
-// Renames an unreadable file to "<path>.corrupt", replacing an older one, so what the user had
-// is kept for recovery by hand while a fresh file takes its place. The new path, or "" (logged).
+// Renames an unreadable file (or anything else in a file's place) to "<path>.corrupt", or, when
+// that name is taken, to the first free "<path>.corrupt.N" (N from 1): what the user had is kept
+// for recovery by hand while a fresh file takes its place, and nothing set aside before is ever
+// replaced. The new path, or "" (logged).
 std::string setAside(const std::string& path);
+// The same without a log line (for the log itself), and within the folder `dirFd`: the new
+// name, or "" (errno).
+std::string moveAsideAt(int dirFd, const std::string& name);
 // The name of a temporary that writeAtomically makes for a file: ".NAME.tmp-XXXXXX".
 bool isAtomicWriteTemporary(const std::string& name);
 // The temporaries the program writes: ".NAME.tmp-XXXXXX" (atomic writes), ".saving-XXXXXX"

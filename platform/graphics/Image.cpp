@@ -11,6 +11,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Value.h"
 #include "platform/graphics/QtBridge.h"
 
 namespace {
@@ -93,18 +94,74 @@ bool isPng(const char* data, qint64 size) {
     return size >= 8 && std::memcmp(data, kSignature, 8) == 0;
 }
 
-// Decodes `bytes`: a PNG by Qt's own PNG reader, named so that no image-format plugin is loaded
-// to guess; other formats as Qt detects them. `upright` applies the EXIF orientation.
-QImage decode(const QByteArray& bytes, bool upright = false, QString* why = nullptr) {
-    QBuffer buffer;
+// A reader of `buffer`: a PNG by Qt's own PNG reader, named so that no image-format plugin is
+// loaded to guess; other formats as Qt detects them.
+void readerFor(QImageReader& reader, QBuffer& buffer, const QByteArray& bytes) {
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     const bool png = isPng(bytes.constData(), bytes.size());
-    QImageReader reader(&buffer, png ? QByteArray("png") : QByteArray());
-    if (png) reader.setAutoDetectImageFormat(false);  // known by its signature
-    reader.setAutoTransform(upright);
+    reader.setDevice(&buffer);
+    if (png) {
+        reader.setFormat("png");
+        reader.setAutoDetectImageFormat(false);  // known by its signature
+    }
+}
+
+QImage decode(const QByteArray& bytes) {
+    QBuffer buffer;
+    QImageReader reader;
+    readerFor(reader, buffer, bytes);
+    reader.setAutoTransform(false);
+    return reader.read();
+}
+
+// `size` made to hold at most `maxPixels`, keeping its shape.
+QSize boundedSize(QSize size, long long maxPixels) {
+    const long long pixels = (long long)size.width() * size.height();
+    if (pixels <= maxPixels) return size;
+    const double f = std::sqrt(double(maxPixels) / double(pixels));
+    long long w = std::max(1LL, std::llround(size.width() * f)), h = std::max(1LL, std::llround(size.height() * f));
+    while (w * h > maxPixels) {
+        if (w * size.height() >= h * size.width()) --w;
+        else --h;
+    }
+    return QSize(int(w), int(h));
+}
+
+// A picture a person chose: upright (its EXIF orientation applied) and decoded no larger than
+// the photo mode uses. JPEG and PNG decode scaled, so even the largest photo never needs its
+// whole size in memory (Qt's allocation limit refused those beyond some 33 megapixels).
+QImage decodePicture(const QByteArray& bytes, std::string* why) {
+    QBuffer buffer;
+    QImageReader reader;
+    readerFor(reader, buffer, bytes);
+    reader.setAutoTransform(true);
+    // From the header, as stored: the scaled size applies before the orientation.
+    const QSize size = reader.size();
+    if (size.isValid() && !size.isEmpty()) {
+        if ((long long)size.width() * size.height() > Image::kMaxPicturePixels) {
+            *why = stringWithFormat("larger than %lld megapixels (%d × %d pixels)", Image::kMaxPicturePixels / 1000000,
+                                    size.width(), size.height());
+            return {};
+        }
+        QSize target = boundedSize(size, Image::kMaxPictureDetailPixels);
+        // A JPEG decoder scales by eighths: at the largest eighth within the bound nothing is
+        // resampled after it, which halves the time a phone's photo takes.
+        if (target != size && reader.format() == "jpeg") {
+            for (int k = 7; k >= 1; --k) {
+                const QSize eighths((size.width() * k + 7) / 8, (size.height() * k + 7) / 8);
+                if ((long long)eighths.width() * eighths.height() <= Image::kMaxPictureDetailPixels) {
+                    target = eighths;
+                    break;
+                }
+            }
+        }
+        if (target != size) reader.setScaledSize(target);
+    }
+    // Formats that decode only whole hold the largest picture read before it is scaled.
+    reader.setAllocationLimit(int((Image::kMaxPicturePixels * 4) >> 20) + 1);
     QImage image = reader.read();
-    if (image.isNull() && why) *why = reader.errorString();
+    if (image.isNull()) *why = "not a picture this program reads (" + reader.errorString().toStdString() + ")";
     return image;
 }
 
@@ -165,9 +222,8 @@ ImagePtr Image::fromPictureFile(const std::string& path, std::string* why) {
     std::string reason;
     QImage img;
     if (const std::optional<std::string> bytes = Files::read(path, kMaxFileBytes, &reason)) {
-        QString error;
-        img = decode(QByteArray::fromRawData(bytes->data(), qsizetype(bytes->size())), true, &error);
-        if (img.isNull()) reason = bytes->empty() ? "an empty file" : "not a picture this program reads (" + error.toStdString() + ")";
+        if (bytes->empty()) reason = "an empty file";
+        else img = decodePicture(QByteArray::fromRawData(bytes->data(), qsizetype(bytes->size())), &reason);
     }
     if (img.isNull()) {
         Log::printf("Image: cannot read the picture %s (%s)", path.c_str(), reason.c_str());

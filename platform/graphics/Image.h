@@ -23,9 +23,16 @@ public:
     // Files are read whole through Files::read: regular files of at most kMaxFileBytes.
     static ImagePtr fromFile(const std::string& path, double scale = 1.0);
     // A picture a person chose (a photo, a picture for the cameras): decoded upright, its EXIF
-    // orientation applied, at scale 1. nullptr, a log line and why in *why when it cannot be read.
+    // orientation applied, at scale 1, and no larger than kMaxPictureDetailPixels (decoded
+    // scaled, keeping its shape). A picture of more than kMaxPicturePixels is refused before
+    // decoding. nullptr, a log line and why in *why when it cannot be read.
     static ImagePtr fromPictureFile(const std::string& path, std::string* why = nullptr);
     static constexpr size_t kMaxFileBytes = size_t(64) << 20;
+    // What the photo mode uses of a picture at most: the crop editor keeps this much detail
+    // and the stamped square needs far less.
+    static constexpr long long kMaxPictureDetailPixels = 16'000'000;
+    // The largest picture read: what today's phone cameras take (up to 200 megapixels).
+    static constexpr long long kMaxPicturePixels = 200'000'000;
     static ImagePtr fromData(const std::vector<uint8_t>& bytes, double scale = 1.0);
     static ImagePtr fromData(const std::string& bytes, double scale = 1.0);
     // The bundle file `fileName` ("button_menu_2x.png", or "folder/name.png") decoded at `scale`,

@@ -19,17 +19,17 @@ namespace {
 
 constexpr const char* kLockName = ".tallyrig.lock";
 
-struct Held {
-    int fd = -1;
-    std::string home;  // as given, and resolved
-    std::string real;
-    std::string note;  // for the log, once it has its file
-};
-Held gHeld;
-
 std::string resolved(const std::string& path) {
     char buf[PATH_MAX];
     return ::realpath(path.c_str(), buf) ? std::string(buf) : path;
+}
+
+// 0, or why the lock was not taken (EWOULDBLOCK: someone holds it).
+int lockNow(int fd) {
+    int r;
+    do r = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (r != 0 && errno == EINTR);
+    return r == 0 ? 0 : errno;
 }
 
 long pidIn(int fd) {
@@ -41,27 +41,66 @@ long pidIn(int fd) {
     return pid > 0 && end != buf ? pid : 0;
 }
 
-// The lock file, opened without following a link and without waiting: anything else in its
-// place (a link to a file of the user's, which the process id would overwrite; a FIFO) is set
-// aside first.
-int openLockFile(const std::string& path) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
+// The process id named in the lock file of a home in use: read only from a regular file, and
+// without waiting.
+long holderIn(int home) {
+    const int fd = ::openat(home, kLockName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return 0;
+    struct stat st;
+    const long pid = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? pidIn(fd) : 0;
+    ::close(fd);
+    return pid;
+}
+
+// A lock file of the program's own: a regular file with no other name.
+bool isLockFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
+
+// The lock file, opened without following a link, without waiting and without emptying it.
+// Anything else in its place is set aside untouched first: a link (the process id would
+// overwrite its target), a FIFO, a folder, or a second name of a file of the user's (emptying it
+// would wipe that file); then a fresh one is made.
+int openLockFile(int home, const std::string& path) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
         struct stat st;
-        if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            Log::write("Home lock: " + path + " is not a lock file (a link, a FIFO, a folder); it is set aside");
-            if (Files::setAside(path).empty()) break;
-        }
-        // Never follows a link put there after the look, never waits.
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
-        if (fd < 0) {
-            if (errno == ELOOP || errno == ENXIO || errno == EISDIR) continue;
+        int fd;
+        if (::fstatat(home, kLockName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (!isLockFile(st)) {
+                const std::string to = Files::moveAsideAt(home, kLockName);
+                if (to.empty()) return -1;
+                Log::write("Home lock: " + path +
+                           " is not a lock file (a link, a FIFO, a folder, a second name of another file); it is kept as " +
+                           Files::appendingPathComponent(Files::deletingLastPathComponent(path), to));
+                continue;
+            }
+            fd = ::openat(home, kLockName, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        } else if (errno == ENOENT) {
+            fd = ::openat(home, kLockName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
+        } else {
             return -1;
         }
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+        if (fd < 0) {
+            // Changed between the look and the open: look again.
+            if (errno == ENOENT || errno == EEXIST || errno == ELOOP || errno == ENXIO || errno == EISDIR) continue;
+            return -1;
+        }
+        if (::fstat(fd, &st) == 0 && isLockFile(st)) return fd;
         ::close(fd);
     }
     errno = ELOOP;
     return -1;
+}
+
+// Whether `fd` is still the file at the lock's name.
+bool atItsName(int fd, int home) {
+    struct stat open, named;
+    return ::fstat(fd, &open) == 0 && ::fstatat(home, kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+std::string unusableReason(const std::string& home, int err) {
+    struct stat st;
+    if (::stat(home.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return "it is a file, not a folder";
+    return std::strerror(err);
 }
 
 uint64_t fnv1a(const std::string& s) {
@@ -79,66 +118,124 @@ namespace HomeLock {
 
 std::string lockPath(const std::string& home) { return Files::appendingPathComponent(home, kLockName); }
 
-Result take(const std::string& home, long* holder) {
+Result Claim::take(const std::string& home, long* holder, std::string* why) {
     if (holder) *holder = 0;
     Files::makeDirectories(home);
     const std::string real = resolved(home);
-    if (gHeld.fd >= 0) {
-        if (gHeld.real == real) return Result::Taken;
+    if (mHeld || mOpen) {
+        if (mReal == real) return mHeld ? Result::Taken : Result::Open;
         release();
     }
+    // The home as named (a link the user gave is followed); what is inside it, never.
+    const int folder = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        if (why) *why = unusableReason(home, errno);
+        return Result::Unusable;
+    }
     const std::string path = lockPath(home);
-    const int fd = openLockFile(path);
-    if (fd < 0) {
-        Log::write("Home lock: cannot make " + path + " (" + std::strerror(errno) +
+    // The folder's own lock: no change to the files in it can take it away.
+    const int folderError = lockNow(folder);
+    if (folderError == EWOULDBLOCK) {
+        if (holder) *holder = holderIn(folder);
+        ::close(folder);
+        return Result::InUse;
+    }
+    if (folderError != 0)
+        Log::info("Home lock: the folder " + home + " cannot be locked (" + std::strerror(folderError) + "); its lock file alone is");
+    int file = -1;
+    int fileError = 0;
+    for (int attempt = 0; attempt < 4 && file < 0; ++attempt) {
+        file = openLockFile(folder, path);
+        if (file < 0) {
+            fileError = errno;
+            break;
+        }
+        fileError = lockNow(file);
+        if (fileError == EWOULDBLOCK) {
+            if (holder) *holder = pidIn(file);
+            ::close(file);
+            ::close(folder);
+            return Result::InUse;
+        }
+        // Alone, the file's lock is only good while the file keeps its name: one swapped between
+        // the open and the lock is opened and locked again.
+        if (fileError != 0 || (folderError != 0 && !atItsName(file, folder))) {
+            ::close(file);
+            file = -1;
+            if (fileError != 0) break;
+            fileError = ELOOP;
+        }
+    }
+    if (file < 0 && folderError != 0) {
+        Log::write("Home lock: cannot make " + path + " (" + std::strerror(fileError) +
                    "); another program started on this home would not be noticed");
+        ::close(folder);
+        mOpen = true;
+        mReal = real;
         return Result::Open;
     }
-    int r;
-    do r = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (r != 0 && errno == EINTR);
-    if (r != 0) {
-        const int err = errno;
-        if (holder) *holder = pidIn(fd);
-        ::close(fd);
-        if (err == EWOULDBLOCK) return Result::InUse;
-        Log::write("Home lock: cannot lock " + path + " (" + std::strerror(err) +
-                   "); another program started on this home would not be noticed");
-        return Result::Open;
+    mNote.clear();
+    if (file >= 0) {
+        // A program that ended in order left the file empty; a process id means it was killed.
+        if (const long before = pidIn(file); before > 0 && before != static_cast<long>(::getpid()))
+            mNote = "Home lock: the lock left by process " + std::to_string(before) + ", which ended without letting go, is taken over";
+        const std::string pid = std::to_string(static_cast<long>(::getpid())) + "\n";
+        if (::ftruncate(file, 0) != 0 || ::pwrite(file, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
+            Log::info("Home lock: the process id could not be written into " + path);
+    } else {
+        Log::info("Home lock: no lock file " + path + " (" + std::strerror(fileError) + "); the home is locked without it");
     }
-    // A program that ended in order left the file empty; a process id means it was killed.
-    std::string note;
-    if (const long before = pidIn(fd); before > 0 && before != static_cast<long>(::getpid()))
-        note = "Home lock: the lock left by process " + std::to_string(before) +
-               ", which ended without letting go, is taken over";
-    const std::string pid = std::to_string(static_cast<long>(::getpid())) + "\n";
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
-        Log::info("Home lock: the process id could not be written into " + path);
-    gHeld = {fd, home, real, note};
+    mHeld = true;
+    mFolder = folder;
+    mFile = file;
+    mReal = real;
     return Result::Taken;
 }
 
-void release() {
-    if (gHeld.fd < 0) return;
-    // Emptied, never removed: a start that opened the file just now must lock the same one.
-    if (::ftruncate(gHeld.fd, 0) != 0) Log::info("Home lock: " + lockPath(gHeld.home) + " could not be emptied");
-    ::close(gHeld.fd);
-    gHeld = {};
+void Claim::release() {
+    if (mFile >= 0) {
+        // Emptied, never removed: a start that opened the file just now must lock the same one.
+        // Only while it is the lock file alone, never a name someone has given it since.
+        struct stat st;
+        if (::fstat(mFile, &st) == 0 && isLockFile(st) && ::ftruncate(mFile, 0) != 0)
+            Log::info("Home lock: the lock file of " + mReal + " could not be emptied");
+        ::close(mFile);
+    }
+    if (mFolder >= 0) ::close(mFolder);
+    mHeld = mOpen = false;
+    mFolder = mFile = -1;
+    mReal.clear();
+    mNote.clear();
 }
 
-bool held() { return gHeld.fd >= 0; }
-
-void logTakeOver() {
-    if (gHeld.note.empty()) return;
-    Log::info(gHeld.note);
-    gHeld.note.clear();
+void Claim::logTakeOver() {
+    if (mNote.empty()) return;
+    Log::info(mNote);
+    mNote.clear();
 }
+
+namespace {
+// Never destroyed: an exit lets the kernel end the hold, as a kill does.
+Claim& programClaim() {
+    static Claim* claim = new Claim;
+    return *claim;
+}
+}  // namespace
+
+Result take(const std::string& home, long* holder, std::string* why) { return programClaim().take(home, holder, why); }
+void release() { programClaim().release(); }
+bool held() { return programClaim().held(); }
+void logTakeOver() { programClaim().logTakeOver(); }
 
 std::string inUseMessage(const std::string& home, long holder, bool broughtToFront) {
     std::string s = "the home " + home + " is in use by another running Tallyrig";
     if (holder > 0) s += " (process " + std::to_string(holder) + ")";
     s += broughtToFront ? "; its window is brought to the front" : "; close it first, or choose another home with --home DIR";
     return Log::escaped(s);
+}
+
+std::string unusableMessage(const std::string& home, const std::string& why) {
+    return Log::escaped("cannot use the home folder " + home + ": " + why);
 }
 
 }  // namespace HomeLock

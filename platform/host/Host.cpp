@@ -90,8 +90,12 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
     std::string home = config.home.empty() ? defaultHomeDir() : config.home;
     // The home is this program's alone before anything in it is read, swept or written.
     long holder = 0;
-    if (HomeLock::take(home, &holder) == HomeLock::Result::InUse)
-        return fail(HomeLock::inUseMessage(home, holder, false), kExitHomeInUse);
+    std::string why;
+    switch (HomeLock::take(home, &holder, &why)) {
+    case HomeLock::Result::InUse: return fail(HomeLock::inUseMessage(home, holder, false), kExitHomeInUse);
+    case HomeLock::Result::Unusable: return fail(HomeLock::unusableMessage(home, why));
+    default: break;
+    }
     const std::string photos =
         config.headless ? Files::appendingPathComponent(home, "Pictures/Tallyrig") : desktopPicturesFolder();
     if (!Paths::setHome(home, {photos})) {
@@ -216,9 +220,19 @@ int runHeadless(const HostConfig& config, DelegateFactory factory, std::istream&
     return result;
 }
 
-const char* const kNoDisplayMessage =
-    "tallyrig: no display found; without one, run it headless (--headless --script FILE) or on a virtual "
-    "display (xvfb-run scripts/run)";
+std::string noDisplayMessage(const std::string& program) {
+    // The name as a shell would need it typed: as it is when nothing in it is special, else quoted.
+    std::string word = Log::escaped(program.empty() ? std::string("tallyrig") : program);
+    if (word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./+,:@%=-") !=
+        std::string::npos) {
+        std::string quoted = "'";
+        for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        word = quoted + "'";
+    }
+    return "tallyrig: no display found; without one, run it headless (--headless --script FILE) or on a virtual "
+           "display (xvfb-run -a " +
+           word + ")";
+}
 
 bool displayAvailable(const std::string& platform, const std::string& x11, const std::string& wayland) {
     if (platform.empty()) return !x11.empty() || !wayland.empty();
@@ -257,14 +271,27 @@ int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<Applica
         mkdir(dir.c_str(), 0700);
         setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     }
-    // A second start on a home in use says so before it opens anything, and asks the running
-    // program's window to come to the front.
+    // A bundle that is missing or no bundle would start a blank program: one line, nothing opened.
+    if (const std::string why = bundleProblem(config.bundle.empty() ? defaultBundleDir() : config.bundle);
+        !why.empty()) {
+        std::cerr << "tallyrig: " << why << (config.bundle.empty() ? " (the default; --bundle DIR names another)" : "")
+                  << "\n";
+        return kExitSetupFailed;
+    }
+    // A second start on a home in use, or on a home that is a file, says so in one line before it
+    // opens anything; on a home in use it asks the running program's window to come to the front.
     const std::string home = config.home.empty() ? defaultHomeDir() : config.home;
     long holder = 0;
-    if (HomeLock::take(home, &holder) == HomeLock::Result::InUse) {
+    std::string why;
+    const HomeLock::Result lock = HomeLock::take(home, &holder, &why);
+    if (lock == HomeLock::Result::InUse) {
         const bool front = !config.headless && FrontRequests::send(home);
         std::cerr << "tallyrig: " << HomeLock::inUseMessage(home, holder, front) << "\n";
         return kExitHomeInUse;
+    }
+    if (lock == HomeLock::Result::Unusable) {
+        std::cerr << "tallyrig: " << HomeLock::unusableMessage(home, why) << "\n";
+        return kExitSetupFailed;
     }
     struct ReleaseAtEnd {
         ~ReleaseAtEnd() { HomeLock::release(); }
@@ -285,7 +312,7 @@ int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<Applica
         return std::string(v ? v : "");
     };
     if (!displayAvailable(env("QT_QPA_PLATFORM"), env("DISPLAY"), env("WAYLAND_DISPLAY"))) {
-        std::cerr << kNoDisplayMessage << "\n";
+        std::cerr << noDisplayMessage(config.program) << "\n";
         return kExitSetupFailed;
     }
     return runWindow(config, std::move(makeDelegate));

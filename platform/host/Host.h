@@ -64,7 +64,7 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
 int runHeadless(const HostConfig& config, DelegateFactory factory, std::istream& in, std::ostream& out,
                 std::ostream& err);
 
-// The desktop window (makes the QApplication); returns the exit status, 2 with kNoDisplayMessage
+// The desktop window (makes the QApplication); returns the exit status, 2 with noDisplayMessage
 // when Qt finds no display after all.
 int runWindow(const HostConfig& config, DelegateFactory factory);
 
@@ -73,8 +73,10 @@ int runWindow(const HostConfig& config, DelegateFactory factory);
 // Platforms that need no display (offscreen, vnc, eglfs, ...) always can.
 bool displayAvailable(const std::string& platform, const std::string& x11, const std::string& wayland);
 
-// What the program says, on one line, when it has no display (it then exits with status 2).
-extern const char* const kNoDisplayMessage;
+// What the program says, on one line, when it has no display (it then exits with status 2): run
+// it headless, or on a virtual display, naming `program` as it was started (HostConfig::program:
+// "tallyrig" from the PATH, "build/tallyrig" in a build tree), as a shell word.
+std::string noDisplayMessage(const std::string& program);
 
 // The delegate factory of the program: the application's, once it is linked in, else the demo.
 DelegateFactory programDelegateFactory();

@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NumberFormat.h"
 #include "platform/foundation/Paths.h"
 
@@ -142,7 +145,9 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& args) {
 ParsedOptions parseHostOptions(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    return parseHostOptions(args);
+    ParsedOptions parsed = parseHostOptions(args);
+    if (argc > 0 && argv[0] && *argv[0]) parsed.config.program = argv[0];
+    return parsed;
 }
 
 std::string defaultHomeDir() {
@@ -164,6 +169,17 @@ std::string bundleDirForProgram(const std::string& programPath, const std::strin
     const std::string installed = dir + "/" + installedRelative;
     if (!installedRelative.empty() && Files::isDirectory(installed)) return installed;
     return beside;
+}
+
+std::string bundleProblem(const std::string& dir) {
+    const std::string named = "no bundle at " + Log::escaped(std::filesystem::path(dir).lexically_normal().string());
+    struct stat st;
+    // Links are followed: a packager may link the bundle, or its files, into place.
+    if (::stat(dir.c_str(), &st) != 0) return named + (errno == ENOENT ? ": no such folder" : ": cannot be read");
+    if (!S_ISDIR(st.st_mode)) return named + ": not a folder";
+    const std::string info = dir + "/Info.plist";
+    if (::stat(info.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return named + ": no Info.plist in it";
+    return "";
 }
 
 std::string defaultBundleDir() {
@@ -241,7 +257,8 @@ Script commands (headless; # starts a comment line):
   mic-absent                 the device has no microphone
   camera FILE|testcard|none|denied
                              what the simulated cameras show (picture screens opened later)
-  pick-photo FILE|cancel     answers the open image picker (pictures: at most 64 MiB)
+  pick-photo FILE|cancel     answers the open image picker (pictures: at most 64 MiB
+                             and 200 megapixels, read at 16 megapixels at most)
   interruption began|ended   the audio session is interrupted / given back
   volume V                   system output volume 0..1
   background | foreground | terminate
@@ -257,7 +274,7 @@ An unknown or failed command stops the run with exit status 1.
 
 One program runs on a home at a time: a second start on a home in use says so and ends (its
 window, if it has one, comes to the front).
-Exit status: 0 done; 1 a script command failed; 2 bad options, no display or no usable home;
-3 the home is in use by another running Tallyrig.
+Exit status: 0 done; 1 a script command failed; 2 bad options, no display, no bundle or no
+usable home; 3 the home is in use by another running Tallyrig.
 )";
 }

@@ -37,6 +37,8 @@ struct HostConfig {
     // relaunch on the same home "later".
     double clockStart = 1767268800.0;
     bool help = false;
+    // The program as it was started (argv[0]), for the hints it prints.
+    std::string program = "tallyrig";
     // The machine's devices (sensors, microphone, cameras, location, torch) or the simulator's;
     // unset: the machine's in the window, the simulator's headless.
     std::optional<bool> machineDevices;
@@ -67,3 +69,7 @@ std::string defaultBundleDir();
 // `installedRelative` from its folder ("../share/tallyrig" when installed), else the "bundle"
 // folder beside it all the same (missing; the launch says so).
 std::string bundleDirForProgram(const std::string& programPath, const std::string& installedRelative);
+// Why `dir` cannot be the bundle, on one line naming it ("no bundle at DIR: no such folder"), or
+// "" when it can: a bundle is a folder holding its Info.plist. Anything else would start a blank
+// program that logs every image and sound it lacks.
+std::string bundleProblem(const std::string& dir);

@@ -50,11 +50,12 @@ struct HeldMessage {
     QString text;
 };
 QtMessageHandler gQtHandler = nullptr;
+std::string gNoDisplayMessage;  // made before Qt starts: the handler may only print it
 std::vector<HeldMessage> gHeldMessages;
 
 void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg && text.contains(QLatin1String("platform plugin"))) {
-        std::fprintf(stderr, "%s\n", kNoDisplayMessage);
+        std::fprintf(stderr, "%s\n", gNoDisplayMessage.c_str());
         std::fflush(stderr);
         std::_Exit(2);
     }
@@ -78,6 +79,7 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
     int argc = 1;
     char name[] = "tallyrig";
     char* argv[] = {name, nullptr};
+    gNoDisplayMessage = noDisplayMessage(config.program);
     gQtHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication qapp(argc, argv);
     passOnHeldMessages();

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <istream>
 #include <ostream>
@@ -176,6 +178,13 @@ bool ScriptDriver::run(const std::string& line, std::string* output) {
         }
     }
     RunLoop::main().runPending();
+    // A recording that a failed write ended fails the command it ended in.
+    if (ok) {
+        if (std::string failed = Mixer::shared().takeRecordingFailure(); !failed.empty()) {
+            ok = false;
+            error = "record: " + failed;
+        }
+    }
     if (output) *output += ok ? out : error;
     return ok;
 }
@@ -350,9 +359,11 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
         ImagePtr frame = w->render();
         if (!frame) return fail("nothing to capture");
         const std::vector<uint8_t> png = frame->encodePNG();
-        // A new file through a temporary and a rename: whatever was there is replaced whole.
-        if (png.empty() || !Files::writeAtomically(c.text, std::string(png.begin(), png.end())))
-            return fail("cannot write " + c.text);
+        if (png.empty()) return fail("cannot encode the screen as PNG");
+        // A new file through a temporary and a rename: whatever was there is replaced whole, or
+        // kept as it was when the write fails.
+        if (!Files::writeAtomically(c.text, std::string(png.begin(), png.end())))
+            return fail("cannot write " + c.text + " (" + std::strerror(errno) + "); the file was left as it was");
     } else if (n == "log") {
         for (const auto& l : EventLog::shared().formattedLines()) *out += l + "\n";
     } else if (n == "record") {
@@ -416,6 +427,13 @@ int ScriptDriver::runScript(std::istream& in, std::ostream& out, std::ostream& e
         out << output;
         out.flush();
         if (mTerminated) break;
+    }
+    // A recording still running ends with the script, as `record off` ends it: one that cannot
+    // be written whole fails the run.
+    if (std::string why; Mixer::shared().isRecording() && !Mixer::shared().stopRecording(&why)) {
+        err << Log::escaped(name) << ": at the end: record: " << Log::escaped(why) << "\n";
+        err.flush();
+        return 1;
     }
     return 0;
 }

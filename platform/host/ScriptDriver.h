@@ -16,13 +16,16 @@ public:
 
     // Runs one line. Output (dump, log) is appended to *output, one line each ending in "\n";
     // on failure *output gets the reason instead and the result is false. Blank and comment
-    // lines succeed and do nothing. After the command the run loop runs its pending work.
+    // lines succeed and do nothing. After the command the run loop runs its pending work. A
+    // command during which a failed write ended a recording fails with why.
     bool run(const std::string& line, std::string* output = nullptr);
 
     // Runs every line of `in`, writing command output to `out`. Lines end in "\n" or "\r\n"; a
     // UTF-8 byte-order mark before the first is skipped. Stops at the first failure (or a line
     // longer than kMaxLineBytes), writing "<name>:<line>: <reason>" to `err`, and returns 1;
-    // returns 0 when every line succeeded or `terminate` ended the run.
+    // returns 0 when every line succeeded or `terminate` ended the run. A recording still
+    // running at the end is ended as `record off` ends it; one that cannot be written whole
+    // fails the run.
     int runScript(std::istream& in, std::ostream& out, std::ostream& err, const std::string& name = "script");
     static constexpr size_t kMaxLineBytes = size_t(1) << 20;
 

@@ -116,12 +116,12 @@ void Analytics::dispatch() {
     if (n > 0 && !path.empty()) {
         std::string text;
         for (auto& l : mPending) text += l + "\n";
-        Files::makeDirectories(Files::deletingLastPathComponent(path));
-        std::string aside;
-        const bool written = Files::appendToLog(path, text, &aside);
-        if (!aside.empty())
-            Log::write("Analytics: " + path + " was not a log file of its own (a link, a FIFO, a folder); it is kept as " +
-                       aside + " and the log begins afresh");
+        // Its folders are made as the log's are: within the home, never through a link.
+        std::vector<Files::Moved> aside;
+        const bool written = Files::appendToLog(path, text, &aside, Paths::home());
+        for (const Files::Moved& m : aside)
+            Log::write("Analytics: " + m.from + " was not a " + (m.from == path ? "log file" : "folder") +
+                       " of its own (a link, a FIFO, a folder); it is kept as " + m.to + " and the log begins afresh");
         if (!written) Log::printf("Analytics: cannot write %s", path.c_str());
     }
     mPending.clear();

@@ -108,8 +108,8 @@ void LocalNotificationCenter::scheduleLocalNotification(const LocalNotification&
         auto last = mPending.back();
         if (last->timer) last->timer->invalidate();
         mPending.pop_back();
-        Log::printf("LocalNotifications: more than %zu scheduled; dropped \"%s\"", kMaxScheduledNotifications,
-                    last->notification.alertBody.c_str());
+        Log::printf("LocalNotifications: more than %zu scheduled; dropped %s", kMaxScheduledNotifications,
+                    Log::quoted(last->notification.alertBody).c_str());
         EventLog::shared().record("notify dropped " + eventQuote(last->notification.alertBody));
     }
     save();
@@ -226,9 +226,8 @@ void LocalNotificationCenter::restoreSchedule() {
     if (path.empty() || !Files::exists(path)) return;
     auto v = PropertyList::read(path);
     if (!v || !v->isArray()) {
-        Log::printf("LocalNotifications: the saved schedule %s is unreadable; set aside", path.c_str());
-        Files::remove(path + ".corrupt");
-        std::rename(path.c_str(), (path + ".corrupt").c_str());
+        const std::string aside = Files::setAside(path);
+        if (!aside.empty()) Log::write("LocalNotifications: the saved schedule " + path + " is unreadable; kept as " + aside);
         return;
     }
     const double now = RunLoop::main().now();

@@ -32,8 +32,9 @@ using namespace uiinternal;
 namespace {
 
 constexpr long long kMaxCachePixels = 6000LL * 6000LL;
-// A view that asks for more detail than the screen's scale gets at most this many pixels.
-constexpr double kMaxDetailPixels = 16e6;
+// A view that asks for more detail than the screen's scale gets at most this many pixels: as
+// many as a picture a person chose is decoded with.
+constexpr double kMaxDetailPixels = double(Image::kMaxPictureDetailPixels);
 
 QPainterPath roundedPath(const QRectF& r, double radius) {
     QPainterPath path;
@@ -65,6 +66,14 @@ void ensureContent(View* v, double scale) {
     View::Private& d = v->priv();
     if (!v->hasCustomDrawing()) {
         v->clearNeedsDisplay();
+        // Nothing to draw now (a label emptied, a reused cell's): what it drew before must not
+        // show, and it is drawn afresh once it has something to draw again.
+        if (!d.content.isNull()) {
+            TurnedCopies::shared().forget(d.content.cacheKey());
+            d.content = QImage();
+            d.contentShared = false;
+        }
+        d.contentValid = false;
         return;
     }
     Rect b = v->bounds();
@@ -886,7 +895,11 @@ struct Window::Compositor {
             for (size_t i = 0; i < subs.size(); ++i) {
                 // Not drawn with it last time (new, or it was hidden, a flip's old look or
                 // masked): all its pixels are damage.
-                bool fresh = !wasChild(node, subs[i]->priv().id);
+                const QRect* before = lastTree(node, subs[i]->priv().id);
+                bool fresh = !before;
+                // Taken out and put back since (a table's cell reused for another row): it has
+                // forgotten where it was, so what it drew there goes by its superview's record.
+                if (before && !subs[i]->priv().node.valid) addDamage(*before, s.screen);
                 QRect t = survey(s, subs[i].get(), pl.xf, pl.alpha, childClip, childRadius, d.id,
                                  moved || reordered[i] || fresh);
                 kids.push_back({subs[i]->priv().id, t});
@@ -1001,8 +1014,11 @@ struct Window::Compositor {
         qtbridge::movePixels(canvas, to, sc.by);
     }
 
-    static bool wasChild(const SurveyNode& node, unsigned long long id) {
-        return std::any_of(node.children.begin(), node.children.end(), [id](const auto& c) { return c.first == id; });
+    // What the subview drew in the last frame, if it was one then.
+    static const QRect* lastTree(const SurveyNode& node, unsigned long long id) {
+        for (const auto& [child, tree] : node.children)
+            if (child == id) return &tree;
+        return nullptr;
     }
 
     // The subviews whose order against the others that were there last frame changed (a
@@ -1437,4 +1453,21 @@ ImagePtr Window::render() {
     impl->opaque = true;
     mLastFrame = std::make_shared<Image>(impl);
     return mLastFrame;
+}
+
+ImagePtr Window::renderAfresh() {
+    layoutIfNeeded();
+    std::vector<View*> all{this};
+    for (size_t i = 0; i < all.size(); ++i)
+        for (const ViewPtr& s : all[i]->subviews()) all.push_back(s.get());
+    for (View* v : all) {
+        // Nothing drawn before is kept: every drawing, shadow and mask is made anew.
+        View::Private& d = v->priv();
+        dropDrawings(d);
+        d.drawsNothing = false;
+        d.node = SurveyNode();
+    }
+    mLastFrame.reset();
+    mCompositeDue = true;
+    return render();
 }

@@ -88,6 +88,10 @@ public:
         mRenderHandler = std::move(fn);
         mRenderNotified = false;
     }
+    // The frame as if composed for the first time: every view in the window draws again and the
+    // whole frame is composed, nothing taken from earlier frames. Tests compare it with the frame
+    // render() composed from its damage; the frames after it compose their damage again.
+    ImagePtr renderAfresh();
     double scale() const;
     // The frame pixels the last render() composed again, as a few disjoint rectangles: empty
     // when nothing shows differently, the whole frame the first time and after a resize.

@@ -176,112 +176,78 @@ View* BaseView::helpContainer() { return mLayoutView ? mLayoutView.get() : this;
 void BaseView::showHelp() {
     hideHelp();
     const std::vector<HelpTip> tips = helpTips();
+    mHelpShownFor = tips;
     View* container = helpContainer();
     const size_t count = std::min<size_t>(tips.size(), kHelpTooltipLastTag - kHelpTooltipFirstTag + 1);
-    std::vector<std::shared_ptr<TooltipView>> tooltips;
-    std::vector<helplayout::Bubble> bubbles;
+    // The hints that apply now (a control carried off the screen has none), each keeping the tag
+    // of its place in the list.
+    const Rect screen = helpScreen();
     std::vector<HelpTip> asked;
-    auto bubbleOf = [this](const TooltipView& t, const HelpTip& tip) {
-        return helplayout::Bubble{t.bounds().size, tip.anchorType, tip.anchorPos, tip.position, t.getCornerCapSize(),
-                                  t.getArrowCapSize(), t.getBodyInset(), helpTipsMayTurn() ? helpTargetFor(tip) : Rect()};
-    };
-    for (size_t i = 0; i < count; ++i) {
-        const HelpTip& tip = tips[i];
-        auto tooltip = makeWith<TooltipView>(&TooltipView::initWithMessage, tip.message, tip.anchorType,
-                                             tip.anchorPos, tip.position);
-        if (!tooltip) continue;
-        tooltip->setTag(kHelpTooltipFirstTag + static_cast<int>(i));
-        tooltips.push_back(tooltip);
-        asked.push_back(tip);
-        bubbles.push_back(bubbleOf(*tooltip, tip));
+    std::vector<int> tags;
+    for (size_t i = 0; i < count; ++i)
+        if (tips[i].applies && screen.contains(tips[i].position)) {
+            asked.push_back(tips[i]);
+            tags.push_back(kHelpTooltipFirstTag + static_cast<int>(i));
+        }
+    // Each message as given, then on other lines: one line more (narrower, to fit between the
+    // controls or under a crowded row), on one line (lower: under a strip at the screen's top
+    // edge, or in a gap between rows).
+    std::vector<std::vector<std::string>> wordings;
+    for (const HelpTip& tip : asked) {
+        std::vector<std::string> w{tip.message};
+        std::string oneLine = tip.message;
+        std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+        for (const std::string& other : {wrappedNarrower(tip.message), oneLine})
+            if (std::find(w.begin(), w.end(), other) == w.end()) w.push_back(other);
+        wordings.push_back(std::move(w));
+    }
+    // The bubbles' sizes, from one of them.
+    auto probe = makeWith<TooltipView>(&TooltipView::initWithMessage, std::string(), 2, 0.5f, Point());
+    if (!probe) return;
+    std::vector<helplayout::Bubble> bubbles;
+    for (size_t i = 0; i < asked.size(); ++i) {
+        const HelpTip& tip = asked[i];
+        helplayout::Bubble b;
+        b.size = probe->sizeForMessage(tip.message);
+        b.anchorType = tip.anchorType;
+        b.anchorPos = tip.anchorPos;
+        b.tip = tip.position;
+        b.corner = probe->getCornerCapSize();
+        b.arrow = probe->getArrowCapSize();
+        b.bodyInset = probe->getBodyInset();
+        if (helpTipsMayTurn()) b.target = helpTargetFor(tip);
+        for (size_t k = 1; k < wordings[i].size(); ++k) b.others.push_back(probe->sizeForMessage(wordings[i][k]));
+        bubbles.push_back(std::move(b));
     }
     // Each keeps its tip and arrow side and moves along that side as little as it must; off the
     // readouts always, off the readout screens where it can, turning to another side of its
     // control before it covers one.
     // The instrument's view covers the screen (turned with it when it turns).
-    const Rect screen = helpScreen();
     const std::vector<Rect> readouts = helpReadoutRects(), screens = helpScreenRects(), readings = helpReadingRects(),
                             controls = helpControlRects();
     std::vector<helplayout::Place> places = helplayout::place(bubbles, screen, readouts, screens, readings, controls);
-    // A bubble with no place whole inside the screen in its lines (one under a strip at the
-    // screen's top edge) tries its message on one line: lower, it may fit where two lines do
-    // not. One that could only stand over another control or a reading tries one line more:
-    // narrower, it may fit between the controls; one over a reading tries one line too.
-    // Fewer keys covered first, then less hidden of what the screens show (in whole square
-    // points), then fewer bubbles over it.
-    auto score = [](const std::vector<helplayout::Place>& p) {
-        int uncleared = 0, covering = 0, overReadings = 0, overControls = 0;
-        double hidden = 0;
-        for (const helplayout::Place& q : p) {
-            uncleared += q.clear ? 0 : 1;
-            covering += q.coversControl ? 1 : 0;
-            overReadings += q.overReading ? 1 : 0;
-            overControls += q.overControl ? 1 : 0;
-            hidden += q.hidden;
-        }
-        return std::make_tuple(uncleared, covering, std::round(hidden), overReadings, overControls);
-    };
-    if (score(places) != std::make_tuple(0, 0, 0.0, 0, 0)) {
-        // Two ways to make room: the message one line more (narrower), or on one line (lower,
-        // for a bubble in a gap between rows); the better of them is kept where it beats the
-        // layout as it is.
-        const std::vector<helplayout::Place> first = places;
-        const std::vector<std::shared_ptr<TooltipView>> firstTooltips = tooltips;
-        const std::vector<helplayout::Bubble> firstBubbles = bubbles;
-        const std::vector<HelpTip> firstAsked = asked;
-        const bool anyOverReading = std::any_of(first.begin(), first.end(), [](const helplayout::Place& p) { return p.overReading; });
-        for (const bool lower : {false, true}) {
-            if (lower && !anyOverReading) break;
-            std::vector<std::shared_ptr<TooltipView>> rewrapped = firstTooltips;
-            std::vector<helplayout::Bubble> others = firstBubbles;
-            bool changed = false;
-            for (size_t i = 0; i < first.size(); ++i) {
-                HelpTip other = firstAsked[i];
-                if (!first[i].clear || (lower && first[i].overReading))
-                    std::replace(other.message.begin(), other.message.end(), '\n', ' ');
-                else if (first[i].overControl || first[i].overReading)
-                    other.message = wrappedNarrower(other.message);
-                if (other.message == firstAsked[i].message) continue;
-                auto t = makeWith<TooltipView>(&TooltipView::initWithMessage, other.message, other.anchorType, other.anchorPos,
-                                               other.position);
-                if (!t) continue;
-                t->setTag(firstTooltips[i]->tag());
-                rewrapped[i] = t;
-                others[i] = bubbleOf(*t, other);
-                changed = true;
-            }
-            if (!changed) continue;
-            std::vector<helplayout::Place> again = helplayout::place(others, screen, readouts, screens, readings, controls);
-            if (score(again) < score(places)) {
-                for (size_t i = 0; i < rewrapped.size(); ++i) asked[i].message = rewrapped[i]->debugText();
-                tooltips = std::move(rewrapped);
-                bubbles = std::move(others);
-                places = std::move(again);
-            }
-        }
-    }
     // A bubble turned still standing in the end of another control would hide a part of a key:
     // then none turns into one, a bubble finding no other side keeping its own.
     if (std::any_of(places.begin(), places.end(), [](const helplayout::Place& p) { return p.overControl; }))
         places = helplayout::place(bubbles, screen, readouts, screens, readings, controls, false);
-    for (size_t i = 0; i < tooltips.size(); ++i) {
-        std::shared_ptr<TooltipView> t = tooltips[i];
-        const helplayout::Bubble shown = helplayout::placed(bubbles[i], places[i]);
-        if (shown.anchorType != bubbles[i].anchorType) {
-            // Turned: the same bubble with its arrow on the side it found room on.
-            auto turned = makeWith<TooltipView>(&TooltipView::initWithMessage, asked[i].message, shown.anchorType,
-                                                static_cast<float>(places[i].anchorPos), shown.tip);
-            if (turned) {
-                turned->setTag(t->tag());
-                t = turned;
-            }
-        }
-        t->setAnchorPos(static_cast<float>(places[i].anchorPos));
-        t->setArrowLength(places[i].arrowLength);
+    for (size_t i = 0; i < asked.size(); ++i) {
+        const helplayout::Place& p = places[i];
+        if (!p.fits) continue;
+        const helplayout::Bubble shown = helplayout::placed(bubbles[i], p);
+        const std::string& message = wordings[i][static_cast<size_t>(p.shape)];
+        auto t = makeWith<TooltipView>(&TooltipView::initWithMessage, message, shown.anchorType, static_cast<float>(p.anchorPos),
+                                       shown.tip);
+        if (!t) continue;
+        t->setTag(tags[i]);
+        t->setArrowLength(p.arrowLength);
         t->setAnchorPosition(shown.tip);
         container->addSubview(t);
     }
     updateHelpVisibility();
+}
+
+void BaseView::refreshHelp() {
+    if (gSettings[kGeneralShowHelp].boolValue() && helpTips() != mHelpShownFor) showHelp();
 }
 
 namespace {
@@ -355,6 +321,7 @@ std::vector<Rect> BaseView::helpControlRects() {
 }
 
 Rect BaseView::helpTargetFor(const HelpTip& tip) {
+    if (!tip.control.isEmpty()) return tip.control;
     View* container = helpContainer();
     Rect best;
     forEachShown(this, [&](View* v) {
@@ -424,29 +391,49 @@ std::pair<Rect, Rect> drawnBubble(const TooltipView& t, View* container) {
 }
 }  // namespace
 
-void BaseView::updateHelpVisibility() {
+void BaseView::updateHelpVisibility(const std::vector<int>& carried) {
     // A keypad over the instrument is used now: the tips would hide its keys; an overlay read
     // now (a countdown) hides the tips over it.
     bool all = false;
     const std::vector<Rect> overlays = helpOverlayRects(&all);
     const bool hide = all || isKeypadOpen();
     View* container = helpContainer();
-    const Rect screen = helpScreen();
+    const Rect inside = helpScreen().insetBy(helplayout::kScreenGap, helplayout::kScreenGap);
+    std::vector<TooltipView*> tips;
     std::vector<View*> stack{this};
     while (!stack.empty()) {
         View* v = stack.back();
         stack.pop_back();
         if (v != this && v->tag() >= kHelpTooltipFirstTag && v->tag() <= kHelpTooltipLastTag && dynamic_cast<TooltipView*>(v)) {
-            // A bubble carried past the screen's edge (with a part of the face that moved) would
-            // be cut there: it waits until it is back whole.
-            auto* t = static_cast<TooltipView*>(v);
-            const auto [body, arrow] = drawnBubble(*t, container);
-            const bool overOverlay = std::any_of(overlays.begin(), overlays.end(),
-                                                 [&](const Rect& r) { return r.intersects(body) || r.intersects(arrow); });
-            v->setHidden(hide || overOverlay || !screen.contains(body.insetBy(0.5, 0.5)));
+            tips.push_back(static_cast<TooltipView*>(v));
             continue;
         }
         for (const ViewPtr& sub : v->subviews()) stack.push_back(sub.get());
+    }
+    // Those carried last, then in the list's order.
+    auto carriedToo = [&carried](const View* v) { return std::find(carried.begin(), carried.end(), v->tag()) != carried.end(); };
+    std::sort(tips.begin(), tips.end(), [&](const View* a, const View* b) {
+        return std::make_pair(carriedToo(a), a->tag()) < std::make_pair(carriedToo(b), b->tag());
+    });
+    // A bubble carried with a part of the face that moved (or following a thumb) past the
+    // screen's edge would be cut there, and one carried onto another bubble would hide it: it
+    // waits until it is back whole and clear (of two that meet, the one carried, else the later
+    // in the list, waits).
+    std::vector<std::pair<Rect, Rect>> shown;
+    for (TooltipView* t : tips) {
+        const auto [body, arrow] = drawnBubble(*t, container);
+        const bool overOverlay = std::any_of(overlays.begin(), overlays.end(),
+                                             [&](const Rect& r) { return r.intersects(body) || r.intersects(arrow); });
+        // (A hair less than the gaps the layout keeps: the arrow's place along its side is kept
+        // as a float.)
+        const double gap = helplayout::kBubbleGap - 1e-3, arrowGap = helplayout::kArrowGap - 1e-3;
+        const bool meets = std::any_of(shown.begin(), shown.end(), [&](const std::pair<Rect, Rect>& o) {
+            return body.insetBy(-gap, -gap).intersects(o.first) || arrow.insetBy(-arrowGap, -arrowGap).intersects(o.first) ||
+                   o.second.insetBy(-arrowGap, -arrowGap).intersects(body);
+        });
+        const bool hidden = hide || overOverlay || meets || !inside.contains(body.insetBy(1e-3, 1e-3));
+        t->setHidden(hidden);
+        if (!hidden) shown.push_back({body, arrow});
     }
 }
 
@@ -481,6 +468,7 @@ void BaseView::willMoveToSuperview(View* newSuperview) {
 }
 
 void BaseView::hideHelp() {
+    mHelpShownFor.clear();
     // Every tooltip in the tag range, wherever it sits in the tree (some instruments put them
     // on the view, most on the layout view).
     std::vector<View*> found;

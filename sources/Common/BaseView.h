@@ -103,10 +103,18 @@ public:
         int anchorType = 0;     // side of the bubble with the arrow
         float anchorPos = 0.5f; // where along that side
         Point position;         // the arrow's tip, in the layout view
+        bool applies = true;    // false: what it says cannot be done now (its control locked or
+                                // disabled, its drawer open); no bubble shows it
+        Rect control;           // what it points at, where the tip is not the middle of a side of
+                                // it (empty: the view whose side's middle the tip is)
+        bool operator==(const HelpTip&) const = default;
     };
     virtual std::vector<HelpTip> helpTips() { return {}; }
     virtual void showHelp();
     virtual void hideHelp();
+    // What the hints say or which of them apply may have changed: when help is on and they
+    // have, it is placed again.
+    void refreshHelp();
     // The view that holds the tooltips: the layout view, else the view itself.
     View* helpContainer();
     // What the tooltips keep off, in the help container's coordinates: always every LED screen
@@ -118,17 +126,18 @@ public:
     virtual std::vector<Rect> helpScreenRects();
     // The controls a bubble turned to another side keeps off.
     virtual std::vector<Rect> helpControlRects();
-    // The control a tip points at: the smallest view of the instrument whose side the tip is
-    // the middle of, on the side of the tip's arrow (empty when none); the bubble may turn to
-    // another side of it.
+    // The control a tip points at: the one it names, else the smallest view of the instrument
+    // whose side the tip is the middle of, on the side of the tip's arrow (empty when none); the
+    // bubble may turn to another side of it.
     Rect helpTargetFor(const HelpTip& tip);
     // Whether a bubble may turn to another side of its control; an instrument that moves its
     // tips itself as its parts move keeps them on the sides it gives.
     virtual bool helpTipsMayTurn() const { return true; }
     // The help hides while a keypad is open over the instrument and shows again when it goes,
     // and so does each bubble over another overlay (HelpOverlay); a bubble that a moving part
-    // carried past the screen's edge hides until it is back whole.
-    void updateHelpVisibility();
+    // carried past the screen's edge or onto another bubble hides until it is back whole and
+    // clear (`carried`: the tags of the bubbles that moved, which give way to the others).
+    void updateHelpVisibility(const std::vector<int>& carried = {});
     // The screen the help bubbles keep inside, in the help container's coordinates.
     Rect helpScreen();
     bool isKeypadOpen();
@@ -173,4 +182,5 @@ protected:
 private:
     Touch* routedTouch(const std::vector<Touch*>& touches, Point& location) const;
     ObserverBag mObservers;
+    std::vector<HelpTip> mHelpShownFor;  // the hints the bubbles shown were placed for
 };

@@ -158,6 +158,7 @@ void CustomAlertView::dismiss(Button* button) {
     mDismissing = true;
     mClickedIndex = button->tag() - kFirstButtonTag;
     auto self = std::static_pointer_cast<CustomAlertView>(shared_from_this());
+    if (mDelegate) mDelegate->alertViewClickedButton(this, mClickedIndex);
     std::weak_ptr<CustomAlertView> weak = self;
     View::beginAnimations("dismissed");
     View::setAnimationDelegate(self);

@@ -1,7 +1,7 @@
 #pragma once
 // The program's modal message box: a dimmed layer over the whole stage with a bubble box
-// holding a centred white message and a column of buttons. It pops in, fades out when a
-// button is tapped and then tells its delegate which one it was. It keeps itself alive from
+// holding a centred white message and a column of buttons. It pops in; a tapped button is told
+// to its delegate at once, and again once the alert has faded out. It keeps itself alive from
 // show until it has faded out, so callers build it, show it and let go.
 #include <memory>
 #include <string>
@@ -19,6 +19,10 @@ class CustomAlertView;
 class CustomAlertViewDelegate {
 public:
     virtual ~CustomAlertViewDelegate() = default;
+    // A button was tapped and the alert begins to fade. A choice that changes data takes effect
+    // here: what the user taps during the fade must already see it.
+    virtual void alertViewClickedButton(CustomAlertView* alertView, int clickedButtonAtIndex) {}
+    // The alert has faded out and is about to go.
     virtual void alertView(CustomAlertView* alertView, int didDismissWithButtonIndex) = 0;
 };
 
@@ -46,7 +50,8 @@ public:
 
     // Keeps the alert alive while on screen, unhides it and animates it in.
     void show();
-    // The action of every button; ignored once a dismissal runs.
+    // The action of every button: tells the delegate of the tap, then fades out; ignored once a
+    // dismissal runs.
     void dismiss(Button* button);
 
     void initSubviews();

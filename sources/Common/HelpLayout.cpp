@@ -125,8 +125,9 @@ double nearest(const std::vector<Interval>& set, double want, double grid) {
 
 // What keeps a bubble off an obstacle: its box (a readout screen), its drawn body a hair off
 // (what a screen shows: the clear band round the body hides nothing), or its drawn body with a
-// gap (the other bubbles and the controls).
-enum class Keep { Box, Reading, Body };
+// gap (the other bubbles; the controls and the other bubbles' arrows, a narrower one, which its
+// own arrow keeps off their bodies too).
+enum class Keep { Box, Reading, Body, Bubble, Arrow };
 
 struct Obstacle {
     Rect rect;
@@ -142,13 +143,15 @@ struct Outcome {
     int overScreens = 0;  // bubbles over a readout screen
     int turned = 0;       // bubbles on another side than asked
     int covering = 0;     // bubbles on the side asked over another control: a key hidden weighs more than
-                          // more hidden of what the screens show
+                          // a long arrow, which weighs more than a bubble more over what the screens show
+    int longArrows = 0;   // bubbles drawn out past their arrow's limit, bridging a crowd
     double arrows = 0;
     double slides = 0;
     bool better(const Outcome& o) const {
         if (uncleared != o.uncleared) return uncleared < o.uncleared;
-        if (overReadings != o.overReadings) return overReadings < o.overReadings;
         if (covering != o.covering) return covering < o.covering;
+        if (longArrows != o.longArrows) return longArrows < o.longArrows;
+        if (overReadings != o.overReadings) return overReadings < o.overReadings;
         if (std::fabs(readingArea - o.readingArea) > 1e-6) return readingArea < o.readingArea;
         if (overControls != o.overControls) return overControls < o.overControls;
         if (overScreens != o.overScreens) return overScreens < o.overScreens;
@@ -160,8 +163,9 @@ struct Outcome {
     // cannot end ahead of it.
     bool behind(const Outcome& bound) const {
         if (uncleared != bound.uncleared) return uncleared > bound.uncleared;
-        if (overReadings != bound.overReadings) return overReadings > bound.overReadings;
         if (covering != bound.covering) return covering > bound.covering;
+        if (longArrows != bound.longArrows) return longArrows > bound.longArrows;
+        if (overReadings != bound.overReadings) return overReadings > bound.overReadings;
         if (std::fabs(readingArea - bound.readingArea) > 1e-6) return readingArea > bound.readingArea;
         if (overControls != bound.overControls) return overControls > bound.overControls;
         if (overScreens != bound.overScreens) return overScreens > bound.overScreens;
@@ -169,7 +173,7 @@ struct Outcome {
         return arrows > bound.arrows;
     }
     bool perfect() const {
-        return uncleared == 0 && overReadings == 0 && overControls == 0 && overScreens == 0 && turned == 0 && arrows == 0;
+        return uncleared == 0 && longArrows == 0 && overReadings == 0 && overControls == 0 && overScreens == 0 && turned == 0 && arrows == 0;
     }
 };
 
@@ -185,6 +189,51 @@ Rect fromTip(const Rect& r, const Bubble& b) {
     case 3: return Rect(t.x, r.y(), r.maxX() - t.x, r.height());
     default: return r;
     }
+}
+
+// Everything a bubble on its side could cover or come near, drawn out as far as it may: what
+// lies outside cannot stand in its way.
+Rect reachOf(const Bubble& b, const Rect& screen, double farther = 0) {
+    const double depth = acrossLength(b) + std::max({0.0, b.maxArrow, farther});
+    const double m = kBubbleGap + 1;
+    Rect r = screen;
+    switch (b.anchorType) {
+    case 2: r = Rect(screen.minX(), b.tip.y, screen.width(), depth); break;
+    case 4: r = Rect(screen.minX(), b.tip.y - depth, screen.width(), depth); break;
+    case 1: r = Rect(b.tip.x, screen.minY(), depth, screen.height()); break;
+    case 3: r = Rect(b.tip.x - depth, screen.minY(), depth, screen.height()); break;
+    default: break;
+    }
+    return r.insetBy(-m, -m);
+}
+
+// How far a bubble's arrow may be drawn out to stand just past the bubbles placed in its way
+// (where its body could slide along its side, further out from the tip), one after another from
+// the nearest, each within its reach so far: the arrow then bridges the crowd nearer its control
+// and no more. Its own limit where there is none.
+double bridgeReach(const Bubble& b, const std::vector<Obstacle>& bodies) {
+    const double at = tipAlong(b), L = alongLength(b);
+    std::vector<std::pair<double, double>> beside;  // how far past the tip each begins and ends
+    for (const Obstacle& o : bodies) {
+        const Rect& r = o.rect;
+        const double a0 = alongX(b.anchorType) ? r.minX() : r.minY(), a1 = alongX(b.anchorType) ? r.maxX() : r.maxY();
+        if (a0 >= at + L || a1 <= at - L) continue;
+        switch (b.anchorType) {
+        case 2: beside.push_back({r.minY() - b.tip.y, r.maxY() - b.tip.y}); break;
+        case 4: beside.push_back({b.tip.y - r.maxY(), b.tip.y - r.minY()}); break;
+        case 1: beside.push_back({r.minX() - b.tip.x, r.maxX() - b.tip.x}); break;
+        case 3: beside.push_back({b.tip.x - r.maxX(), b.tip.x - r.minX()}); break;
+        default: break;
+        }
+    }
+    std::sort(beside.begin(), beside.end());
+    double reach = b.maxArrow;
+    for (const auto& [near, far] : beside) {
+        if (far <= 0) continue;
+        if (near >= acrossLength(b) + reach - b.bodyInset) break;
+        reach = std::max(reach, far + kBubbleGap - b.bodyInset);
+    }
+    return reach;
 }
 
 // The sides a bubble may take: the one asked, then, with a target, the opposite one and the
@@ -219,7 +268,10 @@ std::vector<Interval> freeOrigins(const Bubble& b, double e, const Rect& screen,
     const Rect box = boxFor(b, lo, e), body = bodyFor(b, lo, e);
     for (const Obstacle& ob : obstacles) {
         const Rect& part = ob.keep == Keep::Box ? box : body;
-        const double gap = ob.keep == Keep::Body ? kBubbleGap : ob.keep == Keep::Reading ? kReadingGap : 0;
+        const double gap = ob.keep == Keep::Bubble ? kBubbleGap
+                           : ob.keep == Keep::Arrow || ob.keep == Keep::Body ? kArrowGap
+                           : ob.keep == Keep::Reading ? kReadingGap
+                                                      : 0;
         const double c0 = x ? part.minY() : part.minX(), c1 = x ? part.maxY() : part.maxX();
         const double r0 = x ? ob.rect.minY() : ob.rect.minX(), r1 = x ? ob.rect.maxY() : ob.rect.maxX();
         if (ob.rect.isEmpty() || !overlaps(c0, c1, r0, r1, gap)) continue;
@@ -233,8 +285,10 @@ std::vector<Interval> freeOrigins(const Bubble& b, double e, const Rect& screen,
 }
 
 bool stemClear(const Rect& stem, const std::vector<Obstacle>& obstacles) {
-    for (const Obstacle& ob : obstacles)
-        if (ob.rect.intersects(stem)) return false;
+    for (const Obstacle& ob : obstacles) {
+        const double gap = ob.keep == Keep::Bubble ? kArrowGap : 0;
+        if (ob.rect.intersects(stem.insetBy(-gap, -gap))) return false;
+    }
     return true;
 }
 
@@ -263,12 +317,17 @@ double hiddenArea(const Bubble& b, double o, double e, const std::vector<Rect>& 
     return area;
 }
 
+// `farther`: how far the arrow may be drawn out, when not only to the bubble's own limit. With
+// `nearFirst`, over what the screens show it takes the shortest arrow that has a place, hiding
+// the least there.
 std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vector<Obstacle>& keepOff,
                              const std::vector<Obstacle>& stemOff, const std::vector<Bubble>& later,
-                             const std::vector<Rect>& soft = {}, double* hidden = nullptr, int away = 0) {
+                             const std::vector<Rect>& soft = {}, double* hidden = nullptr, int away = 0,
+                             double farther = 0, bool nearFirst = false) {
     const double want = originFor(b, b.anchorPos);
     const double grid = tipAlong(b) - b.corner - b.arrow / 2;  // the origin at fraction 0
-    const double reach = alongX(b.anchorType) ? screen.height() : screen.width();
+    const double extent = alongX(b.anchorType) ? screen.height() : screen.width();
+    const double reach = std::min(extent, std::max({0.0, b.maxArrow, farther}));
     // With `soft` given, the spot that hides least of it, then the shortest arrow, then the
     // shortest slide.
     std::optional<Spot> best;
@@ -289,7 +348,7 @@ std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vec
                                        : b.anchorType == 4 ? c.tip.y - body.minY()
                                        : b.anchorType == 1 ? body.maxX() - c.tip.x
                                                            : c.tip.x - body.minX();
-                if (reachTo > acrossLength(c)) off.push_back({stemFor(c, reachTo - c.bodyInset), Keep::Body});
+                if (reachTo > acrossLength(c)) off.push_back({stemFor(c, reachTo - c.bodyInset), Keep::Arrow});
             }
         }
         const std::vector<Interval> free = freeOrigins(b, e, screen, off);
@@ -299,13 +358,21 @@ std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vec
         // Where it may go: as near as it can to where it is asked, each end of a free run, and
         // just beside each reading it could hide.
         std::vector<double> tries{o};
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
         for (const Interval& i : free) {
             tries.push_back(i.lo);
             tries.push_back(i.hi);
+            lo = std::min(lo, i.lo);
+            hi = std::max(hi, i.hi);
         }
+        // Only the readings within its reach at this length can be hidden.
+        const Rect reachable = frameFor(b, lo, e).united(frameFor(b, hi, e));
+        std::vector<Rect> near;
+        for (const Rect& r : soft)
+            if (r.intersects(reachable)) near.push_back(r);
         const Rect body = bodyFor(b, o, e);
         const double along0 = (x ? body.minX() : body.minY()) - o, along1 = (x ? body.maxX() : body.maxY()) - o;
-        for (const Rect& r : soft) {
+        for (const Rect& r : near) {
             tries.push_back((x ? r.minX() : r.minY()) - along1);
             tries.push_back((x ? r.maxX() : r.maxY()) - along0);
         }
@@ -316,7 +383,7 @@ std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vec
         for (double t : tries) {
             const double at = nearest(free, t, grid);
             if (std::isnan(at)) continue;
-            const double area = hiddenArea(b, at, e, soft);
+            const double area = hiddenArea(b, at, e, near);
             // Equal areas: the earlier (shorter) arrow, then the slide that leaves the most room to
             // the bubbles still to come beside it (all on one side of it), else the nearer one.
             auto roomier = [&] {
@@ -327,205 +394,14 @@ std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vec
                 best = Spot{at, e};
             }
         }
-        if (best && bestArea <= 0) break;
+        if (best && (bestArea <= 0 || nearFirst)) break;
     }
     if (hidden) *hidden = best ? bestArea : 0;
     return best;
 }
 
-// Places the bubbles in `order`; gives up (returning an outcome no better than `bound`) once
-// it cannot beat `bound`.
-// With `bandOff` the clear band round a bubble's drawn body may leave the screen (the body
-// itself stays inside): the last resort of a screen too narrow for a crowded row.
-Outcome run(const std::vector<Bubble>& bubbles, const std::vector<size_t>& order, const Rect& fullScreen,
-            const std::vector<Rect>& readouts, const std::vector<Rect>& screens, const std::vector<Rect>& readings,
-            const std::vector<Rect>& controls, bool bandOff, const std::vector<bool>& keepOffControls, bool reachIntoControls,
-            const Outcome* bound = nullptr) {
-    Outcome out;
-    out.places.resize(bubbles.size());
-    std::vector<Obstacle> placedBodies, placedStems;  // what later bubbles keep off
-    for (size_t n = 0; n < order.size(); ++n) {
-        const Bubble& b = bubbles[order[n]];
-        Place& place = out.places[order[n]];
-        const Rect screen = bandOff ? fullScreen.insetBy(-b.bodyInset, -b.bodyInset) : fullScreen;
-        place.anchorPos = b.anchorPos;
-        place.arrowLength = 0;
-        place.anchorType = b.anchorType;
-        place.tip = b.tip;
-        if (!hasArrow(b.anchorType)) {
-            const Rect f = frameFor(b, 0, 0);
-            place.clear = screen.insetBy(kScreenMargin, kScreenMargin).contains(f);
-            for (const Rect& r : readouts) place.clear = place.clear && !r.intersects(f);
-            out.uncleared += place.clear ? 0 : 1;
-            placedBodies.push_back({bodyFor(b, 0, 0), Keep::Body});
-            continue;
-        }
-        std::vector<Bubble> later;
-        for (size_t k = n + 1; k < order.size(); ++k) later.push_back(bubbles[order[k]]);
-        // Stages: on the side asked, off the readout screens too; off what they show, on the
-        // side asked, else turned to another side of its control (keeping off the other
-        // controls); turned into the end of another control rather than over what a screen
-        // shows; off the LED screens alone.
-        struct Stage {
-            bool readings, screens, turnedOverControls, turns, offControls;
-        };
-        static constexpr Stage kStages[] = {{true, true, false, false, false},
-                                            {true, false, false, true, false},
-                                            {true, false, true, true, false},
-                                            {false, false, false, true, true},
-                                            {false, false, false, true, false}};
-        const std::vector<Bubble> sides = sidesOf(b);
-        bool done = false;
-        for (const Stage& stage : kStages) {
-            if (done) break;
-            if (stage.screens && screens.empty()) continue;
-            if (stage.turnedOverControls && (!reachIntoControls || sides.size() < 2 || controls.empty())) continue;
-            const size_t last = stage.turns ? sides.size() : 1;
-            for (size_t k = stage.turnedOverControls ? 1 : 0; k < last && !done; ++k) {
-                const Bubble& side = sides[k];
-                // Turned, its arrow never starts inside another control (one overlapping its own).
-                if (k > 0 && std::any_of(controls.begin(), controls.end(), [&](const Rect& c) {
-                        return !(c == b.target) && !c.contains(b.tip) && c.minX() < side.tip.x && side.tip.x < c.maxX() &&
-                               c.minY() < side.tip.y && side.tip.y < c.maxY();
-                    }))
-                    continue;
-                // The body keeps off readouts (and readings and screens), bubbles placed, their
-                // arrows and the arrows to come; the arrow itself crosses neither a readout nor
-                // a bubble placed. Turned, it keeps off the other controls too.
-                // A readout screen the asked tip points into is met by the box at the tip; what a
-                // screen shows is kept off whole, the arrow alone reaching in to its tip. Turned,
-                // the tip is only the middle of a side of its control: nothing counts from it.
-                std::vector<Obstacle> keepOff, stemOff;
-                for (const Rect& r : readouts) {
-                    keepOff.push_back({k == 0 ? fromTip(r, side) : r, Keep::Box});
-                    stemOff.push_back(keepOff.back());
-                }
-                if (stage.readings)
-                    for (const Rect& r : readings) {
-                        keepOff.push_back({r, Keep::Reading});
-                        stemOff.push_back({k == 0 ? fromTip(r, side) : r, Keep::Reading});
-                    }
-                if (stage.screens)
-                    for (const Rect& r : screens) {
-                        keepOff.push_back({r, Keep::Box});
-                        stemOff.push_back(keepOff.back());
-                    }
-                // Turned over other controls, it may only reach into their ends (a corner's
-                // breadth, toward its tip: a control beside a turned bubble keeps its whole
-                // breadth the other way), never hide one.
-                const double give = stage.turnedOverControls ? b.corner : 0;
-                const double giveX = alongX(side.anchorType) ? 0 : give, giveY = alongX(side.anchorType) ? give : 0;
-                if (k > 0 || keepOffControls[order[n]] || stage.offControls)
-                    for (const Rect& c : controls)
-                        if (!(c == b.target) && !c.contains(b.tip)) {
-                            const Rect core = c.insetBy(std::min(giveX, c.width() / 2), std::min(giveY, c.height() / 2));
-                            if (!core.isEmpty()) {
-                                keepOff.push_back({core, Keep::Body});
-                                stemOff.push_back(keepOff.back());
-                            }
-                        }
-                for (const Obstacle& o : placedBodies) {
-                    keepOff.push_back(o);
-                    stemOff.push_back(o);
-                }
-                for (const Obstacle& o : placedStems) keepOff.push_back({o.rect, Keep::Body});
-                for (const Bubble& c : later)
-                    if (hasArrow(c.anchorType)) keepOff.push_back({reservedFor(c), Keep::Body});
-                // Over what the screens show at last, it hides as little of it as it can, leaving
-                // room to the bubbles of its crowd still to come where they all lie to one side.
-                int away = 0;
-                if (k == 0)
-                    for (const Bubble& c : later) {
-                        if (c.anchorType != side.anchorType) continue;
-                        const double across = std::fabs(alongX(c.anchorType) ? c.tip.y - side.tip.y : c.tip.x - side.tip.x);
-                        const double along = tipAlong(c) - tipAlong(side);
-                        if (across >= std::max(acrossLength(c), acrossLength(side)) || std::fabs(along) >= alongLength(c) + alongLength(side))
-                            continue;
-                        const int to = along < 0 ? 1 : -1;
-                        away = away == 0 || away == to ? to : 2;
-                    }
-                if (away == 2) away = 0;
-                double hidden = 0;
-                const std::optional<Spot> spot = findSpot(side, screen, keepOff, stemOff, later,
-                                                           stage.readings ? std::vector<Rect>() : readings, &hidden, away);
-                if (!spot) continue;
-                const double want = originFor(side, side.anchorPos);
-                place.anchorType = side.anchorType;
-                place.tip = side.tip;
-                place.anchorPos = spot->origin == want ? side.anchorPos : fractionFor(side, spot->origin);
-                place.arrowLength = spot->arrow;
-                out.arrows += spot->arrow;
-                out.slides += std::fabs(spot->origin - want);
-                out.turned += k > 0 ? 1 : 0;
-                const Rect box = boxFor(side, spot->origin, spot->arrow), stem = stemFor(side, spot->arrow);
-                if (!stage.screens)
-                    for (const Rect& r : screens) place.overScreen = place.overScreen || r.intersects(box) || r.intersects(stem);
-                // Over what a screen shows is what the drawn bubble hides (its body and arrow).
-                if (!stage.readings) {
-                    const Rect drawn = bodyFor(side, spot->origin, spot->arrow);
-                    for (const Rect& r : readings)
-                        place.overReading = place.overReading || r.intersects(drawn) || (k == 0 ? fromTip(r, side) : r).intersects(stem);
-                }
-                if (stage.turnedOverControls) {
-                    const Rect body = bodyFor(side, spot->origin, spot->arrow);
-                    for (const Rect& c : controls)
-                        if (!(c == b.target) && !c.contains(b.tip) && (c.intersects(body) || c.intersects(stem))) place.overControl = true;
-                } else if (k == 0) {
-                    const Rect body = bodyFor(side, spot->origin, spot->arrow);
-                    for (const Rect& c : controls)
-                        if (!(c == b.target) && !c.contains(b.tip) && (c.intersects(body) || c.intersects(stem))) place.coversControl = true;
-                }
-                out.covering += place.coversControl ? 1 : 0;
-                out.overScreens += place.overScreen ? 1 : 0;
-                out.overReadings += place.overReading ? 1 : 0;
-                place.hidden = hidden;
-                out.readingArea += hidden;
-                out.overControls += place.overControl ? 1 : 0;
-                done = true;
-            }
-        }
-        if (!done) {
-            // Nothing clears it all: the normal arrow on the side asked, inside the screen and
-            // off the readouts if it can be, else just inside the screen.
-            place.clear = false;
-            ++out.uncleared;
-            const double want = originFor(b, b.anchorPos);
-            const double grid = tipAlong(b) - b.corner - b.arrow / 2;
-            std::vector<Obstacle> readoutsOnly;
-            for (const Rect& r : readouts) readoutsOnly.push_back({fromTip(r, b), Keep::Box});
-            double o = nearest(freeOrigins(b, 0, screen, readoutsOnly), want, grid);
-            if (std::isnan(o)) o = nearest(freeOrigins(b, 0, screen, {}), want, grid);
-            if (!std::isnan(o) && o != want) place.anchorPos = fractionFor(b, o);
-        }
-        if (bound && out.behind(*bound)) {
-            out.uncleared = static_cast<int>(bubbles.size()) + 1;
-            return out;
-        }
-        const Bubble shown = placed(b, place);
-        const double o = originFor(shown, place.anchorPos);
-        placedBodies.push_back({bodyFor(shown, o, place.arrowLength), Keep::Body});
-        placedStems.push_back({stemFor(shown, place.arrowLength), Keep::Body});
-    }
-    return out;
-}
-
-Outcome search(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts,
-               const std::vector<Rect>& screens, const std::vector<Rect>& readings, const std::vector<Rect>& controls,
-               bool bandOff, const std::vector<bool>& keepOffControls, bool reach) {
-    std::vector<size_t> order(bubbles.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    Outcome best = run(bubbles, order, screen, readouts, screens, readings, controls, bandOff, keepOffControls, reach);
-    if (best.perfect()) return best;
-    if (bubbles.size() <= kMaxReordered) {
-        // Other orders, from the one given on, deterministic: the first best is kept.
-        while (std::next_permutation(order.begin(), order.end())) {
-            Outcome o = run(bubbles, order, screen, readouts, screens, readings, controls, bandOff, keepOffControls, reach, &best);
-            if (o.better(best)) best = std::move(o);
-        }
-        return best;
-    }
-    // Too many for every order: every order of each crowd (bubbles on the same side whose
-    // reach along it meets), the rest kept in the order given, one crowd after the other.
+// The crowds: bubbles on the same side whose reach along it meets, each named by one of them.
+std::vector<size_t> crowdsOf(const std::vector<Bubble>& bubbles) {
     std::vector<size_t> group(bubbles.size());
     std::iota(group.begin(), group.end(), size_t(0));
     auto root = [&group](size_t i) {
@@ -541,6 +417,338 @@ Outcome search(const std::vector<Bubble>& bubbles, const Rect& screen, const std
             if (across < std::max(acrossLength(a), acrossLength(c)) && along < alongLength(a) + alongLength(c))
                 group[root(j)] = root(i);
         }
+    for (size_t i = 0; i < bubbles.size(); ++i) group[i] = root(i);
+    return group;
+}
+
+// Stages a bubble goes through until one gives it a place: on the side asked, off the readout
+// screens too; off what they show, on the side asked, else turned to another side of its control
+// (keeping off the other controls); turned into the end of another control rather than over what
+// a screen shows; over what the screens show, hiding the least, off the other controls; standing
+// just past the bubbles of its crowd in its way, its arrow bridging them, off the other controls;
+// over them at last, first near, then bridging. In each stage it tries its message as given
+// before its other line breaks, and those before turning.
+struct Stage {
+    bool readings, screens, turnedOverControls, turns, offControls, bridge;
+};
+constexpr Stage kStages[] = {{true, true, false, false, false, false},  {true, false, false, true, false, false},
+                             {true, false, true, true, false, false},   {false, false, false, true, true, false},
+                             {false, false, false, false, true, true},  {false, false, false, true, false, false},
+                             {false, false, false, false, false, true}};
+
+// What every order is placed among.
+struct Scene {
+    Rect screen;
+    const std::vector<Rect>& readouts;
+    const std::vector<Rect>& screens;
+    const std::vector<Rect>& readings;
+    const std::vector<Rect>& controls;
+    // The clear band round a bubble's drawn body may leave the screen (the body itself stays
+    // inside): the last resort of a screen too narrow for a crowded row.
+    bool bandOff;
+    const std::vector<bool>& keepOffControls;
+    bool reachIntoControls;
+    // Over what the screens show a bubble takes the shortest arrow, not the one hiding least: it
+    // then leaves more room to a crowd still to come.
+    bool nearFirst = false;
+    // Each bubble of a crowd tries its narrowest wording first: they then leave room to each
+    // other.
+    bool compact = false;
+};
+
+// Places the bubbles in one order after another. A bubble's place depends only on those placed
+// before it (the rest are the bubbles still to come), so an order sharing its first bubbles
+// with the one before starts from where that one stood after them.
+class Placer {
+public:
+    Placer(const std::vector<Bubble>& bubbles, const Scene& scene) : mBubbles(bubbles), mScene(scene) {
+        const std::vector<size_t> crowds = crowdsOf(bubbles);
+        for (size_t i = 0; i < bubbles.size(); ++i) {
+            const Bubble& b = bubbles[i];
+            const bool crowded = std::count(crowds.begin(), crowds.end(), crowds[i]) > 1;
+            std::vector<Bubble> shapes{b};
+            for (const Size& s : b.others) {
+                Bubble o = b;
+                o.size = s;
+                shapes.push_back(o);
+            }
+            // The order they are tried in: as given first, or, compact, the narrowest first.
+            std::vector<size_t> tried(shapes.size());
+            std::iota(tried.begin(), tried.end(), size_t(0));
+            if (scene.compact && crowded)
+                std::stable_sort(tried.begin(), tried.end(),
+                                 [&shapes](size_t x, size_t y) { return alongLength(shapes[x]) < alongLength(shapes[y]); });
+            mShapes.push_back(std::move(shapes));
+            mTried.push_back(std::move(tried));
+        }
+        mLevels.resize(bubbles.size() + 1);
+        mLevels[0].out.places.resize(bubbles.size());
+    }
+
+    // Gives up (returning an outcome no better than `bound`) once the order cannot beat `bound`.
+    Outcome run(const std::vector<size_t>& order, const Outcome* bound = nullptr) {
+        size_t n = 0;
+        while (n < mValid && n < order.size() && mOrder[n] == order[n]) ++n;
+        mOrder = order;
+        mValid = n;
+        for (; n < order.size(); ++n) {
+            std::vector<Bubble> later;
+            for (size_t k = n + 1; k < order.size(); ++k) later.push_back(mBubbles[order[k]]);
+            mLevels[n + 1] = mLevels[n];
+            placeOne(order[n], later, mLevels[n + 1]);
+            mValid = n + 1;
+            if (bound && mLevels[n + 1].out.behind(*bound)) {
+                Outcome out = mLevels[n + 1].out;
+                out.uncleared = static_cast<int>(mBubbles.size()) + 1;
+                return out;
+            }
+        }
+        return mLevels[order.size()].out;
+    }
+
+private:
+    struct Level {
+        Outcome out;
+        std::vector<Obstacle> bodies, stems;  // of the bubbles placed: what later bubbles keep off
+    };
+
+    Rect screenFor(const Bubble& b) const {
+        // The drawn body keeps its gap to the edges; with the band off, the clear band round it
+        // may leave the screen.
+        const double edge = mScene.bandOff ? kScreenGap - b.bodyInset : std::max(0.0, kScreenGap - b.bodyInset);
+        return mScene.screen.insetBy(edge, edge);
+    }
+
+    void placeOne(size_t index, const std::vector<Bubble>& later, Level& level) const {
+        const Bubble& b = mBubbles[index];
+        Outcome& out = level.out;
+        Place& place = out.places[index];
+        const Rect screen = screenFor(b);
+        place = Place{};
+        place.anchorPos = b.anchorPos;
+        place.anchorType = b.anchorType;
+        place.tip = b.tip;
+        if (!hasArrow(b.anchorType)) {
+            const Rect f = frameFor(b, 0, 0);
+            place.clear = screen.insetBy(kScreenMargin, kScreenMargin).contains(f);
+            for (const Rect& r : mScene.readouts) place.clear = place.clear && !r.intersects(f);
+            out.uncleared += place.clear ? 0 : 1;
+            level.bodies.push_back({bodyFor(b, 0, 0), Keep::Bubble});
+            return;
+        }
+        bool done = false;
+        for (const Stage& stage : kStages) {
+            if (stage.screens && mScene.screens.empty()) continue;
+            for (const size_t v : mTried[index]) {
+                if (done) break;
+                const std::vector<Bubble> sides = sidesOf(mShapes[index][v]);
+                if (stage.turnedOverControls && (!mScene.reachIntoControls || sides.size() < 2 || mScene.controls.empty()))
+                    continue;
+                const size_t last = stage.turns ? sides.size() : 1;
+                for (size_t k = stage.turnedOverControls ? 1 : 0; k < last && !done; ++k)
+                    done = trySide(stage, index, sides[k], k > 0, later, level);
+                if (done) place.shape = static_cast<int>(v);
+            }
+            if (done) break;
+        }
+        if (!done) {
+            // Nothing clears it all: on the side asked it stands anywhere further out, off the
+            // readouts, the other bubbles and their arrows, hiding as little of what the screens
+            // show as it can; with no such place it is left out, never laid over another bubble.
+            place.clear = false;
+            ++out.uncleared;
+            std::vector<Obstacle> keepOff, stemOff;
+            for (const Rect& r : mScene.readouts) {
+                keepOff.push_back({fromTip(r, b), Keep::Box});
+                stemOff.push_back(keepOff.back());
+            }
+            for (const Obstacle& o : level.bodies) {
+                keepOff.push_back(o);
+                stemOff.push_back(o);
+            }
+            for (const Obstacle& o : level.stems) keepOff.push_back(o);
+            place.fits = false;
+            for (const size_t v : mTried[index]) {
+                if (place.fits) break;
+                const Bubble& shape = mShapes[index][v];
+                double hidden = 0;
+                const std::optional<Spot> spot = findSpot(shape, screen, keepOff, stemOff, {}, mScene.readings, &hidden, 0,
+                                                          std::numeric_limits<double>::infinity());
+                if (!spot) continue;
+                place.fits = true;
+                place.shape = static_cast<int>(v);
+                record(index, shape, *spot, hidden, false, Stage{false, false, false, false, false, false}, level);
+            }
+        }
+        if (!place.fits) return;
+        const Bubble shown = placed(b, place);
+        const double o = originFor(shown, place.anchorPos);
+        level.bodies.push_back({bodyFor(shown, o, place.arrowLength), Keep::Bubble});
+        level.stems.push_back({stemFor(shown, place.arrowLength), Keep::Arrow});
+    }
+
+    // Tries one shape of a bubble on one of its sides in one stage; on success its place is
+    // recorded.
+    bool trySide(const Stage& stage, size_t index, const Bubble& side, bool turned, const std::vector<Bubble>& later,
+                 Level& level) const {
+        const Bubble& b = mBubbles[index];
+        const Rect screen = screenFor(b);
+        const std::vector<Rect>& controls = mScene.controls;
+        // Turned, its arrow never starts inside another control (one overlapping its own).
+        if (turned && std::any_of(controls.begin(), controls.end(), [&](const Rect& c) {
+                return !(c == b.target) && !c.contains(b.tip) && c.minX() < side.tip.x && side.tip.x < c.maxX() &&
+                       c.minY() < side.tip.y && side.tip.y < c.maxY();
+            }))
+            return false;
+        // Bridging, it may stand just past a bubble placed beside its arrow, and no further.
+        double farther = 0;
+        if (stage.bridge) {
+            farther = bridgeReach(side, level.bodies);
+            if (farther <= side.maxArrow) return false;
+        }
+        // The body keeps off readouts (and readings and screens), bubbles placed, their arrows
+        // and the arrows to come; the arrow itself crosses neither a readout nor a bubble placed.
+        // Turned, it keeps off the other controls too.
+        // A readout screen the asked tip points into is met by the box at the tip; what a screen
+        // shows is kept off whole, the arrow alone reaching in to its tip. Turned, the tip is only
+        // the middle of a side of its control: nothing counts from it.
+        // Only what lies within its reach on this side counts.
+        const Rect reach = reachOf(side, screen, farther);
+        auto within = [&reach](const Rect& r) { return r.intersects(reach); };
+        std::vector<Obstacle> keepOff, stemOff;
+        for (const Rect& r : mScene.readouts) {
+            if (!within(r)) continue;
+            keepOff.push_back({!turned ? fromTip(r, side) : r, Keep::Box});
+            stemOff.push_back(keepOff.back());
+        }
+        std::vector<Rect> soft;
+        for (const Rect& r : mScene.readings) {
+            if (!within(r)) continue;
+            if (!stage.readings) {
+                soft.push_back(r);
+                continue;
+            }
+            keepOff.push_back({r, Keep::Reading});
+            stemOff.push_back({!turned ? fromTip(r, side) : r, Keep::Reading});
+        }
+        if (stage.screens)
+            for (const Rect& r : mScene.screens) {
+                if (!within(r)) continue;
+                keepOff.push_back({r, Keep::Box});
+                stemOff.push_back(keepOff.back());
+            }
+        // Turned over other controls, it may only reach into their ends (a corner's breadth,
+        // toward its tip: a control beside a turned bubble keeps its whole breadth the other
+        // way), never hide one.
+        const double give = stage.turnedOverControls ? b.corner : 0;
+        const double giveX = alongX(side.anchorType) ? 0 : give, giveY = alongX(side.anchorType) ? give : 0;
+        if (turned || mScene.keepOffControls[index] || stage.offControls)
+            for (const Rect& c : controls)
+                if (!(c == b.target) && !c.contains(b.tip) && within(c)) {
+                    const Rect core = c.insetBy(std::min(giveX, c.width() / 2), std::min(giveY, c.height() / 2));
+                    if (!core.isEmpty()) {
+                        keepOff.push_back({core, Keep::Body});
+                        stemOff.push_back(keepOff.back());
+                    }
+                }
+        for (const Obstacle& o : level.bodies) {
+            if (!within(o.rect)) continue;
+            keepOff.push_back(o);
+            stemOff.push_back(o);
+        }
+        for (const Obstacle& o : level.stems)
+            if (within(o.rect)) keepOff.push_back(o);
+        for (const Bubble& c : later)
+            if (hasArrow(c.anchorType) && within(reservedFor(c))) keepOff.push_back({reservedFor(c), Keep::Arrow});
+        // Over what the screens show at last, it hides as little of it as it can, leaving room to
+        // the bubbles of its crowd still to come where they all lie to one side.
+        int away = 0;
+        if (!turned)
+            for (const Bubble& c : later) {
+                if (c.anchorType != side.anchorType) continue;
+                const double across = std::fabs(alongX(c.anchorType) ? c.tip.y - side.tip.y : c.tip.x - side.tip.x);
+                const double along = tipAlong(c) - tipAlong(side);
+                if (across >= std::max(acrossLength(c), acrossLength(side)) || std::fabs(along) >= alongLength(c) + alongLength(side))
+                    continue;
+                const int to = along < 0 ? 1 : -1;
+                away = away == 0 || away == to ? to : 2;
+            }
+        if (away == 2) away = 0;
+        double hidden = 0;
+        const std::optional<Spot> spot = findSpot(side, screen, keepOff, stemOff, later, soft, &hidden, away, farther, mScene.nearFirst);
+        if (!spot) return false;
+        record(index, side, *spot, hidden, turned, stage, level);
+        return true;
+    }
+
+    // The bubble (in one of its shapes, on one of its sides) at a spot found in a stage: its place
+    // and what it stands over.
+    void record(size_t index, const Bubble& side, const Spot& spot, double hidden, bool turned, const Stage& stage,
+                Level& level) const {
+        const Bubble& b = mBubbles[index];
+        Outcome& out = level.out;
+        Place& place = out.places[index];
+        const double want = originFor(side, side.anchorPos);
+        place.anchorType = side.anchorType;
+        place.tip = side.tip;
+        place.anchorPos = spot.origin == want ? side.anchorPos : fractionFor(side, spot.origin);
+        place.arrowLength = spot.arrow;
+        place.longArrow = stage.bridge;
+        out.longArrows += stage.bridge ? 1 : 0;
+        out.arrows += spot.arrow;
+        out.slides += std::fabs(spot.origin - want);
+        out.turned += turned ? 1 : 0;
+        const Rect box = boxFor(side, spot.origin, spot.arrow), stem = stemFor(side, spot.arrow);
+        const Rect body = bodyFor(side, spot.origin, spot.arrow);
+        if (!stage.screens)
+            for (const Rect& r : mScene.screens) place.overScreen = place.overScreen || r.intersects(box) || r.intersects(stem);
+        // Over what a screen shows is what the drawn bubble hides (its body and arrow).
+        if (!stage.readings)
+            for (const Rect& r : mScene.readings)
+                place.overReading = place.overReading || r.intersects(body) || (!turned ? fromTip(r, side) : r).intersects(stem);
+        for (const Rect& c : mScene.controls) {
+            if (c == b.target || c.contains(b.tip) || !(c.intersects(body) || c.intersects(stem))) continue;
+            if (stage.turnedOverControls)
+                place.overControl = true;
+            else if (!turned)
+                place.coversControl = true;
+        }
+        out.covering += place.coversControl ? 1 : 0;
+        out.overScreens += place.overScreen ? 1 : 0;
+        out.overReadings += place.overReading ? 1 : 0;
+        out.overControls += place.overControl ? 1 : 0;
+        place.hidden = hidden;
+        out.readingArea += hidden;
+    }
+
+    const std::vector<Bubble>& mBubbles;
+    const Scene& mScene;
+    std::vector<std::vector<Bubble>> mShapes;  // each bubble in its size, then in its other sizes
+    std::vector<std::vector<size_t>> mTried;   // the order its shapes are tried in
+    std::vector<size_t> mOrder;                // the order the levels were made for
+    std::vector<Level> mLevels;                // after the first n bubbles of that order: valid up to mValid
+    size_t mValid = 0;
+};
+
+Outcome search(const std::vector<Bubble>& bubbles, const Scene& scene) {
+    Placer placer(bubbles, scene);
+    std::vector<size_t> order(bubbles.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    Outcome best = placer.run(order);
+    if (best.perfect()) return best;
+    // (The second tries for a crowd left without room take each crowd's orders alone.)
+    if (bubbles.size() <= kMaxReordered && (!scene.nearFirst || crowdsOf(bubbles) == std::vector<size_t>(bubbles.size(), 0))) {
+        // Other orders, from the one given on, deterministic: the first best is kept.
+        while (std::next_permutation(order.begin(), order.end())) {
+            Outcome o = placer.run(order, &best);
+            if (o.better(best)) best = std::move(o);
+        }
+        return best;
+    }
+    // Too many for every order: every order of each crowd, the rest kept in the order given,
+    // one crowd after the other.
+    const std::vector<size_t> group = crowdsOf(bubbles);
+    auto root = [&group](size_t i) { return group[i]; };
     std::vector<bool> done(bubbles.size(), false);
     for (size_t i = 0; i < bubbles.size(); ++i) {
         const size_t g = root(i);
@@ -559,7 +767,7 @@ Outcome search(const std::vector<Bubble>& bubbles, const Rect& screen, const std
             std::vector<size_t> tried = order;
             for (size_t k = 0; k < slots.size(); ++k) tried[slots[k]] = members[k];
             if (tried == order) continue;
-            Outcome o = run(bubbles, tried, screen, readouts, screens, readings, controls, bandOff, keepOffControls, reach, &best);
+            Outcome o = placer.run(tried, &best);
             if (o.better(best)) {
                 best = std::move(o);
                 bestOrder = tried;
@@ -574,8 +782,9 @@ Outcome search(const std::vector<Bubble>& bubbles, const Rect& screen, const std
 }  // namespace
 
 Bubble placed(const Bubble& b, const Place& p) {
-    if (p.anchorType == 0 || p.anchorType == b.anchorType) return b;
     Bubble t = b;
+    if (p.shape > 0 && static_cast<size_t>(p.shape) <= b.others.size()) t.size = b.others[p.shape - 1];
+    if (p.anchorType == 0 || p.anchorType == b.anchorType) return t;
     t.anchorType = p.anchorType;
     t.tip = p.tip;
     return t;
@@ -594,15 +803,32 @@ Point tipOnSide(const Rect& target, int anchorType) {
 std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts,
                          const std::vector<Rect>& screens, const std::vector<Rect>& readings,
                          const std::vector<Rect>& controls, bool reachIntoControls) {
+    // What matters most: bubbles without a clear place, keys covered, arrows drawn out past
+    // their limit.
+    auto serious = [](const Outcome& o) { return std::make_tuple(o.uncleared, o.covering + o.overControls, o.longArrows); };
     auto solve = [&](const std::vector<bool>& keepOffControls, bool bandForScreens) {
-        Outcome best = search(bubbles, screen, readouts, screens, readings, controls, false, keepOffControls, reachIntoControls);
-        if (best.uncleared > 0 || (bandForScreens && best.overScreens > 0)) {
-            Outcome banded = search(bubbles, screen, readouts, screens, readings, controls, true, keepOffControls, reachIntoControls);
-            if (banded.uncleared < best.uncleared ||
+        Scene scene{screen, readouts, screens, readings, controls, false, keepOffControls, reachIntoControls};
+        Outcome best = search(bubbles, scene);
+        if (best.uncleared > 0 || best.longArrows > 0 || (bandForScreens && best.overScreens > 0)) {
+            scene.bandOff = true;
+            Outcome banded = search(bubbles, scene);
+            if (std::make_tuple(banded.uncleared, banded.longArrows) < std::make_tuple(best.uncleared, best.longArrows) ||
                 (bandForScreens && std::make_tuple(banded.uncleared, banded.overReadings, banded.overControls, banded.overScreens) <
                                        std::make_tuple(best.uncleared, best.overReadings, best.overControls, best.overScreens)))
                 best = std::move(banded);
         }
+        // A crowd left without room: each bubble over what the screens show stands as near as it
+        // can, leaving the more room to those still to come; failing that, each of a crowd also
+        // takes its narrowest wording first.
+        for (const bool compact : {false, true})
+            for (const bool band : {false, true}) {
+                if (serious(best) == std::make_tuple(0, 0, 0)) break;
+                scene.bandOff = band;
+                scene.nearFirst = true;
+                scene.compact = compact;
+                Outcome other = search(bubbles, scene);
+                if (serious(other) < serious(best)) best = std::move(other);
+            }
         return best;
     };
     Outcome best = solve(std::vector<bool>(bubbles.size(), false), false);
@@ -617,7 +843,7 @@ std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen,
     if (any) {
         Outcome off = solve(offControls, true);
         auto worst = [](const Outcome& o) {
-            return std::make_tuple(o.uncleared, o.overReadings, o.overControls + o.covering, o.overScreens);
+            return std::make_tuple(o.uncleared, o.overControls + o.covering, o.longArrows, o.overReadings, o.overScreens);
         };
         if (worst(off) < worst(best)) best = std::move(off);
     }

@@ -1,33 +1,46 @@
 #pragma once
-// Where the help bubbles of an instrument go. Each bubble keeps its tip and the side its arrow
-// is on. It slides along that side, just enough to stay inside the screen (with a small
-// margin), off the readouts and off the bubbles placed before it; only when no slide
-// clears them does it stand further out on a longer arrow. The readout screens (the recessed
-// screens the readouts sit in) are kept clear as well where its side allows it; over one, it
-// keeps off what the screen shows (its texts and digits). A bubble pointing at a control (its
-// target) that finds no such place on its side, or none inside the screen, turns to another
-// side of the control, keeping off the other controls. One that would stand on its own side
-// over another control keeps off the controls there too, turning where that frees it, when
-// the layout so found leaves nothing worse covered. While placed, a bubble also keeps
-// clear of the arrows of the bubbles still to come. When the order given leaves a bubble
-// uncleared or lengthens arrows, other orders are tried (every order of a handful of bubbles;
-// of more, every order of each crowd on one side) and the one that clears most, covers the
-// fewest keys and hides the least, with the shortest arrows and slides, is kept. A bubble
-// that can only lie over what a screen shows leaves room, among its least hiding places, to
-// the bubbles of its crowd still to come where they all lie to one side of it. A bubble
-// standing out leaves room for the arrows still to come on its side to reach past it. A
-// screen too narrow for a crowded row lets the clear band round the drawn bodies leave the
-// screen, the bodies staying inside.
+// Where the help bubbles of an instrument go. Each bubble is a caption read whole: its drawn
+// outline inside the screen, off every other bubble and their arrows, near its control. It
+// keeps its tip and the side its arrow is on and slides along that side, just enough to stay
+// inside the screen, off the readouts and off the bubbles placed before it; its arrow is drawn
+// out a little at most, further only to stand just past the bubbles of its crowd in its way,
+// which the arrow then bridges. The readout screens (the recessed screens the readouts sit in)
+// are kept clear as well where its side allows it; over one, it keeps off what the screen shows
+// (its texts and digits). Before it stands where it should not, it tries its message on other
+// lines (`Bubble::others`). A bubble pointing at a control (its target) that finds no such place
+// on its side, or none inside the screen, turns to another side of the control, keeping off the
+// other controls. One that would stand on its own side over another control keeps off the
+// controls there too, turning where that frees it, when the layout so found leaves nothing worse
+// covered. While placed, a bubble also keeps clear of the arrows of the bubbles still to come.
+// When the order given leaves a bubble uncleared or lengthens arrows, other orders are tried
+// (every order of a handful of bubbles; of more, every order of each crowd on one side) and the
+// one that covers the fewest keys, bridges the fewest crowds and hides the least, with the
+// shortest arrows and slides, is kept. A bubble that can only lie over what a screen shows
+// leaves room, among its least hiding places, to the bubbles of its crowd still to come where
+// they all lie to one side of it. A bubble standing out leaves room for the arrows still to come
+// on its side to reach past it. A screen too narrow for a crowded row lets the clear band round
+// the drawn bodies leave the screen, the bodies staying inside. A bubble that finds no place off
+// the other bubbles is left out.
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
 
 namespace helplayout {
 
-// The frame keeps inside the screen (its clear band is the drawn bubble's margin); two
-// bubbles' drawn bodies keep this gap, in points.
+// The frame keeps inside the screen (its clear band is the drawn bubble's margin); the drawn
+// body, border included, keeps kScreenGap inside the screen wherever its band lies, so no edge
+// cuts or meets its border. Two bubbles' drawn bodies keep kBubbleGap apart, so their borders
+// never touch; an arrow keeps kArrowGap off another bubble's body, and a bubble as much off the
+// controls it keeps off. In points.
 inline constexpr double kScreenMargin = 0;
-inline constexpr double kBubbleGap = 2;
+inline constexpr double kScreenGap = 2;
+inline constexpr double kBubbleGap = 4;
+inline constexpr double kArrowGap = 2;
+// An arrow is drawn out at most this far beyond its normal length (unless the bubble says
+// otherwise, `Bubble::maxArrow`), in points: a bubble stands near its control, never at the end
+// of a spike across a face. Only to reach past the bubbles of its crowd in its way, nearer its
+// control, is it drawn out further, just past them.
+inline constexpr double kMaxArrowLength = 16;
 // A bubble's drawn body keeps this far off what the readout screens show, in points.
 inline constexpr double kReadingGap = 1;
 
@@ -40,6 +53,8 @@ struct Bubble {
     double arrow = 0;       // the arrow piece's breadth
     double bodyInset = 0;   // clear band between the frame and the drawn box
     Rect target;            // the control the tip is the middle of a side of (empty: none)
+    double maxArrow = kMaxArrowLength;  // how far the arrow may be drawn out
+    std::vector<Size> others;           // its message on other lines, tried in turn where its own finds no place
 };
 
 struct Place {
@@ -53,9 +68,12 @@ struct Place {
     double hidden = 0;        // and hides this much of it (square points)
     bool overControl = false; // turned, it stands over another control rather than over a reading
     bool coversControl = false; // on the side asked, it stands over another control: no place kept it off
+    bool longArrow = false;   // its arrow is drawn out past its limit to bridge the crowd nearer its control
+    bool fits = true;         // false: no place keeps it off the readouts and the other bubbles; it is left out
+    int shape = 0;            // its size: 0 its own, k the k-th of its others
 };
 
-// The bubble as placed: turned to the place's side and tip when it turned.
+// The bubble as placed: in the place's size, turned to its side and tip when it turned.
 Bubble placed(const Bubble& b, const Place& p);
 // The tip for a side of a target: the middle of that side.
 Point tipOnSide(const Rect& target, int anchorType);
@@ -66,8 +84,8 @@ Point tipOnSide(const Rect& target, int anchorType);
 // nothing); `screens` (the readout screens whole) wherever a place allows it. A readout the
 // tip lies in counts from the tip on: the arrow reaches into it, the box meets it there; of a
 // reading the tip lies in, the arrow alone reaches in, the body keeps off all of it. A bubble
-// that can only stand over what the screens show hides as little of it as it can, standing
-// out further than its own depth where that hides less, within twice its depth.
+// that can only stand over what the screens show hides as little of it as it can within its
+// arrow's reach.
 // A bubble turned to another side keeps off `controls` (but its own): turning never hides a key;
 // one that would hide a key on its own side tries the same, and `coversControl` marks one that
 // could not.

@@ -59,7 +59,7 @@ void playEffect(const char* path, float volume) {
 bool playable(const std::string& fileName, const std::string& folder) {
     if (fileName.empty()) return false;
     if (isBundleSoundName(fileName, folder)) return true;
-    Log::printf("Sounds: \"%s\" is not a file of the bundle's %s folder; not played", fileName.c_str(), folder.c_str());
+    Log::printf("Sounds: %s is not a file of the bundle's %s folder; not played", Log::quoted(fileName).c_str(), folder.c_str());
     return false;
 }
 

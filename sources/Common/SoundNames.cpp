@@ -39,7 +39,7 @@ std::string safeSoundName(const std::string& name, const std::string& folder, co
                           const std::string& what, bool noSoundAllowed) {
     if (noSoundAllowed && name == kNoSoundName) return name;
     if (isBundleSoundName(name, folder)) return name;
-    Log::printf("%s: the sound \"%s\" is not a file of the bundle's %s folder; \"%s\" is used", what.c_str(), name.c_str(),
+    Log::printf("%s: the sound %s is not a file of the bundle's %s folder; \"%s\" is used", what.c_str(), Log::quoted(name).c_str(),
                 folder.c_str(), fallback.c_str());
     return fallback;
 }

@@ -27,4 +27,11 @@ bool TooltipView::initWithMessage(const std::string& message, int anchorType, fl
     return true;
 }
 
+Size TooltipView::sizeForMessage(const std::string& message) const {
+    if (!mMessageLabel) return Size();
+    const Size text = Utilities::textBoundingSizeWithFont(message, mMessageLabel->font());
+    const double inset = getContentCapSize();
+    return Size(text.width + 2 * inset, text.height + 2 * inset);
+}
+
 std::string TooltipView::debugText() const { return mMessageLabel ? mMessageLabel->text() : ""; }

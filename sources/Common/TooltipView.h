@@ -15,6 +15,8 @@ public:
     bool initWithMessage(const std::string& message, int anchorType, float anchorPos, Point position);
 
     Label* messageLabel() const { return mMessageLabel.get(); }
+    // The size a bubble of this one's font and insets takes for `message`.
+    Size sizeForMessage(const std::string& message) const;
 
     View* hitTest(Point p, const Event* event) override { return nullptr; }
     std::string debugText() const override;

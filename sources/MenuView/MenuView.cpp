@@ -30,10 +30,10 @@ constexpr double kNativeAdContentHeight = 132;
 
 Size imageSize(const char* name) { return bundleImageSize(name, "MenuView"); }
 
-// The frame a view has without its transform. The menu's parts are moved out of sight by
-// translations, and the layout must not take those as their places.
-Rect restFrame(const View& v) {
-    const Size s = v.bounds().size;
+// The frame a view has at rest, shown at `scale` about its anchor. The menu's parts are moved
+// out of sight by translations, and the layout must not take those as their places.
+Rect restFrame(const View& v, double scale = 1) {
+    const Size s(v.bounds().width() * scale, v.bounds().height() * scale);
     const Point a = v.layer().anchorPoint();
     return Rect(v.center().x - a.x * s.width, v.center().y - a.y * s.height, s.width, s.height);
 }
@@ -136,8 +136,10 @@ void MenuView::initSubviews() {
         mNativeAdFrame->addSubview(mNativeAdContainer);
     }
 
-    // The wheel with the shutter over it, both the size of the face plate.
+    // The wheel with the shutter over it, both the size of the face plate, shrunk to the
+    // screen's width where the plate is wider.
     const Size plate = imageSize("menu_background.png");
+    mWheelScale = plate.width > W ? W / plate.width : 1;
     const Rect wheelFrame(0, gScreenHeight - plate.height, plate.width, plate.height);
     mMenuWheel = std::make_shared<MenuWheel>();
     if (!mMenuWheel->initWithFrame(wheelFrame, Rect(Point(0, 0), plate))) mMenuWheel.reset();
@@ -218,8 +220,9 @@ void MenuView::setPositionSubviews(bool closed, bool animated) {
     const Transform3D up = closed ? Transform3D::translation(0, -H) : Transform3D();
     const Transform3D down = closed ? Transform3D::translation(0, H) : Transform3D();
     const Transform3D right = closed ? Transform3D::translation(W, 0) : Transform3D();
-    if (mShutterView) mShutterView->setLayerTransform(up);
-    if (mMenuWheel) mMenuWheel->setLayerTransform(up);
+    const Transform3D wheelUp = Transform3D::scale(mWheelScale, mWheelScale).concat(up);
+    if (mShutterView) mShutterView->setLayerTransform(wheelUp);
+    if (mMenuWheel) mMenuWheel->setLayerTransform(wheelUp);
     if (mLedFrameView) mLedFrameView->setLayerTransform(down);
     if (mFlashlightButton) mFlashlightButton->setLayerTransform(down);
     if (mNativeAdFrame) mNativeAdFrame->setLayerTransform(right);
@@ -291,7 +294,7 @@ void MenuView::rotateViewToOrientation(int orientation, bool animated) {
     const double h = std::round(gScreenWidth * 0.5);
     const double Tb = gIsIpad ? 20 : 0;
     const double Hb = bounds().height(), Wb = bounds().width();
-    const double shutterH = mShutterView ? mShutterView->bounds().height() : 0;
+    const double shutterH = mShutterView ? mShutterView->bounds().height() * mWheelScale : 0;
     if (mLedFrameView && mFlashlightButton) {
         View& plate = *mLedFrameView;
         View& button = *mFlashlightButton;
@@ -311,8 +314,8 @@ void MenuView::rotateViewToOrientation(int orientation, bool animated) {
             double top = dimenInt("MENU_LED_SCREEN_TOP_MARGIN");
             if (UIDeviceHardware::isSmallScreen() || UIDeviceHardware::isIpad()) top = std::floor(top / 2);
             setRestY(plate, top);
-            const double wheelTop = mMenuWheel ? restFrame(*mMenuWheel).minY() : Hb;
-            const double rim = mMenuWheel ? mMenuWheel->rimOffset() : 0;
+            const double wheelTop = mMenuWheel ? restFrame(*mMenuWheel, mWheelScale).minY() : Hb;
+            const double rim = mMenuWheel ? mMenuWheel->rimOffset() * mWheelScale : 0;
             setRestCenterY(button, (wheelTop + rim + restFrame(plate).maxY()) / 2);
         }
     }

@@ -80,4 +80,7 @@ private:
     Rect mNameRect;
     double mCodeFontSize = 0;
     double mNameFontSize = 0;
+    // The wheel and the shutter shrunk whole to the screen's width where their plate is wider
+    // (the 5.5-inch phone shows the pictures 4/3 as large on a screen only 1.29 times as wide).
+    double mWheelScale = 1;
 };

@@ -112,7 +112,7 @@ void MenuWheel::initSubviews() {
 
 float MenuWheel::rimOffset() const {
     const double rim = mWheelRim ? mWheelRim->frame().width() : 0;
-    return static_cast<float>((frame().width() - rim) / 2);
+    return static_cast<float>((bounds().width() - rim) / 2);
 }
 
 void MenuWheel::applyRotation() {

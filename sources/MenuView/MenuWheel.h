@@ -33,7 +33,7 @@ public:
     void drawRect(Canvas&, const Rect&) override {}
     bool hasCustomDrawing() const override { return false; }
 
-    // Half the difference between the wheel's width and its rim's.
+    // Half the difference between the wheel's width and its rim's, in the wheel's own points.
     float rimOffset() const;
     // Turns the wheel at once to an item 0 to 13 (others change nothing); never animated.
     void rotateMenuToItem(int item, bool animated);

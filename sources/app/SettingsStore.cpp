@@ -314,7 +314,7 @@ std::string storedValueText(const Value& v) {
     case Value::Type::Bool:
     case Value::Type::Integer:
     case Value::Type::Real: return v.stringValue();
-    case Value::Type::String: return "\"" + Log::escaped(v.stringValue()) + "\"";
+    case Value::Type::String: return Log::quoted(v.stringValue());
     case Value::Type::Data: return "data";
     case Value::Type::Date: return "a date";
     case Value::Type::Array: return "a list";

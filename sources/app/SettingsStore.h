@@ -56,8 +56,8 @@ inline constexpr size_t kSettingsFileMaxBytes = size_t(1) << 20;
 inline constexpr size_t kTimerSlotFileMaxBytes = size_t(64) << 10;
 // The user's settings or a timer slot's file, read as readSettingsDictionary reads, up to
 // `maxBytes`. A file that is there but unreadable (damaged, too large, a FIFO or a device in its
-// place) is kept beside it as "<file>.corrupt" (the latest one), so the defaults that are
-// written in its place destroy nothing the user set.
+// place) is kept beside it as "<file>.corrupt" (or ".corrupt.N" beside older ones; Files::setAside),
+// so the defaults that are written in its place destroy nothing the user set.
 Value readUserSettingsFile(const std::string& path, const std::string& what, size_t maxBytes);
 
 // The default of a settings key (null for a key of no table).

@@ -1,11 +1,15 @@
 #pragma once
-// The help overlay of an instrument view as a person sees it: every bubble inside the screen,
-// its box and arrow off the readouts (the LED screens, and the texts and digits of the other
-// readout screens), its body and arrow off the other bubbles, its arrow on the side asked for
-// and pointing at the control asked for, or turned to another side of that control.
+// The help overlay of an instrument view as a person sees it: every bubble's drawn outline inside
+// the screen with a gap to its edges, its box and arrow off the readouts (the LED screens, and the
+// texts and digits of the other readout screens), its body a gap off the other bubbles and its
+// arrow a narrower one, its arrow on the side asked for and pointing at the control asked for, or
+// turned to another side of that control, no longer than a short reach unless it bridges the
+// bubbles beside it; one bubble for each hint that applies, and none pointing at a control that
+// cannot be used now.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "Common/HelpLayout.h"
 #include "Common/HoleScreenView.h"
 #include "Common/TooltipView.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
@@ -80,12 +85,46 @@ inline std::vector<Rect> readoutsOf(View* v, std::vector<Rect>* screens = nullpt
     return out;
 }
 
+// The view a tip points at, found as the instrument finds its control: the smallest shown view
+// whose side (the arrow's) has the tip at its middle; null when none.
+inline View* helpTargetView(BaseView* v, const BaseView::HelpTip& tip) {
+    View* container = v->helpContainer();
+    View* best = nullptr;
+    double bestArea = 0;
+    std::vector<View*> stack{v};
+    while (!stack.empty()) {
+        View* w = stack.back();
+        stack.pop_back();
+        if (w->isHidden() || dynamic_cast<TooltipView*>(w)) continue;
+        for (const ViewPtr& s : w->subviews()) stack.push_back(s.get());
+        if (w == v || w == container) continue;
+        const Rect r = container->convertRectFrom(w->bounds(), w);
+        if (r.isEmpty()) continue;
+        const Point at = helplayout::tipOnSide(r, tip.anchorType);
+        if (std::fabs(at.x - tip.position.x) > 0.5 || std::fabs(at.y - tip.position.y) > 0.5) continue;
+        if (!best || r.width() * r.height() < bestArea) {
+            best = w;
+            bestArea = r.width() * r.height();
+        }
+    }
+    return best;
+}
+
+// Whether a person can use `w` now: it and what holds it take touches, and a control is enabled.
+inline bool usableNow(View* w) {
+    if (auto* c = dynamic_cast<Control*>(w); c && !c->isEnabled()) return false;
+    for (View* up = w; up; up = up->superview())
+        if (!up->isUserInteractionEnabled() || up->isHidden()) return false;
+    return true;
+}
+
 // The tooltips shown over `v`, checked against `screen` (window coordinates). Returns how many.
 // `overScreens` gets how many stand over a readout screen, `overReadings` how many over what
 // one shows (texts and digits in a screen other than an LED one), `overControls` how many over
-// another control than the one they point at.
+// another control than the one they point at. An overlay read now (a countdown)
+// may hide some of the bubbles (`every` false).
 inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overScreens = nullptr,
-                                 size_t* overReadings = nullptr, size_t* overControls = nullptr) {
+                                 size_t* overReadings = nullptr, size_t* overControls = nullptr, bool every = true) {
     std::vector<TooltipView*> tips;
     std::vector<View*> stack{v};
     while (!stack.empty()) {
@@ -105,7 +144,14 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
     if (overReadings) *overReadings = 0;
     if (overControls) *overControls = 0;
     const std::vector<BaseView::HelpTip> asked = v->helpTips();
-    EXPECT_EQ(tips.size(), asked.size());
+    // One bubble for every hint that applies now (none for a control off the screen).
+    const Rect shownArea = v->helpScreen();
+    const size_t applying = static_cast<size_t>(std::count_if(
+        asked.begin(), asked.end(), [&](const BaseView::HelpTip& t) { return t.applies && shownArea.contains(t.position); }));
+    if (every)
+        EXPECT_EQ(tips.size(), applying);
+    else
+        EXPECT_LE(tips.size(), applying);
     for (TooltipView* t : tips) {
         SCOPED_TRACE("tooltip " + std::to_string(t->tag()) + " \"" + t->debugText() + "\"");
         const size_t index = static_cast<size_t>(t->tag() - kHelpTooltipFirstTag);
@@ -114,6 +160,10 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
             continue;
         }
         const BaseView::HelpTip& tip = asked[index];
+        EXPECT_TRUE(tip.applies) << "a bubble for a hint that does not apply now";
+        // A hint about a control is shown only while the control can be used.
+        if (View* control = helpTargetView(v, tip); control && dynamic_cast<Control*>(control))
+            EXPECT_TRUE(usableNow(control)) << "points at a " << control->className() << " that cannot be used now";
         // The tip asked for, or the middle of another side of the control it points at.
         Point expected = tip.position;
         if (t->getAnchorType() != tip.anchorType) {
@@ -127,10 +177,13 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
         const Rect frame = t->convertRect(t->bounds(), nullptr);
         const Rect box = t->convertRect(t->boxRect(), nullptr);
         const Rect arrow = t->convertRect(helpArrowOf(*t), nullptr);
-        // The drawn bubble inside the screen; only its clear band may leave it.
+        // The drawn bubble, border and all, inside the screen with a gap to its edges; only its
+        // clear band may leave it.
         const double band = t->getBodyInset();
         EXPECT_TRUE(screen.insetBy(-band, -band).contains(frame.insetBy(0.01, 0.01))) << rectText(frame) << " outside " << rectText(screen);
-        EXPECT_TRUE(screen.contains(t->convertRect(t->bodyRect(), nullptr).insetBy(0.01, 0.01)));
+        const Rect drawnBody = t->convertRect(t->bodyRect(), nullptr);
+        EXPECT_TRUE(screen.insetBy(helplayout::kScreenGap - 0.01, helplayout::kScreenGap - 0.01).contains(drawnBody))
+            << rectText(drawnBody) << " at the edge of " << rectText(screen);
         // Shown whole: no clipping view it sits in cuts the drawn bubble.
         for (View* up = t->superview(); up; up = up->superview())
             if (up->clipsToBounds()) {
@@ -185,13 +238,32 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
         for (const Rect& r : screens)
             over = over || box.insetBy(0.01, 0.01).intersects(r) || arrow.insetBy(0.01, 0.01).intersects(r);
         if (over && overScreens) ++*overScreens;
+        // Off the other bubbles: the bodies a gap apart (their borders never touch), the arrow a
+        // narrower one off their bodies.
         const Rect body = t->convertRect(t->bodyRect(), nullptr);
+        const double gap = helplayout::kBubbleGap - 0.01, arrowGap = helplayout::kArrowGap - 0.01;
+        bool bridges = false;
+        const Point tipAt = t->superview()->convertPoint(t->getAnchorPosition(), nullptr);
+        const bool vertical = side == 2 || side == 4;
         for (TooltipView* other : tips) {
             if (other == t) continue;
             const Rect otherBody = other->convertRect(other->bodyRect(), nullptr);
-            EXPECT_FALSE(body.intersects(otherBody)) << rectText(body) << " over " << other->tag() << " " << rectText(otherBody);
-            EXPECT_FALSE(arrow.intersects(otherBody)) << "arrow " << rectText(arrow) << " over " << other->tag() << " " << rectText(otherBody);
+            EXPECT_FALSE(body.insetBy(-gap, -gap).intersects(otherBody)) << rectText(body) << " at " << other->tag() << " " << rectText(otherBody);
+            EXPECT_FALSE(arrow.insetBy(-arrowGap, -arrowGap).intersects(otherBody))
+                << "arrow " << rectText(arrow) << " at " << other->tag() << " " << rectText(otherBody);
+            // A bubble beside the arrow (within an arrow's breadth of it, on the far side of the
+            // tip) that this one stands just past.
+            const double along0 = vertical ? otherBody.minX() : otherBody.minY(), along1 = vertical ? otherBody.maxX() : otherBody.maxY();
+            const double at = vertical ? tipAt.x : tipAt.y, breadth = t->getArrowCapSize();
+            if (along0 - (at + breadth / 2) > breadth || (at - breadth / 2) - along1 > breadth) continue;
+            const double farEdge = side == 2 ? otherBody.maxY() : side == 4 ? -otherBody.minY() : side == 1 ? otherBody.maxX() : -otherBody.minX();
+            const double nearEdge = side == 2 ? body.minY() : side == 4 ? -body.maxY() : side == 1 ? body.minX() : -body.maxX();
+            const double tipEdge = side == 2 ? tipAt.y : side == 4 ? -tipAt.y : side == 1 ? tipAt.x : -tipAt.x;
+            if (farEdge > tipEdge && nearEdge <= farEdge + helplayout::kBubbleGap + 0.01) bridges = true;
         }
+        // A pointer no longer than a short reach, unless it bridges the bubbles beside it.
+        if (!bridges)
+            EXPECT_LE(t->arrowLength(), helplayout::kMaxArrowLength + 1e-6) << "a spike of " << t->arrowLength() << " points";
     }
     return tips.size();
 }

@@ -131,6 +131,8 @@ void FieldView::buildPlaceLabel() {
     const Rect info = mInfoButton->frame();
     mLocationLabel = make<Label>(Rect(x, info.y(), std::max(0.0, info.x() - x), info.height()));
     mLocationLabel->setFont(Font::named("EurostileLT", dimenInt("DECIBEL_SOUND_LEVEL_REFERENCE_FONT_SIZE")));
+    // The captions' colour: the default black hardly shows on the dark header.
+    mLocationLabel->setTextColor(readoutBlue());
     mLocationLabel->setBackgroundColor(Color::clear());
     mLocationLabel->setOpaque(false);
     mLocationLabel->setAdjustsFontSizeToFitWidth(true);

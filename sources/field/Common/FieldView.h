@@ -39,7 +39,7 @@ public:
     static std::shared_ptr<Label> makeLedLabel(const Font& font, TextAlignment alignment, bool glow = true);
     // Latitude and longitude with their captions in `screen` (mLatLabel, mLonLabel: "N/A").
     void buildLocationScreen(LedScreenView& screen);
-    // The place name at the top left beside the buttons, behind them; empty.
+    // The place name at the top left beside the buttons, behind them, in the captions' blue; empty.
     void buildPlaceLabel();
     // The W x W dial container on the plate, centred between `topScreen`'s bottom and the
     // plate's inner bottom edge; 0.9 scale on small screens. The dial's images go in it.

@@ -601,14 +601,16 @@ void TeslameterView::showClearGraphConfirmView() {
     alert->show();
 }
 
-void TeslameterView::alertView(CustomAlertView* alertView, int buttonIndex) {
+void TeslameterView::alertViewClickedButton(CustomAlertView* alertView, int buttonIndex) {
+    if (!alertView || alertView != mAlertClearAll.lock().get() || buttonIndex != 0) return;
+    std::fill(std::begin(gTeslameterGraphValues), std::end(gTeslameterGraphValues), 0.0);
+    gTeslameterGraphCount = 0;
+    if (mGraphView) mGraphView->setNeedsDisplay();
+    initDataFiles();
+}
+
+void TeslameterView::alertView(CustomAlertView*, int) {
     if (soundAudible()) playClickSound(1.0f);
-    if (alertView && alertView == mAlertClearAll.lock().get() && buttonIndex == 0) {
-        std::fill(std::begin(gTeslameterGraphValues), std::end(gTeslameterGraphValues), 0.0);
-        gTeslameterGraphCount = 0;
-        if (mGraphView) mGraphView->setNeedsDisplay();
-        initDataFiles();
-    }
     mAlertClearAll.reset();
     if (mClearAlertOpen) {
         mClearAlertOpen = false;

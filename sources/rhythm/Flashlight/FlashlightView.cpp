@@ -684,9 +684,11 @@ std::vector<BaseView::HelpTip> FlashlightView::helpTips() {
     tips.push_back({LocalizedString("Slide to change strobe"), 4, 0.5f, Point(W / 2, head.midY())});
     tips.push_back({LocalizedString("Tap for info & settings"), 4, 0.45f, Point(info.midX(), info.minY())});
     tips.push_back({LocalizedString("Tap or slide to turn on/off"), 1, 0.5f, Point(slot.maxX(), slot.midY())});
-    tips.push_back({LocalizedString("Rotate to change brightness"), 2, 0.5f, Point(knob.midX(), knob.maxY() - 0.2 * knob.height())});
+    // Pointing onto the knob's rim; with no room below, the bubble turns to another side of it.
+    tips.push_back({LocalizedString("Rotate to change brightness"), 2, 0.5f, Point(knob.midX(), knob.maxY() - 0.2 * knob.height()),
+                    true, knob});
     tips.push_back({LocalizedString("Slide down to open Morse mode"), 2, 0.5f,
-                    Point((W + knob.maxX()) / 2 - 10, knob.minY() + 0.15 * knob.height())});
+                    Point((W + knob.maxX()) / 2 - 10, knob.minY() + 0.15 * knob.height()), !isMorseDrawerOpen()});
     return tips;
 }
 
@@ -696,11 +698,18 @@ void FlashlightView::showHelp() {
 }
 
 void FlashlightView::relayoutHelp() {
-    if (!mLayoutView || !mBodyView) return;
-    // The body's bubbles (all but the strip's) move with the body, each on the side and at the
-    // place it was given; one carried off the screen hides until the body comes back.
-    const double dy = mBodyView->frame().y() - mHelpBodyTop;
-    mHelpBodyTop = mBodyView->frame().y();
+    if (!mLayoutView || !mBodyView || !mHeadView) return;
+    // Come to rest, open or closed, the body is given its bubbles afresh (open, the Morse hint
+    // has gone). On the way the body's bubbles (all but the strip's) move with it, each on the
+    // side and at the place it was given; one carried off the screen hides until then.
+    const double top = mBodyView->frame().y();
+    const bool atRest = std::fabs(top - mHeadView->frame().maxY()) <= 0.5 || std::fabs(top - mMorseOffset) <= 0.5;
+    if (atRest && gSettings[kGeneralShowHelp].boolValue() && top != mHelpBodyTop) {
+        showHelp();
+        return;
+    }
+    const double dy = top - mHelpBodyTop;
+    mHelpBodyTop = top;
     for (int tag = kHelpTooltipFirstTag + 1; tag <= kHelpTooltipLastTag; ++tag) {
         auto* tip = dynamic_cast<TooltipView*>(mLayoutView->viewWithTag(tag));
         if (!tip) continue;

@@ -69,9 +69,12 @@ std::shared_ptr<MetronomeSetlist> MetronomeSetlist::load() {
             return list;
         }
         // Keep what the user had, for recovery by hand, before the defaults replace it.
-        TR_LOG("Metronome: the setlist %s cannot be read as a list; kept as %s.corrupt and replaced by the defaults",
-               path.c_str(), path.c_str());
-        if (Files::setAside(path).empty()) TR_LOG("Metronome: could not set the setlist aside");
+        const std::string aside = Files::setAside(path);
+        if (aside.empty())
+            TR_LOG("Metronome: the setlist %s cannot be read as a list, nor set aside; the defaults replace it", path.c_str());
+        else
+            TR_LOG("Metronome: the setlist %s cannot be read as a list; kept as %s and replaced by the defaults",
+                   path.c_str(), aside.c_str());
     }
     for (const std::string& p : defaultPresets()) list->mEntries.emplace_back(p);
     list->save();

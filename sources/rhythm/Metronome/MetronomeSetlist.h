@@ -5,8 +5,8 @@
 //
 // A missing file gets the three default presets. A file that cannot be read as an array
 // (truncated, corrupt, another root, too large, not a regular file) is logged and set aside as
-// "metro_dat_2.3.0.plist.corrupt" before the defaults are written, so the user's presets are not
-// lost. An entry that is not a string stays in the file as an empty row that cannot be loaded,
+// "metro_dat_2.3.0.plist.corrupt" (".corrupt.N" beside older ones) before the defaults are
+// written, so the user's presets are not lost. An entry that is not a string stays in the file as an empty row that cannot be loaded,
 // until it is deleted.
 #include <memory>
 #include <optional>

@@ -41,13 +41,13 @@ bool repair() {
     }
     const std::string m = gSettings[kSettingMetronomeMeter].stringValue();
     if (gSettings[kSettingMetronomeMeter].intValue() != meter()) {
-        TR_LOG("Metronome: the stored meter \"%s\" is outside 1 to %d; using %d", m.c_str(), kMaxMeter, kDefaultMeter);
+        TR_LOG("Metronome: the stored meter %s is outside 1 to %d; using %d", Log::quoted(m).c_str(), kMaxMeter, kDefaultMeter);
         gSettings.set(kSettingMetronomeMeter, Value(std::to_string(kDefaultMeter)));
         changed = true;
     }
     const std::string s = gSettings[kSettingMetronomeSubdivision].stringValue();
     if (gSettings[kSettingMetronomeSubdivision].intValue() != subdivision()) {
-        TR_LOG("Metronome: the stored subdivision \"%s\" is outside 1 to %d; using %d", s.c_str(), kMaxSubdivision,
+        TR_LOG("Metronome: the stored subdivision %s is outside 1 to %d; using %d", Log::quoted(s).c_str(), kMaxSubdivision,
                kDefaultSubdivision);
         gSettings.set(kSettingMetronomeSubdivision, Value(std::to_string(kDefaultSubdivision)));
         changed = true;

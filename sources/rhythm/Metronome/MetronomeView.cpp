@@ -258,6 +258,11 @@ void MetronomeView::initSubviews() {
     mVolumeControl->slider()->addTarget(ControlEvent::ValueChanged, [weak](Control*) {
         if (auto self = std::static_pointer_cast<MetronomeView>(weak.lock())) self->slideVolume();
     });
+    // The thumb let go: the bubble that followed it finds its place among the others again.
+    mVolumeControl->slider()->addTarget(ControlEvent::TouchUpInside | ControlEvent::TouchUpOutside | ControlEvent::TouchCancel,
+                                        [weak](Control*) {
+                                            if (auto self = std::static_pointer_cast<MetronomeView>(weak.lock())) self->refreshHelp();
+                                        });
     mFrameView->addSubview(mVolumeControl);
 
     // The subdivision key under the slider's left end.
@@ -638,6 +643,7 @@ void MetronomeView::toggleButton(Button* sender) {
         mIsLocked = !mIsLocked;
         ::setBackgroundImage(*mLockButton, loadImageWithName(mIsLocked ? "button_lock.png" : "button_unlock.png"));
         applyLockState(mIsLocked);
+        refreshHelp();
     }
 }
 
@@ -689,6 +695,7 @@ void MetronomeView::slideVolume() {
         const Point tip = mVolumeTooltip->getAnchorPosition();
         const Point thumb = mFrameView->convertPoint(Point(mVolumeControl->getThumbMidX(), 0), mLayoutView.get());
         mVolumeTooltip->setAnchorPosition(Point(std::trunc(thumb.x), tip.y));
+        updateHelpVisibility({mVolumeTooltip->tag()});
     }
 }
 
@@ -929,14 +936,16 @@ std::vector<BaseView::HelpTip> MetronomeView::helpTips() {
     const Rect wb = mWheelView->bounds();
     const Point wheelPoint = inContent(mWheelView.get(), Point(wb.maxX() - wb.width() / 3, wb.midY()));
     const Point volume = inContent(mFrameView.get(), Point(mVolumeControl->getThumbMidX(), mVolumeControl->frame().maxY()));
-    tips.push_back({LocalizedString("Tap for info & settings"), 2, pad ? 0.05f : 0.07f, bottomMid(mInfoButton.get())});
-    tips.push_back({LocalizedString("Tap to open setlist"), 2, pad ? 0.38f : 0.48f, bottomMid(mLoadButton.get())});
-    tips.push_back({LocalizedString("Tap to save setlist"), 2, 0.7f, bottomMid(mSaveButton.get())});
+    // Locked, the keys the lock holds still have nothing to say.
+    const bool free = !mIsLocked;
+    tips.push_back({LocalizedString("Tap for info & settings"), 2, pad ? 0.05f : 0.07f, bottomMid(mInfoButton.get()), free});
+    tips.push_back({LocalizedString("Tap to open setlist"), 2, pad ? 0.38f : 0.48f, bottomMid(mLoadButton.get()), free});
+    tips.push_back({LocalizedString("Tap to save setlist"), 2, 0.7f, bottomMid(mSaveButton.get()), free});
     tips.push_back({LocalizedString("Metronome: Tap to lock or unlock the tool"), 2, 0.98f, bottomMid(mLockButton.get())});
     tips.push_back({LocalizedString("Tap to start/stop the tool"), 4, pad ? 0.83f : 0.9f, topMid(mStartStopButton.get())});
-    tips.push_back({LocalizedString("Tap multiple times for tap tempo"), 4, pad ? 0.17f : 0.1f, topMid(mTapButton.get())});
-    tips.push_back({LocalizedString("Tap to change subdivision"), 2, pad ? 0.1f : 0.21f, bottomMid(mSubdivisionButton.get())});
-    tips.push_back({LocalizedString("Rotate to change tempo"), 4, 0.8f, wheelPoint});
+    tips.push_back({LocalizedString("Tap multiple times for tap tempo"), 4, pad ? 0.17f : 0.1f, topMid(mTapButton.get()), free});
+    tips.push_back({LocalizedString("Tap to change subdivision"), 2, pad ? 0.1f : 0.21f, bottomMid(mSubdivisionButton.get()), free});
+    tips.push_back({LocalizedString("Rotate to change tempo"), 4, 0.8f, wheelPoint, free});
     tips.push_back({LocalizedString("Drag to change sound volume"), 2, 0.5f, Point(std::trunc(volume.x), volume.y)});
     tips.push_back({LocalizedString(pad ? "Tap to show keyboard for manual input" : "Metronome_iPhone: Tap to show keyboard for manual input"),
                     2, pad ? 0.4f : 0.6f, bottomMid(mLedFrameView.get())});

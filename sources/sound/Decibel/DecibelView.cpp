@@ -456,17 +456,19 @@ void DecibelView::showResetMaxValueConfirmView() {
     mPopups.opened();
 }
 
-void DecibelView::alertView(CustomAlertView* alertView, int buttonIndex) {
-    if (soundOn()) playClickSound(1.0f);
-    if (alertView && alertView == mClearGraphConfirmAlert.lock().get()) {
-        if (buttonIndex == 0) reset();
-    } else if (alertView && alertView == mClearMaxAlert.lock().get()) {
-        if (buttonIndex == 0) {
-            DecibelCore::sharedInstance()->resetMaxValue();
-            mMaxValue = 0;
-            if (mMaxLabel) mMaxLabel->setNumber(0);
-        }
+void DecibelView::alertViewClickedButton(CustomAlertView* alertView, int buttonIndex) {
+    if (!alertView || buttonIndex != 0) return;
+    if (alertView == mClearGraphConfirmAlert.lock().get()) {
+        reset();
+    } else if (alertView == mClearMaxAlert.lock().get()) {
+        DecibelCore::sharedInstance()->resetMaxValue();
+        mMaxValue = 0;
+        if (mMaxLabel) mMaxLabel->setNumber(0);
     }
+}
+
+void DecibelView::alertView(CustomAlertView*, int) {
+    if (soundOn()) playClickSound(1.0f);
     // Each alert the meter shows is answered once.
     mPopups.closed();
 }

@@ -64,6 +64,8 @@ public:
     void actionView(ActionView* actionView, int actionId) override;
     void showClearGraphConfirmView();
     void showResetMaxValueConfirmView();
+    // OK on either confirmation clears at once; its fade-out then resumes.
+    void alertViewClickedButton(CustomAlertView* alertView, int clickedButtonAtIndex) override;
     void alertView(CustomAlertView* alertView, int didDismissWithButtonIndex) override;
     void reset();
 

@@ -622,15 +622,15 @@ void SeismometerView::showClearGraphConfirmView() {
     alert->show();
 }
 
-void SeismometerView::alertView(CustomAlertView* alertView, int buttonIndex) {
+void SeismometerView::alertViewClickedButton(CustomAlertView* alertView, int buttonIndex) {
+    if (!alertView || alertView != mAlertClearAll.lock().get() || buttonIndex != 0) return;
+    mSampleCount = 0;
+    if (mGraphView) mGraphView->clearGraph();
+    initDataFiles();
+}
+
+void SeismometerView::alertView(CustomAlertView*, int) {
     if (soundAudible()) playClickSound(1.0f);
-    if (alertView && alertView == mAlertClearAll.lock().get()) {
-        if (buttonIndex == 0) {
-            mSampleCount = 0;
-            if (mGraphView) mGraphView->clearGraph();
-            initDataFiles();
-        }
-    }
     mAlertClearAll.reset();
     resume();
 }

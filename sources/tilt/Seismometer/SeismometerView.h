@@ -75,6 +75,8 @@ public:
     void closeActionView();
     void actionView(ActionView* actionView, int actionId) override;
     void showClearGraphConfirmView();
+    // OK on the confirmation clears the graph and the log at once; its fade-out then resumes.
+    void alertViewClickedButton(CustomAlertView* alertView, int clickedButtonAtIndex) override;
     void alertView(CustomAlertView* alertView, int didDismissWithButtonIndex) override;
 
     // ---- Data log and export ----

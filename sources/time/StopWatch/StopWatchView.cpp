@@ -36,7 +36,6 @@ constexpr const char* kTableTile = "tile_caro.png";
 constexpr const char* kDitchImage = "stopwatch_ditch.png";
 // The screens' bezel: the common hole frame whose shadow stays off the glass, so the LED is bright.
 constexpr const char* kScreenFrame = "stopwatch_screen_hole_ninepatch.png";
-constexpr int kLapSplitTipTag = kHelpTooltipFirstTag + 5;
 
 bool soundOn() { return gSettings[kGeneralSoundEnable].boolValue(); }
 
@@ -353,7 +352,7 @@ void StopWatchView::onStartStop() {
     // A kill must not lose what was just done.
     mStopWatch->saveLastSession();
     updateButtonsState();
-    if (gSettings[kGeneralShowHelp].boolValue()) createMutableTooltip();
+    refreshHelp();
 }
 
 void StopWatchView::onLapSplitReset() {
@@ -372,7 +371,7 @@ void StopWatchView::onLapSplitReset() {
     }
     mStopWatch->saveLastSession();
     reloadTable();
-    if (gSettings[kGeneralShowHelp].boolValue()) createMutableTooltip();
+    refreshHelp();
 }
 
 void StopWatchView::onSwitchMode() {
@@ -575,24 +574,14 @@ std::vector<BaseView::HelpTip> StopWatchView::helpTips() {
     tips.push_back({LocalizedString("Tap for info & settings"), 2, 0.5f, Point(info.midX(), info.maxY())});
     tips.push_back({LocalizedString("Drag to view more results"), 2, 0.5f, Point(content.midX(), content.midY())});
     tips.push_back({LocalizedString("Start/Pause the stopwatch"), 4, 0.5f, Point(start.midX(), start.minY())});
-    tips.push_back({LocalizedString("Send results to your email"), 4, 0.15f, Point(mail.midX(), mail.minY())});
-    tips.push_back({LocalizedString("Switch between lap & split modes"), 3, 0.5f, Point(mode.minX(), mode.midY())});
+    // The keys a running watch or one at zero leaves out of use have nothing to say then.
+    tips.push_back({LocalizedString("Send results to your email"), 4, 0.15f, Point(mail.midX(), mail.minY()), mMailButton->isEnabled()});
+    tips.push_back({LocalizedString("Switch between lap & split modes"), 3, 0.5f, Point(mode.minX(), mode.midY()),
+                    mSwitchModeButton->isEnabled()});
     const bool running = mStopWatch && mStopWatch->isRunning();
     tips.push_back({LocalizedString(running ? "Tap to report a lap or split" : "Reset back to zero"), 4, 0.5f,
-                    Point(lap.midX(), lap.minY())});
+                    Point(lap.midX(), lap.minY()), mLapSplitButton->isEnabled()});
     return tips;
-}
-
-void StopWatchView::createMutableTooltip() {
-    View* container = helpContainer();
-    if (View* old = container->viewWithTag(kLapSplitTipTag)) old->removeFromSuperview();
-    const std::vector<HelpTip> tips = helpTips();
-    if (tips.size() < 6) return;
-    const HelpTip& tip = tips[5];
-    auto tooltip = makeWith<TooltipView>(&TooltipView::initWithMessage, tip.message, tip.anchorType, tip.anchorPos, tip.position);
-    if (!tooltip) return;
-    tooltip->setTag(kLapSplitTipTag);
-    container->addSubview(tooltip);
 }
 
 void StopWatchView::onOrientationChanged(const Notification&) {

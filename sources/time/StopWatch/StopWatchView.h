@@ -76,7 +76,6 @@ public:
 
     // ---- Help, orientation, banner, shell ----
     std::vector<HelpTip> helpTips() override;
-    void createMutableTooltip();
     void rotateViewToOrientation(int orientation, bool animated) override;
     void onOrientationChanged(const Notification& notification) override;
     void layoutControls() override;

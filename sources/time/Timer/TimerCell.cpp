@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Common/BaseView.h"
 #include "Common/Globals.h"
 #include "Common/InterfaceSounds.h"
 #include "Common/LocalNotificationManager.h"
@@ -160,6 +161,12 @@ std::string TimerCell::startStopImageName() const {
 void TimerCell::updateStartStopButtonState() {
     if (!mStartStopButton) return;
     ::setBackgroundImage(*mStartStopButton, loadLogged(startStopImageName()));
+    // A running row takes neither drags nor taps on its digits: the help says so.
+    for (View* up = superview(); up; up = up->superview())
+        if (auto* owner = dynamic_cast<BaseView*>(up)) {
+            owner->refreshHelp();
+            break;
+        }
 }
 
 // ---- Engine ----

@@ -244,12 +244,11 @@ std::vector<BaseView::HelpTip> TimerView::helpTips() {
     if (!mLayoutView || !mInfoButton || !mSwitchModeTitleButton || !mResetButton) return tips;
     View* layout = mLayoutView.get();
     const Rect info = mInfoButton->frame(), mode = mSwitchModeTitleButton->frame(), reset = mResetButton->frame();
-    // The rows leave little room: the header's bubbles say it in one line on the phones, above
-    // the first row's digits (on the tablet the reset bubble, whose arrow would cross the first
-    // row's name), and the start key's in two words, beside the second row's.
+    // The rows leave little room: the header's mode and reset bubbles say it in one line on the
+    // phones, above the first row's digits (on the tablet the reset bubble, whose arrow would
+    // cross the first row's name), and the start key's in two words, beside the second row's.
     const bool pad = gIsIpad;
-    tips.push_back({LocalizedString(pad ? "Tap for info & settings" : "Timers_iPhone: Tap for info & settings"), 2, pad ? 0.1f : 0.23f,
-                    Point(info.midX(), info.maxY())});
+    tips.push_back({LocalizedString("Tap for info & settings"), 2, pad ? 0.1f : 0.23f, Point(info.midX(), info.maxY())});
     tips.push_back({LocalizedString(pad ? "Tap to switch between countdown & countup" : "Timers_iPhone: Tap to switch between countdown & countup"),
                     2, 0.5f, Point(mode.midX(), mode.maxY())});
     tips.push_back({LocalizedString(pad ? "Timers_iPad: Tap to reset all timers to default" : "Timers_iPhone: Tap to reset all timers to default"),
@@ -260,14 +259,17 @@ std::vector<BaseView::HelpTip> TimerView::helpTips() {
         tips.push_back({LocalizedString(pad ? "Start/Pause this timer" : "Timers_iPhone: Start/Pause this timer"), 2, pad ? 0.6f : 0.5f,
                         Point(bf.midX(), bf.midY())});
         const Rect cf = second->convertRect(second->bounds(), layout);
+        // A running row's digits take neither drags nor taps.
         tips.push_back({LocalizedString("Drag to change duration numbers"), 2, 0.5f,
-                        Point(cf.midX() - second->startStopButton()->frame().width() / 2, cf.midY())});
+                        Point(cf.midX() - second->startStopButton()->frame().width() / 2, cf.midY()),
+                        !(second->timer() && second->timer()->isRunning())});
     }
     TimerCell* third = cell(2);
     if (third && third->startStopButton()) {
         const Rect cf = third->convertRect(third->bounds(), layout);
         tips.push_back({LocalizedString("Tap to open up the preset durations"), 2, 0.5f,
-                        Point(cf.midX() - third->startStopButton()->frame().width() / 2, cf.midY())});
+                        Point(cf.midX() - third->startStopButton()->frame().width() / 2, cf.midY()),
+                        !(third->timer() && third->timer()->isRunning())});
     }
     return tips;
 }

@@ -405,6 +405,7 @@ void ProtractorView::relayoutHelp() {
     else if (!mSwapTipLeft && a <= degreesToRadians(50)) mSwapTipLeft = true;
     placeTip(kHelpTooltipFirstTag + 1, swapTip(mSwapTipLeft));
     if (auto pad = mNumpadView.lock()) mLayoutView->bringSubviewToFront(pad.get());
+    updateHelpVisibility({kHelpTooltipFirstTag, kHelpTooltipFirstTag + 1});
 }
 
 // ---- Drag and taps ----
@@ -458,6 +459,8 @@ void ProtractorView::onTouchUp(Point p) {
             mCurrentAngle = protractorClampAngle(mCurrentAngle + (to - from));
         }
         mHasDownPoint = false;
+        // The arm let go: its bubbles, carried along, find their places among the others again.
+        refreshHelp();
         return;
     }
     mHasDownPoint = false;

@@ -392,7 +392,7 @@ void RulerView::onHSwitch() {
     mScrollView->setContentOffset(Point(mCurrentPage * W, 0));
     // Our scroll view reports no scroll for an emptied content; the flag must not outlive the flip.
     mByPassScrollDidStop = false;
-    if (gSettings[kGeneralShowHelp].boolValue()) relayoutHelp();
+    refreshHelp();
 }
 
 void RulerView::onReset() {
@@ -441,6 +441,7 @@ void RulerView::relayoutHelp() {
     const HelpTip tip = helpTips().front();
     if (bubble->getAnchorType() == tip.anchorType) {
         bubble->setAnchorPosition(tip.position);
+        updateHelpVisibility({kHelpTooltipFirstTag});
         return;
     }
     // The hand's bubble turns to its other side: all are placed again, clear of each other.
@@ -543,7 +544,12 @@ void RulerView::touchesMoved(const std::vector<Touch*>& touches, Event*) {
 }
 
 void RulerView::touchesEnded(const std::vector<Touch*>& touches, Event*) {
-    if (touches.empty() || mIsMoved) return;
+    if (touches.empty()) return;
+    // The hand let go: its bubble, carried along, finds its place among the others again.
+    if (mIsMoved) {
+        refreshHelp();
+        return;
+    }
     Touch* t = touches.front();
     auto inside = [t](View* v, const Rect& r) { return v && r.contains(t->locationInView(v)); };
     if (inside(mHandView.get(), mHandView->bounds())) {

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include "platform/devices/Mixer.h"
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Paths.h"
+#include "support/FileFaults.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -164,6 +168,43 @@ TEST_F(MixerClock, ARecordingOfSilenceIsAsLongAsTheTimeItRan) {
     EXPECT_EQ(why, "no recording is running");
     EXPECT_FALSE(mixer().startRecording(dir.file("no/such/folder/x.wav"), &why));
     EXPECT_NE(why.find("cannot write"), std::string::npos);
+}
+
+// A write that fails (a full disk) ends the take at once: the temporary goes, the file keeps
+// the earlier take byte for byte, a log line says so, and the failure is told once.
+TEST_F(MixerClock, AFailedWriteEndsTheRecordingAndTheFileKeepsTheEarlierTake) {
+    mixer().start(false);
+    const std::string take = dir.file("take.wav");
+    ASSERT_TRUE(mixer().startRecording(take));
+    RunLoop::main().runFor(1.0);
+    ASSERT_TRUE(mixer().stopRecording());
+    const std::string earlier = testsupport::readFile(take);
+    ASSERT_EQ(earlier.size(), 44u + 44100u * 4);
+    Log::clear();
+    {
+        testsupport::FileSizeLimit full(100000);  // half a second of the take
+        ASSERT_TRUE(mixer().startRecording(take));
+        RunLoop::main().runFor(2.0);
+        EXPECT_FALSE(mixer().isRecording());
+    }
+    EXPECT_EQ(testsupport::readFile(take), earlier);
+    EXPECT_EQ(Files::list(dir.path()), std::vector<std::string>{"take.wav"});
+    RunLoop::main().runPending();
+    bool logged = false;
+    for (const std::string& l : Log::lines()) logged = logged || l.find("Audio: the recording to " + take + " failed") != std::string::npos;
+    EXPECT_TRUE(logged);
+    std::string why;
+    EXPECT_FALSE(mixer().stopRecording(&why));
+    EXPECT_EQ(why.rfind("the recording to " + take + " failed after 0.", 0), 0u) << why;
+    EXPECT_NE(why.find("(" + std::string(std::strerror(EFBIG)) + "); the file was left as it was"), std::string::npos) << why;
+    EXPECT_FALSE(mixer().stopRecording(&why));
+    EXPECT_EQ(why, "no recording is running");
+    EXPECT_EQ(mixer().takeRecordingFailure(), "");
+    // With room again, a take is written whole.
+    ASSERT_TRUE(mixer().startRecording(take));
+    RunLoop::main().runFor(0.5);
+    ASSERT_TRUE(mixer().stopRecording());
+    EXPECT_EQ(Files::size(take), 44 + 22050 * 4);
 }
 
 TEST_F(MixerClock, At48kHzFramesSoundsAndRecordingsAreAt48kHz) {

@@ -230,18 +230,28 @@ TEST_F(FileSafety, ARealReadOnlyFolderFailsTheWrite) {
     EXPECT_EQ(Files::read(path), "old");
 }
 
-TEST_F(FileSafety, AnUnreadableFileIsSetAsideReplacingTheOlderCopy) {
-    const std::string path = dir.file("settings_1.3.0.dat");
-    testsupport::writeFile(path + ".corrupt", "older damage");
+// What is set aside is never deleted or replaced by what is set aside later: a folder kept
+// earlier keeps everything in it, and each newer copy takes the next free number.
+TEST_F(FileSafety, SettingAsideKeepsEveryOlderCopy) {
+    const std::string path = dir.file("tallyrig.log");
+    ASSERT_TRUE(Files::makeDirectories(path + ".corrupt/kept"));
+    testsupport::writeFile(path + ".corrupt/kept/photo.jpg", "the user's photo");
     testsupport::writeFile(path, "latest damage");
-    EXPECT_EQ(Files::setAside(path), path + ".corrupt");
+    EXPECT_EQ(Files::setAside(path), path + ".corrupt.1");
     EXPECT_FALSE(Files::exists(path));
-    EXPECT_EQ(Files::read(path + ".corrupt"), "latest damage");
-    // A FIFO is moved aside as it is, never opened.
+    EXPECT_EQ(Files::read(path + ".corrupt.1"), "latest damage");
+    EXPECT_EQ(Files::read(path + ".corrupt/kept/photo.jpg"), "the user's photo");
+    // A FIFO is moved aside as it is, never opened; an empty folder is no free name either.
+    ASSERT_TRUE(Files::makeDirectories(path + ".corrupt.2"));
     testsupport::putStandIn(path, FileStandIn::Fifo);
-    EXPECT_EQ(Files::setAside(path), path + ".corrupt");
-    EXPECT_FALSE(Files::exists(path));
+    EXPECT_EQ(Files::setAside(path), path + ".corrupt.3");
+    struct stat st {};
+    ASSERT_EQ(::lstat((path + ".corrupt.3").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(Files::isDirectory(path + ".corrupt.2"));
+    EXPECT_EQ(Files::read(path + ".corrupt.1"), "latest damage");
     EXPECT_EQ(Files::setAside(path), "");  // nothing there
+    EXPECT_TRUE(logged("Couldn't keep " + path + " aside"));
 }
 
 }  // namespace

@@ -2,14 +2,17 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 
+#include "platform/foundation/AtomicFile.h"
+#include "tests/support/FileFaults.h"
+#include "tests/support/TestNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <cerrno>
+#include <functional>
 
 namespace {
 
@@ -25,24 +28,7 @@ protected:
     TempDir dir;
 };
 
-// Writes that fail part-way: the process may not grow any file beyond `limit` bytes.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit) {
-        getrlimit(RLIMIT_FSIZE, &mOld);
-        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);  // write() then fails with EFBIG
-        struct rlimit r = mOld;
-        r.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &mOld);
-        std::signal(SIGXFSZ, mOldHandler);
-    }
-private:
-    struct rlimit mOld {};
-    void (*mOldHandler)(int) = nullptr;
-};
+using testsupport::FileSizeLimit;
 
 TEST_F(FilesTest, HomeFoldersAreCreated) {
     ASSERT_TRUE(Paths::setHome(dir.file("home/")));
@@ -161,6 +147,84 @@ TEST_F(FilesTest, PathComponents) {
     EXPECT_EQ(Files::appendingPathComponent("/a/", "/b"), "/a/b");
     EXPECT_EQ(Files::appendingPathComponent("/", "b"), "/b");
     EXPECT_EQ(Files::appendingPathComponent("", "b"), "b");
+}
+
+// A file replaced whole or not at all: whatever stops a new version before its commit (a write
+// that fails part-way, as on a full disk; a folder gone before the rename; a writer let go)
+// leaves the file as it was and no temporary beside it, and tells why.
+struct UnfinishedCase {
+    const char* name;
+    std::function<void(Files::AtomicFile&, const std::string& dir)> stop;
+    int error;  // what error() tells; 0: none
+};
+
+class AtomicFileUnfinished : public FilesTest, public ::testing::WithParamInterface<UnfinishedCase> {};
+
+TEST_P(AtomicFileUnfinished, LeavesTheFileAsItWas) {
+    const std::string folder = dir.file("takes"), path = folder + "/take.wav";
+    ASSERT_TRUE(Files::makeDirectories(folder));
+    ASSERT_TRUE(Files::writeAtomically(path, "the whole earlier take"));
+    {
+        Files::AtomicFile file;
+        ASSERT_TRUE(file.open(path));
+        EXPECT_TRUE(Files::exists(file.temporaryPath()));
+        EXPECT_TRUE(file.write("the new take begins"));
+        GetParam().stop(file, folder);
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_EQ(file.error(), GetParam().error);
+        EXPECT_FALSE(file.commit());
+        EXPECT_NE(file.error(), 0);
+        if (GetParam().error != 0) EXPECT_EQ(errno, GetParam().error);
+    }
+    if (Files::isDirectory(folder)) {
+        EXPECT_EQ(Files::read(path), "the whole earlier take");
+        EXPECT_EQ(Files::list(folder), std::vector<std::string>{"take.wav"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AtomicFileUnfinished,
+    ::testing::Values(
+        UnfinishedCase{"write_fails_part_way",
+                       [](Files::AtomicFile& f, const std::string&) {
+                           FileSizeLimit full(64);
+                           EXPECT_FALSE(f.write(std::string(4096, 'x')));
+                       },
+                       EFBIG},
+        UnfinishedCase{"encoder_write_fails",
+                       [](Files::AtomicFile& f, const std::string&) {
+                           // A writer of its own on the descriptor tells of its failure.
+                           FileSizeLimit full(64);
+                           const std::string more(4096, 'x');
+                           EXPECT_LT(::write(f.fd(), more.data(), more.size()), ssize_t(more.size()));
+                           f.fail(ENOSPC);
+                       },
+                       ENOSPC},
+        UnfinishedCase{"folder_gone_before_the_rename",
+                       [](Files::AtomicFile& f, const std::string& folder) {
+                           ASSERT_TRUE(Files::remove(folder));
+                           EXPECT_FALSE(f.commit());
+                       },
+                       ENOENT},
+        UnfinishedCase{"abandoned", [](Files::AtomicFile& f, const std::string&) { f.abandon(); }, 0}),
+    testsupport::nameFrom(&UnfinishedCase::name));
+
+TEST_F(FilesTest, AtomicFileCommittedReplacesTheFileWholeKeepingItsMode) {
+    const std::string path = dir.file("take.wav");
+    ASSERT_TRUE(Files::writeAtomically(path, "earlier"));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    Files::AtomicFile file;
+    ASSERT_TRUE(file.open(path));
+    ASSERT_TRUE(file.write("the new "));
+    ASSERT_TRUE(file.write("take"));
+    EXPECT_EQ(Files::read(path), "earlier");  // nothing shows before the commit
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(Files::read(path), "the new take");
+    EXPECT_EQ(testsupport::fileMode(path), 0640);
+    EXPECT_EQ(Files::list(dir.path()), std::vector<std::string>{"take.wav"});
+    // Where no temporary can be made, nothing is begun and errno tells why.
+    EXPECT_FALSE(file.open(dir.file("no/such/folder/take.wav")));
+    EXPECT_EQ(file.error(), ENOENT);
 }
 
 } // namespace

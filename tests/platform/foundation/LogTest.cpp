@@ -39,6 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"nul", std::string("a\0b", 3), "a\\0b"},
                       EscapeCase{"tab and delete", "a\tb\x7f", "a\\tb\\x7f"},
                       EscapeCase{"c1 control", "a\xC2\x9B" "31m", "a\\u009b31m"},
+                      EscapeCase{"line separator", "a\xE2\x80\xA8" "FAKE", "a\\u2028FAKE"},
+                      EscapeCase{"paragraph separator", "a\xE2\x80\xA9" "FAKE", "a\\u2029FAKE"},
+                      EscapeCase{"other punctuation kept", "a\xE2\x80\xA6\xE2\x80\xAF", "a\xE2\x80\xA6\xE2\x80\xAF"},
                       EscapeCase{"bytes not utf8", "\xff\xfe\xC0\x9B", "\\xff\\xfe\\xc0\\x9b"}),
     testsupport::nameFrom(&EscapeCase::name));
 
@@ -68,6 +71,20 @@ TEST_F(LogFile, AStoredValueIsOneLine) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_NE(text.find("\"x\\necho INJECTED #\""), std::string::npos) << text;
     EXPECT_EQ(Log::lines().back(), "Metronome: the stored first beat \"x\\necho INJECTED #\" is no sound");
+}
+
+// A stored value quoted into a formatted line keeps its NUL as \0 and the rest of the line.
+TEST_F(LogFile, AStoredNulIsWrittenOutAndTheLineGoesOn) {
+    Log::setFile(log);
+    const std::string stored("Wood\0\xE2\x80\xA8" "6.mp3", 13);
+    Log::printf("Metronome: the sound %s is not a file of the bundle's %s folder; \"%s\" is used",
+                Log::quoted(stored).c_str(), "metronome_beat", "Wood 6.mp3");
+    const std::string expected =
+        "Metronome: the sound \"Wood\\0\\u20286.mp3\" is not a file of the bundle's metronome_beat folder; \"Wood 6.mp3\" is used";
+    EXPECT_EQ(Log::lines().back(), expected);
+    const std::string text = testsupport::readFile(log);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find(expected + "\n"), std::string::npos) << text;
 }
 
 // What a warning prints on the terminal is escaped too.
@@ -140,5 +157,90 @@ TEST_F(LogFile, ADanglingLinkIsNotFollowedToMakeItsTarget) {
     EXPECT_FALSE(Files::exists(victim + ".new"));
     EXPECT_TRUE(Files::isRegularFile(log));
 }
+
+// A folder set aside earlier keeps everything in it when the next stand-in is set aside.
+TEST_F(LogFile, WhatWasSetAsideBeforeIsKept) {
+    ASSERT_EQ(::mkdir(log.c_str(), 0755), 0);
+    testsupport::writeFile(log + "/notes.txt", "mine\n");
+    Log::setFile(log);
+    Log::write("first");
+    ASSERT_EQ(testsupport::readFile(log + ".corrupt/notes.txt"), "mine\n");
+    ASSERT_EQ(::unlink(log.c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), log.c_str()), 0);
+    Log::write("second");
+    EXPECT_EQ(testsupport::readFile(log + ".corrupt/notes.txt"), "mine\n");
+    char target[512] = {};
+    ASSERT_GT(::readlink((log + ".corrupt.1").c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), victim);
+    const std::string text = testsupport::readFile(log);
+    EXPECT_NE(text.find("kept as " + log + ".corrupt.1"), std::string::npos) << text;
+    EXPECT_NE(text.find("second"), std::string::npos) << text;
+}
+
+// The log's folders in a home: a link in place of Library or Library/Logs (to a folder outside
+// the home, or inside it) is set aside, never followed, and the log goes on in a fresh folder
+// of the home; whatever the link leads to gains nothing.
+struct FolderCase {
+    const char* name;
+    const char* linked;  // the folder that is a link
+};
+
+class LogFolders : public ::testing::TestWithParam<FolderCase> {
+protected:
+    void SetUp() override {
+        Log::setQuiet(true);
+        Log::clear();
+        ASSERT_TRUE(Files::makeDirectories(out.file("elsewhere")));
+        ASSERT_TRUE(Files::makeDirectories(home.file("Library")));
+    }
+    void TearDown() override {
+        Log::setFile("");
+        Log::setQuiet(false);
+    }
+    // Puts the link in place of the case's folder.
+    void link() {
+        const std::string at = home.file(GetParam().linked);
+        Files::remove(at);
+        ASSERT_EQ(::symlink(out.file("elsewhere").c_str(), at.c_str()), 0);
+    }
+    void expectInTheHome(const std::string& line) {
+        const std::string linked = home.file(GetParam().linked);
+        struct stat st {};
+        ASSERT_EQ(::lstat((linked + ".corrupt").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_TRUE(Files::list(out.file("elsewhere")).empty());
+        const std::string logPath = home.file("Library/Logs/tallyrig.log");
+        ASSERT_TRUE(Files::isRegularFile(logPath));
+        for (const char* folder : {"Library", "Library/Logs"}) {
+            ASSERT_EQ(::lstat(home.file(folder).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;
+        }
+        const std::string text = testsupport::readFile(logPath);
+        EXPECT_NE(text.find("The log's folder " + linked + " was not a folder of its own"), std::string::npos) << text;
+        EXPECT_NE(text.find("kept as " + linked + ".corrupt"), std::string::npos) << text;
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+    }
+    TempDir home, out;
+};
+
+TEST_P(LogFolders, ALinkFoundWhenTheHomeIsSetIsSetAside) {
+    link();
+    ASSERT_TRUE(Paths::setHome(home.path()));
+    Log::write("first line");
+    expectInTheHome("first line");
+    EXPECT_TRUE(Files::isDirectory(home.file("Library/Preferences")));
+}
+
+TEST_P(LogFolders, ALinkPutThereWhileTheProgramRunsIsSetAside) {
+    ASSERT_TRUE(Paths::setHome(home.path()));
+    Log::write("before");
+    link();
+    Log::write("after the link");
+    expectInTheHome("after the link");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LogFolders,
+                         ::testing::Values(FolderCase{"library", "Library"}, FolderCase{"logs", "Library/Logs"}),
+                         testsupport::nameFrom(&FolderCase::name));
 
 }  // namespace

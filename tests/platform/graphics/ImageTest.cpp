@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "GraphicsTestUtil.h"
+#include "tests/support/PictureFiles.h"
 #include "tests/support/TestSupport.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Value.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/QtBridge.h"
 #include "tests/support/TestNames.h"
@@ -342,5 +344,86 @@ INSTANTIATE_TEST_SUITE_P(Table, PngDecoding,
                                            DecodeCase{"large_translucent", 400, 300, false},
                                            DecodeCase{"large_opaque", 700, 500, true}),
                          testsupport::nameFrom(&DecodeCase::name));
+
+
+// Pictures as cameras take them, up to the largest phone sensors, are read at the size the
+// photo mode uses (decoded scaled, never whole), upright; beyond the bound the reason names it.
+enum class PictureKind { Jpeg, Png, PngHeaderOnly };
+
+struct PictureCase {
+    const char* name;
+    PictureKind kind;
+    int width, height;
+    int orientation;  // EXIF, JPEG only; 0 for none
+    int wantWidth, wantHeight;  // 0 x 0: refused
+    Image::Pixel colour;        // of every pixel read
+};
+
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
+
+class PictureFile : public ::testing::TestWithParam<PictureCase> {
+protected:
+    void SetUp() override {
+        Log::setQuiet(true);
+        Log::clear();
+    }
+    // The file, made here: one flat colour, a megabyte at most whatever its size.
+    std::string make() {
+        const PictureCase& c = GetParam();
+        const std::string path = dir.file(c.kind == PictureKind::Jpeg ? "photo.jpg" : "photo.png");
+        switch (c.kind) {
+        case PictureKind::Jpeg: testsupport::writeFile(path, testsupport::flatJpeg(c.width, c.height, c.orientation)); break;
+        case PictureKind::Png: testsupport::writeFile(path, testsupport::flatPng(c.width, c.height, 20, 160, 90)); break;
+        case PictureKind::PngHeaderOnly:
+            // Refused on its size alone: nothing after it is ever read.
+            testsupport::writeFile(path, testsupport::pngWithoutRows(c.width, c.height));
+            break;
+        }
+        EXPECT_LT(Files::size(path), 2 << 20) << "a test picture is small on disk";
+        return path;
+    }
+    testsupport::TempDir dir;
+};
+
+TEST_P(PictureFile, IsReadAtThePhotoModesSizeOrRefusedNamingTheBound) {
+    const PictureCase& c = GetParam();
+    const std::string path = make();
+    std::string why;
+    const ImagePtr img = Image::fromPictureFile(path, &why);
+    if (c.wantWidth == 0) {
+        EXPECT_FALSE(img);
+        EXPECT_EQ(why, stringWithFormat("larger than 200 megapixels (%d × %d pixels)", c.width, c.height));
+        ASSERT_FALSE(Log::lines().empty());
+        EXPECT_NE(Log::lines().back().find(why), std::string::npos) << Log::lines().back();
+        return;
+    }
+    ASSERT_TRUE(img) << why;
+    EXPECT_EQ(img->pixelWidth(), c.wantWidth);
+    EXPECT_EQ(img->pixelHeight(), c.wantHeight);
+    EXPECT_LE((long long)img->pixelWidth() * img->pixelHeight(), Image::kMaxPictureDetailPixels);
+    EXPECT_DOUBLE_EQ(img->scale(), 1);
+    for (const auto& [x, y] : {std::pair{0, 0}, {c.wantWidth / 2, c.wantHeight / 3}, {c.wantWidth - 1, c.wantHeight - 1}})
+        EXPECT_EQ(img->pixel(x, y), c.colour) << x << "," << y;
+}
+
+constexpr Image::Pixel kGrey{128, 128, 128, 255}, kGreen{20, 160, 90, 255};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PictureFile,
+    ::testing::Values(
+        // A 48 MP photo: a JPEG at the largest eighth of its size within 16 million pixels.
+        PictureCase{"jpeg_48mp", PictureKind::Jpeg, 8000, 6000, 0, 4000, 3000, kGrey},
+        // Taken with the phone held upright: stands upright when read.
+        PictureCase{"jpeg_48mp_upright", PictureKind::Jpeg, 8000, 6000, 6, 3000, 4000, kGrey},
+        // The largest phone sensor's 200 MP.
+        PictureCase{"jpeg_200mp", PictureKind::Jpeg, 16320, 12240, 0, 4080, 3060, kGrey},
+        // Other formats at 16 million pixels of the same shape.
+        PictureCase{"png_36mp", PictureKind::Png, 6000, 6000, 0, 4000, 4000, kGreen},
+        PictureCase{"png_20mp", PictureKind::Png, 5000, 4000, 0, 4472, 3577, kGreen},
+        // Within the detail it keeps: read as it is.
+        PictureCase{"png_small", PictureKind::Png, 640, 480, 0, 640, 480, kGreen},
+        PictureCase{"jpeg_beyond_the_bound", PictureKind::Jpeg, 20000, 10001, 0, 0, 0, {}},
+        PictureCase{"png_beyond_the_bound", PictureKind::PngHeaderOnly, 30000, 30000, 0, 0, 0, {}}),
+    testsupport::nameFrom(&PictureCase::name));
 
 }  // namespace

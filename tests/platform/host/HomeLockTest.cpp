@@ -15,6 +15,8 @@
 #include "platform/host/DemoScreen.h"
 #include "platform/host/HomeLock.h"
 #include "platform/host/Host.h"
+#include "support/FileFaults.h"
+#include "support/TestNames.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -117,6 +119,120 @@ TEST_F(HomeLockTest, ALinkInTheLocksPlaceIsSetAside) {
     EXPECT_TRUE(Files::isRegularFile(HomeLock::lockPath(home.path())));
     EXPECT_TRUE(logged("is not a lock file"));
 }
+
+// A second name of a file of the user's in the lock's place: the lock neither empties nor
+// writes it, but keeps that name aside and makes a lock file of its own.
+TEST_F(HomeLockTest, AHardLinkInTheLocksPlaceIsKeptAsideUntouched) {
+    testsupport::TempDir out;
+    const std::string mine = out.file("notes.txt");
+    testsupport::writeFile(mine, "mine\n");
+    const std::string lock = HomeLock::lockPath(home.path());
+    ASSERT_EQ(::link(mine.c_str(), lock.c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(start(&error)) << error;
+    EXPECT_EQ(testsupport::readFile(mine), "mine\n");
+    struct stat kept {}, user {}, now {};
+    ASSERT_EQ(::lstat((lock + ".corrupt").c_str(), &kept), 0);
+    ASSERT_EQ(::lstat(mine.c_str(), &user), 0);
+    EXPECT_EQ(kept.st_ino, user.st_ino);
+    ASSERT_EQ(::lstat(lock.c_str(), &now), 0);
+    EXPECT_TRUE(S_ISREG(now.st_mode));
+    EXPECT_EQ(now.st_nlink, 1u);
+    EXPECT_EQ(testsupport::readFile(lock), std::to_string(::getpid()) + "\n");
+    EXPECT_TRUE(logged("is not a lock file"));
+    session.reset();
+    EXPECT_EQ(testsupport::readFile(mine), "mine\n");
+}
+
+// A home that is a file: one line, the setup's status, and the file as it was.
+TEST_F(HomeLockTest, AHomeThatIsAFileIsRefusedInOneLine) {
+    const std::string file = home.file("notes.txt");
+    testsupport::writeFile(file, "mine\n");
+    HostConfig c = config();
+    c.home = file;
+    std::istringstream script("wait 1\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(runHeadless(c, makeDemoDelegate, script, out, err), kExitSetupFailed);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "tallyrig: cannot use the home folder " + file + ": it is a file, not a folder\n");
+    EXPECT_FALSE(logged("Home lock"));
+    EXPECT_EQ(testsupport::readFile(file), "mine\n");
+    EXPECT_FALSE(HomeLock::held());
+}
+
+// A read-only home has no room for a lock file, but the home itself is still locked.
+TEST_F(HomeLockTest, AReadOnlyHomeIsLockedWithoutALockFile) {
+    const std::string why = testsupport::readOnlyFolderUnavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(::chmod(home.path().c_str(), 0555), 0);
+    HomeLock::Claim first, second;
+    EXPECT_EQ(first.take(home.path()), HomeLock::Result::Taken);
+    EXPECT_EQ(second.take(home.path()), HomeLock::Result::InUse);
+    EXPECT_FALSE(Files::exists(HomeLock::lockPath(home.path())));
+    first.release();
+    EXPECT_EQ(second.take(home.path()), HomeLock::Result::Taken);
+    ::chmod(home.path().c_str(), 0755);
+}
+
+// Whatever is done to the lock file while the home is held, the home stays held: a second start
+// is refused. Once the holder has let go, what stands in the file's place is set aside and the
+// next start holds the home with a lock file of its own.
+struct Tampering {
+    const char* name;
+    void (*apply)(const std::string& lock, const std::string& elsewhere);
+};
+
+class LockFileTampered : public ::testing::TestWithParam<Tampering> {
+protected:
+    void SetUp() override {
+        Log::setQuiet(true);
+        Log::clear();
+        testsupport::writeFile(victim, "mine\n");
+    }
+    testsupport::TempDir home, out;
+    const std::string lock = HomeLock::lockPath(home.path());
+    const std::string victim = out.file("victim");
+};
+
+TEST_P(LockFileTampered, ASecondStartIsStillRefused) {
+    HomeLock::Claim first, second;
+    ASSERT_EQ(first.take(home.path()), HomeLock::Result::Taken);
+    GetParam().apply(lock, victim);
+    EXPECT_EQ(second.take(home.path()), HomeLock::Result::InUse);
+    EXPECT_FALSE(second.held());
+    first.release();
+    ASSERT_EQ(second.take(home.path()), HomeLock::Result::Taken);
+    EXPECT_TRUE(Files::isRegularFile(lock));
+    EXPECT_EQ(testsupport::readFile(lock), std::to_string(::getpid()) + "\n");
+    EXPECT_EQ(testsupport::readFile(victim), "mine\n");
+    HomeLock::Claim third;
+    EXPECT_EQ(third.take(home.path()), HomeLock::Result::InUse);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LockFileTampered,
+    ::testing::Values(
+        Tampering{"removed", [](const std::string& lock, const std::string&) { ASSERT_EQ(::unlink(lock.c_str()), 0); }},
+        Tampering{"renamed", [](const std::string& lock, const std::string& elsewhere) {
+                      ASSERT_EQ(::rename(lock.c_str(), (elsewhere + ".lock").c_str()), 0);
+                  }},
+        Tampering{"fifo", [](const std::string& lock, const std::string&) {
+                      ASSERT_EQ(::unlink(lock.c_str()), 0);
+                      ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0);
+                  }},
+        Tampering{"folder", [](const std::string& lock, const std::string&) {
+                      ASSERT_EQ(::unlink(lock.c_str()), 0);
+                      ASSERT_EQ(::mkdir(lock.c_str(), 0755), 0);
+                  }},
+        Tampering{"link", [](const std::string& lock, const std::string& elsewhere) {
+                      ASSERT_EQ(::unlink(lock.c_str()), 0);
+                      ASSERT_EQ(::symlink(elsewhere.c_str(), lock.c_str()), 0);
+                  }},
+        Tampering{"second name", [](const std::string& lock, const std::string& elsewhere) {
+                      ASSERT_EQ(::link(lock.c_str(), (elsewhere + ".lock").c_str()), 0);
+                  }},
+        Tampering{"emptied", [](const std::string& lock, const std::string&) { ASSERT_EQ(::truncate(lock.c_str(), 0), 0); }}),
+    testsupport::nameFrom(&Tampering::name));
 
 class FrontRequestsTest : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/host/Host.h"
 #include "platform/host/HostOptions.h"
@@ -73,8 +74,8 @@ TEST(HostOptions, TheHeadlessClockStartsWhereItIsTold) {
     EXPECT_NE(hostHelpText().find("--clock SECONDS"), std::string::npos);
 }
 
-// --help and the README list every command of the script language, each as a word of its own
-// (at the start of a help line or after a "|"; in the README in backticks).
+// --help and the scripting reference list every command of the script language, each as a word
+// of its own (at the start of a help line or after a "|"; in the reference in backticks).
 bool listedAsCommand(const std::string& text, const std::string& name, size_t from, bool readme) {
     for (size_t at = text.find(name, from); at != std::string::npos; at = text.find(name, at + 1)) {
         const size_t end = at + name.size();
@@ -88,19 +89,19 @@ bool listedAsCommand(const std::string& text, const std::string& name, size_t fr
     return false;
 }
 
-TEST(HostOptions, HelpAndReadmeListEveryScriptCommand) {
+TEST(HostOptions, HelpAndTheScriptingReferenceListEveryScriptCommand) {
     const std::string help = hostHelpText();
     const size_t section = help.find("Script commands");
     ASSERT_NE(section, std::string::npos);
-    const std::string readme = testsupport::readFile(std::string(TALLYRIG_SOURCE_DIR) + "/README.md");
-    ASSERT_FALSE(readme.empty());
+    const std::string reference = testsupport::readFile(std::string(TALLYRIG_SOURCE_DIR) + "/docs/scripting.md");
+    ASSERT_FALSE(reference.empty());
     for (const std::string& name : scriptCommandNames()) {
         EXPECT_TRUE(listedAsCommand(help, name, section, false)) << name << " is missing from --help";
-        EXPECT_TRUE(listedAsCommand(readme, name, 0, true)) << name << " is missing from the README";
+        EXPECT_TRUE(listedAsCommand(reference, name, 0, true)) << name << " is missing from docs/scripting.md";
     }
     // The simulated sensors include the location services.
     EXPECT_NE(help.find("(accel, magnet,\n                             pressure, location"), std::string::npos);
-    EXPECT_NE(readme.find("`sensor accel|magnet|pressure|location on|off`"), std::string::npos);
+    EXPECT_NE(reference.find("`sensor accel|magnet|pressure|location on|off`"), std::string::npos);
 }
 
 TEST(HostOptions, HelpWinsOverMissingScript) {
@@ -181,6 +182,33 @@ TEST(HostOptions, TheBundleIsBesideTheProgramOrInstalledBesideItsFolder) {
     EXPECT_EQ(bundleDirForProgram("tallyrig", "../share/tallyrig"), "./bundle");
 }
 
+// A start checks its bundle before it opens anything: a folder that is missing or holds no
+// Info.plist ends the start with one line naming it (it would draw a blank face).
+TEST(HostOptions, ABundleIsAFolderWithItsInfoPlist) {
+    testsupport::TempDir t;
+    ASSERT_TRUE(Files::makeDirectories(t.file("bundle")));
+    testsupport::writeFile(t.file("bundle/Info.plist"), "<plist/>");
+    ASSERT_EQ(symlink(t.file("bundle").c_str(), t.file("linked").c_str()), 0);
+    ASSERT_TRUE(Files::makeDirectories(t.file("empty")));
+    ASSERT_TRUE(Files::makeDirectories(t.file("odd/Info.plist")));
+    testsupport::writeFile(t.file("file"), "x");
+    const struct {
+        std::string dir, problem;
+    } cases[] = {
+        {t.file("bundle"), ""},
+        {t.file("linked"), ""},
+        {t.file("bundle") + "/", ""},
+        {t.file("missing"), "no bundle at " + t.file("missing") + ": no such folder"},
+        {t.file("empty/../missing"), "no bundle at " + t.file("missing") + ": no such folder"},
+        {t.file("file"), "no bundle at " + t.file("file") + ": not a folder"},
+        {t.file("file/x"), "no bundle at " + t.file("file/x") + ": cannot be read"},
+        {t.file("empty"), "no bundle at " + t.file("empty") + ": no Info.plist in it"},
+        {t.file("odd"), "no bundle at " + t.file("odd") + ": no Info.plist in it"},
+        {t.file("line\nbreak"), "no bundle at " + t.file("line\\nbreak") + ": no such folder"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bundleProblem(c.dir), c.problem) << c.dir;
+}
+
 // Whether the window can open, before Qt would abort without a display.
 TEST(HostDisplay, AWindowNeedsTheDisplayOfItsPlatform) {
     const struct {
@@ -206,10 +234,33 @@ TEST(HostDisplay, AWindowNeedsTheDisplayOfItsPlatform) {
     for (const auto& c : cases)
         EXPECT_EQ(displayAvailable(c.platform, c.x11, c.wayland), c.available)
             << "platform \"" << c.platform << "\" DISPLAY \"" << c.x11 << "\" WAYLAND_DISPLAY \"" << c.wayland << "\"";
-    const std::string message = kNoDisplayMessage;
-    EXPECT_EQ(message.find('\n'), std::string::npos);
-    EXPECT_NE(message.find("--headless --script FILE"), std::string::npos);
-    EXPECT_NE(message.find("xvfb-run scripts/run"), std::string::npos);
+}
+
+// Without a display the hint names the program as it was started, typed as a shell needs it.
+TEST(HostDisplay, TheHintNamesTheProgramAsItWasStarted) {
+    const struct {
+        const char* program;
+        const char* command;
+    } cases[] = {
+        {"tallyrig", "xvfb-run -a tallyrig"},
+        {"build/tallyrig", "xvfb-run -a build/tallyrig"},
+        {"/usr/local/bin/tallyrig", "xvfb-run -a /usr/local/bin/tallyrig"},
+        {"", "xvfb-run -a tallyrig"},
+        {"/opt/my tools/tallyrig", "xvfb-run -a '/opt/my tools/tallyrig'"},
+        {"./it's/tallyrig", "xvfb-run -a './it'\\''s/tallyrig'"},
+        {"a\nb/tallyrig", "xvfb-run -a 'a\\nb/tallyrig'"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = noDisplayMessage(c.program);
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        EXPECT_EQ(message.rfind("tallyrig: no display found", 0), 0u) << message;
+        EXPECT_NE(message.find("--headless --script FILE"), std::string::npos) << message;
+        EXPECT_NE(message.find(std::string("(") + c.command + ")"), std::string::npos) << message;
+    }
+    char name[] = "/opt/bin/tallyrig";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(parseHostOptions(1, argv).config.program, "/opt/bin/tallyrig");
+    EXPECT_EQ(parseHostOptions(std::vector<std::string>{}).config.program, "tallyrig");
 }
 
 }  // namespace

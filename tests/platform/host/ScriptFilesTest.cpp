@@ -6,6 +6,8 @@
 // person means them, and an endless line ends the run.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
 #include "platform/host/DemoScreen.h"
 #include "platform/host/Host.h"
 #include "support/FileFaults.h"
@@ -197,6 +200,71 @@ TEST_F(ScriptFiles, ARecordingEndsAtTheLimitWithAMessage) {
     EXPECT_TRUE(run("record off").first);
     EXPECT_FALSE(run("record off").first);  // and now none is running
     Mixer::shared().setRecordingFrameLimit(0);
+}
+
+// A disk that fills while a script writes: the command it fills in fails (status 1, the
+// message on the error stream) and the file keeps what it had, no temporary beside it.
+struct FullDiskCase {
+    const char* name;
+    const char* file;
+    std::vector<std::string> earlier;  // commands that write the file whole first (none: 4 KiB of bytes)
+    const char* script;                // %s: the file
+    rlim_t room;                       // bytes a file may grow to
+    const char* message;               // what the run says, %s: the file, then why (the system's words)
+};
+
+class ScriptFilesFullDisk : public ScriptFiles, public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(ScriptFilesFullDisk, FailsTheCommandAndKeepsTheEarlierFile) {
+    const FullDiskCase& c = GetParam();
+    const std::string path = out.file(c.file);
+    for (const std::string& line : c.earlier) ASSERT_TRUE(run(stringWithFormat(line.c_str(), path.c_str())).first) << line;
+    if (c.earlier.empty()) testsupport::writeFile(path, std::string(4096, 'e'));
+    const std::string earlier = testsupport::readFile(path);
+    ASSERT_GT(earlier.size(), c.room);
+    std::istringstream in(stringWithFormat(c.script, path.c_str()));
+    std::ostringstream o, e;
+    int status;
+    {
+        testsupport::FileSizeLimit full(c.room);
+        status = session->driver().runScript(in, o, e, "s");
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(e.str(), stringWithFormat(c.message, path.c_str(), std::strerror(EFBIG)));
+    EXPECT_EQ(testsupport::readFile(path), earlier);
+    EXPECT_EQ(Files::list(out.path()), std::vector<std::string>{c.file});
+    EXPECT_FALSE(Mixer::shared().isRecording());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptFilesFullDisk,
+    ::testing::Values(
+        // Ten seconds of the output on a disk with room for 1.7 s: the wait it fills in fails.
+        FullDiskCase{"record", "take.wav", {"record %s", "wait 10", "record off"}, "record %s\nwait 10\nrecord off\n",
+                     300 * 1024, "s:2: record: the recording to %s failed after 1.7 s (%s); the file was left as it was\n"},
+        FullDiskCase{"screenshot", "shot.png", {}, "wait 1\nscreenshot %s\n", 1024,
+                     "s:2: screenshot: cannot write %s (%s); the file was left as it was\n"}),
+    testsupport::nameFrom(&FullDiskCase::name));
+
+// A recording still running when the script ends is ended as `record off` ends it: written
+// whole, or the run fails when it cannot be.
+TEST_F(ScriptFiles, ARecordingRunningAtTheEndOfAScriptIsEndedWithIt) {
+    const std::string take = out.file("take.wav");
+    std::istringstream whole("record " + take + "\nwait 0.5\n");
+    std::ostringstream o, e;
+    EXPECT_EQ(session->driver().runScript(whole, o, e, "s"), 0) << e.str();
+    EXPECT_EQ(e.str(), "");
+    EXPECT_FALSE(Mixer::shared().isRecording());
+    EXPECT_EQ(Files::size(take), 44 + 22050 * 4);
+    // Its folder gone meanwhile: the take has nowhere to go.
+    ASSERT_TRUE(Files::makeDirectories(out.file("gone")));
+    ASSERT_TRUE(run("record " + out.file("gone/take.wav")).first);
+    ASSERT_TRUE(Files::remove(out.file("gone")));
+    std::istringstream lost("wait 0.5\n");
+    EXPECT_EQ(session->driver().runScript(lost, o, e, "s"), 1);
+    EXPECT_EQ(e.str().rfind("s: at the end: record: the recording to " + out.file("gone/take.wav") + " failed after 0.5 s (", 0), 0u)
+        << e.str();
+    EXPECT_FALSE(Mixer::shared().isRecording());
 }
 
 // A script run ends with status 1 and the message on the error stream.

@@ -2,8 +2,11 @@
 # The program on a home as users and hostile archives leave it, started as a user starts it:
 # - one running program per home: a second start says so in one line and ends with status 3,
 #   a program on another home runs, and a lock left by a killed program is taken over;
+# - the lock file removed or replaced while the program runs: a second start is still refused;
+#   a home that is a file: one line, status 2;
 # - a link in the log's place (to a file outside the home) and stored text with a line break:
-#   the file outside gains nothing, the log is fresh and every event is one line;
+#   the file outside gains nothing, the log is fresh and every event is one line; a link in
+#   place of the logs' folder: the log stays in the home;
 # - under umask 077 every file the program makes is the user's alone (settings, timer slots and
 #   sessions, pending notifications, the rating prompt's list, a mailed message, a photo).
 # usage: home-use.sh PROGRAM SOURCE_DIR
@@ -70,6 +73,47 @@ grep -q "which ended without letting go, is taken over" "$home/Library/Logs/tall
   fail "the taken-over lock is not in the log"
 [ ! -s "$home/.tallyrig.lock" ] || fail "an orderly end left its process id in the lock: $(cat "$home/.tallyrig.lock")"
 
+# ---- The lock file removed or replaced while the program runs: the home stays its own ----
+home="$tmp/tampered"
+mkfifo "$tmp/commands2"
+"$prog" --headless --home "$home" --script - <"$tmp/commands2" >"$tmp/first.out" 2>"$tmp/first.err" &
+pid=$!
+exec 3>"$tmp/commands2"
+tries=0
+until [ "$(cat "$home/.tallyrig.lock" 2>/dev/null)" = "$pid" ]; do
+  kill -0 "$pid" 2>/dev/null || fail "the first program ended early: $(cat "$tmp/first.err")"
+  tries=$((tries + 1))
+  [ "$tries" -le 600 ] || fail "the first program took no lock in a minute"
+  sleep 0.1
+done
+printf 'mine\n' >"$tmp/lock-victim"
+for tampering in removed fifo folder link; do
+  rm -rf "$home/.tallyrig.lock"
+  case $tampering in
+    fifo) mkfifo "$home/.tallyrig.lock" ;;
+    folder) mkdir "$home/.tallyrig.lock" ;;
+    link) ln -s "$tmp/lock-victim" "$home/.tallyrig.lock" ;;
+  esac
+  "$prog" --headless --home "$home" --script "$tmp/wait.script" >"$tmp/out" 2>"$tmp/err"
+  status=$?
+  [ "$status" -eq 3 ] || fail "a second start with the lock file $tampering: exit status $status: $(cat "$tmp/err")"
+  [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "a second start with the lock file $tampering said: $(cat "$tmp/err")"
+done
+printf 'terminate\n' >&3
+exec 3>&-
+wait "$pid" || fail "the first program on the tampered home: exit status $?: $(cat "$tmp/first.err")"
+pid=""
+[ "$(cat "$tmp/lock-victim")" = "mine" ] || fail "the lock wrote through a link: $(cat "$tmp/lock-victim")"
+
+# ---- A home that is a file: one line, status 2, the file as it was ----
+printf 'mine\n' >"$tmp/home-file"
+"$prog" --headless --home "$tmp/home-file" --script "$tmp/wait.script" >"$tmp/out" 2>"$tmp/err"
+status=$?
+[ "$status" -eq 2 ] || fail "a start on a home that is a file: exit status $status: $(cat "$tmp/err")"
+[ "$(cat "$tmp/err")" = "tallyrig: cannot use the home folder $tmp/home-file: it is a file, not a folder" ] ||
+  fail "a start on a home that is a file said: $(cat "$tmp/err")"
+[ "$(cat "$tmp/home-file")" = "mine" ] || fail "the file given as the home was changed"
+
 # ---- A log through a link, a stored line break ----
 home="$tmp/linked"
 mkdir -p "$home/Library/Logs" "$tmp/out-of-home"
@@ -88,6 +132,20 @@ grep -q '"x\\necho INJECTED #"' "$home/Library/Logs/tallyrig.log" || fail "the s
 if grep -q '^echo INJECTED' "$home/Library/Logs/tallyrig.log" "$tmp/err"; then fail "a stored line break began a line"; fi
 grep -vq '^[0-9]\{4\}-[0-9][0-9]-[0-9][0-9] ' "$home/Library/Logs/tallyrig.log" &&
   fail "a log line that is not an event: $(grep -v '^[0-9]\{4\}-' "$home/Library/Logs/tallyrig.log" | head -1)"
+
+# ---- The logs' folder a link out of the home: the log stays in the home ----
+home="$tmp/linked-folder"
+mkdir -p "$home/Library" "$tmp/logs-elsewhere"
+ln -s "$tmp/logs-elsewhere" "$home/Library/Logs"
+settings "$home" 8
+"$prog" --headless --home "$home" --script "$tmp/metronome.script" >"$tmp/out" 2>"$tmp/err" ||
+  fail "the start on a home with a linked log folder: exit status $?: $(cat "$tmp/err")"
+[ -z "$(ls -A "$tmp/logs-elsewhere")" ] || fail "a log was written out of the home: $(ls -A "$tmp/logs-elsewhere")"
+[ -L "$home/Library/Logs.corrupt" ] || fail "the linked log folder is not kept aside"
+[ -d "$home/Library/Logs" ] && [ ! -L "$home/Library/Logs" ] || fail "no fresh log folder"
+[ -f "$home/Library/Logs/tallyrig.log" ] || fail "no log in the home: $(ls -A "$home/Library/Logs")"
+grep -q "The log's folder $home/Library/Logs was not a folder of its own" "$home/Library/Logs/tallyrig.log" ||
+  fail "the log does not say where its folder went"
 
 # ---- umask 077: every file the user's alone ----
 home="$tmp/private"

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The program started as a user starts it: quiet on a normal start (routine lines only in the
-# log file), and one clear line with exit status 2 when there is no display (never Qt's abort).
+# log file), and one clear line with exit status 2 when there is no display (never Qt's abort) or
+# no bundle.
 # A window start is quiet too on a machine without a sound server: the device state goes to the log.
 # A second start on a window's home brings that window to the front instead of running beside it.
 # usage: program-start.sh PROGRAM          headless, no display, a window on the offscreen platform
@@ -86,13 +87,55 @@ grep -q "Backup: excluded" "$tmp/home/Library/Logs/tallyrig.log" || fail "the ro
 
 window_start offscreen env QT_QPA_PLATFORM=offscreen
 
-# No display at all, then one that does not answer.
+# No display at all, then one that does not answer: the hint names the program as it was
+# started, by its path or from the PATH.
 for display in "" ":7391"; do
-  env -u WAYLAND_DISPLAY DISPLAY="$display" QT_QPA_PLATFORM=xcb "$prog" --home "$tmp/home" >"$tmp/out" 2>"$tmp/err"
-  status=$?
-  [ "$status" -eq 2 ] || fail "DISPLAY=\"$display\": exit status $status: $(cat "$tmp/err")"
-  [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "DISPLAY=\"$display\": not one line: $(cat "$tmp/err")"
-  grep -q "no display found.*--headless --script FILE.*xvfb-run scripts/run" "$tmp/err" ||
-    fail "DISPLAY=\"$display\": $(cat "$tmp/err")"
+  for started in path PATH; do
+    if [ "$started" = path ]; then
+      command=$prog
+      env -u WAYLAND_DISPLAY DISPLAY="$display" QT_QPA_PLATFORM=xcb "$prog" --home "$tmp/home" >"$tmp/out" 2>"$tmp/err"
+    else
+      command=tallyrig
+      env -u WAYLAND_DISPLAY DISPLAY="$display" QT_QPA_PLATFORM=xcb PATH="$(dirname "$prog"):$PATH" tallyrig \
+        --home "$tmp/home" >"$tmp/out" 2>"$tmp/err"
+    fi
+    status=$?
+    what="DISPLAY=\"$display\", started by its $started"
+    [ "$status" -eq 2 ] || fail "$what: exit status $status: $(cat "$tmp/err")"
+    [ "$(wc -l <"$tmp/err")" -eq 1 ] || fail "$what: not one line: $(cat "$tmp/err")"
+    grep -q -F "no display found; without one, run it headless (--headless --script FILE) or on a virtual display (xvfb-run -a $command)" \
+      "$tmp/err" || fail "$what: $(cat "$tmp/err")"
+  done
+done
+
+# A bundle that is missing or no bundle: status 2 and one line naming the folder, in a window
+# and headless, before anything is made in the home (a window that opened anyway is ended after
+# a minute). The program alone in a folder of its own finds no bundle beside it either.
+mkdir "$tmp/empty" "$tmp/alone"
+: >"$tmp/file"
+cp "$prog" "$tmp/alone/tallyrig"
+for case in "missing:$tmp/missing:no such folder" "file:$tmp/file:not a folder" \
+  "empty:$tmp/empty:no Info.plist in it" "default:$tmp/alone/bundle:no such folder (the default"; do
+  name=${case%%:*}
+  rest=${case#*:}
+  dir=${rest%%:*}
+  why=${rest#*:}
+  for mode in window headless; do
+    home="$tmp/home-bundle-$name-$mode"
+    set -- --home "$home"
+    [ "$mode" = window ] || set -- "$@" --headless --script "$tmp/start.script"
+    if [ "$name" = default ]; then
+      no_sound timeout 60 env QT_QPA_PLATFORM=offscreen "$tmp/alone/tallyrig" "$@" >"$tmp/out" 2>"$tmp/err"
+    else
+      no_sound timeout 60 env QT_QPA_PLATFORM=offscreen "$prog" --bundle "$dir" "$@" >"$tmp/out" 2>"$tmp/err"
+    fi
+    status=$?
+    what="bundle $name, $mode"
+    [ "$status" -eq 2 ] || fail "$what: exit status $status: $(cat "$tmp/err")"
+    [ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -q -F "tallyrig: no bundle at $dir: $why" "$tmp/err" ||
+      fail "$what: $(cat "$tmp/err")"
+    [ ! -s "$tmp/out" ] || fail "$what: printed $(cat "$tmp/out")"
+    [ ! -e "$home" ] || fail "$what: the home was made"
+  done
 done
 echo "ok"

@@ -137,6 +137,23 @@ TEST_F(ServicesTest, TheAnalyticsLogIsNeverWrittenThroughALink) {
     EXPECT_EQ(std::string(target), victim);
 }
 
+// A link in place of the log's folder is set aside too: the analytics log stays in the home and
+// the folder the link leads to gains nothing.
+TEST_F(ServicesTest, TheAnalyticsLogStaysInTheHome) {
+    TempDir out;
+    const std::string logs = Files::deletingLastPathComponent(Analytics::shared().logPath());
+    ASSERT_TRUE(Files::remove(logs));
+    ASSERT_EQ(::symlink(out.path().c_str(), logs.c_str()), 0);
+    auto tracker = Analytics::shared().trackerWithTrackingId("UA-TEST-1");
+    tracker->send(AnalyticsBuilder::event("Cat", "Act", "Lab"));
+    Analytics::shared().dispatch();
+    EXPECT_TRUE(Files::list(out.path()).empty());
+    EXPECT_EQ(testsupport::readFile(Analytics::shared().logPath()), "2026-01-01T12:00:00Z UA-TEST-1 event \"Cat\" \"Act\" \"Lab\" -\n");
+    char target[256] = {};
+    ASSERT_GT(::readlink((logs + ".corrupt").c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), out.path());
+}
+
 TEST_F(ServicesTest, RatingPromptCountsUsesAndAsksOnce) {
     RatingPrompt::Configuration c;
     c.appId = "123456";

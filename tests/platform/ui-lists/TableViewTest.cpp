@@ -5,12 +5,14 @@
 #include "ListsTestSupport.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/TableView.h"
+#include "support/AfreshFrame.h"
 
 namespace {
 
 class Source : public TableViewDataSource, public TableViewDelegate {
 public:
     std::vector<int> rows;
+    std::vector<std::string> texts;  // section 0's texts when given (else "sNrM")
     std::map<int, std::string> headers, footers;
     std::map<IndexPath, double> heights;
     int cellsMade = 0, cellsAsked = 0;
@@ -29,7 +31,8 @@ public:
             cell = make<TableViewCell>(TableViewCellStyle::Value1, "row");
             ++cellsMade;
         }
-        cell->textLabel()->setText("s" + std::to_string(ip.section) + "r" + std::to_string(ip.row));
+        const bool given = ip.section == 0 && ip.row < (int)texts.size();
+        cell->textLabel()->setText(given ? texts[size_t(ip.row)] : "s" + std::to_string(ip.section) + "r" + std::to_string(ip.row));
         return cell;
     }
     std::string titleForHeaderInSection(TableView&, int s) override { return headers.count(s) ? headers[s] : ""; }
@@ -296,3 +299,64 @@ TEST_F(TableViewTest, GroupedTableDrawsRowsOverItsBackdrop) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- frames between reloads
+
+namespace {
+
+// A list of entries, newest first, in at least `least` rows (the rest empty), as a lap list.
+std::vector<std::string> entries(int count, int least) {
+    std::vector<std::string> out;
+    for (int k = count; k >= 1; --k) out.push_back("Entry " + std::to_string(k));
+    while ((int)out.size() < least) out.push_back("");
+    return out;
+}
+
+}  // namespace
+
+// Every reload hands the cells back out for other rows, some of them emptied; with a frame after
+// each, as the window draws, nothing of the rows they showed before stays.
+TEST_F(TableViewTest, ReusedRowsShowAsDrawnAfreshAfterEachReload) {
+    src.rows = {8};
+    src.texts = entries(0, 8);
+    auto t = table(TableViewStyle::Plain, Rect(0, 20, 320, 300));
+    window->setBackgroundColor(Color::whiteColor());
+    window->render();
+    for (int count = 1; count <= 10; ++count) {
+        SCOPED_TRACE(count);
+        src.texts = entries(count, 8);
+        src.rows = {(int)src.texts.size()};
+        t->reloadData();
+        window->render();
+        EXPECT_EQ(testsupport::differenceFromAfresh(*window), "");
+    }
+}
+
+// Rows taken away one by one, and the list scrolled between: the place of each row that went is
+// bare again.
+TEST_F(TableViewTest, RowsTakenAwayLeaveNothingBehind) {
+    src.texts = entries(12, 0);
+    src.rows = {12};
+    auto t = table(TableViewStyle::Plain, Rect(0, 20, 320, 300));
+    window->setBackgroundColor(Color::whiteColor());
+    t->setContentOffset(Point(0, 100));
+    window->render();
+    for (int count = 11; count >= 1; --count) {
+        SCOPED_TRACE(count);
+        src.texts = entries(count, 0);
+        src.rows = {count};
+        t->reloadData();
+        window->render();
+        EXPECT_EQ(testsupport::differenceFromAfresh(*window), "");
+        if (count == 6) {
+            drag(Point(160, 250), Point(160, 150), 0.3);
+            wait(2);
+            window->render();
+            EXPECT_EQ(testsupport::differenceFromAfresh(*window), "");
+        }
+    }
+    ImagePtr f = window->render();
+    const double scale = f->pixelWidth() / f->size().width;
+    const auto px = f->pixel(int(160 * scale), int((20 + 44 * 3) * scale));
+    EXPECT_EQ(px, (Image::Pixel{255, 255, 255, 255})) << "below the one row left";
+}

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "UiTestUtil.h"
+#include "support/AfreshFrame.h"
+#include "support/TestNames.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/QtBridge.h"
 #include "platform/ui/ImageView.h"
@@ -553,6 +555,94 @@ TEST_F(CompositorTest, ViewsOffScreenAreDrawnOnlyOnceTheyCanShow) {
     expectColor(at(f, 15, 25), 0, 255, 0, 0, "all the way in");
     EXPECT_EQ(differences(pixelsOf(f), wholeRedraw(window.get())), "");
 }
+
+// ---------------------------------------------------------------- what earlier frames leave
+
+namespace {
+
+// A view whose drawing comes and goes, as a label's does with its text.
+class Marked : public View {
+public:
+    bool ink = true;
+    bool hasCustomDrawing() const override { return ink; }
+    void drawRect(Canvas& c, const Rect&) override {
+        if (ink) c.fillRect(Rect(2, 2, bounds().width() - 4, bounds().height() - 4), Color::red());
+    }
+    void setInk(bool on) {
+        ink = on;
+        setNeedsDisplay();
+    }
+};
+
+// A change made between two frames, after which nothing of what was there before may show.
+struct LeftoverCase {
+    const char* name;
+    // row: a clear view holding `mark`, in the window; shelf: another clear view in the window.
+    void (*change)(View& row, Marked& mark, View& shelf);
+};
+
+const LeftoverCase kLeftoverCases[] = {
+    {"drawing goes", [](View&, Marked& mark, View&) { mark.setInk(false); }},
+    {"drawing goes while out of the window",
+     [](View& row, Marked& mark, View&) {
+         ViewPtr keep = row.sharedFromThis();
+         View* parent = row.superview();
+         row.removeFromSuperview();
+         mark.setInk(false);
+         parent->addSubview(keep);
+     }},
+    // A table's cell reused for another row in the same pass.
+    {"taken out and put back elsewhere",
+     [](View& row, Marked&, View&) {
+         ViewPtr keep = row.sharedFromThis();
+         View* parent = row.superview();
+         row.removeFromSuperview();
+         row.setFrame(row.frame().offsetBy(0, 30));
+         parent->insertSubview(keep, 0);
+     }},
+    {"taken out, emptied and put back elsewhere",
+     [](View& row, Marked& mark, View&) {
+         ViewPtr keep = row.sharedFromThis();
+         View* parent = row.superview();
+         const Rect was = row.frame();
+         row.removeFromSuperview();
+         mark.setInk(false);
+         row.setFrame(was.offsetBy(0, 30));
+         parent->addSubview(keep);
+         // Another takes the place it left, drawing nothing there.
+         auto empty = make<Marked>(was);
+         empty->ink = false;
+         parent->addSubview(empty);
+     }},
+    {"moved to another superview",
+     [](View& row, Marked&, View& shelf) {
+         ViewPtr keep = row.sharedFromThis();
+         row.removeFromSuperview();
+         shelf.addSubview(keep);
+     }},
+};
+
+class LeftoverPixels : public CompositorTest, public ::testing::WithParamInterface<LeftoverCase> {};
+
+}  // namespace
+
+TEST_P(LeftoverPixels, TheNextFrameIsTheScreenDrawnAfresh) {
+    auto row = make<View>(Rect(10, 10, 40, 12));
+    auto mark = make<Marked>(row->bounds());
+    row->addSubview(mark);
+    window->addSubview(row);
+    auto shelf = make<View>(Rect(55, 40, 40, 30));
+    window->addSubview(shelf);
+    ImagePtr f = window->render();
+    expectColor(at(f, 20, 16), 255, 0, 0, 0, "drawn first");
+    GetParam().change(*row, *mark, *shelf);
+    f = window->render();
+    expectColor(at(f, 20, 16), 255, 255, 255, 0, "where the drawing was");
+    EXPECT_EQ(testsupport::differenceFromAfresh(*window), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, LeftoverPixels, ::testing::ValuesIn(kLeftoverCases),
+                         testsupport::nameFrom(&LeftoverCase::name));
 
 // A drawing with detail in every pixel: a drawing drawn through its turn and one blitted from its
 // turned copy can only match if both put each pixel in the same place.

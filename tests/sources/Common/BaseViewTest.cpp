@@ -93,7 +93,9 @@ public:
     }
     std::vector<HelpTip> helpTips() override {
         std::vector<HelpTip> tips;
-        for (int i = 0; i < tipCount; ++i) tips.push_back({stringWithFormat("Tip %d", i), 3, 0.5f, Point(100, 40 + i)});
+        // Two columns of rows far enough apart for every bubble to have a place.
+        for (int i = 0; i < tipCount; ++i)
+            tips.push_back({stringWithFormat("Tip %d", i), 3, 0.5f, Point(100 + 150 * (i % 2), 40 + 45 * (i / 2))});
         return tips;
     }
     void layoutControls() override { ++layouts; }

@@ -43,6 +43,23 @@ void expectTipKept(const Bubble& b, const Place& p) {
     EXPECT_NEAR(at.y, b.tip.y, 1e-6);
 }
 
+// The bubbles placed are read whole: each drawn body a gap inside the screen, the bodies a gap
+// apart, each arrow a narrower one off the other bodies.
+void expectApart(const std::vector<Bubble>& bs, const std::vector<Place>& ps, const Rect& screen) {
+    for (size_t i = 0; i < bs.size(); ++i) {
+        if (!ps[i].fits) continue;
+        SCOPED_TRACE("bubble " + std::to_string(i));
+        const Rect body = bodyAt(bs[i], ps[i]);
+        EXPECT_TRUE(screen.insetBy(kScreenGap - 1e-6, kScreenGap - 1e-6).contains(body)) << text(body);
+        for (size_t j = 0; j < bs.size(); ++j) {
+            if (j == i || !ps[j].fits) continue;
+            const Rect other = bodyAt(bs[j], ps[j]);
+            EXPECT_FALSE(body.insetBy(-(kBubbleGap - 1e-6), -(kBubbleGap - 1e-6)).intersects(other)) << text(body) << " and " << j;
+            EXPECT_FALSE(stemAt(bs[i], ps[i]).insetBy(-(kArrowGap - 1e-6), -(kArrowGap - 1e-6)).intersects(other)) << "arrow at " << j;
+        }
+    }
+}
+
 struct EdgeCase {
     const char* name;
     Bubble b;
@@ -133,10 +150,16 @@ TEST(HelpLayout, ACrowdedRowStandsSomeOutOnLongerArrows) {
 
 // Four buttons 40 points apart under a narrow screen's top row, among six other tips: each
 // body is wider than the spacing, so they stand out in steps, each leaving room for the arrows
-// of those further out; too many tips for every order, yet every one is clear.
+// of those further out, or take their messages on other lines; too many tips for every order,
+// yet every one is clear, none touching another.
 TEST(HelpLayout, ACrowdedRowAmongManyTipsOnANarrowScreenClearsEveryOne) {
     const Rect screen(0, 0, 320, 480), led(4, 10, 115.5, 32);
-    auto tip = [](double w, int type, double pos, double x, double y) { return Bubble{Size(w, 60), type, pos, Point(x, y), 16, 20, 10}; };
+    // Each message also on three lines (narrower) and on one.
+    auto tip = [](double w, int type, double pos, double x, double y) {
+        Bubble b{Size(w, 60), type, pos, Point(x, y), 16, 20, 10};
+        b.others = {Size(std::round(w * 0.7), 74), Size(std::round(w * 1.8), 46)};
+        return b;
+    };
     const std::vector<Bubble> bs = {tip(108, 2, 0.07, 260, 46),  tip(95, 2, 0.48, 220, 46),   tip(99, 2, 0.7, 180, 46),
                                     tip(81, 2, 0.98, 140, 46),   tip(127, 4, 0.9, 270, 422),  tip(150, 4, 0.1, 50, 422),
                                     tip(127, 2, 0.21, 36, 211),  tip(130, 4, 0.8, 213, 321),  tip(137, 2, 0.5, 276, 175),
@@ -145,30 +168,27 @@ TEST(HelpLayout, ACrowdedRowAmongManyTipsOnANarrowScreenClearsEveryOne) {
     for (size_t i = 0; i < bs.size(); ++i) {
         SCOPED_TRACE("bubble " + std::to_string(i));
         EXPECT_TRUE(ps[i].clear);
-        expectTipKept(bs[i], ps[i]);
-        EXPECT_TRUE(screen.contains(bodyAt(bs[i], ps[i]))) << text(bodyAt(bs[i], ps[i]));
+        expectTipKept(placed(bs[i], ps[i]), ps[i]);
         EXPECT_FALSE(boxAt(bs[i], ps[i]).intersects(led));
-        for (size_t j = 0; j < bs.size(); ++j) {
-            if (j == i) continue;
-            EXPECT_FALSE(bodyAt(bs[i], ps[i]).intersects(bodyAt(bs[j], ps[j]))) << "and " << j;
-            EXPECT_FALSE(stemAt(bs[i], ps[i]).intersects(bodyAt(bs[j], ps[j]))) << "arrow over " << j;
-        }
     }
+    expectApart(bs, ps, screen);
 }
 
-TEST(HelpLayout, WhenNothingClearsItStaysInsideTheScreenOffTheReadout) {
-    // Bubbles side by side at one point cannot all be clear; the ones that are not keep their
-    // tip and stay inside the screen.
+TEST(HelpLayout, WhenNothingClearsABubbleIsLeftOutNeverLaidOverAnother) {
+    // Bubbles side by side at one point cannot all be clear; those that are not stand where they
+    // can, keeping their tip, or are left out: none lies over another.
     std::vector<Bubble> bs;
     for (int i = 0; i < 8; ++i) bs.push_back(bubble(300, 200, 2, 0.5, Point(187, 300)));
     const std::vector<Place> ps = place(bs, kPhone, {});
-    int uncleared = 0;
+    int uncleared = 0, left = 0;
     for (size_t i = 0; i < bs.size(); ++i) {
         uncleared += ps[i].clear ? 0 : 1;
-        expectTipKept(bs[i], ps[i]);
-        if (!ps[i].clear) EXPECT_TRUE(kPhone.contains(frameAt(bs[i], ps[i])));
+        left += ps[i].fits ? 0 : 1;
+        if (ps[i].fits) expectTipKept(bs[i], ps[i]);
     }
     EXPECT_GT(uncleared, 0);
+    EXPECT_GT(left, 0);
+    expectApart(bs, ps, kPhone);
 }
 
 // A bubble asked below a control at the screen's foot has no room there: it turns to the
@@ -249,6 +269,52 @@ TEST(HelpLayout, ATurnedBubbleHidesNoOtherControl) {
     EXPECT_FALSE(boxAt(b, p).intersects(digits)) << text(boxAt(b, p));
     EXPECT_TRUE(p.overControl);
     EXPECT_FALSE(bodyAt(b, p).intersects(left.insetBy(K, K))) << text(bodyAt(b, p));
+}
+
+// A bubble stands near its control: rather than stand out on a spike past a row of readings
+// under its control, it lies over them, hiding as little as it can near its control.
+TEST(HelpLayout, ALoneBubbleStandsNearItsControlNeverOnASpike) {
+    const Bubble b = bubble(120, 46, 2, 0.5, Point(187, 48));
+    const Rect row(20, 60, 335, 24);  // a scale's numbers all across, just under the control
+    const Place p = place({b}, kPhone, {}, {}, {row})[0];
+    EXPECT_TRUE(p.clear);
+    EXPECT_LE(p.arrowLength, kMaxArrowLength);
+    EXPECT_FALSE(p.longArrow);
+    expectTipKept(b, p);
+}
+
+// Two bubbles under controls too close for both on one row: one stands just past the other, its
+// arrow bridging it, drawn out as far as that and no further.
+TEST(HelpLayout, AnArrowIsDrawnOutOnlyToBridgeTheBubbleInItsWay) {
+    const std::vector<Bubble> bs = {bubble(150, 60, 2, 0.5, Point(150, 48)), bubble(150, 60, 2, 0.5, Point(190, 48))};
+    const std::vector<Place> ps = place(bs, kPhone, {});
+    expectApart(bs, ps, kPhone);
+    const size_t near = ps[0].arrowLength <= ps[1].arrowLength ? 0 : 1, far = 1 - near;
+    EXPECT_EQ(ps[near].arrowLength, 0);
+    EXPECT_TRUE(ps[far].clear);
+    EXPECT_TRUE(ps[far].longArrow);
+    EXPECT_GT(ps[far].arrowLength, kMaxArrowLength);
+    // Just past the other: a gap and at most a step more.
+    const double gap = bodyAt(bs[far], ps[far]).minY() - bodyAt(bs[near], ps[near]).maxY();
+    EXPECT_GE(gap, kBubbleGap - 1e-6);
+    EXPECT_LE(gap, kBubbleGap + 2);
+    for (size_t i = 0; i < bs.size(); ++i) expectTipKept(bs[i], ps[i]);
+}
+
+// A bubble whose message does not fit between its neighbours as given tries it on other lines
+// before it stands out or turns: here narrower, between two readouts, on its normal arrow.
+TEST(HelpLayout, ABubbleTriesItsMessageOnOtherLinesBeforeStandingOut) {
+    Bubble b = bubble(160, 46, 2, 0.5, Point(187, 48));
+    b.others = {Size(90, 74), Size(240, 32)};
+    const std::vector<Rect> readouts = {Rect(10, 48, 130, 120), Rect(235, 48, 130, 120)};
+    const Place p = place({b}, kPhone, readouts)[0];
+    EXPECT_TRUE(p.clear);
+    EXPECT_EQ(p.shape, 1);
+    EXPECT_EQ(p.arrowLength, 0);
+    const Bubble shown = placed(b, p);
+    EXPECT_EQ(shown.size, Size(90, 74));
+    for (const Rect& r : readouts) EXPECT_FALSE(boxAt(b, p).intersects(r)) << text(boxAt(b, p));
+    expectTipKept(shown, p);
 }
 
 }  // namespace

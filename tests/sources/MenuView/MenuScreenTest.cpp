@@ -10,6 +10,7 @@
 #include "platform/ui/Label.h"
 #include "Common/Utilities.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -480,5 +481,51 @@ TEST_F(MenuScreenTest, HalfwayThroughTheShutterTheBladesCoverPartOfTheWheel) {
     EXPECT_GT(stillOpen, 0);
     EXPECT_LT(stillOpen, changed);
 }
+
+// On every class the wheel's plate lies whole on the screen: as large as its picture where that
+// fits (it fills the small phone's width), shrunk whole to the screen's width where the picture
+// is wider (the 5.5-inch phone), centred and standing on the screen's bottom (the tablet's 20
+// points above it); the wheel still turns where a finger taps its slots and closes on its OK
+// button.
+class MenuOnEveryClass : public MenuSession, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(MenuOnEveryClass, TheWheelsPlateLiesWithinTheScreen) {
+    startOpen(GetParam());
+    const Rect screen = window()->bounds();
+    auto inWindow = [](const View* v) { return v->superview()->convertRect(v->frame(), nullptr); };
+    const Rect plate = inWindow(menu()->shutterView()->facePlate());
+    const Size picture = menu()->shutterView()->facePlate()->image()->size();
+    for (const View* v : {static_cast<const View*>(menu()->shutterView()->facePlate()), static_cast<const View*>(wheel()),
+                          static_cast<const View*>(menu()->shutterView())}) {
+        const Rect r = inWindow(v);
+        EXPECT_GE(r.x(), -0.01) << v->className();
+        EXPECT_LE(r.maxX(), screen.width() + 0.01) << v->className();
+        EXPECT_GE(r.y(), -0.01) << v->className();
+        EXPECT_LE(r.maxY(), screen.height() + 0.01) << v->className();
+    }
+    EXPECT_NEAR(plate.width(), std::min(picture.width, screen.width()), 0.01);
+    EXPECT_NEAR(plate.height() / plate.width(), picture.height / picture.width, 1e-9);
+    EXPECT_NEAR(plate.midX(), std::round(screen.width() / 2), 0.01);
+    EXPECT_NEAR(plate.maxY(), screen.height() - (gIsIpad ? 20 : 0), 0.01);
+    // The flashlight button half-way between the LED plate and the wheel's rim.
+    const double rimTop = wheel()->convertPoint(Point(0, wheel()->rimOffset()), nullptr).y;
+    const Rect led = inWindow(menu()->ledFrameView());
+    EXPECT_NEAR(inWindow(menu()->flashlightButton()).midY(), (rimTop + led.maxY()) / 2, 0.5);
+
+    // The upper left slot, between the gear and the face's edge in the wheel's own points.
+    const int item = wheel()->getCurrentItem();
+    const double r = (wheel()->innerRadius() + wheel()->outerRadius()) / 2;
+    const Point o = wheel()->origin();
+    const Point upperLeft = wheel()->convertPoint(Point(o.x - r * std::sin(deg(60)), o.y - r * std::cos(deg(60))), nullptr);
+    ASSERT_TRUE(run(stringWithFormat("tap %.1f %.1f", upperLeft.x, upperLeft.y)));
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(wheel()->getCurrentItem(), (item + 1) % 14);
+    ASSERT_TRUE(run("tap-view img=menu_ok_button.png"));
+    RunLoop::main().runFor(2);
+    EXPECT_FALSE(menuOnStage());
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, MenuOnEveryClass, ::testing::Values("iphone", "iphone5", "iphone6", "iphone6plus", "ipad"),
+                         [](const auto& info) { return testsupport::testName(info.param); });
 
 }  // namespace

@@ -105,9 +105,18 @@ TEST_F(PopupTest, APanelIsItsDimmedBackdropAndBubbleAloneNeverABackgroundPicture
 
 namespace {
 
+// Each call with the alert's state: a click while the alert is still shown, a dismissal once
+// it has faded out.
 struct AlertRecorder : CustomAlertViewDelegate {
-    void alertView(CustomAlertView*, int index) override { indices.push_back(index); }
+    void alertViewClickedButton(CustomAlertView* alert, int index) override {
+        calls.push_back(stringWithFormat("clicked %d alpha %.1f", index, alert->view()->presentationAlpha()));
+    }
+    void alertView(CustomAlertView* alert, int index) override {
+        indices.push_back(index);
+        calls.push_back(stringWithFormat("dismissed %d alpha %.1f", index, alert->view()->presentationAlpha()));
+    }
     std::vector<int> indices;
+    std::vector<std::string> calls;
 };
 
 // Implements the operation but does not declare the protocol.
@@ -161,8 +170,11 @@ TEST_F(PopupTest, AlertReportsAfterFadingOutAndLetsItselfGo) {
     EXPECT_TRUE(rec.indices.empty());
     tap(centerOf(*weak.lock()->alertBox()->viewWithTag(1001)));
     EXPECT_TRUE(rec.indices.empty());  // only after the fade-out
+    // The tap itself is told at once, before the fade has begun to show.
+    EXPECT_EQ(rec.calls, std::vector<std::string>{"clicked 1 alpha 1.0"});
     wait(0.3);
     EXPECT_EQ(rec.indices, std::vector<int>{1});
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"clicked 1 alpha 1.0", "dismissed 1 alpha 0.0"}));
     RunLoop::main().runPending();
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(stageView()->subviews().size(), 0u);
@@ -182,6 +194,7 @@ TEST_F(PopupTest, ASecondTapWhileFadingNeitherReportsNorReleasesAgain) {
     wait(0.5);
     RunLoop::main().runPending();
     EXPECT_EQ(rec.indices, std::vector<int>{1});
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"clicked 1 alpha 1.0", "dismissed 1 alpha 0.0"}));
     EXPECT_EQ(alert->clickedIndex(), 1);
     EXPECT_FALSE(alert->isShown());
     EXPECT_EQ(alert.use_count(), 1);  // only this test holds it now
@@ -204,7 +217,7 @@ TEST_F(PopupTest, AnAlertLetsGoWhenItsWindowGoesAway) {
     stage.reset();
     RunLoop::main().runPending();
     EXPECT_TRUE(weak.expired());
-    EXPECT_TRUE(rec.indices.empty());
+    EXPECT_TRUE(rec.calls.empty());
 }
 
 TEST_F(PopupTest, AnUndeclaredDelegateIsNotTold) {

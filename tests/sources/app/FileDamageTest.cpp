@@ -122,13 +122,14 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsFileStandIn,
                                            StandInCase{"slot_link_to_dev_zero", true, FileStandIn::LinkToDevZero}),
                          testsupport::nameFrom(&StandInCase::name));
 
-TEST_F(DamagedHome, ADamagedSettingsFileIsKeptAsTheLatestCorruptCopy) {
+TEST_F(DamagedHome, ADamagedSettingsFileIsKeptBesideTheOlderCorruptCopy) {
     Files::makeDirectories(home.path() + "/Documents");
     testsupport::writeFile(docs("settings_1.3.0.dat.corrupt"), "damaged last week");
     testsupport::writeFile(docs("settings_1.3.0.dat"), "<?xml version=\"1.0\"?><plist><dict><key>kSpiritLevel");
     start();
     EXPECT_EQ(gSettings, makeDefaultSettings());
-    EXPECT_EQ(testsupport::readFile(docs("settings_1.3.0.dat.corrupt")),
+    EXPECT_EQ(testsupport::readFile(docs("settings_1.3.0.dat.corrupt")), "damaged last week");
+    EXPECT_EQ(testsupport::readFile(docs("settings_1.3.0.dat.corrupt.1")),
               "<?xml version=\"1.0\"?><plist><dict><key>kSpiritLevel");
 }
 

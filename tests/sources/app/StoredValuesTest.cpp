@@ -232,6 +232,16 @@ INSTANTIATE_TEST_SUITE_P(
         SoundCase{"seismometer_climbing_out", kSettingSeismometerAlarmSound, "../../x.mp3", nullptr}),
     testsupport::nameFrom(&SoundCase::name));
 
+// A stored name with a NUL: the warning quotes all of it, written out, and goes on to the end.
+TEST_F(StoredSoundNames, TheWarningQuotesANulAndWhatFollowsIt) {
+    Value s = makeDefaultSettings();
+    s.set(kSettingMetronomeSoundFirstBeat, std::string("Bell 1.mp3\0\xE2\x80\xA8x", 15));
+    EXPECT_EQ(storedSoundName(s, kSettingMetronomeSoundFirstBeat), "Wood 6.mp3");
+    EXPECT_TRUE(logged("the sound \"Bell 1.mp3\\0\\u2028x\" is not a file of the bundle's metronome_beat folder; "
+                       "\"Wood 6.mp3\" is used"))
+        << (Log::lines().empty() ? "" : Log::lines().back());
+}
+
 TEST(TimerSlotSoundNames, TheSlotsAlarmGoesThroughTheSameCheck) {
     testsupport::TempDir bundle;
     Files::makeDirectories(bundle.file("timer_alarm"));
@@ -264,15 +274,17 @@ protected:
     testsupport::TempDir dir;
 };
 
-TEST_P(UnreadableSettingsFile, IsKeptBesideAsTheLatestCorruptCopy) {
+TEST_P(UnreadableSettingsFile, IsKeptBesideTheOlderCorruptCopy) {
     const std::string path = dir.file("settings_1.3.0.dat");
     testsupport::writeFile(path + ".corrupt", "an older damaged file");
     GetParam().make(path);
     EXPECT_TRUE(readUserSettingsFile(path, "settings file", kSettingsFileMaxBytes).isNull());
     EXPECT_TRUE(logged("Unreadable settings file"));
     EXPECT_FALSE(Files::exists(path));  // the place is free for the fresh file
-    EXPECT_NE(Files::read(path + ".corrupt", kSettingsFileMaxBytes), std::optional<std::string>("an older damaged file"));
-    EXPECT_TRUE(logged("kept as " + path + ".corrupt"));
+    EXPECT_EQ(Files::read(path + ".corrupt"), std::optional<std::string>("an older damaged file"));
+    struct stat st {};
+    EXPECT_EQ(::lstat((path + ".corrupt.1").c_str(), &st), 0);
+    EXPECT_TRUE(logged("kept as " + path + ".corrupt.1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -304,10 +304,13 @@ TEST_F(Teslameter, ClearingTheGraphLeavesTheHeaderAndAnExportRightAfterSendsOnly
     wait(1);
     EXPECT_NE(dump().find("This will clear all the history."), std::string::npos);
     run("tap-view \"OK\"");
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return gTeslameterGraphCount == 0; }, 2));
+    // Cleared as OK is pressed; running again once the alert has faded out.
+    EXPECT_EQ(gTeslameterGraphCount, 0);
+    EXPECT_EQ(log(), kHeader);
+    EXPECT_FALSE(v->isRunning());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return v->isRunning(); }, 2));
     EXPECT_EQ(log(), kHeader);
     EXPECT_EQ(gTeslameterGraphCount, 0);
-    EXPECT_TRUE(v->isRunning());
     // Export at once: the popup pauses, so nothing else is logged.
     tapCenter(v->graphView());
     run("tap-view \"Export Data via Email\"");
@@ -369,7 +372,7 @@ TEST_F(Teslameter, StaysPausedWhileAnyPopUpOrAlertIsOpenWhateverOrderTheyClose) 
     wait(1);
     run("tap-view \"OK\"");
     // While the confirmation fades out, a quick tap on the graph opens the pop-up again: the
-    // confirmation's answer arrives after it.
+    // confirmation closes after it.
     tapCenter(v->graphView());
     ASSERT_NE(v->actionPanel(), nullptr);
     wait(2);

@@ -350,7 +350,7 @@ TEST_F(Flashlight, TheNoTorchAlertIsDroppedWhenTheFlashlightIsGoneByThen) {
     EXPECT_TRUE(shows("Your device has no flashlight!"));
 }
 
-TEST_F(Flashlight, HelpShowsFiveBubblesAndTheBodysOnesFollowTheDrawer) {
+TEST_F(Flashlight, HelpShowsFiveBubblesAndTheOpenDrawerTakesItsHintAway) {
     launch();
     gSettings.set(kGeneralShowHelp, Value(true));
     FlashlightView* v = open();
@@ -359,14 +359,22 @@ TEST_F(Flashlight, HelpShowsFiveBubblesAndTheBodysOnesFollowTheDrawer) {
     for (int tag = kHelpTooltipFirstTag; tag < kHelpTooltipFirstTag + 5; ++tag) EXPECT_NE(tip(tag), nullptr) << tag;
     EXPECT_EQ(tip(kHelpTooltipFirstTag + 5), nullptr);
     ASSERT_NE(tip(9981), nullptr);
-    ASSERT_NE(tip(9985), nullptr);
-    const Point strip = tip(9981)->getAnchorPosition(), knob = tip(9985)->getAnchorPosition();
-    const double drop = v->morseOffset() - v->headView()->frame().maxY();
+    const Point strip = tip(9981)->getAnchorPosition();
     dragLine(Point(30, 300), Point(30, 420), 1.0);
     wait(0.5);
     ASSERT_TRUE(v->isMorseDrawerOpen());
-    EXPECT_NEAR(tip(9985)->getAnchorPosition().y - knob.y, drop, 0.5);
+    // Open, "Slide down to open Morse mode" no longer applies; the knob's bubble points at the
+    // knob where the drawer left it, the strip's stays.
+    EXPECT_EQ(tip(9985), nullptr);
+    ASSERT_NE(tip(9984), nullptr);
+    const Rect knob = v->knobBackgroundView()->convertRect(v->knobBackgroundView()->bounds(), v->layoutView());
+    EXPECT_TRUE(knob.insetBy(-0.5, -0.5).contains(tip(9984)->getAnchorPosition()));
     EXPECT_NEAR(tip(9981)->getAnchorPosition().y, strip.y, 1e-9);
+    // Closed again, it is back.
+    dragLine(Point(30, 420), Point(30, 200), 1.0);
+    wait(0.5);
+    ASSERT_FALSE(v->isMorseDrawerOpen());
+    EXPECT_NE(tip(9985), nullptr);
 }
 
 // ---- The knob ----

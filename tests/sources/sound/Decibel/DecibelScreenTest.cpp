@@ -352,12 +352,15 @@ TEST_F(DecibelScreen, ClearGraphEmptiesHistoryAndLog) {
     run("tap-view \"Clear Graph\"");
     wait(1);
     run("tap-view \"OK\"");
-    // The alert fades out, the history and the log start again, and the meter runs on.
-    RunLoop::main().runUntil([] { return gDecibelGraphCount == 0; }, 1.0);
+    // The history and the log start again as OK is pressed; the meter runs on once the alert
+    // has faded out.
+    EXPECT_EQ(gDecibelGraphCount, 0);
+    EXPECT_TRUE(DecibelCore::sharedInstance()->decibelData()->empty());
+    EXPECT_FALSE(running());
+    ASSERT_TRUE(RunLoop::main().runUntil([] { return running(); }, 1.0));
     EXPECT_EQ(gDecibelGraphCount, 0);
     EXPECT_TRUE(DecibelCore::sharedInstance()->decibelData()->empty());
     EXPECT_EQ(v->currentLabel()->debugText(), "0");
-    EXPECT_TRUE(running());
     wait(0.5);
     EXPECT_EQ(DecibelCore::sharedInstance()->decibelData()->front(), "Date,Time,Average,Peak\n");
     EXPECT_LE(gDecibelGraphCount, 5);
@@ -373,7 +376,7 @@ TEST_F(DecibelScreen, StaysPausedWhileAnyPopUpOrAlertIsOpenAndResumesWhatRanWhen
     wait(1);
     run("tap-view \"OK\"");
     // While the confirmation fades out, a quick tap on the graph opens the pop-up again: the
-    // confirmation's answer arrives after it.
+    // confirmation closes after it.
     tapCenter(v->graphView());
     ASSERT_NE(v->actionPanel(), nullptr);
     wait(2);

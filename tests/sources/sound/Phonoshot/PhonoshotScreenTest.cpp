@@ -37,6 +37,7 @@
 #include "sound/Phonoshot/ImageEditorView.h"
 #include "sound/Phonoshot/SocialShareView.h"
 #include "support/DataLogTestSupport.h"
+#include "support/PictureFiles.h"
 #include "support/TestNames.h"
 #include "support/TestSupport.h"
 
@@ -399,6 +400,35 @@ TEST_F(PhonoshotScreen, APickedPhotoIsCroppedToTheSquareAndCancelGivesTheLiveScr
     ASSERT_TRUE(v->originImage());
     EXPECT_EQ(v->originImage()->pixel(5, 5), (Image::Pixel{20, 160, 90, 255}));
     EXPECT_TRUE(v->galleryButton()->isHidden());
+}
+
+// A photo as today's phones take it (48 megapixels, the phone held upright) goes through the
+// picker, the crop editor and "Choose" to the stamped square, and the cameras show it, upright
+// and within the 16 million pixels the photo mode uses.
+TEST_F(PhonoshotScreen, APhotoFromTodaysCamerasIsTakenByThePickerAndTheCameras) {
+    DecibelCameraView* v = open();
+    ASSERT_NE(v, nullptr);
+    const std::string file = home.file("IMG_0001.jpg");
+    testsupport::writeFile(file, testsupport::flatJpeg(8000, 6000, 6));
+    run("camera " + file);
+    wait(1);
+    const ImagePtr frame = v->captureManager()->captureSession().currentFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->pixelWidth(), 3000);
+    EXPECT_EQ(frame->pixelHeight(), 4000);
+    run("tap-view img=phonoshot_icon_gallery.png");
+    run("pick-photo " + file);
+    auto* editor = dynamic_cast<ImageEditorView*>(v->viewWithTag(DecibelCameraView::kImageEditorTag));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->currentCropRect().width(), 3000);  // the shorter side, whole
+    EXPECT_DOUBLE_EQ(editor->scrollView()->maximumZoomScale(), 8);  // a picture pixel a point
+    run("tap-view \"Choose\"");
+    wait(1);
+    ASSERT_EQ(v->mode(), 1);
+    ASSERT_TRUE(v->originImage());
+    const double side = dimenInt("PHONOSHOT_IMAGE_SIZE");
+    EXPECT_EQ(v->originImage()->size(), Size(side, side));
+    EXPECT_EQ(v->originImage()->pixel(5, 5), (Image::Pixel{128, 128, 128, 255}));
 }
 
 // What a person may give the cameras or the picker in place of a picture.

@@ -2,6 +2,8 @@
 // tapped as a person would, and its LEDs, table, session file and mailed report read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -28,9 +30,13 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
+#include "support/AfreshFrame.h"
+#include "support/FramePump.h"
 #include "support/TestSupport.h"
+#include "support/ToolOnDevice.h"
 #include "time/StopWatch/CStopWatch.h"
 #include "time/StopWatch/StopWatchSettingsView.h"
+#include "Common/TooltipView.h"
 #include "time/StopWatch/StopWatchView.h"
 
 namespace {
@@ -511,15 +517,30 @@ TEST_F(StopWatchScreen, TurnsUpsideDownAndIgnoresLandscape) {
     EXPECT_NEAR(v->transform().a, 1, 1e-9);
 }
 
-TEST_F(StopWatchScreen, HelpTipsPointAtTheKeysAndTheLastFollowsTheState) {
+TEST_F(StopWatchScreen, HelpTipsPointAtTheKeysThatCanBeUsedNow) {
     writeSettings("<key>kGeneralShowHelp</key><true/>");
     StopWatchView* v = open();
     ASSERT_NE(v, nullptr);
-    for (int tag = 9981; tag <= 9986; ++tag) EXPECT_NE(v->layoutView()->viewWithTag(tag), nullptr) << tag;
-    EXPECT_TRUE(session->driver().showsText(app()->getMainWindow(), "Reset back\nto zero"));
+    // The bubble with tag `tag` and its words (its lines may break anywhere).
+    auto says = [v](int tag) {
+        auto* t = dynamic_cast<TooltipView*>(v->layoutView()->viewWithTag(tag));
+        std::string text = t ? t->debugText() : "";
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        return text;
+    };
+    // At zero the reset key does nothing yet: no bubble for it.
+    for (int tag = 9981; tag <= 9985; ++tag) EXPECT_NE(v->layoutView()->viewWithTag(tag), nullptr) << tag;
+    EXPECT_EQ(v->layoutView()->viewWithTag(9986), nullptr);
+    // Running: a lap or split; the e-mail and mode keys wait for a pause.
     tap(v->startStopButton());
-    EXPECT_TRUE(session->driver().showsText(app()->getMainWindow(), "Tap to record\na lap or split"));
-    EXPECT_FALSE(session->driver().showsText(app()->getMainWindow(), "Reset back\nto zero"));
+    EXPECT_EQ(says(9986), "Tap to record a lap or split");
+    EXPECT_EQ(v->layoutView()->viewWithTag(9984), nullptr);
+    EXPECT_EQ(v->layoutView()->viewWithTag(9985), nullptr);
+    // Paused: reset, and the e-mail and mode keys again.
+    tap(v->startStopButton());
+    EXPECT_EQ(says(9986), "Reset back to zero");
+    EXPECT_EQ(says(9984), "Send results by e-mail");
+    EXPECT_EQ(says(9985), "Switch between lap & split modes");
     NotificationCenter::defaultCenter().post(kNotifyHideHelp);
     for (int tag = 9981; tag <= 9986; ++tag) EXPECT_EQ(v->layoutView()->viewWithTag(tag), nullptr) << tag;
 }
@@ -672,5 +693,36 @@ TEST_F(StopWatchScreen, AFailedSendIsReported) {
     wait(1);
     EXPECT_EQ(v->mailFailedAlert(), nullptr);
 }
+
+// ---- Rows between frames ----
+
+// With a frame after every step, as the window draws, the splits a second apart: the list after
+// two, four and nine splits is the list drawn afresh, on every class. The empty rows under the
+// splits are cells handed out again; nothing of the splits they showed before may stay.
+class StopWatchRows : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StopWatchRows, TheListAfterSplitsIsTheListDrawnAfresh) {
+    testsupport::ToolOnDevice tool;
+    ASSERT_TRUE(tool.open(kToolStopWatch, GetParam()));
+    Window* w = tool.session->window();
+    ASSERT_NE(w, nullptr);
+    FramePump pump(w);
+    tool.run("tap-view img=stopwatch_button_start.png");
+    for (int splits = 1; splits <= 9; ++splits) {
+        tool.wait(1);
+        tool.run("tap-view img=stopwatch_button_split.png");
+        w->render();
+        if (splits == 2 || splits == 4 || splits == 9) {
+            tool.wait(0.5);
+            EXPECT_EQ(testsupport::differenceFromAfresh(*w), "") << splits << " splits";
+        }
+    }
+    StopWatchView* v = tool.as<StopWatchView>();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->engine()->getSplitCount(), 9u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, StopWatchRows, ::testing::ValuesIn(testsupport::kDeviceClasses),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

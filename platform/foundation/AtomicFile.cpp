@@ -1,0 +1,98 @@
+#include "platform/foundation/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/foundation/Paths.h"
+
+namespace Files {
+
+AtomicFile::~AtomicFile() { abandon(); }
+
+bool AtomicFile::open(const std::string& path) {
+    abandon();
+    mError = 0;
+    mPath = path;
+    if (path.empty()) {
+        failWith(EINVAL);
+        errno = EINVAL;
+        return false;
+    }
+    const std::string dir = deletingLastPathComponent(path);
+    std::string temporary = appendingPathComponent(dir.empty() ? "." : dir, "." + lastPathComponent(path) + ".tmp-XXXXXX");
+    const int fd = createTemporary(temporary);
+    if (fd < 0) {
+        const int err = errno;
+        failWith(err);
+        errno = err;
+        return false;
+    }
+    // A replaced file keeps its mode; a new one has the umask's (given at its creation).
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
+    mFd = fd;
+    mTemporary = std::move(temporary);
+    return true;
+}
+
+bool AtomicFile::write(const std::string& bytes) {
+    if (mFd < 0) {
+        failWith(EBADF);
+        return false;
+    }
+    if (writeAll(mFd, bytes)) return true;
+    failWith(errno);
+    return false;
+}
+
+void AtomicFile::fail(int error) { failWith(error != 0 ? error : EIO); }
+
+bool AtomicFile::commit() {
+    if (mFd < 0) {
+        if (mError == 0) mError = EBADF;
+        errno = mError;
+        return false;
+    }
+    int err = ::fsync(mFd) == 0 ? 0 : errno;
+    if (::close(mFd) != 0 && err == 0) err = errno;
+    mFd = -1;
+    if (err == 0 && ::rename(mTemporary.c_str(), mPath.c_str()) != 0) err = errno;
+    if (err != 0) {
+        failWith(err);
+        errno = err;
+        return false;
+    }
+    mTemporary.clear();
+    // Makes the rename itself durable.
+    const std::string dir = deletingLastPathComponent(mPath);
+    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+void AtomicFile::abandon() {
+    if (mFd >= 0) {
+        ::close(mFd);
+        mFd = -1;
+    }
+    if (!mTemporary.empty()) {
+        ::unlink(mTemporary.c_str());
+        mTemporary.clear();
+    }
+}
+
+void AtomicFile::failWith(int error) {
+    if (mError == 0) mError = error;
+    abandon();
+}
+
+std::string AtomicFile::errorText() const { return mError == 0 ? std::string() : std::strerror(mError); }
+
+}  // namespace Files

@@ -560,17 +560,22 @@ void PlumbBobView::raiseButtons() {
 }
 
 // Both arms swing to t in 0.1 s, above the scene and under the buttons and the help bubbles. A
-// swing shows at most a step for each device pixel its arms' ends move: the filter creeping to
-// a held tilt moves them a pixel or two at a time, which more frames would not show.
+// swing from rest shows at most a step for each device pixel its arms' ends move: the filter
+// creeping to a held tilt moves them a pixel or two at a time, which more frames would not
+// show. One that takes over a swing under way (samples coming while the device moves) keeps
+// every frame, so the arms never wait for a step the next sample would cut short.
 void PlumbBobView::swingTo(const Transform3D& t) {
     constexpr double kSwing = 0.1, kDisplayRate = 60;
     auto reach = [](const View& arm) { return std::hypot(arm.bounds().width(), arm.bounds().height()); };
-    const double pixels = std::max(screensteps::placementShift(mBobContainer->layer().transform(), t, reach(*mBobContainer)),
-                                   screensteps::placementShift(mRedDotContainer->layer().transform(), t, reach(*mRedDotContainer)));
+    auto atRest = [](const View& arm) { return arm.presentationTransform() == arm.layerTransform(); };
+    const double pixels = std::max(screensteps::placementShift(mBobContainer->layerTransform(), t, reach(*mBobContainer)),
+                                   screensteps::placementShift(mRedDotContainer->layerTransform(), t, reach(*mRedDotContainer)));
+    const bool fromRest = atRest(*mBobContainer) && atRest(*mRedDotContainer);
     View::beginAnimations("swing");
     View::setAnimationBeginsFromCurrentState(true);
     View::setAnimationDuration(kSwing);
-    if (pixels < kSwing * kDisplayRate) View::setAnimationFramesPerSecond(std::max(1.0, std::ceil(pixels)) / kSwing);
+    if (fromRest && pixels < kSwing * kDisplayRate)
+        View::setAnimationFramesPerSecond(std::max(1.0, std::ceil(pixels)) / kSwing);
     mBobContainer->layer().removeAllAnimations();
     mRedDotContainer->layer().removeAllAnimations();
     mBobContainer->setLayerTransform(t);

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/graphics/QtBridge.h"
 #include "platform/ui/Window.h"
@@ -17,13 +20,37 @@ bool plainXrgb(QImage::Format f) {
     return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32_Premultiplied || f == QImage::Format_ARGB32;
 }
 
-// dst pixel (x, y) = the mean of src's 2x2 block at (2x, 2y); both 0xAARRGGBB words, src opaque.
+// dst pixel (x, y) = the mean of src's 2x2 block at (2x, 2y), each channel (a + b + c + d + 2) / 4
+// rounded down; both 0xAARRGGBB words, src opaque. Four window pixels at a time in 16-bit lanes
+// where SSE2 is there (every x86-64): halving is most of what presenting a large frame costs.
 void halve(const QImage& src, QImage& dst, const QRect& d) {
     for (int y = d.top(); y <= d.bottom(); ++y) {
         const quint32* a = reinterpret_cast<const quint32*>(src.constScanLine(2 * y)) + 2 * d.left();
         const quint32* b = reinterpret_cast<const quint32*>(src.constScanLine(2 * y + 1)) + 2 * d.left();
         quint32* out = reinterpret_cast<quint32*>(dst.scanLine(y)) + d.left();
-        for (int x = 0; x < d.width(); ++x, a += 2, b += 2) {
+        int x = 0;
+#ifdef __SSE2__
+        const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+        // Two source pixels of a row and the two below them, widened: the sums of their channels.
+        auto pairSums = [&](__m128i top, __m128i bottom, __m128i& first, __m128i& second) {
+            first = _mm_add_epi16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero));
+            second = _mm_add_epi16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero));
+        };
+        for (; x + 4 <= d.width(); x += 4, a += 8, b += 8) {
+            __m128i s0, s1, s2, s3;
+            pairSums(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), s0, s1);
+            pairSums(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4)), s2, s3);
+            // Each sum holds a left and a right column: add the two halves of each.
+            const __m128i o01 = _mm_add_epi16(_mm_unpacklo_epi64(s0, s1), _mm_unpackhi_epi64(s0, s1));
+            const __m128i o23 = _mm_add_epi16(_mm_unpacklo_epi64(s2, s3), _mm_unpackhi_epi64(s2, s3));
+            const __m128i q01 = _mm_srli_epi16(_mm_add_epi16(o01, two), 2);
+            const __m128i q23 = _mm_srli_epi16(_mm_add_epi16(o23, two), 2);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(q01, q23));
+        }
+#endif
+        for (; x < d.width(); ++x, a += 2, b += 2) {
             // Red and blue, then alpha and green, two channels a word at a time.
             quint32 rb = (a[0] & 0xff00ff) + (a[1] & 0xff00ff) + (b[0] & 0xff00ff) + (b[1] & 0xff00ff);
             quint32 ag = ((a[0] >> 8) & 0xff00ff) + ((a[1] >> 8) & 0xff00ff) + ((b[0] >> 8) & 0xff00ff) +

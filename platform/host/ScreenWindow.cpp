@@ -75,7 +75,6 @@ ScreenWindow::ScreenWindow(double zoom, Size points) : mZoom(zoom), mPoints(poin
     mPresenter = std::make_unique<FramePresenter>(this);
     mStats = qEnvironmentVariableIsSet("TALLYRIG_FRAME_STATS");
     mExitAfterFirstFrame = qEnvironmentVariableIsSet("TALLYRIG_EXIT_AFTER_FIRST_FRAME");
-    mStatsClock.start();
 }
 
 ScreenWindow::~ScreenWindow() = default;
@@ -149,9 +148,9 @@ void ScreenWindow::frame() {
         QTimer::singleShot(0, this, [fn = std::move(onFirstFrame)] { fn(); });
         onFirstFrame = nullptr;
     }
-    if (mStats && mStatsClock.elapsed() >= 1000) {
-        // The developer's frame log (TALLYRIG_FRAME_STATS): counts since the start.
-        mStatsClock.restart();
+    if (mStats) {
+        // The developer's frame log (TALLYRIG_FRAME_STATS): counts since the start, a line every
+        // frame, so the last line holds them all whenever frames stop (scripts/measure-cpu).
         unsigned long composed = mHooked ? mHooked->frameStats().composed : 0;
         std::cerr << "tallyrig: frames composed " << composed << " presented " << mPresenter->presented()
                   << " pixels " << mPresenter->presentedPixels() << std::endl;

@@ -5,7 +5,6 @@
 // pinch zoom what two fingers would pinch; keys type text or drive the simulator. It renders
 // only when the ui Window says a render is due, and presents only the pixels that render
 // changed (the whole screen on expose).
-#include <QElapsedTimer>
 #include <QPointF>
 #include <QWindow>
 #include <functional>
@@ -63,7 +62,6 @@ private:
     bool mStats = false;
     bool mExitAfterFirstFrame = false;
     bool mFirstFrameShown = false;
-    QElapsedTimer mStatsClock;
     bool mDown = false;
     int mNextTouchId = 1;  // the mouse's touch and every finger get ids of their own
     int mMouseTouchId = 0;

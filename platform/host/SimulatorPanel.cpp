@@ -170,6 +170,10 @@ SimulatorPanel::SimulatorPanel() {
     ff->addRow("Field (µT)", mrow);
     auto* hm = spin(0, 359.9, sim.magneticHeading, 5, 1);
     auto* ht = spin(0, 359.9, sim.trueHeading, 5, 1);
+    hm->setObjectName("magneticHeading");
+    hm->setAccessibleName("Magnetic heading");
+    ht->setObjectName("trueHeading");
+    ht->setAccessibleName("True heading");
     auto heading = [hm, ht](double) {
         Simulator::shared().magneticHeading = hm->value();
         Simulator::shared().trueHeading = ht->value();
@@ -180,7 +184,12 @@ SimulatorPanel::SimulatorPanel() {
     auto* hrow = new QHBoxLayout;
     hrow->addWidget(hm);
     hrow->addWidget(ht);
-    ff->addRow("Heading mag/true (°)", hrow);
+    // Alt+H reaches the magnetic heading wherever the panel's other boxes are (scripts/measure-cpu
+    // turns the compass from there).
+    auto* headingLabel = new QLabel("&Heading mag/true (°)");
+    headingLabel->setObjectName("headingLabel");
+    headingLabel->setBuddy(hm);
+    ff->addRow(headingLabel, hrow);
     mFedBy["Magnetometer"] = {mx, my, mz, hm, ht};
     auto* pr = spin(30, 120, sim.pressureKPa, 0.1, 3);
     QObject::connect(pr, &QDoubleSpinBox::valueChanged, this, [](double v) {

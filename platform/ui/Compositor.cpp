@@ -147,6 +147,8 @@ struct Ctx {
     bool cull = false;
     QRect rect;
     Window::FrameStats* stats = nullptr;  // counts the turned copies made (the window's frame)
+    // Views drawn before this one draw nothing of their own: it hides them in the rectangle.
+    const View* coverFrom = nullptr;
 };
 
 void drawView(Ctx& c, View* v, const QTransform& parentXf, double parentAlpha);
@@ -219,15 +221,146 @@ bool drawTurned(QPainter* p, const QTransform& xf, const QRectF& target, const Q
     return true;
 }
 
-// The view's own look and its subviews, in its bounds coordinates mapped by xf.
-void drawBody(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alpha) {
+bool opaqueDrawing(const QImage& img);
+
+// Where a drawing shows anything: rectangles of its pixels outside which every pixel is fully
+// transparent (the clear glass of a screen's frame, the empty paper of a chart's lines). Tiles of
+// kTile pixels with any alpha, runs of them along each row of tiles, rows with the same runs
+// joined. Made the second frame a drawing is composed unchanged, so one redrawn every frame is
+// composed whole rather than searched first; kept by the drawing's key (a redraw makes a new one).
+class InkMaps {
+public:
+    static constexpr int kTile = 16;
+    static InkMaps& shared() {
+        static InkMaps maps;
+        return maps;
+    }
+    void beginFrame() {
+        std::lock_guard lock(mMutex);
+        ++mFrame;
+    }
+    // The drawing's ink, or nullptr while it is new or has no alpha channel.
+    const std::vector<QRect>* get(const QImage& img) {
+        if (!img.hasAlphaChannel() || img.format() != QImage::Format_ARGB32_Premultiplied) return nullptr;
+        std::lock_guard lock(mMutex);
+        auto it = mMaps.find(img.cacheKey());
+        if (it == mMaps.end()) {
+            if (mMaps.size() >= kKept) {
+                // Those not composed in this frame or the last go (redrawn or out of sight).
+                std::erase_if(mMaps, [this](const auto& m) { return m.second.used + 1 < mFrame; });
+                if (mMaps.size() >= kKept) mMaps.clear();
+            }
+            Entry& e = mMaps[img.cacheKey()];
+            e.seen = e.used = mFrame;
+            return nullptr;
+        }
+        Entry& e = it->second;
+        e.used = mFrame;
+        if (!e.made) {
+            if (e.seen == mFrame) return nullptr;
+            e.rects = inkOf(img);
+            e.made = true;
+        }
+        return &e.rects;
+    }
+
+private:
+    static constexpr size_t kKept = 512;
+    struct Entry {
+        unsigned long seen = 0, used = 0;
+        bool made = false;
+        std::vector<QRect> rects;
+    };
+    static std::vector<QRect> inkOf(const QImage& img) {
+        const int w = img.width(), h = img.height(), cols = (w + kTile - 1) / kTile;
+        std::vector<QRect> out;
+        std::vector<quint32> any(size_t(cols), 0);
+        std::vector<std::pair<int, int>> runs, last;  // tile columns [from, to)
+        int lastTop = 0;
+        auto close = [&](int bottom) {
+            for (const auto& [from, to] : last)
+                out.emplace_back(QPoint(from * kTile, lastTop), QPoint(std::min(w, to * kTile) - 1, bottom - 1));
+        };
+        for (int top = 0; top < h; top += kTile) {
+            std::fill(any.begin(), any.end(), 0);
+            for (int y = top; y < std::min(h, top + kTile); ++y) {
+                const quint32* row = reinterpret_cast<const quint32*>(img.constScanLine(y));
+                for (int col = 0; col < cols; ++col) {
+                    quint32 a = 0;
+                    for (int x = col * kTile; x < std::min(w, (col + 1) * kTile); ++x) a |= row[x];
+                    any[size_t(col)] |= a & 0xff000000u;
+                }
+            }
+            runs.clear();
+            for (int col = 0; col < cols; ++col) {
+                if (!any[size_t(col)]) continue;
+                if (!runs.empty() && runs.back().second == col) runs.back().second = col + 1;
+                else runs.push_back({col, col + 1});
+            }
+            if (runs != last) {
+                close(top);
+                last = runs;
+                lastTop = top;
+            }
+        }
+        close(h);
+        return out;
+    }
+    std::mutex mMutex;
+    unsigned long mFrame = 0;
+    std::unordered_map<qint64, Entry> mMaps;
+};
+
+// A view's drawing. Landing pixel for pixel on the frame (unturned, unscaled, at whole pixels),
+// only its ink is composed: a clear pixel leaves the frame's pixel as it is, under any clip, so
+// the frame comes out the same without reading the clear ones.
+void drawContent(Ctx& c, const QTransform& xf, const QRectF& target, const QImage& img) {
+    constexpr double eps = 1e-6;
+    if (c.cull && xf.type() <= QTransform::TxScale && target.width() > 0 && target.height() > 0) {
+        const QRectF on = xf.mapRect(target);
+        const QPoint at(int(std::lround(on.x())), int(std::lround(on.y())));
+        if (std::fabs(on.x() - at.x()) < eps && std::fabs(on.y() - at.y()) < eps &&
+            std::fabs(on.width() - img.width()) < eps && std::fabs(on.height() - img.height()) < eps) {
+            if (const std::vector<QRect>* ink = InkMaps::shared().get(img)) {
+                const QRect wanted = c.rect.translated(-at);
+                const double kx = target.width() / img.width(), ky = target.height() / img.height();
+                const QRect all = wanted.intersected(img.rect());
+                long long clear = (long long)all.width() * all.height();
+                for (const QRect& r : *ink) {
+                    const QRect part = r.intersected(wanted);
+                    if (part.isEmpty()) continue;
+                    c.p->drawImage(QRectF(target.x() + part.x() * kx, target.y() + part.y() * ky, part.width() * kx,
+                                          part.height() * ky),
+                                   img, QRectF(part));
+                    clear -= (long long)part.width() * part.height();
+                }
+                if (c.stats) c.stats->clearPixels += (unsigned long long)std::max(0LL, clear);
+                return;
+            }
+        }
+    }
+    c.p->drawImage(target, img);
+}
+
+// Whether a view is drawn before the one that hides the rectangle being composed (and so draws
+// nothing of its own); reaching that one ends the skipping. Asked once per view, in drawing order.
+bool hiddenUnderCover(Ctx& c, const View* v) {
+    if (!c.coverFrom) return false;
+    if (c.coverFrom != v) return true;
+    c.coverFrom = nullptr;
+    return false;
+}
+
+// The view's own look and its subviews, in its bounds coordinates mapped by xf. `under`: it lies
+// under a view that hides the whole rectangle: only its subviews are looked at.
+void drawBody(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alpha, bool under = false) {
     QPainter* p = c.p;
     p->setWorldTransform(xf);
     p->setOpacity(alpha);
     const Layer& layer = v->layer();
     bool clips = v->clipsToBounds();
     double radius = layer.cornerRadius();
-    bool own = ownVisible(c, v);
+    bool own = !under && ownVisible(c, v);
     if (own) fillBackground(c, v, b);
     p->save();
     if (clips) {
@@ -242,7 +375,7 @@ void drawBody(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alpha
         p->setOpacity(alpha);
         p->setRenderHint(QPainter::SmoothPixmapTransform, layer.magnificationFilter() != Layer::Filter::Nearest);
         // Drawn for the model size; an animated size stretches it meanwhile.
-        if (!drawTurned(p, xf, qtbridge::toQt(b), d.content, c.stats)) p->drawImage(qtbridge::toQt(b), d.content);
+        if (!drawTurned(p, xf, qtbridge::toQt(b), d.content, c.stats)) drawContent(c, xf, qtbridge::toQt(b), d.content);
     }
     for (const auto& s : std::vector<ViewPtr>(v->subviews())) drawView(c, s.get(), xf, alpha);
     p->restore();
@@ -439,16 +572,18 @@ void drawView(Ctx& c, View* v, const QTransform& parentXf, double parentAlpha) {
     if (!place(c.now, v, parentXf, parentAlpha, pl)) return;
     const Rect& b = pl.b;
     View::Private& d = v->priv();
-    if (hasShadow(v) && !pl.showOld && ownVisible(c, v)) drawShadow(c, v, b, pl.xf, pl.alpha);
+    const bool under = hiddenUnderCover(c, v);
+    if (hasShadow(v) && !pl.showOld && !under && ownVisible(c, v)) drawShadow(c, v, b, pl.xf, pl.alpha);
 
     if (pl.showOld) {
+        if (under) return;
         c.p->setWorldTransform(pl.xf);
         c.p->setOpacity(pl.alpha);
         c.p->drawImage(qtbridge::toQt(d.transition.snapshotBounds), d.transition.snapshot);
         return;
     }
     if (v->layer().maskImage()) {
-        if (!ownVisible(c, v)) return;
+        if (under || !ownVisible(c, v)) return;
         const QImage& img = maskedSubtree(v, b, c.scale);
         if (img.isNull()) return;
         c.p->setWorldTransform(pl.xf);
@@ -456,7 +591,7 @@ void drawView(Ctx& c, View* v, const QTransform& parentXf, double parentAlpha) {
         c.p->drawImage(qtbridge::toQt(b), img);
         return;
     }
-    drawBody(c, v, b, pl.xf, pl.alpha);
+    drawBody(c, v, b, pl.xf, pl.alpha, under);
 }
 
 // ---------------------------------------------------------------- damage
@@ -530,6 +665,37 @@ bool canShow(const View* v, const Placement& pl, const QRectF& clip, const QRect
         return true;
     const QRectF on = m.intersected(clip).intersected(QRectF(screen));
     return on.width() > 1e-6 && on.height() > 1e-6;
+}
+
+// ---------------------------------------------------------------- what hides the rest
+
+// Frame pixels a view's own look covers with opaque pixels, whole pixels only: a square look
+// (background or drawing without transparent pixels, no round corners), fully opaque, unturned,
+// inside its clip. Empty when it covers none.
+QRect opaqueCover(const View* v, const SurveyNode& n) {
+    const Look& l = n.look;
+    if (!n.hasLook || l.showOld || l.mask || l.alpha < 1 || l.cornerRadius > 0 || l.xf.type() > QTransform::TxScale)
+        return QRect();
+    const Color& bg = l.background;
+    bool opaque = l.content && opaqueDrawing(*static_cast<const QImage*>(l.content));
+    if (!opaque && !bg.isClear() && bg.a >= 1)
+        opaque = !bg.pattern || opaqueDrawing(qtbridge::qImage(*bg.pattern));
+    if (!opaque) return QRect();
+    return pixelsInside(l.xf.mapRect(qtbridge::toQt(l.b))).intersected(pixelsInside(l.clip));
+}
+
+// The view drawn last whose own look is opaque over every pixel of `r`: nothing drawn before it
+// shows there (the window's backdrop and the screens' holders under an instrument's face).
+// Looked for as the frame draws the tree: shown views, not inside a flip's old look or a masked
+// view, nor in a clip with round corners. Drawing stays clipped to `r` as it was, so every pixel
+// drawn comes out as it did.
+void findCover(View* v, const QRect& r, bool roundClip, const View*& cover) {
+    const SurveyNode& n = v->priv().node;
+    if (!n.valid || !n.shown || !n.tree.intersects(r)) return;
+    if (!roundClip && opaqueCover(v, n).contains(r)) cover = v;
+    if (n.pl.showOld || v->layer().maskImage()) return;
+    roundClip = roundClip || (v->clipsToBounds() && v->layer().cornerRadius() > 0);
+    for (const ViewPtr& s : v->subviews()) findCover(s.get(), r, roundClip, cover);
 }
 
 // Qt's raster engine spreads large fills and transformed image draws over the global thread
@@ -1239,17 +1405,36 @@ ImagePtr Window::render() {
     }
     const bool small = std::all_of(comp.damage.begin(), comp.damage.end(),
                                    [](const QRect& r) { return r.height() < kPoolLines; });
+    InkMaps::shared().beginFrame();
     paintOnPoolThread([&] {
         QPainter p(&canvas);
         for (const QRect& r : comp.damage) {
             p.resetTransform();
             p.setOpacity(1);
             p.setClipRect(r);
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.fillRect(r, Qt::black);
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
             Ctx c{&p, scale, now, true, r, &mStats};
-            if (shown) drawBody(c, this, b, rootXf, alpha());
+            // Under an opaque view that covers the damage nothing is drawn, the black ground neither.
+            if (shown) findCover(this, r, false, c.coverFrom);
+            if (c.coverFrom) {
+                mStats.coveredPixels += (unsigned long long)r.width() * r.height();
+            } else {
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.fillRect(r, Qt::black);
+                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            }
+            if (shown) drawBody(c, this, b, rootXf, alpha(), hiddenUnderCover(c, this));
+            if (c.coverFrom) {
+                // Not drawn after all: the damage is drawn whole.
+                TR_LOG("Compositor: %s was to cover the damage but was not drawn", c.coverFrom->className().c_str());
+                p.resetTransform();
+                p.setOpacity(1);
+                p.setClipRect(r);
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.fillRect(r, Qt::black);
+                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                Ctx whole{&p, scale, now, true, r, &mStats};
+                drawBody(whole, this, b, rootXf, alpha());
+            }
             mStats.pixels += (unsigned long long)r.width() * r.height();
         }
     }, small);

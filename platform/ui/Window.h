@@ -116,6 +116,10 @@ public:
         // screen whose drawings all fit the cache rebuilds none).
         unsigned long turnedCopies = 0;
         unsigned long turnedRebuilds = 0;
+        // Frame pixels composed from an opaque view up, what lies under it left out; and pixels
+        // of drawings left out as fully transparent.
+        unsigned long long coveredPixels = 0;
+        unsigned long long clearPixels = 0;
     };
     const FrameStats& frameStats() const { return mStats; }
     // Pixels the compositor keeps, over all windows: the drawings of every live view with their

@@ -71,6 +71,28 @@ void bringToFront(View& view) {
     if (View* parent = view.superview()) parent->bringSubviewToFront(&view);
 }
 
+void bringToFront(const std::vector<View*>& views) {
+    // Already in place: each superview's last subviews are its views of the list, in order.
+    bool inPlace = true;
+    std::vector<const View*> parents;
+    for (View* v : views)
+        if (v && v->superview() && std::find(parents.begin(), parents.end(), v->superview()) == parents.end())
+            parents.push_back(v->superview());
+    for (const View* parent : parents) {
+        std::vector<const View*> wanted;
+        for (View* v : views)
+            if (v && v->superview() == parent) wanted.push_back(v);
+        const auto& subs = parent->subviews();
+        if (subs.size() < wanted.size() ||
+            !std::equal(wanted.begin(), wanted.end(), subs.end() - long(wanted.size()),
+                        [](const View* a, const ViewPtr& b) { return a == b.get(); }))
+            inPlace = false;
+    }
+    if (inPlace) return;
+    for (View* v : views)
+        if (v) bringToFront(*v);
+}
+
 void sendToBack(View& view) {
     if (View* parent = view.superview()) parent->sendSubviewToBack(&view);
 }

@@ -3,6 +3,7 @@
 // the pop-in and fade-in animations of the custom alert, and drawing a picture once into an
 // image view. Values in points; the other frame values are kept.
 #include <functional>
+#include <vector>
 
 #include "platform/ui/View.h"
 
@@ -34,6 +35,9 @@ double fitIntoRect(View& view, Size size, const Rect& room);
 // Stacking among the siblings; nothing without a superview.
 void bringToFront(View& view);
 void sendToBack(View& view);
+// The views to the front of their superviews in this order, back to front; nothing is restacked
+// when they already stand so, as a restack asks for a frame. Null views are skipped.
+void bringToFront(const std::vector<View*>& views);
 
 // Alert animations, under the layer keys "transform.scale" and "opacity", 0.2555 s each.
 struct AnimationDelegateBlocks {

@@ -556,25 +556,37 @@ void PlumbBobView::updateAcceleration(AccelerationSample s) {
 
 // The string hangs from the top, where the buttons are: they stay above it.
 void PlumbBobView::raiseButtons() {
-    for (Button* b : {mCalibrateButton.get(), mLockButton.get(), mInfoButton.get(), mMenuButton.get()})
-        if (b) bringToFront(*b);
+    bringToFront(std::vector<View*>{mCalibrateButton.get(), mLockButton.get(), mInfoButton.get(), mMenuButton.get()});
 }
 
-// Both arms swing to t in 0.1 s, above the scene and under the buttons and the help bubbles.
+// Both arms swing to t in 0.1 s, above the scene and under the buttons and the help bubbles. A
+// swing from rest shows at most a step for each device pixel its arms' ends move: the filter
+// creeping to a held tilt moves them a pixel or two at a time, which more frames would not
+// show. One that takes over a swing under way (samples coming while the device moves) keeps
+// every frame, so the arms never wait for a step the next sample would cut short.
 void PlumbBobView::swingTo(const Transform3D& t) {
+    constexpr double kSwing = 0.1, kDisplayRate = 60;
+    auto reach = [](const View& arm) { return std::hypot(arm.bounds().width(), arm.bounds().height()); };
+    auto atRest = [](const View& arm) { return arm.presentationTransform() == arm.layerTransform(); };
+    const double pixels = std::max(screensteps::placementShift(mBobContainer->layerTransform(), t, reach(*mBobContainer)),
+                                   screensteps::placementShift(mRedDotContainer->layerTransform(), t, reach(*mRedDotContainer)));
+    const bool fromRest = atRest(*mBobContainer) && atRest(*mRedDotContainer);
     View::beginAnimations("swing");
     View::setAnimationBeginsFromCurrentState(true);
-    View::setAnimationDuration(0.1);
+    View::setAnimationDuration(kSwing);
+    if (fromRest && pixels < kSwing * kDisplayRate)
+        View::setAnimationFramesPerSecond(std::max(1.0, std::ceil(pixels)) / kSwing);
     mBobContainer->layer().removeAllAnimations();
     mRedDotContainer->layer().removeAllAnimations();
     mBobContainer->setLayerTransform(t);
     mRedDotContainer->setLayerTransform(t);
-    bringToFront(*mBobContainer);
-    bringToFront(*mRedDotContainer);
-    // The buttons and the help bubbles stay over the swinging bob and its string.
-    raiseButtons();
+    // The buttons and the help bubbles stay over the swinging bob and its string; restacked only
+    // when something came over them.
+    std::vector<View*> front{mBobContainer.get(), mRedDotContainer.get(), mCalibrateButton.get(), mLockButton.get(),
+                             mInfoButton.get(), mMenuButton.get()};
     for (int tag = kHelpTooltipFirstTag; tag <= kHelpTooltipLastTag; ++tag)
-        if (View* tip = helpContainer()->viewWithTag(tag); tip && tip != helpContainer()) bringToFront(*tip);
+        if (View* tip = helpContainer()->viewWithTag(tag); tip && tip != helpContainer()) front.push_back(tip);
+    bringToFront(front);
     View::commitAnimations();
 }
 

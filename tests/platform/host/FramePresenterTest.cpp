@@ -6,10 +6,16 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QWindow>
+#include <cstdint>
+#include <string>
+#include <random>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/QtBridge.h"
 #include "platform/host/FramePresenter.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -72,6 +78,48 @@ TEST_F(FramePresenterTest, PresentsTheDamageOnlyHalvedByABoxFilter) {
     // Nothing changed: nothing is presented.
     EXPECT_FALSE(p.renderAndPresent(window.get()));
     EXPECT_EQ(p.presented(), 2u);
+}
+
+// Every window pixel is the mean of its 2x2 frame pixels, each channel (a + b + c + d + 2) / 4
+// rounded down, exactly: noise shown whole, then damage of many widths at odd places (the filter
+// takes four window pixels at a time and the rest one by one).
+TEST_F(FramePresenterTest, HalvesEveryChannelExactly) {
+    std::mt19937 random(47);
+    std::vector<uint8_t> rgba(200 * 160 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = (i % 4 == 3) ? 255 : uint8_t(random());
+    auto noise = make<ImageView>(Rect(0, 0, 100, 80));
+    noise->setImage(Image::fromRGBA(200, 160, rgba.data(), 2));
+    window->addSubview(noise);
+    auto moving = make<View>(Rect(3, 5, 7, 9));
+    moving->setBackgroundColor(Color::rgb255(10, 200, 30, 0.5));
+    window->addSubview(moving);
+    FramePresenter p(&target);
+    auto expectHalved = [&](const std::string& when) {
+        const QImage& frame = qtbridge::qImage(*window->render());
+        const auto* shownImage = dynamic_cast<QImage*>(p.backingStore()->paintDevice());
+        ASSERT_TRUE(shownImage);
+        int wrong = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const QRgb q[4] = {frame.pixel(2 * x, 2 * y), frame.pixel(2 * x + 1, 2 * y), frame.pixel(2 * x, 2 * y + 1),
+                                   frame.pixel(2 * x + 1, 2 * y + 1)};
+                auto mean = [&](int (*channel)(QRgb)) {
+                    return (channel(q[0]) + channel(q[1]) + channel(q[2]) + channel(q[3]) + 2) / 4;
+                };
+                const QRgb want = qRgb(mean(qRed), mean(qGreen), mean(qBlue));
+                if ((shownImage->pixel(x, y) & 0xffffff) != (want & 0xffffff) && ++wrong <= 3)
+                    ADD_FAILURE() << when << ": pixel " << x << "," << y << " shows " << std::hex
+                                  << shownImage->pixel(x, y) << ", not " << want;
+            }
+        EXPECT_EQ(wrong, 0) << when;
+    };
+    p.presentAll(window.get());
+    expectHalved("whole");
+    for (int step = 1; step <= 9; ++step) {
+        moving->setFrame(Rect(3 + 9 * step, 5 + 7 * step, 0.5 + step, 9.5));
+        EXPECT_TRUE(p.renderAndPresent(window.get()));
+        expectHalved("step " + std::to_string(step));
+    }
 }
 
 }  // namespace

@@ -5,12 +5,16 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QAbstractButton>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 #include <sys/stat.h>
 
 #include "platform/devices/LocationSource.h"
@@ -129,6 +133,30 @@ TEST_F(Panel, ThePositionFieldsShowNoFixUntilOneIsSet) {
     EXPECT_EQ(lat->text().toStdString(), "-33.50000");
     EXPECT_EQ(lon->text().toStdString(), "151.25000");
     EXPECT_EQ(alt->text().toStdString(), "12.0");
+}
+
+// Alt+H reaches the magnetic heading, whatever boxes come before it (scripts/measure-cpu turns
+// the compass from there): the one label with that key, and the field it leads to sets the
+// heading the compass gets, 5 degrees a step.
+TEST_F(Panel, AltHReachesTheMagneticHeading) {
+    panel = std::make_unique<SimulatorPanel>();
+    auto* heading = child<QDoubleSpinBox>("magneticHeading");
+    ASSERT_NE(heading, nullptr);
+    const QKeySequence altH(Qt::ALT | Qt::Key_H);
+    std::vector<QWidget*> leadTo;
+    for (QLabel* label : panel->findChildren<QLabel*>())
+        if (QKeySequence::mnemonic(label->text()) == altH) leadTo.push_back(label->buddy());
+    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+        if (QKeySequence::mnemonic(button->text()) == altH) leadTo.push_back(button);
+    ASSERT_EQ(leadTo.size(), 1u);
+    EXPECT_EQ(leadTo[0], heading);
+    EXPECT_EQ(heading->accessibleName().toStdString(), "Magnetic heading");
+
+    const double before = Simulator::shared().magneticHeading;
+    heading->stepBy(1);
+    EXPECT_DOUBLE_EQ(Simulator::shared().magneticHeading, before + 5);
+    heading->stepBy(-2);
+    EXPECT_DOUBLE_EQ(Simulator::shared().magneticHeading, before - 5 < 0 ? 0 : before - 5);
 }
 
 }  // namespace

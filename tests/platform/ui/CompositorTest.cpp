@@ -820,3 +820,123 @@ TEST_F(TurnedCopiesTest, ScrolledContentIsMovedAndShowsAsComposedAfresh) {
         window->render();
     }
 }
+
+// ---- What an opaque view hides and what a drawing leaves clear are not composed ----
+
+namespace {
+
+// A frame round a clear middle, as a readout screen's glass has it, with a few screws in it.
+class Ring : public View {
+public:
+    void drawRect(Canvas& c, const Rect&) override {
+        const Size s = bounds().size;
+        c.fillRect(Rect(0, 0, s.width, 3), Color(0.3, 0.3, 0.35, 1));
+        c.fillRect(Rect(0, s.height - 3, s.width, 3), Color(0.2, 0.2, 0.25, 1));
+        c.fillRect(Rect(0, 0, 3, s.height), Color(0.25, 0.3, 0.3, 0.8));
+        c.fillRect(Rect(s.width - 3, 0, 3, s.height), Color(0.25, 0.3, 0.3, 0.8));
+        for (const Point& p : {Point(6.25, 9.5), Point(13, 6), Point(s.width - 7.5, 12.5), Point(s.width / 2 + 0.5, s.height - 7)})
+            c.fillRect(Rect(p.x, p.y, 1, 1), Color(0.9, 0.8, 0.2, 0.9));
+        // A pixel at the corner of a 16-pixel tile, clear tiles beside it.
+        c.fillRect(Rect(15.5, 15.5, 0.5, 0.5), Color(0.9, 0.1, 0.1, 1));
+    }
+};
+
+// Lines on clear paper, redrawn every frame (a recorder's trace).
+class Chart : public View {
+public:
+    double shift = 0;
+    void drawRect(Canvas& c, const Rect&) override {
+        c.setAntialias(true);
+        c.setStrokeColor(Color(0.3, 0.5, 0.9, 1));
+        c.setLineWidth(1.5);
+        for (int i = 0; i < 6; ++i)
+            c.strokeLine(Point(4 + 7 * i + shift, 2), Point(10 + 5 * i, bounds().height() - 2 - shift));
+    }
+};
+
+// Exactly the same pixels, or where the first difference lies and how many there are.
+std::string exactDifferences(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return "sizes differ";
+    int n = 0;
+    std::string first;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if ((a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff) && n++ == 0)
+                first = std::to_string(x) + "," + std::to_string(y) + ": " + QString::number(a.pixel(x, y), 16).toStdString() +
+                        " vs " + QString::number(b.pixel(x, y), 16).toStdString();
+    return n ? first + " (" + std::to_string(n) + " pixels)" : "";
+}
+
+}  // namespace
+
+// A recorder's screen: an opaque face under a clipping hole; in the hole opaque paper moving by
+// fractions of a point, a chart redrawn every frame, translucent light and a frame with a clear
+// middle; beside it a box with round corners holding an opaque drawing and a frame, and frames
+// drawn at half their size and at a quarter point. Each frame is the tree drawn afresh to the
+// bit, though what the face and the paper hide and the frames' clear middles are left out.
+TEST_F(CompositorTest, WhatOpaqueViewsHideAndClearPixelsAreLeftOutOfTheSameFrame) {
+    auto beneath = make<Drawn>(Rect(4, 14, 40, 30));
+    window->addSubview(beneath);
+    auto face = make<Opaque>(Rect(0, 8, 100, 72));
+    window->addSubview(face);
+    auto hole = make<View>(Rect(8, 12, 60, 60));
+    hole->setClipsToBounds(true);
+    window->addSubview(hole);
+    std::vector<uint8_t> tile(8 * 8 * 4);
+    for (size_t i = 0; i < tile.size(); ++i) tile[i] = i % 4 == 3 ? 255 : uint8_t(180 + (i * 37) % 70);
+    auto paper = make<View>(Rect(3, -16, 54, 100));
+    paper->setBackgroundColor(Color::patternImage(Image::fromRGBA(8, 8, tile.data(), 2)));
+    hole->addSubview(paper);
+    auto chart = make<Chart>(Rect(0, 10, 60, 46));
+    hole->addSubview(chart);
+    auto light = make<View>(Rect(3, 3, 54, 27));
+    light->setBackgroundColor(Color(0.5, 0.5, 0.5, 0.1));
+    hole->addSubview(light);
+    hole->addSubview(make<Ring>(hole->bounds()));
+    // Under the round box's corner, and under a veil: small changes an opaque or a translucent
+    // view lies over.
+    auto corner = make<View>(Rect(73.2, 12.3, 1.3, 1.3));
+    corner->setBackgroundColor(Color::red());
+    window->addSubview(corner);
+    auto blinker = make<View>(Rect(10, 74, 3, 3));
+    blinker->setBackgroundColor(Color::red());
+    window->addSubview(blinker);
+    auto veil = make<View>(Rect(0, 70, 40, 10));
+    veil->setBackgroundColor(Color(0, 0, 0.2, 0.6));
+    window->addSubview(veil);
+    auto round = make<View>(Rect(72, 10, 24, 30));
+    round->setClipsToBounds(true);
+    round->layer().setCornerRadius(6);
+    round->addSubview(make<Opaque>(Rect(-2, -2, 28, 34)));
+    round->addSubview(make<Ring>(Rect(0, 0, 24, 30)));
+    window->addSubview(round);
+    auto half = make<Ring>(Rect(72, 46, 48, 40));
+    half->setTransform(AffineTransform::scale(0.5, 0.5));
+    window->addSubview(half);
+    auto quarter = make<Ring>(Rect(66.25, 44, 30, 34));
+    window->addSubview(quarter);
+
+    window->render();
+    const auto before = window->frameStats();
+    for (int step = 0; step < 44; ++step) {
+        SCOPED_TRACE(step);
+        if (step < 24) {
+            // The recorder runs.
+            paper->setCenter(Point(paper->center().x, paper->center().y + 0.3 + (step % 3) * 0.5));
+            chart->shift = step % 7;
+            chart->setNeedsDisplay();
+            if (step == 12) light->setAlpha(0.5);
+        } else if (step < 30) {
+            round->setCenter(Point(84, 25 + step % 4));  // alone: its own damage
+        } else if (step < 36) {
+            quarter->setCenter(Point(81.25 - (step % 3) * 0.75, 61));
+        } else {
+            (step % 2 ? corner : blinker)->setBackgroundColor(step % 4 < 2 ? Color::blue() : Color::green());
+        }
+        ASSERT_EQ(exactDifferences(pixelsOf(window->render()), wholeRedraw(window.get())), "");
+    }
+    const auto& after = window->frameStats();
+    // The hole's part under the paper starts at the paper; the frames' middles stay clear.
+    EXPECT_GT(after.coveredPixels - before.coveredPixels, 24u * 80 * 80);
+    EXPECT_GT(after.clearPixels - before.clearPixels, 24u * 80 * 80);
+}

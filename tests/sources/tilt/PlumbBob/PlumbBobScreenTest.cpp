@@ -26,7 +26,10 @@
 #include "platform/host/Host.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "support/FramePump.h"
+#include "support/TestNames.h"
 #include "support/TestSupport.h"
+#include "tilt/LevelFace/ScreenSteps.h"
 #include "tilt/PlumbBob/PlumbBobCalibration.h"
 #include "tilt/PlumbBob/PlumbBobSettingsView.h"
 #include "tilt/PlumbBob/PlumbBobView.h"
@@ -217,6 +220,46 @@ TEST_F(PlumbBob, ArmsDoNotDriftUnderASteadyTilt) {
         EXPECT_NEAR(v->bobContainer()->layerTransform().scaleX(), scale, 1e-9);
     }
 }
+
+// A swing shows at most a step for each device pixel the arms' ends move, in its 0.1 s: the
+// small steps of a filter creeping to a held tilt ask for a frame or two, not one every
+// refresh; a large swing still moves at every refresh. It ends where the tilt puts the arms.
+struct SwingCase {
+    const char* name;
+    double degrees;  // the new roll, from upright
+};
+
+class PlumbBobSwing : public PlumbBob, public ::testing::WithParamInterface<SwingCase> {};
+
+TEST_P(PlumbBobSwing, AStepForEachDevicePixelAtMostAFrame) {
+    PlumbBobView* v = open();
+    ASSERT_NE(v, nullptr);
+    tilt(0, -1, 0);
+    wait(1);
+    View* arms = v->bobContainer();
+    const Transform3D before = arms->layerTransform();
+    Window* w = app()->getMainWindow();
+    FramePump pump(w);
+    wait(0.2);
+    const auto framesBefore = w->frameStats().composed;
+    const double a = GetParam().degrees * kDeg;
+    Simulator::shared().setGravity(std::sin(a), -std::cos(a), 0);
+    wait(0.5);
+    const Transform3D after = arms->layerTransform();
+    const double pixels = screensteps::placementShift(before, after, std::hypot(arms->bounds().width(), arms->bounds().height()));
+    ASSERT_GE(pixels, 0.5) << "the tilt must move the arms";
+    const double steps = std::min(6.0, std::ceil(pixels));
+    const auto frames = w->frameStats().composed - framesBefore;
+    // The swing's steps, and the sample's own frame for the wall dot and the readout.
+    EXPECT_GE(double(frames), steps) << pixels << " px";
+    EXPECT_LE(double(frames), steps + 1) << pixels << " px";
+    EXPECT_EQ(arms->presentationTransform(), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlumbBobSwing,
+                         ::testing::Values(SwingCase{"APixelOver", 0.3}, SwingCase{"AFewPixelsOver", 1.2},
+                                           SwingCase{"TenDegreesOver", 10}),
+                         testsupport::nameFrom(&SwingCase::name));
 
 // ---- Calibration ----
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "OpenInstrument.h"
 #include "app/TallyrigAppDelegate.h"
 #include "app/ToolRegistry.h"
 #include "field/Altimeter/AltimeterView.h"
@@ -23,39 +24,8 @@
 
 namespace {
 
-struct Program {
-    std::string home;
-    std::unique_ptr<HostSession> session;
-    Window* window = nullptr;
-    TallyrigAppDelegate* app = nullptr;
-
-    explicit Program(int tool) {
-        home = (std::filesystem::temp_directory_path() / ("tallyrig-field-bench-" + std::to_string(tool))).string();
-        std::filesystem::remove_all(home);
-        std::filesystem::create_directories(home + "/Documents");
-        Files::writeAtomically(home + "/Documents/settings_1.3.0.dat",
-                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-                               "<key>kGeneralLastUsedTool</key><integer>" + std::to_string(tool) +
-                                   "</integer></dict></plist>");
-        HostConfig config;
-        config.headless = true;
-        config.home = home;
-        config.bundle = TALLYRIG_BUNDLE_DIR;
-        config.device = "iphone6";
-        session = launch(config, makeTallyrigAppDelegate);
-        if (!session) std::abort();
-        session->run("wait 2");
-        session->run("tap-view img=menu_ok_button.png");
-        session->run("wait 3");
-        app = dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get());
-        window = app ? app->getMainWindow() : nullptr;
-        if (!window) std::abort();
-        window->render();
-    }
-    ~Program() {
-        session.reset();
-        std::filesystem::remove_all(home);
-    }
+struct Program : OpenInstrument {
+    explicit Program(int tool) : OpenInstrument("field", tool) { window->render(); }
 };
 
 void BM_CompassHeadingUpdate(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "OpenInstrument.h"
 #include "app/TallyrigAppDelegate.h"
 #include "app/ToolRegistry.h"
 #include "platform/foundation/Paths.h"
@@ -19,40 +20,15 @@
 
 namespace {
 
-struct Program {
-    std::string home;
-    std::unique_ptr<HostSession> session;
+struct Program : OpenInstrument {
     StopWatchView* view = nullptr;
-    Window* window = nullptr;
 
-    Program() {
-        home = (std::filesystem::temp_directory_path() / "tallyrig-stopwatch-bench").string();
-        std::filesystem::remove_all(home);
-        std::filesystem::create_directories(home + "/Documents");
-        Files::writeAtomically(home + "/Documents/settings_1.3.0.dat",
-                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-                               "<key>kGeneralLastUsedTool</key><integer>6</integer></dict></plist>");
-        HostConfig config;
-        config.headless = true;
-        config.home = home;
-        config.bundle = TALLYRIG_BUNDLE_DIR;
-        config.device = "iphone6";
-        session = launch(config, makeTallyrigAppDelegate);
-        if (!session) std::abort();
-        session->run("wait 2");
-        session->run("tap-view img=menu_ok_button.png");
-        session->run("wait 3");
-        auto* app = dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get());
-        view = app ? dynamic_cast<StopWatchView*>(app->toolView(kToolStopWatch)) : nullptr;
-        window = app ? app->getMainWindow() : nullptr;
-        if (!view || !window) std::abort();
+    Program() : OpenInstrument("stopwatch", kToolStopWatch) {
+        view = dynamic_cast<StopWatchView*>(app->toolView(kToolStopWatch));
+        if (!view) std::abort();
         session->run("tap-view img=stopwatch_button_start.png");
         if (!view->engine()->isRunning()) std::abort();
         window->render();
-    }
-    ~Program() {
-        session.reset();
-        std::filesystem::remove_all(home);
     }
 };
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "Common/Globals.h"
+#include "OpenInstrument.h"
 #include "app/TallyrigAppDelegate.h"
 #include "app/ToolRegistry.h"
 #include "field/Teslameter/TeslameterData.h"
@@ -22,42 +23,17 @@
 
 namespace {
 
-struct Program {
-    std::string home;
-    std::unique_ptr<HostSession> session;
+struct Program : OpenInstrument {
     TeslameterView* view = nullptr;
-    Window* window = nullptr;
 
-    Program() {
-        home = (std::filesystem::temp_directory_path() / "tallyrig-teslameter-bench").string();
-        std::filesystem::remove_all(home);
-        std::filesystem::create_directories(home + "/Documents");
-        Files::writeAtomically(home + "/Documents/settings_1.3.0.dat",
-                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-                               "<key>kGeneralLastUsedTool</key><integer>10</integer></dict></plist>");
-        HostConfig config;
-        config.headless = true;
-        config.home = home;
-        config.bundle = TALLYRIG_BUNDLE_DIR;
-        config.device = "iphone6";
-        session = launch(config, makeTallyrigAppDelegate);
-        if (!session) std::abort();
-        session->run("wait 2");
-        session->run("tap-view img=menu_ok_button.png");
-        session->run("wait 3");
-        auto* app = dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get());
-        view = app ? dynamic_cast<TeslameterView*>(app->toolView(kToolTeslameter)) : nullptr;
-        window = app ? app->getMainWindow() : nullptr;
-        if (!view || !window) std::abort();
+    Program() : OpenInstrument("teslameter", kToolTeslameter) {
+        view = dynamic_cast<TeslameterView*>(app->toolView(kToolTeslameter));
+        if (!view) std::abort();
         // A full history, then the sampling timer stops: the benchmark takes the samples.
         session->run("magnet 30 20 40");
         RunLoop::main().runFor(0.2 * 310);
         view->pause();
         window->render();
-    }
-    ~Program() {
-        session.reset();
-        std::filesystem::remove_all(home);
     }
 };
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "OpenInstrument.h"
 #include "app/TallyrigAppDelegate.h"
 #include "app/ToolRegistry.h"
 #include "platform/foundation/Paths.h"
@@ -39,36 +40,13 @@ namespace {
 
 constexpr double kRefresh = 1.0 / 60;
 
-struct Program {
-    std::string home;
-    std::unique_ptr<HostSession> session;
-    Window* window = nullptr;
+struct Program : OpenInstrument {
     QWindow target;
     std::unique_ptr<FramePresenter> presenter;
     bool pending = false;
     double lastFrameAt = -1;
 
-    Program(int tool, const char* start) {
-        home = (std::filesystem::temp_directory_path() / ("tallyrig-window-second-bench-" + std::to_string(tool))).string();
-        std::filesystem::remove_all(home);
-        std::filesystem::create_directories(home + "/Documents");
-        Files::writeAtomically(home + "/Documents/settings_1.3.0.dat",
-                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-                               "<key>kGeneralLastUsedTool</key><integer>" + std::to_string(tool) +
-                                   "</integer></dict></plist>");
-        HostConfig config;
-        config.headless = true;
-        config.home = home;
-        config.bundle = TALLYRIG_BUNDLE_DIR;
-        config.device = "iphone6";
-        session = launch(config, makeTallyrigAppDelegate);
-        if (!session) std::abort();
-        session->run("wait 2");
-        session->run("tap-view img=menu_ok_button.png");
-        session->run("wait 1");  // the menu opens the instrument
-        auto* app = dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get());
-        window = app ? app->getMainWindow() : nullptr;
-        if (!window || !app->toolView(tool)) std::abort();
+    Program(int tool, const char* start) : OpenInstrument("window-second", tool, 1) {
         if (start && !session->run(std::string("tap-view img=") + start)) std::abort();
 
         target.setSurfaceType(QSurface::RasterSurface);
@@ -98,8 +76,6 @@ struct Program {
     ~Program() {
         if (window) window->setNeedsRenderHandler(nullptr);
         presenter.reset();
-        session.reset();
-        std::filesystem::remove_all(home);
     }
 };
 

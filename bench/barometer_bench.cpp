@@ -8,6 +8,7 @@
 
 #include "Common/Globals.h"
 #include "Common/SettingsKeys.h"
+#include "OpenInstrument.h"
 #include "app/TallyrigAppDelegate.h"
 #include "app/ToolRegistry.h"
 #include "field/Barometer/BarometerView.h"
@@ -21,36 +22,15 @@
 
 namespace {
 
-struct Program {
-    std::string home;
-    std::unique_ptr<HostSession> session;
+struct Program : OpenInstrument {
     BarometerView* view = nullptr;
-    Window* window = nullptr;
 
-    Program() {
-        home = (std::filesystem::temp_directory_path() / "tallyrig-barometer-bench").string();
-        std::filesystem::remove_all(home);
-        HostConfig config;
-        config.headless = true;
-        config.home = home;
-        config.bundle = TALLYRIG_BUNDLE_DIR;
-        config.device = "iphone6";
-        session = launch(config, makeTallyrigAppDelegate);
-        if (!session) std::abort();
-        session->run("wait 2");
-        session->run("tap-view img=menu_ok_button.png");
-        session->run("wait 3");
-        auto* app = dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get());
-        view = app ? dynamic_cast<BarometerView*>(app->toolView(kToolBarometer)) : nullptr;
-        window = app ? app->getMainWindow() : nullptr;
-        if (!view || !window) std::abort();
+    Program() : OpenInstrument("barometer", kToolBarometer) {
+        view = dynamic_cast<BarometerView*>(app->toolView(kToolBarometer));
+        if (!view) std::abort();
         // The benchmark gives the readings itself.
         if (view->altimeter()) view->altimeter()->stopRelativeAltitudeUpdates();
         window->render();
-    }
-    ~Program() {
-        session.reset();
-        std::filesystem::remove_all(home);
     }
 };
 

@@ -106,12 +106,3 @@ BENCHMARK(BM_RulerScrollingFrame)->Unit(benchmark::kMillisecond)->MeasureProcess
 BENCHMARK(BM_RulerScrollingFrameComposed)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

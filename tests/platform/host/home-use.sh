@@ -32,6 +32,16 @@ settings() {  # settings() HOME TOOL [EXTRA-KEYS]
     "$2" "${3:-}" >"$1/Documents/settings_1.3.0.dat"
 }
 
+wait_for_lock() {  # until the first program ($pid) names itself in $home's lock
+  local tries=0
+  until [ "$(cat "$home/.tallyrig.lock" 2>/dev/null)" = "$pid" ]; do
+    kill -0 "$pid" 2>/dev/null || fail "the first program ended early: $(cat "$tmp/first.err")"
+    tries=$((tries + 1))
+    [ "$tries" -le 600 ] || fail "the first program took no lock in a minute"
+    sleep 0.1
+  done
+}
+
 # ---- One program per home ----
 home="$tmp/home"
 settings "$home" 8
@@ -39,13 +49,7 @@ mkfifo "$tmp/commands"
 "$prog" --headless --home "$home" --script - <"$tmp/commands" >"$tmp/first.out" 2>"$tmp/first.err" &
 pid=$!
 exec 3>"$tmp/commands"  # the first program waits for commands while this stays open
-tries=0
-until [ "$(cat "$home/.tallyrig.lock" 2>/dev/null)" = "$pid" ]; do
-  kill -0 "$pid" 2>/dev/null || fail "the first program ended early: $(cat "$tmp/first.err")"
-  tries=$((tries + 1))
-  [ "$tries" -le 600 ] || fail "the first program took no lock in a minute"
-  sleep 0.1
-done
+wait_for_lock
 printf 'wait 1\n' >"$tmp/wait.script"
 "$prog" --headless --home "$home" --script "$tmp/wait.script" >"$tmp/out" 2>"$tmp/err"
 status=$?
@@ -79,13 +83,7 @@ mkfifo "$tmp/commands2"
 "$prog" --headless --home "$home" --script - <"$tmp/commands2" >"$tmp/first.out" 2>"$tmp/first.err" &
 pid=$!
 exec 3>"$tmp/commands2"
-tries=0
-until [ "$(cat "$home/.tallyrig.lock" 2>/dev/null)" = "$pid" ]; do
-  kill -0 "$pid" 2>/dev/null || fail "the first program ended early: $(cat "$tmp/first.err")"
-  tries=$((tries + 1))
-  [ "$tries" -le 600 ] || fail "the first program took no lock in a minute"
-  sleep 0.1
-done
+wait_for_lock
 printf 'mine\n' >"$tmp/lock-victim"
 for tampering in removed fifo folder link; do
   rm -rf "$home/.tallyrig.lock"

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
@@ -99,6 +100,11 @@ public:
 
     // Help tooltips: one per help tip (at most ten), tagged 9981, 9982, ...
     struct HelpTip {
+        HelpTip() = default;
+        HelpTip(std::string message, int anchorType, float anchorPos, Point position, bool applies = true,
+                Rect control = {})
+            : message(std::move(message)), anchorType(anchorType), anchorPos(anchorPos), position(position),
+              applies(applies), control(control) {}
         std::string message;
         int anchorType = 0;     // side of the bubble with the arrow
         float anchorPos = 0.5f; // where along that side

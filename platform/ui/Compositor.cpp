@@ -311,35 +311,52 @@ private:
     std::unordered_map<qint64, Entry> mMaps;
 };
 
-// A view's drawing. Landing pixel for pixel on the frame (unturned, unscaled, at whole pixels),
-// only its ink is composed: a clear pixel leaves the frame's pixel as it is, under any clip, so
-// the frame comes out the same without reading the clear ones.
+// A view's drawing. Landing pixel for pixel on the frame (unscaled, at whole pixels, upright or
+// mirrored either way: half a turn is a scale of -1), only its ink is composed: a clear pixel
+// leaves the frame's pixel as it is, under any clip, so the frame comes out the same without
+// reading the clear ones.
 void drawContent(Ctx& c, const QTransform& xf, const QRectF& target, const QImage& img) {
     constexpr double eps = 1e-6;
-    if (c.cull && xf.type() <= QTransform::TxScale && target.width() > 0 && target.height() > 0) {
-        const QRectF on = xf.mapRect(target);
-        const QPoint at(int(std::lround(on.x())), int(std::lround(on.y())));
-        if (std::fabs(on.x() - at.x()) < eps && std::fabs(on.y() - at.y()) < eps &&
-            std::fabs(on.width() - img.width()) < eps && std::fabs(on.height() - img.height()) < eps) {
-            if (const std::vector<QRect>* ink = InkMaps::shared().get(img)) {
-                const QRect wanted = c.rect.translated(-at);
-                const double kx = target.width() / img.width(), ky = target.height() / img.height();
-                const QRect all = wanted.intersected(img.rect());
-                long long clear = (long long)all.width() * all.height();
-                for (const QRect& r : *ink) {
-                    const QRect part = r.intersected(wanted);
-                    if (part.isEmpty()) continue;
-                    c.p->drawImage(QRectF(target.x() + part.x() * kx, target.y() + part.y() * ky, part.width() * kx,
-                                          part.height() * ky),
-                                   img, QRectF(part));
-                    clear -= (long long)part.width() * part.height();
-                }
-                if (c.stats) c.stats->clearPixels += (unsigned long long)std::max(0LL, clear);
-                return;
-            }
-        }
+    if (xf.type() > QTransform::TxScale || target.width() <= 0 || target.height() <= 0) {
+        c.p->drawImage(target, img);
+        return;
     }
-    c.p->drawImage(target, img);
+    const int w = img.width(), h = img.height();
+    const double kx = target.width() / w, ky = target.height() / h;
+    // The frame pixels an image pixel spans (negative where mirrored), and where the image's
+    // corner (0, 0) lands.
+    const double sx = xf.m11() * kx, sy = xf.m22() * ky;
+    const double ox = xf.m11() * target.x() + xf.dx(), oy = xf.m22() * target.y() + xf.dy();
+    const QPoint at(int(std::lround(ox)), int(std::lround(oy)));
+    if (std::fabs(ox - at.x()) >= eps || std::fabs(oy - at.y()) >= eps || std::fabs(std::fabs(sx) - 1) * w >= eps ||
+        std::fabs(std::fabs(sy) - 1) * h >= eps) {
+        c.p->drawImage(target, img);
+        return;
+    }
+    // Mirrored, Qt samples a smoothed image from where each clipped span starts, a level or two
+    // apart from piece to piece; each frame pixel being one image pixel, it is taken as it is.
+    const bool unsmoothed = (sx < 0 || sy < 0) && c.p->testRenderHint(QPainter::SmoothPixmapTransform);
+    if (unsmoothed) c.p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const std::vector<QRect>* ink = c.cull ? InkMaps::shared().get(img) : nullptr;
+    if (!ink) {
+        c.p->drawImage(target, img);
+    } else {
+        // The rectangle being composed, in the image's pixels.
+        const QRect& r = c.rect;
+        const QRect wanted(sx > 0 ? r.x() - at.x() : at.x() - r.x() - r.width(),
+                           sy > 0 ? r.y() - at.y() : at.y() - r.y() - r.height(), r.width(), r.height());
+        const QRect all = wanted.intersected(img.rect());
+        long long clear = (long long)all.width() * all.height();
+        for (const QRect& part : *ink) {
+            const QRect p = part.intersected(wanted);
+            if (p.isEmpty()) continue;
+            c.p->drawImage(QRectF(target.x() + p.x() * kx, target.y() + p.y() * ky, p.width() * kx, p.height() * ky),
+                           img, QRectF(p));
+            clear -= (long long)p.width() * p.height();
+        }
+        if (c.stats) c.stats->clearPixels += (unsigned long long)std::max(0LL, clear);
+    }
+    if (unsmoothed) c.p->setRenderHint(QPainter::SmoothPixmapTransform, true);
 }
 
 // Whether a view is drawn before the one that hides the rectangle being composed (and so draws

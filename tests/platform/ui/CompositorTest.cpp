@@ -625,22 +625,23 @@ const LeftoverCase kLeftoverCases[] = {
 
 // How a whole screen is turned: each way a device is held (half a turn is a scale of -1 to Qt,
 // the nearly half one an instrument turns by is not), mirrored either way, and mirrored across a
-// diagonal. `inkOnly`: its drawings land pixel for pixel, only their ink composed.
+// diagonal. `square`: its axes lie along the frame's, so content scrolled by whole pixels is moved;
+// `inkOnly`: its drawings land pixel for pixel, only their ink composed.
 struct Turn {
     const char* name;
     AffineTransform t;
-    bool inkOnly = false;
+    bool square = false, inkOnly = false;
 };
 
 const Turn kTurns[] = {
-    {"upright", AffineTransform::identity(), true},
-    {"upside down", AffineTransform::rotation(M_PI), true},
+    {"upright", AffineTransform::identity(), true, true},
+    {"upside down", AffineTransform::rotation(M_PI), true, true},
     {"nearly upside down", AffineTransform::rotation(3.1415927)},
-    {"landscape left", AffineTransform::rotation(M_PI / 2)},
-    {"landscape right", AffineTransform::rotation(-M_PI / 2)},
-    {"mirrored", AffineTransform::scale(-1, 1), true},
-    {"flipped", AffineTransform::scale(1, -1), true},
-    {"mirrored across a diagonal", AffineTransform::rotation(M_PI / 2).concat(AffineTransform::scale(-1, 1))},
+    {"landscape left", AffineTransform::rotation(M_PI / 2), true},
+    {"landscape right", AffineTransform::rotation(-M_PI / 2), true},
+    {"mirrored", AffineTransform::scale(-1, 1), true, true},
+    {"flipped", AffineTransform::scale(1, -1), true, true},
+    {"mirrored across a diagonal", AffineTransform::rotation(M_PI / 2).concat(AffineTransform::scale(-1, 1)), true},
 };
 
 void PrintTo(const Turn& turn, std::ostream* out) { *out << turn.name; }
@@ -994,8 +995,8 @@ QRect framePixels(const View& v) { return pixelsAround(v.convertRect(v.bounds(),
 // middle, numbers inked on half their drawing, a needle turning over them, a lamp, a clipping list
 // of opaque rows with an indicator, and a readout redrawn. Frames are composed from the damage a
 // step at a time, each change damaging only where it was and where it is, and then show what the
-// screen drawn afresh shows; what the face hides and the drawings leave clear stay out of frames
-// that land pixel for pixel.
+// screen drawn afresh shows. The list's pixels are moved where the screen lies square, and what
+// the face hides and the drawings leave clear stay out of frames that land pixel for pixel.
 TEST_P(TurnedScreen, FramesAlongTheWayAreTheScreenDrawnAfresh) {
     const Turn& turn = GetParam();
     auto screen = turnedScreen(*window, turn);
@@ -1055,8 +1056,9 @@ TEST_P(TurnedScreen, FramesAlongTheWayAreTheScreenDrawnAfresh) {
         if (step % 6 == 0) ASSERT_EQ(testsupport::differenceFromAfresh(*window), "");
     }
     ASSERT_EQ(testsupport::differenceFromAfresh(*window), "");
+    const auto& after = window->frameStats();
+    if (turn.square) EXPECT_GT(after.movedPixels, before.movedPixels);
     if (turn.inkOnly) {
-        const auto& after = window->frameStats();
         EXPECT_GT(after.coveredPixels, before.coveredPixels);
         EXPECT_GT(after.clearPixels, before.clearPixels);
     }

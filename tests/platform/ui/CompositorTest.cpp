@@ -625,12 +625,13 @@ const LeftoverCase kLeftoverCases[] = {
 
 // How a whole screen is turned: each way a device is held (half a turn is a scale of -1 to Qt,
 // the nearly half one an instrument turns by is not), mirrored either way, and mirrored across a
-// diagonal. `square`: its axes lie along the frame's, so content scrolled by whole pixels is moved;
-// `inkOnly`: its drawings land pixel for pixel, only their ink composed.
+// diagonal. `square`: its axes lie along the frame's, so content scrolled by whole pixels is moved
+// and drawings landing pixel for pixel have only their ink composed; `covers`: unturned, an
+// opaque view hides what lies under it.
 struct Turn {
     const char* name;
     AffineTransform t;
-    bool square = false, inkOnly = false;
+    bool square = false, covers = false;
 };
 
 const Turn kTurns[] = {
@@ -718,21 +719,27 @@ protected:
 };
 
 // The first frame draws a new drawing through its turn, later frames blit its copy: the same
-// pixels either way, at a half-point place too (whole pixels at scale 2 only every other point).
+// pixels either way, every way a screen turns, at a half-point place too (whole pixels at scale
+// 2 only every other point). A quarter turn is copied anywhere (it lands at the nearest whole
+// pixel), a mirror or half turn only at whole pixels.
 TEST_F(TurnedCopiesTest, ADrawingShowsTheSameThroughItsTurnAndFromItsCopy) {
-    for (double x : {20.0, 20.25, 20.5}) {
-        SCOPED_TRACE(x);
-        auto d = make<Speckled>(Rect(x, 25.5, 30, 17));
-        d->setTransform(AffineTransform::rotation(x == 20.5 ? -M_PI / 2 : M_PI / 2));
-        window->addSubview(d);
-        const QImage through = pixelsOf(window->render());
-        const auto copies = window->frameStats().turnedCopies;
-        damageAll();
-        const QImage blitted = pixelsOf(window->render());
-        EXPECT_EQ(window->frameStats().turnedCopies, copies + 1);
-        EXPECT_EQ(differences(through, blitted), "");
-        d->removeFromSuperview();
-        window->render();
+    for (const Turn& turn : kTurns) {
+        for (double x : {20.0, 20.25, 20.5}) {
+            SCOPED_TRACE(std::string(turn.name) + " at " + std::to_string(x));
+            auto d = make<Speckled>(Rect(x, 25.5, 30, 17));
+            d->setTransform(turn.t);
+            window->addSubview(d);
+            const QImage through = pixelsOf(window->render());
+            const auto copies = window->frameStats().turnedCopies;
+            damageAll();
+            const QImage blitted = pixelsOf(window->render());
+            const bool quarter = std::fabs(turn.t.a) < 1e-9;
+            const bool copied = turn.square && !turn.t.isIdentity() && (quarter || x != 20.25);
+            EXPECT_EQ(window->frameStats().turnedCopies, copies + (copied ? 1 : 0));
+            EXPECT_EQ(differences(through, blitted), "");
+            d->removeFromSuperview();
+            window->render();
+        }
     }
 }
 
@@ -995,8 +1002,8 @@ QRect framePixels(const View& v) { return pixelsAround(v.convertRect(v.bounds(),
 // middle, numbers inked on half their drawing, a needle turning over them, a lamp, a clipping list
 // of opaque rows with an indicator, and a readout redrawn. Frames are composed from the damage a
 // step at a time, each change damaging only where it was and where it is, and then show what the
-// screen drawn afresh shows. The list's pixels are moved where the screen lies square, and what
-// the face hides and the drawings leave clear stay out of frames that land pixel for pixel.
+// screen drawn afresh shows. Where the screen lies square the list's pixels are moved and what the
+// drawings leave clear is not composed; unturned or mirrored, what the face hides is not either.
 TEST_P(TurnedScreen, FramesAlongTheWayAreTheScreenDrawnAfresh) {
     const Turn& turn = GetParam();
     auto screen = turnedScreen(*window, turn);
@@ -1057,11 +1064,11 @@ TEST_P(TurnedScreen, FramesAlongTheWayAreTheScreenDrawnAfresh) {
     }
     ASSERT_EQ(testsupport::differenceFromAfresh(*window), "");
     const auto& after = window->frameStats();
-    if (turn.square) EXPECT_GT(after.movedPixels, before.movedPixels);
-    if (turn.inkOnly) {
-        EXPECT_GT(after.coveredPixels, before.coveredPixels);
+    if (turn.square) {
+        EXPECT_GT(after.movedPixels, before.movedPixels);
         EXPECT_GT(after.clearPixels, before.clearPixels);
     }
+    if (turn.covers) EXPECT_GT(after.coveredPixels, before.coveredPixels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, TurnedScreen, ::testing::ValuesIn(kTurns), testsupport::nameFrom(&Turn::name));

@@ -2,7 +2,7 @@
 // 4.7-inch phone at scale 2: the run loop on the manual clock, and a frame rendered and presented
 // into an offscreen window's backing store whenever the window asks for one, at most one a
 // display refresh (60 a second), as the desktop host schedules them. States: the seismometer
-// recording, the plumb bob at rest, the metronome running. The CPU time of all threads per second
+// recording, the plumb bob at rest, the metronome running upright and upside down. The CPU time of all threads per second
 // of clock is the share of a core the frames and the instrument's own work take (core%, without
 // the X server's side); the goals are 10 % busy and 1 % at rest (scripts/measure-cpu measures
 // the whole program in a real window).
@@ -46,7 +46,9 @@ struct Program : OpenInstrument {
     bool pending = false;
     double lastFrameAt = -1;
 
-    Program(int tool, const char* start) : OpenInstrument("window-second", tool, 1) {
+    Program(int tool, const char* start, int orientation) : OpenInstrument("window-second", tool, 1) {
+        if (orientation && !(session->run("orientation " + std::to_string(orientation)) && session->run("wait 1")))
+            std::abort();
         if (start && !session->run(std::string("tap-view img=") + start)) std::abort();
 
         target.setSurfaceType(QSurface::RasterSurface);
@@ -86,9 +88,11 @@ double cpuSeconds() {
 }
 
 // `span` seconds of clock an iteration, `settle` seconds after the instrument opened (or
-// started). A fresh program each iteration where the first seconds after opening are the state
-// (a filter still creeping to a held tilt), else one program for all.
-void runSeconds(benchmark::State& state, int tool, const char* start, double settle, double span, bool fresh) {
+// started), the device turned to `orientation` first unless it is 0. A fresh program each
+// iteration where the first seconds after opening are the state (a filter still creeping to a
+// held tilt), else one program for all.
+void runSeconds(benchmark::State& state, int tool, const char* start, double settle, double span, bool fresh,
+                int orientation = 0) {
     std::unique_ptr<Program> p;
     Window::FrameStats frames;
     unsigned long presented = 0;
@@ -97,7 +101,7 @@ void runSeconds(benchmark::State& state, int tool, const char* start, double set
         if (!p || fresh) {
             state.PauseTiming();
             p.reset();
-            p = std::make_unique<Program>(tool, start);
+            p = std::make_unique<Program>(tool, start, orientation);
             RunLoop::main().runFor(settle);
             state.ResumeTiming();
         }
@@ -136,5 +140,11 @@ void BM_MetronomeRunning(benchmark::State& state) {
     runSeconds(state, kToolMetronome, "metronome_button_start.png", 5, 4, false);
 }
 BENCHMARK(BM_MetronomeRunning)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The same round with the device upside down: the screen drawn half turned.
+void BM_MetronomeRunningUpsideDown(benchmark::State& state) {
+    runSeconds(state, kToolMetronome, "metronome_button_start.png", 5, 4, false, 2);
+}
+BENCHMARK(BM_MetronomeRunningUpsideDown)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

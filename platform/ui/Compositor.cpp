@@ -184,43 +184,6 @@ void fillBackground(Ctx& c, View* v, const Rect& b) {
     }
 }
 
-// Content turned by a quarter at one image pixel a frame pixel (a strip held sideways) is drawn
-// as a copy turned once, blitted upright at the nearest whole pixel: Qt samples a turned draw
-// pixel by pixel through its transform, many times the cost of an upright copy. A drawing new
-// in this frame is drawn through the exact turn, pixel for pixel as the copy would show it, and
-// copied only when it shows again unchanged: one redrawn every frame (a readout) is never copied.
-bool drawTurned(QPainter* p, const QTransform& xf, const QRectF& target, const QImage& img,
-                Window::FrameStats* stats) {
-    const double iw = img.width(), ih = img.height();
-    if (iw <= 0 || ih <= 0) return false;
-    const QTransform t = QTransform(target.width() / iw, 0, 0, target.height() / ih, target.x(), target.y()) * xf;
-    constexpr double eps = 1e-6;
-    if (t.type() == QTransform::TxProject || std::fabs(t.m11()) > eps || std::fabs(t.m22()) > eps ||
-        std::fabs(std::fabs(t.m12()) - 1) > eps || std::fabs(std::fabs(t.m21()) - 1) > eps ||
-        t.m12() * t.m21() > 0)  // a mirror, not a turn
-        return false;
-    // The exact quarter (Qt turns an image by it with a plain rotating copy).
-    const QTransform turn(0, t.m12() > 0 ? 1 : -1, t.m21() > 0 ? 1 : -1, 0, 0, 0);
-    const QPointF at = t.mapRect(QRectF(0, 0, iw, ih)).topLeft();
-    const QPoint whole(int(std::lround(at.x())), int(std::lround(at.y())));
-    TurnedCopies::Made made;
-    const QImage* turned = TurnedCopies::shared().get(img, turn, made);
-    if (stats && made != TurnedCopies::Made::No) ++stats->turnedCopies;
-    if (stats && made == TurnedCopies::Made::Again) ++stats->turnedRebuilds;
-    p->save();
-    if (turned) {
-        p->resetTransform();
-        p->drawImage(whole, *turned);
-    } else {
-        const QPointF o = turn.mapRect(QRectF(0, 0, iw, ih)).topLeft();
-        p->setWorldTransform(turn * QTransform::fromTranslate(whole.x() - o.x(), whole.y() - o.y()));
-        p->setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p->drawImage(QRectF(0, 0, iw, ih), img);  // the whole image, pixel for pixel
-    }
-    p->restore();
-    return true;
-}
-
 bool opaqueDrawing(const QImage& img);
 
 // Where a drawing shows anything: rectangles of its pixels outside which every pixel is fully
@@ -311,35 +274,96 @@ private:
     std::unordered_map<qint64, Entry> mMaps;
 };
 
-// A view's drawing. Landing pixel for pixel on the frame (unturned, unscaled, at whole pixels),
-// only its ink is composed: a clear pixel leaves the frame's pixel as it is, under any clip, so
-// the frame comes out the same without reading the clear ones.
+// Composes the parts of a drawing's ink inside `wanted` (its pixels), each through `draw`, and
+// counts the clear pixels left out.
+template <class Draw>
+void composeInk(Ctx& c, const std::vector<QRect>& ink, const QRect& wanted, const QImage& img, Draw&& draw) {
+    const QRect all = wanted.intersected(img.rect());
+    long long clear = (long long)all.width() * all.height();
+    for (const QRect& r : ink) {
+        const QRect part = r.intersected(wanted);
+        if (part.isEmpty()) continue;
+        draw(part);
+        clear -= (long long)part.width() * part.height();
+    }
+    if (c.stats) c.stats->clearPixels += (unsigned long long)std::max(0LL, clear);
+}
+
+// A view's drawing. Landing pixel for pixel on the frame (unturned, unmirrored, unscaled, at
+// whole pixels), only its ink is composed: a clear pixel leaves the frame's pixel as it is, under
+// any clip, so the frame comes out the same without reading the clear ones. (Mirrored or turned
+// ones come from copies: drawTurned.)
 void drawContent(Ctx& c, const QTransform& xf, const QRectF& target, const QImage& img) {
     constexpr double eps = 1e-6;
-    if (c.cull && xf.type() <= QTransform::TxScale && target.width() > 0 && target.height() > 0) {
+    if (c.cull && xf.type() <= QTransform::TxScale && xf.m11() > 0 && xf.m22() > 0 && target.width() > 0 &&
+        target.height() > 0) {
         const QRectF on = xf.mapRect(target);
         const QPoint at(int(std::lround(on.x())), int(std::lround(on.y())));
         if (std::fabs(on.x() - at.x()) < eps && std::fabs(on.y() - at.y()) < eps &&
             std::fabs(on.width() - img.width()) < eps && std::fabs(on.height() - img.height()) < eps) {
             if (const std::vector<QRect>* ink = InkMaps::shared().get(img)) {
-                const QRect wanted = c.rect.translated(-at);
                 const double kx = target.width() / img.width(), ky = target.height() / img.height();
-                const QRect all = wanted.intersected(img.rect());
-                long long clear = (long long)all.width() * all.height();
-                for (const QRect& r : *ink) {
-                    const QRect part = r.intersected(wanted);
-                    if (part.isEmpty()) continue;
+                composeInk(c, *ink, c.rect.translated(-at), img, [&](const QRect& part) {
                     c.p->drawImage(QRectF(target.x() + part.x() * kx, target.y() + part.y() * ky, part.width() * kx,
                                           part.height() * ky),
                                    img, QRectF(part));
-                    clear -= (long long)part.width() * part.height();
-                }
-                if (c.stats) c.stats->clearPixels += (unsigned long long)std::max(0LL, clear);
+                });
                 return;
             }
         }
     }
     c.p->drawImage(target, img);
+}
+
+// Content turned by a quarter (a strip held sideways), or mirrored or turned half round (a screen
+// upside down) at whole pixels, at one image pixel a frame pixel, is drawn as a copy turned once,
+// blitted upright: Qt samples a turned or mirrored draw pixel by pixel through its transform, many
+// times the cost of an upright copy. A quarter turn lands at the nearest whole pixel. A drawing
+// new in this frame is drawn through the exact turn, pixel for pixel as the copy would show it,
+// and copied only when it shows again unchanged: one redrawn every frame (a readout) is never
+// copied. Like an upright drawing, a copy shows only its ink.
+bool drawTurned(Ctx& c, const QTransform& xf, const QRectF& target, const QImage& img) {
+    const double iw = img.width(), ih = img.height();
+    if (iw <= 0 || ih <= 0) return false;
+    const QTransform t = QTransform(target.width() / iw, 0, 0, target.height() / ih, target.x(), target.y()) * xf;
+    if (t.type() == QTransform::TxProject) return false;
+    constexpr double eps = 1e-6;
+    auto zero = [](double v) { return std::fabs(v) <= eps; };
+    auto unit = [](double v) { return std::fabs(std::fabs(v) - 1) <= eps; };
+    auto sign = [](double v) { return v > 0 ? 1 : -1; };
+    const bool quarter = zero(t.m11()) && zero(t.m22()) && unit(t.m12()) && unit(t.m21());
+    const bool half = zero(t.m12()) && zero(t.m21()) && unit(t.m11()) && unit(t.m22()) && (t.m11() < 0 || t.m22() < 0);
+    if (!quarter && !half) return false;
+    // The exact turn: its copy moves pixels, none sampled.
+    const QTransform turn = quarter ? QTransform(0, sign(t.m12()), sign(t.m21()), 0, 0, 0)
+                                    : QTransform(sign(t.m11()), 0, 0, sign(t.m22()), 0, 0);
+    const QPointF at = t.mapRect(QRectF(0, 0, iw, ih)).topLeft();
+    const QPoint whole(int(std::lround(at.x())), int(std::lround(at.y())));
+    // Between pixels a mirrored drawing is sampled through its transform, as an upright one is.
+    if (half && (std::fabs(at.x() - whole.x()) >= eps || std::fabs(at.y() - whole.y()) >= eps)) return false;
+    TurnedCopies::Made made;
+    const QImage* turned = TurnedCopies::shared().get(img, turn, made);
+    if (c.stats && made != TurnedCopies::Made::No) ++c.stats->turnedCopies;
+    if (c.stats && made == TurnedCopies::Made::Again) ++c.stats->turnedRebuilds;
+    QPainter* p = c.p;
+    p->save();
+    if (turned) {
+        p->resetTransform();
+        const std::vector<QRect>* ink = c.cull ? InkMaps::shared().get(*turned) : nullptr;
+        if (!ink) {
+            p->drawImage(whole, *turned);
+        } else {
+            composeInk(c, *ink, c.rect.translated(-whole), *turned,
+                       [&](const QRect& part) { p->drawImage(whole + part.topLeft(), *turned, part); });
+        }
+    } else {
+        const QPointF o = turn.mapRect(QRectF(0, 0, iw, ih)).topLeft();
+        p->setWorldTransform(turn * QTransform::fromTranslate(whole.x() - o.x(), whole.y() - o.y()));
+        p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p->drawImage(QRectF(0, 0, iw, ih), img);  // the whole image, pixel for pixel
+    }
+    p->restore();
+    return true;
 }
 
 // Whether a view is drawn before the one that hides the rectangle being composed (and so draws
@@ -375,7 +399,7 @@ void drawBody(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alpha
         p->setOpacity(alpha);
         p->setRenderHint(QPainter::SmoothPixmapTransform, layer.magnificationFilter() != Layer::Filter::Nearest);
         // Drawn for the model size; an animated size stretches it meanwhile.
-        if (!drawTurned(p, xf, qtbridge::toQt(b), d.content, c.stats)) drawContent(c, xf, qtbridge::toQt(b), d.content);
+        if (!drawTurned(c, xf, qtbridge::toQt(b), d.content)) drawContent(c, xf, qtbridge::toQt(b), d.content);
     }
     for (const auto& s : std::vector<ViewPtr>(v->subviews())) drawView(c, s.get(), xf, alpha);
     p->restore();
@@ -498,7 +522,7 @@ void drawShadow(Ctx& c, View* v, const Rect& b, const QTransform& xf, double alp
     c.p->setWorldTransform(xf);
     c.p->setOpacity(alpha * v->layer().shadowOpacity());
     const QRectF r = shadowRect(v, b, c.scale);
-    if (!drawTurned(c.p, xf, r, d.shadow, c.stats)) c.p->drawImage(r, d.shadow);
+    if (!drawTurned(c, xf, r, d.shadow)) c.p->drawImage(r, d.shadow);
 }
 
 QImage maskSubtree(View* v, const Rect& b, double scale) {
@@ -1075,24 +1099,35 @@ TurnedCopies& TurnedCopies::shared() {
     return copies;
 }
 
+namespace {
+// The pixels of `img` moved as the turn (entries 0 and ±1) moves them, none sampled.
+QImage turnedPixels(const QImage& img, int m11, int m12, int m21, int m22) {
+    if (m12 == 0) return img.mirrored(m11 < 0, m22 < 0);
+    // A quarter turn is a plain rotating copy; mirrored across a diagonal, a quarter turn mirrored.
+    if (m12 * m21 < 0) return img.transformed(QTransform(0, m12, m21, 0, 0, 0));
+    return img.transformed(QTransform(0, m12, -m21, 0, 0, 0)).mirrored(true, false);
+}
+}  // namespace
+
 const QImage* TurnedCopies::get(const QImage& img, const QTransform& turn, Made& made) {
     std::lock_guard lock(mMutex);
     made = Made::No;
     const qint64 key = img.cacheKey();
-    const int m12 = int(std::lround(turn.m12())), m21 = int(std::lround(turn.m21()));
+    const int m11 = int(std::lround(turn.m11())), m12 = int(std::lround(turn.m12()));
+    const int m21 = int(std::lround(turn.m21())), m22 = int(std::lround(turn.m22()));
     Entry* found = nullptr;
     for (Entry& e : mEntries)
-        if (e.key == key && e.m12 == m12 && e.m21 == m21) found = &e;
+        if (e.key == key && e.m11 == m11 && e.m12 == m12 && e.m21 == m21 && e.m22 == m22) found = &e;
     if (!found) {
         // First seen: remembered, not yet copied.
-        mEntries.push_back({key, m12, m21, QImage(), ++mUse, mFrame, mFrame, false});
+        mEntries.push_back({key, m11, m12, m21, m22, QImage(), ++mUse, mFrame, mFrame, false});
         return nullptr;
     }
     found->used = ++mUse;
     found->frame = mFrame;
     if (!found->image.isNull()) return &found->image;
     if (found->seen == mFrame) return nullptr;  // drawn again within the frame it is new in
-    found->image = img.transformed(turn);
+    found->image = turnedPixels(img, m11, m12, m21, m22);
     found->image.setDevicePixelRatio(1);
     mBytes += size_t(found->image.sizeInBytes());
     made = found->givenUp ? Made::Again : Made::New;

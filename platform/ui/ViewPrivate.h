@@ -180,8 +180,9 @@ struct SurveyNode {
 }  // namespace uiinternal
 
 namespace uiinternal {
-// Copies of view drawings turned by a quarter, made once and kept while their drawing stands:
-// keyed by the drawing (its QImage cache key, which changes with every redraw) and the turn.
+// Copies of view drawings turned by a quarter or half round, or mirrored, made once and kept while
+// their drawing stands: keyed by the drawing (its QImage cache key, which changes with every
+// redraw) and the turn.
 // A drawing is copied the second frame it shows unchanged (one redrawn every frame never is).
 // A drawing redrawn or gone takes its copies with it (forget); the rest is bounded by bytes,
 // the copies least recently drawn going first, never one drawn in the frame being composed (a
@@ -191,9 +192,10 @@ public:
     static TurnedCopies& shared();
     static constexpr size_t kDefaultBudget = size_t(48) << 20;
 
-    // The copy of `img` turned by `turn` (a quarter either way: m11 = m22 = 0), or nullptr while
-    // the drawing is new (the caller draws it through the turn); `made` says whether the copy
-    // was made now, and whether it is made again after being given up for the budget.
+    // The copy of `img` turned by `turn` (its entries 0 and ±1: a quarter either way, half round,
+    // a mirror, or a quarter and a mirror), or nullptr while the drawing is new (the caller draws
+    // it through the turn); `made` says whether the copy was made now, and whether it is made
+    // again after being given up for the budget.
     enum class Made { No, New, Again };
     const QImage* get(const QImage& img, const QTransform& turn, Made& made);
     // Drops the copies of a drawing redrawn or gone; the bytes freed.
@@ -209,7 +211,7 @@ public:
 private:
     struct Entry {
         qint64 key;
-        int m12, m21;
+        int m11, m12, m21, m22;
         QImage image;             // null until the drawing shows in a second frame
         unsigned long long used;  // use stamp (least recent goes first)
         unsigned long long frame; // frame it was last drawn in

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Common/BaseView.h"
 #include "Common/Globals.h"
@@ -25,6 +26,30 @@ namespace testsupport {
 
 // The five device classes a face is drawn for.
 inline const char* const kDeviceClasses[] = {"iphone", "iphone5", "iphone6", "iphone6plus", "ipad"};
+
+// The device orientations an instrument follows, the one it opens in first (the others leave it as
+// it is): 1 portrait, 2 upside down, 3 landscape left, 4 landscape right.
+inline std::vector<int> orientationsOf(int tool) {
+    switch (tool) {
+    case kToolMetronome:
+    case kToolStopWatch:
+    case kToolTimers:
+    case kToolTeslameter:
+        return {1, 2};
+    case kToolProtractor:
+    case kToolRuler:
+    case kToolSpiritLevel:
+    case kToolSurfaceLevel:
+        return {3, 4};
+    default:
+        return {1};
+    }
+}
+
+inline const char* orientationName(int orientation) {
+    static const char* const names[] = {"", "portrait", "upside down", "landscape left", "landscape right"};
+    return orientation >= 1 && orientation <= 4 ? names[orientation] : "";
+}
 
 class ToolOnDevice {
 public:
@@ -79,6 +104,15 @@ public:
         return ok;
     }
     void wait(double seconds) { RunLoop::main().runFor(seconds); }
+    // The device turned to `orientation` as a person turns it, the instrument's turn let finish.
+    // False (with a failure) when the instrument did not follow.
+    bool turn(int orientation) {
+        if (!run("orientation " + std::to_string(orientation))) return false;
+        wait(1);
+        const int shows = view() ? view()->orientation() : 0;
+        EXPECT_EQ(shows, orientation) << "tool " << mTool << " does not turn " << orientationName(orientation);
+        return shows == orientation;
+    }
     TallyrigAppDelegate* app() const { return dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get()); }
     BaseView* view() const { return app() ? dynamic_cast<BaseView*>(app()->toolView(mTool)) : nullptr; }
     template <class T>

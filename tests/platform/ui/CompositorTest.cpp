@@ -1,6 +1,7 @@
 // The composed frame, checked pixel by pixel (offscreen, scale 2), the drawing cache and the
 // damage: what each frame composes again.
 #include <cmath>
+#include <tuple>
 
 #include "UiTestUtil.h"
 #include "support/AfreshFrame.h"
@@ -622,27 +623,66 @@ const LeftoverCase kLeftoverCases[] = {
      }},
 };
 
-class LeftoverPixels : public CompositorTest, public ::testing::WithParamInterface<LeftoverCase> {};
+// How a whole screen is turned: each way a device is held (half a turn is a scale of -1 to Qt,
+// the nearly half one an instrument turns by is not), mirrored either way, and mirrored across a
+// diagonal. `square`: its axes lie along the frame's, so content scrolled by whole pixels is moved
+// and drawings landing pixel for pixel have only their ink composed; `covers`: unturned, an
+// opaque view hides what lies under it.
+struct Turn {
+    const char* name;
+    AffineTransform t;
+    bool square = false, covers = false;
+};
+
+const Turn kTurns[] = {
+    {"upright", AffineTransform::identity(), true, true},
+    {"upside down", AffineTransform::rotation(M_PI), true, true},
+    {"nearly upside down", AffineTransform::rotation(3.1415927)},
+    {"landscape left", AffineTransform::rotation(M_PI / 2), true},
+    {"landscape right", AffineTransform::rotation(-M_PI / 2), true},
+    {"mirrored", AffineTransform::scale(-1, 1), true, true},
+    {"flipped", AffineTransform::scale(1, -1), true, true},
+    {"mirrored across a diagonal", AffineTransform::rotation(M_PI / 2).concat(AffineTransform::scale(-1, 1)), true},
+};
+
+void PrintTo(const Turn& turn, std::ostream* out) { *out << turn.name; }
+void PrintTo(const LeftoverCase& change, std::ostream* out) { *out << change.name; }
+
+// A clear view over the whole window, turned about its centre: the screen a test's views go on.
+std::shared_ptr<View> turnedScreen(Window& w, const Turn& turn) {
+    auto screen = make<View>(w.bounds());
+    screen->setTransform(turn.t);
+    w.addSubview(screen);
+    return screen;
+}
+
+class LeftoverPixels : public CompositorTest, public ::testing::WithParamInterface<std::tuple<LeftoverCase, Turn>> {};
 
 }  // namespace
 
 TEST_P(LeftoverPixels, TheNextFrameIsTheScreenDrawnAfresh) {
+    const auto& [change, turn] = GetParam();
+    auto screen = turnedScreen(*window, turn);
     auto row = make<View>(Rect(10, 10, 40, 12));
     auto mark = make<Marked>(row->bounds());
     row->addSubview(mark);
-    window->addSubview(row);
+    screen->addSubview(row);
     auto shelf = make<View>(Rect(55, 40, 40, 30));
-    window->addSubview(shelf);
+    screen->addSubview(shelf);
     ImagePtr f = window->render();
-    expectColor(at(f, 20, 16), 255, 0, 0, 0, "drawn first");
-    GetParam().change(*row, *mark, *shelf);
+    const Point inked = screen->convertPoint(Point(20, 16), nullptr);
+    expectColor(at(f, inked.x, inked.y), 255, 0, 0, 0, "drawn first");
+    change.change(*row, *mark, *shelf);
     f = window->render();
-    expectColor(at(f, 20, 16), 255, 255, 255, 0, "where the drawing was");
+    expectColor(at(f, inked.x, inked.y), 255, 255, 255, 0, "where the drawing was");
     EXPECT_EQ(testsupport::differenceFromAfresh(*window), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, LeftoverPixels, ::testing::ValuesIn(kLeftoverCases),
-                         testsupport::nameFrom(&LeftoverCase::name));
+INSTANTIATE_TEST_SUITE_P(Changes, LeftoverPixels, ::testing::Combine(::testing::ValuesIn(kLeftoverCases), ::testing::ValuesIn(kTurns)),
+                         [](const ::testing::TestParamInfo<std::tuple<LeftoverCase, Turn>>& info) {
+                             return testsupport::testName(std::string(std::get<0>(info.param).name) + " " +
+                                                          std::get<1>(info.param).name);
+                         });
 
 // A drawing with detail in every pixel: a drawing drawn through its turn and one blitted from its
 // turned copy can only match if both put each pixel in the same place.
@@ -679,21 +719,27 @@ protected:
 };
 
 // The first frame draws a new drawing through its turn, later frames blit its copy: the same
-// pixels either way, at a half-point place too (whole pixels at scale 2 only every other point).
+// pixels either way, every way a screen turns, at a half-point place too (whole pixels at scale
+// 2 only every other point). A quarter turn is copied anywhere (it lands at the nearest whole
+// pixel), a mirror or half turn only at whole pixels.
 TEST_F(TurnedCopiesTest, ADrawingShowsTheSameThroughItsTurnAndFromItsCopy) {
-    for (double x : {20.0, 20.25, 20.5}) {
-        SCOPED_TRACE(x);
-        auto d = make<Speckled>(Rect(x, 25.5, 30, 17));
-        d->setTransform(AffineTransform::rotation(x == 20.5 ? -M_PI / 2 : M_PI / 2));
-        window->addSubview(d);
-        const QImage through = pixelsOf(window->render());
-        const auto copies = window->frameStats().turnedCopies;
-        damageAll();
-        const QImage blitted = pixelsOf(window->render());
-        EXPECT_EQ(window->frameStats().turnedCopies, copies + 1);
-        EXPECT_EQ(differences(through, blitted), "");
-        d->removeFromSuperview();
-        window->render();
+    for (const Turn& turn : kTurns) {
+        for (double x : {20.0, 20.25, 20.5}) {
+            SCOPED_TRACE(std::string(turn.name) + " at " + std::to_string(x));
+            auto d = make<Speckled>(Rect(x, 25.5, 30, 17));
+            d->setTransform(turn.t);
+            window->addSubview(d);
+            const QImage through = pixelsOf(window->render());
+            const auto copies = window->frameStats().turnedCopies;
+            damageAll();
+            const QImage blitted = pixelsOf(window->render());
+            const bool quarter = std::fabs(turn.t.a) < 1e-9;
+            const bool copied = turn.square && !turn.t.isIdentity() && (quarter || x != 20.25);
+            EXPECT_EQ(window->frameStats().turnedCopies, copies + (copied ? 1 : 0));
+            EXPECT_EQ(differences(through, blitted), "");
+            d->removeFromSuperview();
+            window->render();
+        }
     }
 }
 
@@ -940,3 +986,89 @@ TEST_F(CompositorTest, WhatOpaqueViewsHideAndClearPixelsAreLeftOutOfTheSameFrame
     EXPECT_GT(after.coveredPixels - before.coveredPixels, 24u * 80 * 80);
     EXPECT_GT(after.clearPixels - before.clearPixels, 24u * 80 * 80);
 }
+
+// ---- A screen turned or mirrored as a whole ----
+
+namespace {
+
+class TurnedScreen : public CompositorTest, public ::testing::WithParamInterface<Turn> {};
+
+// The view's bounds as frame pixels (scale 2), grown by the compositor's margin.
+QRect framePixels(const View& v) { return pixelsAround(v.convertRect(v.bounds(), nullptr)); }
+
+}  // namespace
+
+// A dial as an instrument has it, on a screen turned each way: an opaque face, a ring with a clear
+// middle, numbers inked on half their drawing, a needle turning over them, a lamp, a clipping list
+// of opaque rows with an indicator, and a readout redrawn. Frames are composed from the damage a
+// step at a time, each change damaging only where it was and where it is, and then show what the
+// screen drawn afresh shows. Where the screen lies square the list's pixels are moved and what the
+// drawings leave clear is not composed; unturned or mirrored, what the face hides is not either.
+TEST_P(TurnedScreen, FramesAlongTheWayAreTheScreenDrawnAfresh) {
+    const Turn& turn = GetParam();
+    auto screen = turnedScreen(*window, turn);
+    screen->addSubview(make<Opaque>(Rect(0, 0, 100, 80)));
+    screen->addSubview(make<Ring>(Rect(6, 6, 56, 56)));
+    auto numbers = make<Drawn>(Rect(12, 28, 44, 14));
+    screen->addSubview(numbers);
+    auto needle = make<Drawn>(Rect(32, 10, 6, 26));
+    needle->ink = Color::red();
+    screen->addSubview(needle);
+    auto readout = make<Chart>(Rect(10, 62, 50, 16));
+    screen->addSubview(readout);
+    auto lamp = make<View>(Rect(70, 6, 8, 8));
+    screen->addSubview(lamp);
+    auto list = make<View>(Rect(68, 20, 28, 56));
+    list->setClipsToBounds(true);
+    screen->addSubview(list);
+    for (int r = 0; r < 6; ++r) list->addSubview(make<Opaque>(Rect(0, 16 * r, 28, 16)));
+    auto indicator = make<View>(Rect(24, 2, 3, 12));
+    indicator->setBackgroundColor(Color(0.1, 0.1, 0.1, 0.5));
+    list->addSubview(indicator);
+    window->render();
+    window->render();  // every drawing composed unchanged once: its ink is known
+    const auto before = window->frameStats();
+    double scrolled = 0;
+    for (int step = 1; step <= 36; ++step) {
+        SCOPED_TRACE(step);
+        if (step <= 12) {
+            // The needle dragged round, the lamp blinking.
+            const QRect was = framePixels(*needle);
+            needle->setTransform(AffineTransform::rotation(0.4 * step));
+            const QRect around = was.united(framePixels(*needle));
+            if (step % 3 == 0) lamp->setBackgroundColor(step % 2 ? Color::green() : Color::clear());
+            window->render();
+            if (step % 3 == 0) continue;
+            for (const Rect& r : window->lastDamage())
+                EXPECT_TRUE(around.contains(QRect(int(r.x()), int(r.y()), int(r.width()), int(r.height()))))
+                    << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << " outside the needle's places";
+            continue;
+        }
+        if (step <= 24) {
+            // The list scrolled with its indicator, the numbers and the readout redrawn.
+            scrolled += 3;
+            indicator->setCenter(Point(indicator->center().x, 8 + scrolled * 1.2));
+            if (step % 4 == 0) {
+                numbers->ink = step % 8 ? Color::blue() : Color::green();
+                numbers->setNeedsDisplay();
+            }
+        } else {
+            // The list alone scrolled by whole points: its pixels moved.
+            scrolled -= 2;
+        }
+        list->setBounds(Rect(0, scrolled, 28, 56));
+        readout->shift = step % 5;
+        readout->setNeedsDisplay();
+        window->render();
+        if (step % 6 == 0) ASSERT_EQ(testsupport::differenceFromAfresh(*window), "");
+    }
+    ASSERT_EQ(testsupport::differenceFromAfresh(*window), "");
+    const auto& after = window->frameStats();
+    if (turn.square) {
+        EXPECT_GT(after.movedPixels, before.movedPixels);
+        EXPECT_GT(after.clearPixels, before.clearPixels);
+    }
+    if (turn.covers) EXPECT_GT(after.coveredPixels, before.coveredPixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, TurnedScreen, ::testing::ValuesIn(kTurns), testsupport::nameFrom(&Turn::name));

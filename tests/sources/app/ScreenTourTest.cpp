@@ -9,6 +9,10 @@
 //   tap-in VIEW FX FY                a tap at that fraction of the view's bounds (a row of a list)
 //   drag-view VIEW FX FY DX DY S     a drag from that fraction of the view by DX, DY points in S s
 // VIEW names a view as tap-view does. Each instrument's tour ends back on the menu.
+//
+// An instrument that follows the device's turns is toured again in each of them: the device is
+// turned once the instrument shows, and the tour's drags go the way they went on the screen as
+// the instrument opened (turned half round, a drag up the face is one down the window).
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -58,9 +62,31 @@ const Tour kTours[] = {
     {"seismometer_with_help", "seismometer", kToolSeismometer, true},
 };
 
+// A tour as the instrument opens (orientation 0), and again in each other orientation it follows.
+struct TurnedTour {
+    Tour tour;
+    int orientation = 0;
+};
+
+std::vector<TurnedTour> everyTurn() {
+    std::vector<TurnedTour> out;
+    for (const Tour& t : kTours) {
+        out.push_back({t});
+        const std::vector<int> turns = testsupport::orientationsOf(t.tool);
+        for (size_t i = 1; i < turns.size(); ++i) out.push_back({t, turns[i]});
+    }
+    return out;
+}
+
+std::string nameOf(const TurnedTour& t) {
+    return t.tour.name + std::string(t.orientation ? " " : "") + testsupport::orientationName(t.orientation);
+}
+
+void PrintTo(const TurnedTour& t, std::ostream* out) { *out << nameOf(t); }
+
 const char* const kTourDevices[] = {"iphone", "ipad"};
 
-using TourCase = std::tuple<const char*, Tour>;
+using TourCase = std::tuple<const char*, TurnedTour>;
 
 std::vector<std::string> words(const std::string& line) {
     std::istringstream in(line);
@@ -82,6 +108,21 @@ bool pointIn(Window* w, const std::string& name, const std::string& fx, const st
 
 std::string num(double v) { return NumberFormat::decimal(v, 1); }
 
+// Where a view's axes lie on the window: its point (0, 0) and its steps of a point along each.
+struct Axes {
+    Point origin, x, y;
+    explicit Axes(const View& v)
+        : origin(v.convertPoint(Point(0, 0), nullptr)), x(v.convertPoint(Point(1, 0), nullptr) - origin),
+          y(v.convertPoint(Point(0, 1), nullptr) - origin) {}
+};
+
+// A step on the window made on a view whose axes lay as `was`, made again on it as they lie `now`.
+Point sameStep(const Axes& was, const Axes& now, double dx, double dy) {
+    const double det = was.x.x * was.y.y - was.x.y * was.y.x;
+    const double u = (dx * was.y.y - dy * was.y.x) / det, v = (dy * was.x.x - dx * was.x.y) / det;
+    return Point(u * now.x.x + v * now.y.x, u * now.x.y + v * now.y.y);
+}
+
 class ScreenTour : public ::testing::TestWithParam<TourCase> {
 protected:
     // Runs a line; a failure shows the screen's views.
@@ -98,7 +139,8 @@ protected:
 };
 
 TEST_P(ScreenTour, EveryFrameShowsWhatADrawingAfreshShows) {
-    const auto& [device, tour] = GetParam();
+    const auto& [device, turned] = GetParam();
+    const Tour& tour = turned.tour;
     const std::string file = testsupport::sourceDir() + "/tests/sources/app/tour/" + tour.file + ".tour";
     const std::string text = testsupport::readFile(file);
     ASSERT_FALSE(text.empty()) << file;
@@ -106,7 +148,15 @@ TEST_P(ScreenTour, EveryFrameShowsWhatADrawingAfreshShows) {
     Window* w = tool.session->window();
     ASSERT_NE(w, nullptr);
     FramePump pump(w);
-    const std::string keep = std::string(TALLYRIG_BINARY_DIR) + "/tour-" + device + "-" + tour.name;
+    const std::string keep = std::string(TALLYRIG_BINARY_DIR) + "/tour-" + device + "-" + testsupport::testName(nameOf(turned));
+
+    // The instrument as it opened: the tour's drags are written for its face lying so.
+    const Axes opened(*tool.view());
+    if (turned.orientation) {
+        ASSERT_TRUE(tool.turn(turned.orientation));
+        EXPECT_EQ(testsupport::differenceFromAfresh(*w, keep + "-turned"), "");
+    }
+    const Axes now(*tool.view());
 
     std::istringstream lines(text + "\ncheck\n");
     int number = 0, checks = 0;
@@ -125,8 +175,8 @@ TEST_P(ScreenTour, EveryFrameShowsWhatADrawingAfreshShows) {
         } else if (ws[0] == "drag-view" && ws.size() == 7) {
             Point p;
             ASSERT_TRUE(pointIn(w, ws[1], ws[2], ws[3], p)) << "no visible view matches " << ws[1];
-            const double dx = NumberFormat::parse(ws[4]).value_or(0), dy = NumberFormat::parse(ws[5]).value_or(0);
-            ASSERT_TRUE(run("drag " + num(p.x) + " " + num(p.y) + " " + num(p.x + dx) + " " + num(p.y + dy) + " " + ws[6]));
+            const Point d = sameStep(opened, now, NumberFormat::parse(ws[4]).value_or(0), NumberFormat::parse(ws[5]).value_or(0));
+            ASSERT_TRUE(run("drag " + num(p.x) + " " + num(p.y) + " " + num(p.x + d.x) + " " + num(p.y + d.y) + " " + ws[6]));
         } else {
             ASSERT_TRUE(run(line));
         }
@@ -136,10 +186,10 @@ TEST_P(ScreenTour, EveryFrameShowsWhatADrawingAfreshShows) {
     EXPECT_GE(checks, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tours, ScreenTour, ::testing::Combine(::testing::ValuesIn(kTourDevices), ::testing::ValuesIn(kTours)),
+INSTANTIATE_TEST_SUITE_P(Tours, ScreenTour, ::testing::Combine(::testing::ValuesIn(kTourDevices), ::testing::ValuesIn(everyTurn())),
                          [](const ::testing::TestParamInfo<TourCase>& info) {
                              return testsupport::testName(std::string(std::get<0>(info.param)) + " " +
-                                                          std::get<1>(info.param).name);
+                                                          nameOf(std::get<1>(info.param)));
                          });
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Common/Globals.h"
@@ -32,6 +33,7 @@
 #include "platform/ui/Window.h"
 #include "support/AfreshFrame.h"
 #include "support/FramePump.h"
+#include "support/TestNames.h"
 #include "support/TestSupport.h"
 #include "support/ToolOnDevice.h"
 #include "time/StopWatch/CStopWatch.h"
@@ -697,16 +699,18 @@ TEST_F(StopWatchScreen, AFailedSendIsReported) {
 // ---- Rows between frames ----
 
 // With a frame after every step, as the window draws, the splits a second apart: the list after
-// two, four and nine splits is the list drawn afresh, on every class. The empty rows under the
-// splits are cells handed out again; nothing of the splits they showed before may stay.
-class StopWatchRows : public ::testing::TestWithParam<const char*> {};
+// two, four and nine splits is the list drawn afresh, on every class, each way up. The empty rows
+// under the splits are cells handed out again; nothing of the splits they showed before may stay.
+class StopWatchRows : public ::testing::TestWithParam<std::tuple<const char*, int>> {};
 
 TEST_P(StopWatchRows, TheListAfterSplitsIsTheListDrawnAfresh) {
+    const auto& [device, orientation] = GetParam();
     testsupport::ToolOnDevice tool;
-    ASSERT_TRUE(tool.open(kToolStopWatch, GetParam()));
+    ASSERT_TRUE(tool.open(kToolStopWatch, device));
     Window* w = tool.session->window();
     ASSERT_NE(w, nullptr);
     FramePump pump(w);
+    ASSERT_TRUE(tool.turn(orientation));
     tool.run("tap-view img=stopwatch_button_start.png");
     for (int splits = 1; splits <= 9; ++splits) {
         tool.wait(1);
@@ -722,7 +726,12 @@ TEST_P(StopWatchRows, TheListAfterSplitsIsTheListDrawnAfresh) {
     EXPECT_EQ(v->engine()->getSplitCount(), 9u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, StopWatchRows, ::testing::ValuesIn(testsupport::kDeviceClasses),
-                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Classes, StopWatchRows,
+                         ::testing::Combine(::testing::ValuesIn(testsupport::kDeviceClasses),
+                                            ::testing::ValuesIn(testsupport::orientationsOf(kToolStopWatch))),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, int>>& info) {
+                             return testsupport::testName(std::string(std::get<0>(info.param)) + " " +
+                                                          testsupport::orientationName(std::get<1>(info.param)));
+                         });
 
 }  // namespace

@@ -105,11 +105,25 @@ bool isDirectory(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISLNK(mode)) return "a link";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a device";
+}
+}  // namespace
+
 bool remove(const std::string& path) {
-    if (path.empty()) return false;
-    std::error_code ec;
-    auto n = fs::remove_all(fs::path(path), ec);
-    return !ec && n > 0;
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return false;
+    // unlink never takes a folder, even one put there since the look.
+    if (S_ISREG(st.st_mode)) return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    const std::string to = setAside(path);
+    if (to.empty()) return false;
+    Log::write(path + " was " + kindOf(st.st_mode) + ", not a file of the program's own; it is kept as " + to);
+    return true;
 }
 
 bool makeDirectories(const std::string& path) {

@@ -28,7 +28,11 @@ std::string bundleResource(const std::string& name, const std::string& ext = "")
 namespace Files {
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
-bool remove(const std::string& path);              // file or folder, recursively
+// Removes a file of the program's own: a regular file at `path` is deleted. Anything else at
+// that name (a folder, a link, a FIFO, a device) the program did not make as that file: it is
+// set aside whole (setAside) and the log says where, so nothing of the user's is ever deleted.
+// True when something stood there and the name is free now.
+bool remove(const std::string& path);
 bool makeDirectories(const std::string& path);
 // The cap of a read that names none: far above any file the program reads whole.
 inline constexpr size_t kDefaultReadCap = size_t(256) << 20;

@@ -93,9 +93,7 @@ TEST_F(FilesTest, AppendExistsRemoveAndSizes) {
 
     ASSERT_TRUE(Files::makeDirectories(dir.file("a/b/c")));
     ASSERT_TRUE(Files::writeAtomically(dir.file("a/b/c/f"), "x"));
-    EXPECT_TRUE(Files::remove(dir.file("a")));  // recursively
-    EXPECT_FALSE(Files::exists(dir.file("a")));
-    EXPECT_FALSE(Files::remove(dir.file("a")));
+    EXPECT_TRUE(Files::isDirectory(dir.file("a/b")));
     EXPECT_TRUE(Files::remove(path));
     EXPECT_FALSE(Files::exists(path));
     EXPECT_FALSE(Files::read(dir.path()));  // a folder has no bytes
@@ -202,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ENOSPC},
         UnfinishedCase{"folder_gone_before_the_rename",
                        [](Files::AtomicFile& f, const std::string& folder) {
-                           ASSERT_TRUE(Files::remove(folder));
+                           ASSERT_TRUE(testsupport::removeTree(folder));
                            EXPECT_FALSE(f.commit());
                        },
                        ENOENT},

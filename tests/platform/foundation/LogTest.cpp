@@ -200,7 +200,7 @@ protected:
     // Puts the link in place of the case's folder.
     void link() {
         const std::string at = home.file(GetParam().linked);
-        Files::remove(at);
+        testsupport::removeTree(at);
         ASSERT_EQ(::symlink(out.file("elsewhere").c_str(), at.c_str()), 0);
     }
     void expectInTheHome(const std::string& line) {

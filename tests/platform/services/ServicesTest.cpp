@@ -142,7 +142,7 @@ TEST_F(ServicesTest, TheAnalyticsLogIsNeverWrittenThroughALink) {
 TEST_F(ServicesTest, TheAnalyticsLogStaysInTheHome) {
     TempDir out;
     const std::string logs = Files::deletingLastPathComponent(Analytics::shared().logPath());
-    ASSERT_TRUE(Files::remove(logs));
+    ASSERT_TRUE(testsupport::removeTree(logs));
     ASSERT_EQ(::symlink(out.path().c_str(), logs.c_str()), 0);
     auto tracker = Analytics::shared().trackerWithTrackingId("UA-TEST-1");
     tracker->send(AnalyticsBuilder::event("Cat", "Act", "Lab"));

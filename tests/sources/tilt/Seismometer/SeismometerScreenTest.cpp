@@ -483,7 +483,7 @@ TEST_F(Seismometer, CancellingTheComposerResumesLikeSending) {
 TEST_F(Seismometer, WithoutAMailAccountTheAlertLeadsToMailSetUp) {
     SeismometerView* v = open();
     ASSERT_NE(v, nullptr);
-    Files::remove(home.path() + "/Outbox");
+    testsupport::removeTree(home.path() + "/Outbox");
     testsupport::writeFile(home.path() + "/Outbox", "not a folder");
     tapCenter(v->graphView());
     run("tap-view \"Export Data via Email\"");

@@ -395,9 +395,22 @@ int openLog(const std::string& path, std::vector<Moved>* setAsideTo, const std::
 bool appendToLog(const std::string& path, const std::string& bytes, std::vector<Moved>* setAsideTo, const std::string& root) {
     const int fd = openLog(path, setAsideTo, root);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes);
-    ok = (::close(fd) == 0) && ok;
-    return ok;
+    const bool written = appendWhole(fd, bytes);
+    const int err = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written) errno = err;
+    return written && closed;
+}
+
+bool appendWhole(int fd, const std::string& bytes) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    if (writeAll(fd, bytes)) return true;
+    const int err = errno;
+    // Whatever part of the bytes went in comes out again.
+    if (S_ISREG(st.st_mode)) (void)::ftruncate(fd, st.st_size);
+    errno = err;
+    return false;
 }
 
 bool appendToExisting(const std::string& path, const std::string& bytes) {
@@ -409,11 +422,10 @@ bool appendToExisting(const std::string& path, const std::string& bytes) {
         errno = EINVAL;
         return false;
     }
-    bool ok = !simulatedFailure(path) && writeAll(fd, bytes);
-    if (!ok) {
+    if (simulatedFailure(path) || !appendWhole(fd, bytes)) {
         const int err = errno;
-        // Whatever part of the bytes went in comes out again.
-        const bool cut = ::ftruncate(fd, st.st_size) == 0;
+        struct stat now;
+        const bool cut = ::fstat(fd, &now) == 0 && now.st_size == st.st_size;
         ::close(fd);
         if (!cut) Log::write("Couldn't cut " + path + " back after a failed write");
         errno = err;

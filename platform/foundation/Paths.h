@@ -70,7 +70,10 @@ int openFolderBeneath(const std::string& root, const std::string& relative, std:
 int openLog(const std::string& path, std::vector<Moved>* setAside, const std::string& root = "");
 // Writes all of `bytes` to `fd`, again after an interrupted write; false on an error.
 bool writeAll(int fd, const std::string& bytes);
-// One whole append to a log opened as openLog opens it.
+// Appends all of `bytes` to `fd` (opened for appending) or nothing: a write that fails part-way
+// (a full disk) is cut back, so the file never ends in a part of them. False (errno) on a failure.
+bool appendWhole(int fd, const std::string& bytes);
+// One whole append to a log opened as openLog opens it (appendWhole).
 bool appendToLog(const std::string& path, const std::string& bytes, std::vector<Moved>* setAside,
                  const std::string& root = "");
 // Appends to a file that exists (a missing one is not created: false). A write that fails

@@ -213,35 +213,56 @@ bool append(const std::string& path, const std::string& bytes) {
     return ok;
 }
 
-int createTemporary(std::string& pathTemplate) {
+namespace {
+
+constexpr size_t kRandomLetters = 6;
+
+bool isNameTemplate(const std::string& pathTemplate) {
+    return pathTemplate.size() >= kRandomLetters &&
+           pathTemplate.compare(pathTemplate.size() - kRandomLetters, kRandomLetters, "XXXXXX") == 0;
+}
+
+// Puts random letters in place of the template's last six.
+void randomizeName(std::string& pathTemplate) {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    constexpr size_t kRandom = 6;
-    if (pathTemplate.size() < kRandom || pathTemplate.compare(pathTemplate.size() - kRandom, kRandom, "XXXXXX") != 0) {
+    const size_t at = pathTemplate.size() - kRandomLetters;
+    unsigned char bytes[kRandomLetters];
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != (ssize_t)sizeof bytes) {
+        // Early in boot there may be no entropy yet: the clock and a counter suffice for a name.
+        static std::atomic<unsigned> counter{0};
+        unsigned long long seed = (unsigned long long)::time(nullptr) * 2654435761ull + counter++ * 40503ull + (unsigned)getpid();
+        for (unsigned char& b : bytes) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            b = (unsigned char)(seed >> 56);
+        }
+    }
+    for (size_t i = 0; i < kRandomLetters; ++i) pathTemplate[at + i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
+}
+
+void lockExclusively(int fd) {
+    int locked;
+    do locked = ::flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+}
+
+bool gNoUnnamedFiles = false;
+
+}  // namespace
+
+int createTemporary(std::string& pathTemplate) {
+    if (!isNameTemplate(pathTemplate)) {
         errno = EINVAL;
         return -1;
     }
-    const size_t at = pathTemplate.size() - kRandom;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char bytes[kRandom];
-        if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != (ssize_t)sizeof bytes) {
-            // Early in boot there may be no entropy yet: the clock and a counter suffice for a name.
-            static std::atomic<unsigned> counter{0};
-            unsigned long long seed = (unsigned long long)::time(nullptr) * 2654435761ull + counter++ * 40503ull + (unsigned)getpid();
-            for (unsigned char& b : bytes) {
-                seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-                b = (unsigned char)(seed >> 56);
-            }
-        }
-        for (size_t i = 0; i < kRandom; ++i) pathTemplate[at + i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
+        randomizeName(pathTemplate);
         // 0666: the kernel takes the umask off, as for every desktop program's new files.
         const int fd = ::open(pathTemplate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return -1;
         }
-        int locked;
-        do locked = ::flock(fd, LOCK_EX);
-        while (locked != 0 && errno == EINTR);
+        lockExclusively(fd);
         // A sweep may have taken the name away between the open and the lock: start again.
         struct stat st;
         if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
@@ -249,6 +270,35 @@ int createTemporary(std::string& pathTemplate) {
     }
     errno = EEXIST;
     return -1;
+}
+
+int createUnnamed(const std::string& dir) {
+    // An unnamed file is named through its /proc entry (naming it by its descriptor alone takes
+    // a privilege): without /proc there is no way to name it.
+    static const bool kCanName = ::access("/proc/self/fd", X_OK) == 0;
+    if (gNoUnnamedFiles || !kCanName) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    lockExclusively(fd);
+    return fd;
+}
+
+bool linkUnnamed(int fd, std::string& path, bool freeName) {
+    if (freeName && !isNameTemplate(path)) {
+        errno = EINVAL;
+        return false;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < (freeName ? 100 : 1); ++attempt) {
+        if (freeName) randomizeName(path);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
 }
 
 bool writeAll(int fd, const std::string& bytes) {
@@ -510,6 +560,8 @@ void simulateWriteFailure(const std::string& prefix, int error) {
     gFailPrefix = error ? prefix : std::string();
     gFailError = error;
 }
+
+void simulateNoUnnamedFiles(bool none) { gNoUnnamedFiles = none; }
 
 std::vector<std::string> listRecursive(const std::string& dir) {
     std::vector<std::string> out;

@@ -72,12 +72,17 @@ std::string writeImage(const ImagePtr& image, const std::string& prefix, double 
         Log::printf("PhotoLibrary: the image could not be encoded");
         return "";
     }
-    // Written whole under a temporary name, then linked to the first free name: a link never
-    // replaces an existing file, so no photo is ever overwritten.
-    // The temporary is new, with the umask's mode, and locked while it is written, so a
-    // program starting on another home leaves it alone when it sweeps the folder.
-    std::string tmp = gFolder + "/.saving-XXXXXX";
-    const int fd = Files::createTemporary(tmp);
+    // Written whole with no name yet, then linked to the first free name: a link never replaces
+    // an existing file, so no photo is ever overwritten, and a save killed midway leaves nothing.
+    // Where the file system makes no unnamed files, a temporary stands in: new, with the
+    // umask's mode, and locked while it is written, so a program starting on another home
+    // leaves it alone when it sweeps the folder.
+    std::string tmp;
+    int fd = Files::createUnnamed(gFolder);
+    if (fd < 0) {
+        tmp = gFolder + "/.saving-XXXXXX";
+        fd = Files::createTemporary(tmp);
+    }
     if (fd < 0) {
         Log::printf("PhotoLibrary: cannot write into %s", gFolder.c_str());
         return "";
@@ -85,11 +90,11 @@ std::string writeImage(const ImagePtr& image, const std::string& prefix, double 
     const bool ok = writeAll(fd, jpeg) && ::fsync(fd) == 0;
     std::string saved;
     for (int n = 0; ok && n < 1000 && saved.empty(); ++n) {
-        const std::string path = gFolder + "/" + fileName(prefix, date, n);
-        if (::link(tmp.c_str(), path.c_str()) == 0) saved = path;
+        std::string path = gFolder + "/" + fileName(prefix, date, n);
+        if (tmp.empty() ? Files::linkUnnamed(fd, path) : ::link(tmp.c_str(), path.c_str()) == 0) saved = path;
         else if (errno != EEXIST) break;
     }
-    ::unlink(tmp.c_str());
+    if (!tmp.empty()) ::unlink(tmp.c_str());
     ::close(fd);
     if (saved.empty()) Log::printf("PhotoLibrary: the photo could not be saved in %s", gFolder.c_str());
     return saved;

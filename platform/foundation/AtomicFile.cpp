@@ -23,8 +23,12 @@ bool AtomicFile::open(const std::string& path) {
         return false;
     }
     const std::string dir = deletingLastPathComponent(path);
-    std::string temporary = appendingPathComponent(dir.empty() ? "." : dir, "." + lastPathComponent(path) + ".tmp-XXXXXX");
-    const int fd = createTemporary(temporary);
+    std::string temporary;
+    int fd = createUnnamed(dir.empty() ? "." : dir);
+    if (fd < 0) {
+        temporary = temporaryTemplate();
+        fd = createTemporary(temporary);
+    }
     if (fd < 0) {
         const int err = errno;
         failWith(err);
@@ -37,6 +41,11 @@ bool AtomicFile::open(const std::string& path) {
     mFd = fd;
     mTemporary = std::move(temporary);
     return true;
+}
+
+std::string AtomicFile::temporaryTemplate() const {
+    const std::string dir = deletingLastPathComponent(mPath);
+    return appendingPathComponent(dir.empty() ? "." : dir, "." + lastPathComponent(mPath) + ".tmp-XXXXXX");
 }
 
 bool AtomicFile::write(const std::string& bytes) {
@@ -58,9 +67,24 @@ bool AtomicFile::commit() {
         return false;
     }
     int err = ::fsync(mFd) == 0 ? 0 : errno;
+    bool inPlace = false;
+    if (err == 0 && mTemporary.empty()) {
+        // Unnamed: linked in where nothing stands; else given a free temporary name (a link
+        // never replaces) and renamed over the file below.
+        std::string name = mPath;
+        if (linkUnnamed(mFd, name)) {
+            inPlace = true;
+        } else if (errno != EEXIST) {
+            err = errno;
+        } else if (name = temporaryTemplate(); linkUnnamed(mFd, name, true)) {
+            mTemporary = std::move(name);
+        } else {
+            err = errno;
+        }
+    }
     if (::close(mFd) != 0 && err == 0) err = errno;
     mFd = -1;
-    if (err == 0 && ::rename(mTemporary.c_str(), mPath.c_str()) != 0) err = errno;
+    if (err == 0 && !inPlace && ::rename(mTemporary.c_str(), mPath.c_str()) != 0) err = errno;
     if (err != 0) {
         failWith(err);
         errno = err;

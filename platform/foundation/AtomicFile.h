@@ -1,9 +1,12 @@
 #pragma once
-// A file replaced whole or not at all. What is written goes into a new temporary beside the
-// file (createTemporary's ".NAME.tmp-XXXXXX", locked while it lives); commit() syncs it and
-// renames it over the file. A failed write, a failed commit or a writer let go before its
-// commit removes the temporary, so the file keeps what it had. A replaced file keeps its mode,
-// a new one gets the umask's. The first failure is kept with its errno to tell why.
+// A file replaced whole or not at all. What is written goes into a new file beside it with no
+// name yet (createUnnamed), so a writer killed before its commit leaves nothing; where the file
+// system makes no unnamed files, into a temporary (createTemporary's ".NAME.tmp-XXXXXX", locked
+// while it lives). commit() syncs it and puts it in place of the file in one step: linked in
+// where nothing stands, else linked to a free temporary name and renamed over the file. A
+// failed write, a failed commit or a writer let go before its commit removes what was written,
+// so the file keeps what it had. A replaced file keeps its mode, a new one gets the umask's.
+// The first failure is kept with its errno to tell why.
 #include <string>
 
 namespace Files {
@@ -22,14 +25,16 @@ public:
     // The temporary's descriptor, for an encoder that writes by itself; -1 when none is open.
     int fd() const { return mFd; }
     const std::string& path() const { return mPath; }
+    // The named temporary; "" while what is written has no name.
     const std::string& temporaryPath() const { return mTemporary; }
 
     // Appends all of `bytes`. A failure removes the temporary and returns false.
     bool write(const std::string& bytes);
     // A write made through fd() failed with `error`: the temporary goes, the file stays.
     void fail(int error);
-    // Syncs the temporary, renames it over the file and syncs the folder. False (error(),
-    // errno), the temporary removed and the file as it was, when a step or an earlier write failed.
+    // Syncs what was written, puts it in place of the file and syncs the folder. False (error(),
+    // errno), what was written removed and the file as it was, when a step or an earlier write
+    // failed.
     bool commit();
     // Removes the temporary; the file stays as it was.
     void abandon();
@@ -40,6 +45,7 @@ public:
 
 private:
     void failWith(int error);
+    std::string temporaryTemplate() const;
     std::string mPath, mTemporary;
     int mFd = -1;
     int mError = 0;

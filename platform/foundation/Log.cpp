@@ -81,8 +81,8 @@ void emit(const std::string& text, bool warning) {
             std::lock_guard<std::mutex> lines(s.mutex);
             s.lines.push_back(notice);
         }
-        out = notices + out;
-        Files::writeAll(fd, out);
+        // On a full disk the line is left out whole: the next one must not join a cut one.
+        Files::appendWhole(fd, notices + out);
         ::close(fd);
     }
 }

@@ -105,11 +105,25 @@ bool isDirectory(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISLNK(mode)) return "a link";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a device";
+}
+}  // namespace
+
 bool remove(const std::string& path) {
-    if (path.empty()) return false;
-    std::error_code ec;
-    auto n = fs::remove_all(fs::path(path), ec);
-    return !ec && n > 0;
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return false;
+    // unlink never takes a folder, even one put there since the look.
+    if (S_ISREG(st.st_mode)) return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    const std::string to = setAside(path);
+    if (to.empty()) return false;
+    Log::write(path + " was " + kindOf(st.st_mode) + ", not a file of the program's own; it is kept as " + to);
+    return true;
 }
 
 bool makeDirectories(const std::string& path) {
@@ -199,35 +213,56 @@ bool append(const std::string& path, const std::string& bytes) {
     return ok;
 }
 
-int createTemporary(std::string& pathTemplate) {
+namespace {
+
+constexpr size_t kRandomLetters = 6;
+
+bool isNameTemplate(const std::string& pathTemplate) {
+    return pathTemplate.size() >= kRandomLetters &&
+           pathTemplate.compare(pathTemplate.size() - kRandomLetters, kRandomLetters, "XXXXXX") == 0;
+}
+
+// Puts random letters in place of the template's last six.
+void randomizeName(std::string& pathTemplate) {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    constexpr size_t kRandom = 6;
-    if (pathTemplate.size() < kRandom || pathTemplate.compare(pathTemplate.size() - kRandom, kRandom, "XXXXXX") != 0) {
+    const size_t at = pathTemplate.size() - kRandomLetters;
+    unsigned char bytes[kRandomLetters];
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != (ssize_t)sizeof bytes) {
+        // Early in boot there may be no entropy yet: the clock and a counter suffice for a name.
+        static std::atomic<unsigned> counter{0};
+        unsigned long long seed = (unsigned long long)::time(nullptr) * 2654435761ull + counter++ * 40503ull + (unsigned)getpid();
+        for (unsigned char& b : bytes) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            b = (unsigned char)(seed >> 56);
+        }
+    }
+    for (size_t i = 0; i < kRandomLetters; ++i) pathTemplate[at + i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
+}
+
+void lockExclusively(int fd) {
+    int locked;
+    do locked = ::flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+}
+
+bool gNoUnnamedFiles = false;
+
+}  // namespace
+
+int createTemporary(std::string& pathTemplate) {
+    if (!isNameTemplate(pathTemplate)) {
         errno = EINVAL;
         return -1;
     }
-    const size_t at = pathTemplate.size() - kRandom;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char bytes[kRandom];
-        if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != (ssize_t)sizeof bytes) {
-            // Early in boot there may be no entropy yet: the clock and a counter suffice for a name.
-            static std::atomic<unsigned> counter{0};
-            unsigned long long seed = (unsigned long long)::time(nullptr) * 2654435761ull + counter++ * 40503ull + (unsigned)getpid();
-            for (unsigned char& b : bytes) {
-                seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-                b = (unsigned char)(seed >> 56);
-            }
-        }
-        for (size_t i = 0; i < kRandom; ++i) pathTemplate[at + i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
+        randomizeName(pathTemplate);
         // 0666: the kernel takes the umask off, as for every desktop program's new files.
         const int fd = ::open(pathTemplate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return -1;
         }
-        int locked;
-        do locked = ::flock(fd, LOCK_EX);
-        while (locked != 0 && errno == EINTR);
+        lockExclusively(fd);
         // A sweep may have taken the name away between the open and the lock: start again.
         struct stat st;
         if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
@@ -235,6 +270,35 @@ int createTemporary(std::string& pathTemplate) {
     }
     errno = EEXIST;
     return -1;
+}
+
+int createUnnamed(const std::string& dir) {
+    // An unnamed file is named through its /proc entry (naming it by its descriptor alone takes
+    // a privilege): without /proc there is no way to name it.
+    static const bool kCanName = ::access("/proc/self/fd", X_OK) == 0;
+    if (gNoUnnamedFiles || !kCanName) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    lockExclusively(fd);
+    return fd;
+}
+
+bool linkUnnamed(int fd, std::string& path, bool freeName) {
+    if (freeName && !isNameTemplate(path)) {
+        errno = EINVAL;
+        return false;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < (freeName ? 100 : 1); ++attempt) {
+        if (freeName) randomizeName(path);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
 }
 
 bool writeAll(int fd, const std::string& bytes) {
@@ -381,9 +445,22 @@ int openLog(const std::string& path, std::vector<Moved>* setAsideTo, const std::
 bool appendToLog(const std::string& path, const std::string& bytes, std::vector<Moved>* setAsideTo, const std::string& root) {
     const int fd = openLog(path, setAsideTo, root);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, bytes);
-    ok = (::close(fd) == 0) && ok;
-    return ok;
+    const bool written = appendWhole(fd, bytes);
+    const int err = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written) errno = err;
+    return written && closed;
+}
+
+bool appendWhole(int fd, const std::string& bytes) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    if (writeAll(fd, bytes)) return true;
+    const int err = errno;
+    // Whatever part of the bytes went in comes out again.
+    if (S_ISREG(st.st_mode)) (void)::ftruncate(fd, st.st_size);
+    errno = err;
+    return false;
 }
 
 bool appendToExisting(const std::string& path, const std::string& bytes) {
@@ -395,11 +472,10 @@ bool appendToExisting(const std::string& path, const std::string& bytes) {
         errno = EINVAL;
         return false;
     }
-    bool ok = !simulatedFailure(path) && writeAll(fd, bytes);
-    if (!ok) {
+    if (simulatedFailure(path) || !appendWhole(fd, bytes)) {
         const int err = errno;
-        // Whatever part of the bytes went in comes out again.
-        const bool cut = ::ftruncate(fd, st.st_size) == 0;
+        struct stat now;
+        const bool cut = ::fstat(fd, &now) == 0 && now.st_size == st.st_size;
         ::close(fd);
         if (!cut) Log::write("Couldn't cut " + path + " back after a failed write");
         errno = err;
@@ -484,6 +560,8 @@ void simulateWriteFailure(const std::string& prefix, int error) {
     gFailPrefix = error ? prefix : std::string();
     gFailError = error;
 }
+
+void simulateNoUnnamedFiles(bool none) { gNoUnnamedFiles = none; }
 
 std::vector<std::string> listRecursive(const std::string& dir) {
     std::vector<std::string> out;

@@ -1,6 +1,7 @@
 #pragma once
 // The sandbox home (Documents, Library, tmp, Outbox) and the bundle folder, plus the file
-// helpers the application uses. Writes are atomic: a temporary file in the same folder, then rename.
+// helpers the application uses. Writes are atomic: a new file in the same folder, unnamed where
+// the file system allows it (else a temporary), put in place in one step.
 // Reads take regular files only, up to the reader's cap: a FIFO, a device or a link to one in
 // place of a data file is refused at once (logged), never waited on or read without end.
 #include <cstddef>
@@ -28,7 +29,11 @@ std::string bundleResource(const std::string& name, const std::string& ext = "")
 namespace Files {
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
-bool remove(const std::string& path);              // file or folder, recursively
+// Removes a file of the program's own: a regular file at `path` is deleted. Anything else at
+// that name (a folder, a link, a FIFO, a device) the program did not make as that file: it is
+// set aside whole (setAside) and the log says where, so nothing of the user's is ever deleted.
+// True when something stood there and the name is free now.
+bool remove(const std::string& path);
 bool makeDirectories(const std::string& path);
 // The cap of a read that names none: far above any file the program reads whole.
 inline constexpr size_t kDefaultReadCap = size_t(256) << 20;
@@ -37,7 +42,8 @@ inline constexpr size_t kDefaultReadCap = size_t(256) << 20;
 // blocking and checked by fstat, so nothing stalls) or holds more than `maxBytes`. *why, when
 // given, tells a person what was wrong ("not a regular file", "too large: ...").
 std::optional<std::string> read(const std::string& path, size_t maxBytes = kDefaultReadCap, std::string* why = nullptr);
-// A temporary in the same folder (".NAME.tmp-XXXXXX"), synced, then renamed over `path`
+// A new version written unnamed in the same folder (a temporary ".NAME.tmp-XXXXXX" where the
+// file system makes no unnamed files), synced, then put in place of `path` in one step
 // (AtomicFile.h, which writers of their own use too). On a failure the old file stays as it
 // was and the temporary is removed; errno tells why. A new file gets the mode every desktop
 // program's new files get (0666 less the umask); a replaced one keeps its own.
@@ -48,6 +54,14 @@ bool append(const std::string& path, const std::string& bytes);
 // flock on it so the start-up sweep leaves it alone while this process lives. The descriptor
 // (close-on-exec, read and write), or -1 with errno.
 int createTemporary(std::string& pathTemplate);
+// A new file with no name in the folder `dir` (O_TMPFILE), read and write, mode 0666 less the
+// umask, locked as createTemporary's are: a writer killed before it names it leaves nothing.
+// -1 (errno) where the file system makes no such files or the folder takes no new file.
+int createUnnamed(const std::string& dir);
+// Gives the unnamed file `fd` the name `path` in its folder, never replacing anything there
+// (EEXIST). With `freeName`, `path` ends in "XXXXXX", replaced by the first free random name
+// (written back).
+bool linkUnnamed(int fd, std::string& path, bool freeName = false);
 // Something set aside on the way to a file: what stood at `from` is now at `to`, untouched.
 struct Moved {
     std::string from, to;
@@ -66,7 +80,10 @@ int openFolderBeneath(const std::string& root, const std::string& relative, std:
 int openLog(const std::string& path, std::vector<Moved>* setAside, const std::string& root = "");
 // Writes all of `bytes` to `fd`, again after an interrupted write; false on an error.
 bool writeAll(int fd, const std::string& bytes);
-// One whole append to a log opened as openLog opens it.
+// Appends all of `bytes` to `fd` (opened for appending) or nothing: a write that fails part-way
+// (a full disk) is cut back, so the file never ends in a part of them. False (errno) on a failure.
+bool appendWhole(int fd, const std::string& bytes);
+// One whole append to a log opened as openLog opens it (appendWhole).
 bool appendToLog(const std::string& path, const std::string& bytes, std::vector<Moved>* setAside,
                  const std::string& root = "");
 // Appends to a file that exists (a missing one is not created: false). A write that fails
@@ -97,6 +114,8 @@ bool isRegularFile(const std::string& path);
 // Tests: writeAtomically, append and appendToExisting of paths under `prefix` fail with `error`
 // (EROFS for a read-only home, ENOSPC for a full disk) as the file system would; 0 stops it.
 void simulateWriteFailure(const std::string& prefix, int error);
+// Tests: AtomicFile writes as on a file system that makes no unnamed files (a named temporary).
+void simulateNoUnnamedFiles(bool none);
 // Every file and folder below `dir`, as paths relative to it, sorted.
 std::vector<std::string> listRecursive(const std::string& dir);
 std::vector<std::string> list(const std::string& dir);  // names directly inside, sorted

@@ -130,6 +130,8 @@ bool zipSingleFile(const std::string& source, const std::string& entryName, cons
         ok = zipWriteInFileInZip(zf, bytes->data(), static_cast<unsigned>(bytes->size())) == ZIP_OK;
     if (ok) ok = zipCloseFileInZip(zf) == ZIP_OK;
     ok = (zipClose(zf, nullptr) == ZIP_OK) && ok;
+    // Only an archive of the program's own is replaced: anything else at its name is kept aside.
+    if (ok && !Files::isRegularFile(archive)) Files::remove(archive);
     if (ok) ok = std::rename(part.c_str(), archive.c_str()) == 0;
     if (!ok) {
         TR_LOG("Data log: the archive %s could not be written", archive.c_str());

@@ -24,8 +24,9 @@ public:
     std::string logPath() const;
     std::string archivePath() const;
 
-    // Deletes the log and the archive and writes a log holding only `header` (atomically).
-    // False when the header could not be written.
+    // Deletes the log and the archive (anything at their names that is not a file of the
+    // program's own, a folder say, is kept aside: Files::remove) and writes a log holding only
+    // `header` (atomically). False when the header could not be written.
     bool start(const std::string& header) const;
     // Appends to an existing log; a missing log drops the row (false), so a deleted log never
     // comes back without its header. A row that cannot be written is dropped (false).

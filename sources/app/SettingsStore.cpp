@@ -10,6 +10,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "rhythm/Flashlight/MorseCode.h"
+#include "rhythm/Metronome/MetronomeSettings.h"
+#include "tilt/Seismometer/SeismometerSettingsView.h"
 #include "time/Timer/TimerPresets.h"
 
 namespace {
@@ -245,6 +248,16 @@ bool migrateTimerSlot(Value& slot) { return migrateSoundName(slot, kSettingTimer
 
 std::vector<std::string> repairSettings(Value& settings) {
     std::vector<std::string> repaired = repairAgainst(settings, makeDefaultSettings());
+    for (const StoredRangeOf& r : storedRanges()) {
+        const Value& v = settings[r.key];
+        if (!v.isInteger() && !v.isReal()) continue;  // missing keys and texts are not numbers in a range
+        const StoredNumber n = readStoredNumber(settings, r.key, r.lo, r.hi);
+        if (!n.adjusted) continue;
+        const double whole = v.isInteger() ? std::trunc(n.value) : n.value;
+        Log::printf("Settings file: the stored %s %s %s; using %s", r.key, n.stored.c_str(), n.problem.c_str(),
+                    Value(whole).stringValue().c_str());
+        settings.set(r.key, v.isInteger() ? Value(static_cast<long long>(whole)) : Value(static_cast<float>(whole)));
+    }
     // A sound name leads into its bundle folder and never out of it.
     for (const StoredSoundKey& k : storedSoundKeys()) {
         const std::string have = settings[k.key].stringValue();
@@ -323,13 +336,60 @@ std::string storedValueText(const Value& v) {
     return "nothing";
 }
 
-StoredNumber readStoredNumber(const Value& settings, const char* key, double lo, double hi, StoredRange range) {
+const std::vector<StoredRangeOf>& storedRanges() {
+    static const std::vector<StoredRangeOf> table = {
+        // Choices: the row of the key's picker.
+        {kSettingProtractorDegreeSnap, 0, 2, false},
+        {kSettingProtractorRadianSnap, 0, 2, false},
+        {kSettingProtractorGradianSnap, 0, 2, false},
+        {kSettingProtractorRevolutionSnap, 0, 2, false},
+        {kSettingRulerPrimaryUnit, 0, 3, false},
+        {kSettingRulerSecondaryUnit, 0, 3, false},
+        {kSettingRulerUnitToSnap, 0, 3, false},
+        {kSettingRulerCentimeterSnap, 0, 2, false},
+        {kSettingRulerInchSnap, 0, 2, false},
+        {kSettingRulerPixelSnap, 0, 2, false},
+        {kSettingRulerPicaSnap, 0, 2, false},
+        {kSettingSurfaceLevelUnit, 0, 3, false},
+        {kSettingSurfaceLevelSkin, 0, 1, false},
+        {kSettingSpiritLevelUnit, 0, 3, false},
+        {kSettingSpiritLevelSkin, 0, 1, false},
+        {kSettingPlumbBobUnit, 0, 3, false},
+        {kSettingSeismometerScaleType, 0, 1, false},
+        {kSettingSeismometerAlarmLevel, 0, 2, false},
+        {kSettingMetronomeFlashType, 0, 1, false},
+        {kSettingTeslameterUnit, 0, 1, false},
+        {kSettingCompassHeadingType, 0, 1, false},
+        {kSettingAltimeterMeasurementSystem, 0, 1, false},
+        {kSettingBarometerUnit, 0, 6, false},
+        {kSettingDecibelCameraFlashMode, 0, 2, false},
+        {kSettingDecibelCameraType, 0, 1, false},
+        // Rates.
+        {kSettingMetronomeBPM, MetronomeSettings::kMinBPM, MetronomeSettings::kMaxBPM, true},
+        {kSettingFlashlightMorseTransmissionSpeed, MorseCode::kMinimumWPM, MorseCode::kMaximumWPM, true},
+        {kSettingSeismometerFrequency, SeismometerSettingsView::kMinimumFrequency, SeismometerSettingsView::kMaximumFrequency, true},
+    };
+    return table;
+}
+
+const StoredRangeOf* storedRange(const std::string& key) {
+    for (const StoredRangeOf& r : storedRanges())
+        if (key == r.key) return &r;
+    return nullptr;
+}
+
+bool isStoredRate(const std::string& key) {
+    const StoredRangeOf* r = storedRange(key);
+    return r && r->rate;
+}
+
+StoredNumber readStoredNumber(const Value& settings, const char* key, double lo, double hi) {
     const Value& v = settings[key];
     StoredNumber r;
     r.stored = storedValueText(v);
     const bool number = v.isReal() || v.isInteger() || v.isBool();
     const double d = number ? v.doubleValue() : NAN;
-    if (!std::isfinite(d) || (range == StoredRange::Rate && d <= 0)) {
+    if (!std::isfinite(d) || (d <= 0 && isStoredRate(key))) {
         const Value def = settingDefault(key);
         r.value = def.isNull() ? lo : std::clamp(def.doubleValue(), lo, hi);
         r.adjusted = true;
@@ -342,20 +402,26 @@ StoredNumber readStoredNumber(const Value& settings, const char* key, double lo,
     return r;
 }
 
-StoredNumber readStoredInteger(const Value& settings, const char* key, int lo, int hi, StoredRange range) {
-    StoredNumber r = readStoredNumber(settings, key, lo, hi, range);
+StoredNumber readStoredInteger(const Value& settings, const char* key, int lo, int hi) {
+    StoredNumber r = readStoredNumber(settings, key, lo, hi);
     r.value = std::trunc(r.value);
     if (r.adjusted && r.problem.rfind("is outside", 0) == 0)
         r.problem = "is outside " + std::to_string(lo) + " to " + std::to_string(hi);
     return r;
 }
 
-double storedNumber(const Value& settings, const char* key, double lo, double hi, StoredRange range) {
-    return readStoredNumber(settings, key, lo, hi, range).value;
+double storedNumber(const Value& settings, const char* key, double lo, double hi) {
+    return readStoredNumber(settings, key, lo, hi).value;
 }
 
-int storedInteger(const Value& settings, const char* key, int lo, int hi, StoredRange range) {
-    return static_cast<int>(readStoredInteger(settings, key, lo, hi, range).value);
+int storedInteger(const Value& settings, const char* key, int lo, int hi) {
+    return static_cast<int>(readStoredInteger(settings, key, lo, hi).value);
+}
+
+int storedChoice(const Value& settings, const char* key) {
+    const StoredRangeOf* r = storedRange(key);
+    if (!r) return settings[key].intValue();
+    return storedInteger(settings, key, static_cast<int>(r->lo), static_cast<int>(r->hi));
 }
 
 std::string storedSoundName(const Value& settings, const char* key) {

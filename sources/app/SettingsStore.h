@@ -42,7 +42,9 @@ bool migrateTimerSlot(Value& slot);
 // Puts the default in place of every known key that is missing or holds a value of another
 // kind (a string for a number, a number for a string, ...) or a number that is not finite,
 // converting numbers to the key's own type, and in place of a sound name that is not a file of
-// its bundle folder. Other keys are kept as they are. Returns the keys it replaced.
+// its bundle folder. Other keys are kept as they are. Returns the keys it replaced. A number of
+// a key with a range (storedRanges) is then read into it as storedNumber reads it (limited, a
+// rate at or below zero the default), logged, so every reader of the key reads the same.
 std::vector<std::string> repairSettings(Value& settings);
 // The same for a timer slot, against the defaults of `slot`.
 std::vector<std::string> repairTimerSlot(Value& slot, int slotIndex);
@@ -65,11 +67,25 @@ Value settingDefault(const std::string& key);
 
 // A stored number as the instruments read it: a value that is not a finite number (NaN, an
 // infinity, missing, a text) reads the key's default; a finite one outside [lo, hi] is limited
-// to it. A rate (`Rate`: a speed) has no value at zero or below: those read the default too.
-enum class StoredRange { Limited, Rate };
-double storedNumber(const Value& settings, const char* key, double lo, double hi, StoredRange range = StoredRange::Limited);
+// to it. A rate (a speed: isStoredRate) has no value at zero or below: those read the default
+// too, whoever reads the key.
+double storedNumber(const Value& settings, const char* key, double lo, double hi);
 // The same, cut to a whole number as the integer keys are read.
-int storedInteger(const Value& settings, const char* key, int lo, int hi, StoredRange range = StoredRange::Limited);
+int storedInteger(const Value& settings, const char* key, int lo, int hi);
+// A key's choice (the row of its picker) read as storedInteger reads it, in the key's range
+// (storedRange); the key's number as it is for a key of no range.
+int storedChoice(const Value& settings, const char* key);
+
+// The range of a stored number that has one: the row of a picker's choice, or a rate.
+struct StoredRangeOf {
+    const char* key;
+    double lo, hi;
+    bool rate;  // a speed: zero or below reads the default
+};
+const std::vector<StoredRangeOf>& storedRanges();
+const StoredRangeOf* storedRange(const std::string& key);
+// True for the keys that hold a rate: the tempo, the Morse speed, the seismometer's frequency.
+bool isStoredRate(const std::string& key);
 
 // The same reading with what a warning about it needs, so every warning names the value as
 // it is stored (never a copy cut to 32 bits or rounded for printing).
@@ -79,10 +95,8 @@ struct StoredNumber {
     std::string stored;     // the stored value, as storedValueText gives it
     std::string problem;    // "is not a number", "is outside 40 to 208", "is no rate above 0"
 };
-StoredNumber readStoredNumber(const Value& settings, const char* key, double lo, double hi,
-                              StoredRange range = StoredRange::Limited);
-StoredNumber readStoredInteger(const Value& settings, const char* key, int lo, int hi,
-                               StoredRange range = StoredRange::Limited);
+StoredNumber readStoredNumber(const Value& settings, const char* key, double lo, double hi);
+StoredNumber readStoredInteger(const Value& settings, const char* key, int lo, int hi);
 // A stored value as a log line names it: a number in full as stored (every digit of an
 // integer, a real to its last digit), a text in quotes (control characters escaped), "nothing"
 // for none, the kind of anything else.

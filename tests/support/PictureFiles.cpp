@@ -80,6 +80,17 @@ std::string flatJpeg(int width, int height, int orientation) {
     return out;
 }
 
+std::string cutJpeg(const std::string& jpeg, JpegCut cut) {
+    const size_t scan = jpeg.find(std::string("\xFF\xDA", 2));
+    if (scan == std::string::npos || scan + 4 > jpeg.size()) throw std::runtime_error("no scan in the JPEG");
+    switch (cut) {
+    case JpegCut::InTheHeader: return jpeg.substr(0, scan);
+    case JpegCut::AfterTheHeader: return jpeg.substr(0, scan + 2 + ((size_t(uint8_t(jpeg[scan + 2])) << 8) | uint8_t(jpeg[scan + 3])));
+    case JpegCut::NearTheEnd: return jpeg.substr(0, jpeg.size() - 3);
+    }
+    return jpeg;
+}
+
 namespace {
 std::string pngHeader(int width, int height) {
     std::string out("\x89PNG\r\n\x1a\n", 8);

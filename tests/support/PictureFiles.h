@@ -12,6 +12,12 @@ namespace testsupport {
 // EXIF orientation (6: to be turned a quarter clockwise to stand upright).
 std::string flatJpeg(int width, int height, int orientation = 0);
 
+// Where a JPEG is cut off: in its header (before the scan begins), right after the scan's
+// header (not one byte of picture data), or a few bytes before its end (most of the data there,
+// the end marker gone).
+enum class JpegCut { InTheHeader, AfterTheHeader, NearTheEnd };
+std::string cutJpeg(const std::string& jpeg, JpegCut cut);
+
 // An RGB PNG of width x height pixels of one colour, compressed row by row.
 std::string flatPng(int width, int height, uint8_t r, uint8_t g, uint8_t b);
 // A PNG whose header says width x height RGB pixels and whose data holds not one row: what a

@@ -2,6 +2,7 @@
 #include "TestNames.h"
 #include <QDir>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -16,6 +17,11 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() { QDir(QString::fromStdString(mPath)).removeRecursively(); }
+
+bool removeTree(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::remove_all(path, ec) > 0 && !ec;
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

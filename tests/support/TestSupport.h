@@ -17,6 +17,9 @@ private:
 };
 
 std::string readFile(const std::string& path);
+// Removes `path` with everything below it (the program itself never removes a folder); true
+// when something was there.
+bool removeTree(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 
 // Folder of the built bundle and of the source tree (for fixtures).

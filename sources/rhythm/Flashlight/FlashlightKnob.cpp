@@ -37,8 +37,7 @@ float FlashlightView::storedBrightness() {
 
 int FlashlightView::storedMorseSpeed() {
     // NaN, zero or a negative speed is no speed: the default, not the slowest.
-    return storedInteger(gSettings, kSettingFlashlightMorseTransmissionSpeed, MorseCode::kMinimumWPM, MorseCode::kMaximumWPM,
-                         StoredRange::Rate);
+    return storedInteger(gSettings, kSettingFlashlightMorseTransmissionSpeed, MorseCode::kMinimumWPM, MorseCode::kMaximumWPM);
 }
 
 void FlashlightView::placeKnob() {

@@ -19,7 +19,7 @@ int intIn(const char* key, int lo, int hi, int fallback) {
 }
 }  // namespace
 
-// A tempo of NaN or an infinity reads the default, not an end of the range.
+// A tempo of NaN, an infinity, zero or below reads the default, not an end of the range.
 int bpm() { return storedInteger(gSettings, kSettingMetronomeBPM, kMinBPM, kMaxBPM); }
 int meter() { return intIn(kSettingMetronomeMeter, 1, kMaxMeter, kDefaultMeter); }
 int subBeat() { return gSettings[kSettingMetronomeSubBeat].intValue(); }

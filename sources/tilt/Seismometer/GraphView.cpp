@@ -8,9 +8,11 @@
 #include "Common/ExtentionClasses/StringExtensions.h"
 #include "Common/Globals.h"
 #include "Common/SettingsKeys.h"
+#include "app/SettingsStore.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/Responder.h"
+#include "tilt/Seismometer/SeismometerSettingsView.h"
 
 namespace {
 const Color kTraceBlue(84 / 255.0, 143 / 255.0, 239 / 255.0, 1.0);
@@ -87,9 +89,16 @@ float GraphView::calculateValueFromAcceleration(const AccelerationSample* sample
 
 int seismometerAlarmThreshold(int level, bool logarithmic, bool tablet) {
     static const int kLinear[] = {20, 40, 60}, kLog[] = {40, 60, 80};
-    if (level < 0 || level > 2) return 0;
+    level = std::clamp(level, 0, 2);
     const int t = logarithmic ? kLog[level] : kLinear[level];
     return tablet ? 2 * t : t;
+}
+
+int seismometerAlarmLevel() { return storedChoice(gSettings, kSettingSeismometerAlarmLevel); }
+
+double seismometerFrequency() {
+    return storedNumber(gSettings, kSettingSeismometerFrequency, SeismometerSettingsView::kMinimumFrequency,
+                        SeismometerSettingsView::kMaximumFrequency);
 }
 
 // ---- Graph ----
@@ -230,7 +239,7 @@ bool AlarmLineView::initWithFrame(const Rect& frame) {
 
 std::vector<double> AlarmLineView::lineXs() const {
     if (!gSettings[kSettingSeismometerAlarmEnable].boolValue()) return {};
-    const int t = seismometerAlarmThreshold(gSettings[kSettingSeismometerAlarmLevel].intValue(), logarithmicScale(), gIsIpad);
+    const int t = seismometerAlarmThreshold(seismometerAlarmLevel(), logarithmicScale(), gIsIpad);
     if (t <= 0) return {};
     return {bounds().midX() - t, bounds().midX() + t};
 }
@@ -254,7 +263,7 @@ void AlarmLineView::drawRect(Canvas& canvas, const Rect& rect) {
     const Rect b = bounds();
     for (double lineX : x) canvas.strokeLine(Point(lineX, b.minY()), Point(lineX, b.maxY()));
     const Font font = Font::system(dimenInt("SEISMOMETER_ALARM_LINE_THRESHOLD_FONT_SIZE"));
-    const std::string label = std::to_string(gSettings[kSettingSeismometerAlarmLevel].intValue() + 1);
+    const std::string label = std::to_string(seismometerAlarmLevel() + 1);
     drawInRect(canvas, label, boxes[0], font, LineBreak::Clip, TextAlignment::Right);
     drawInRect(canvas, label, boxes[1], font, LineBreak::Clip, TextAlignment::Left);
     canvas.restore();

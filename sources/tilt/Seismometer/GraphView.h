@@ -57,9 +57,15 @@ private:
     bool mIsLocked = false;
 };
 
-// Alarm threshold in points for a level (0 High, 1 Medium, 2 Low) and scale; 0 for a level
-// outside 0..2 (nothing rings, nothing is drawn).
+// Alarm threshold in points for a level (0 High, 1 Medium, 2 Low, a level outside them limited
+// into them) and scale.
 int seismometerAlarmThreshold(int level, bool logarithmic, bool tablet);
+// The stored alarm level as the alarm, its lines and the settings page all read it: limited to
+// 0..2 (storedChoice).
+int seismometerAlarmLevel();
+// The stored sampling rate in Hz, within the settings page's range (a rate at or below zero
+// reads the default).
+double seismometerFrequency();
 
 class AlarmLineView : public View {
 public:

@@ -1,11 +1,13 @@
 #include "tilt/Seismometer/SeismometerSettingsView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Common/Globals.h"
 #include "Common/SettingsKeys.h"
 #include "app/SettingsPageRegistry.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "tilt/Seismometer/GraphView.h"
 
 namespace {
 SettingsPageRegistrar gPage("SeismometerSettingsView", [](const Rect& frame) -> std::shared_ptr<View> {
@@ -19,7 +21,7 @@ std::string SeismometerSettingsView::scaleTitle(int scale) {
 
 std::string SeismometerSettingsView::levelTitle(int level) {
     static const char* titles[] = {"High", "Medium", "Low"};
-    return LocalizedString(titles[(level >= 0 && level < 3) ? level : 0]);
+    return LocalizedString(titles[std::clamp(level, 0, 2)]);
 }
 
 std::vector<SettingsSection> SeismometerSettingsView::sections() {
@@ -28,13 +30,13 @@ std::vector<SettingsSection> SeismometerSettingsView::sections() {
          {SettingsRow::picker(LocalizedString("Scale"), PickerTypeSeismometerScaleType, LocalizedString("Graph Scale"),
                               [] { return scaleTitle(gSettings[kSettingSeismometerScaleType].intValue()); })}},
         {LocalizedString("Update Frequency"),
-         {SettingsRow::slider(kMinimumFrequency, kMaximumFrequency, [] { return gSettings[kSettingSeismometerFrequency].floatValue(); },
+         {SettingsRow::slider(kMinimumFrequency, kMaximumFrequency, [] { return static_cast<float>(seismometerFrequency()); },
                               [this](float) {
                                   if (UICustomSlider* s = frequencySlider()) onFrequencyChanged(*s);
                               })}},
         {LocalizedString("Alert"),
          {SettingsRow::picker(LocalizedString("Sensitivity"), PickerTypeSeismometerAlarmLevel, LocalizedString("Alarm Level"),
-                              [] { return levelTitle(gSettings[kSettingSeismometerAlarmLevel].intValue()); }),
+                              [] { return levelTitle(seismometerAlarmLevel()); }),
           SettingsRow::picker(LocalizedString("Sound"), PickerTypeSeismometerAlarmSound, LocalizedString("Alarm Sound"),
                               [] { return soundTitle(gSettings[kSettingSeismometerAlarmSound].stringValue()); })}},
         {LocalizedString("Timeline"), {SettingsRow::toggle(LocalizedString("Show"), [] { return gSettings[kSettingSeismometerTimelineEnable].boolValue(); },

@@ -27,7 +27,6 @@ ToolRegistrar gRegistrar(kToolSeismometer, {
     .beforeRelease = {},
 });
 
-constexpr double kDefaultFrequency = 30;
 constexpr const char* kAlarmFolder = "seismometer/seismometer_alarm";
 
 // Shared by every seismometer view of the process (there is at most one).
@@ -37,8 +36,7 @@ bool soundOn() { return gSettings[kGeneralSoundEnable].boolValue(); }
 bool soundAudible() { return soundOn() && AudioSession::shared().outputVolume() > 0; }
 
 double samplingInterval() {
-    const double f = gSettings[kSettingSeismometerFrequency].doubleValue();
-    return (std::isfinite(f) && f > 0) ? 1.0 / f : 1.0 / kDefaultFrequency;
+    return 1.0 / seismometerFrequency();
 }
 
 const char* kAxisKeys[3] = {kSettingSeismometerAxisX, kSettingSeismometerAxisY, kSettingSeismometerAxisZ};
@@ -464,7 +462,7 @@ void SeismometerView::animationStopped(const std::string& animationId, bool fini
 // ---- Alarm ----
 
 int SeismometerView::currentAlarmThreshold() {
-    return seismometerAlarmThreshold(gSettings[kSettingSeismometerAlarmLevel].intValue(),
+    return seismometerAlarmThreshold(seismometerAlarmLevel(),
                                      gSettings[kSettingSeismometerScaleType].intValue() == 1, gIsIpad);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -228,6 +229,69 @@ TEST_F(FileSafety, ARealReadOnlyFolderFailsTheWrite) {
     EXPECT_FALSE(Files::writeAtomically(path, "new"));
     ::chmod(dir.path().c_str(), 0755);
     EXPECT_EQ(Files::read(path), "old");
+}
+
+// What the program removes is only ever a file of its own. Whatever else stands at the name
+// (a folder of the user's, a link, a FIFO) is set aside with all it holds, and the log says where.
+struct RemoveCase {
+    const char* name;
+    std::function<void(const std::string& path, const std::string& users)> put;
+    const char* kind;  // the log's word for it
+};
+
+void PrintTo(const RemoveCase& c, std::ostream* os) { *os << c.name; }
+
+class RemoveOnlyOwnFiles : public FileSafety, public ::testing::WithParamInterface<RemoveCase> {};
+
+TEST_P(RemoveOnlyOwnFiles, SetsAsideWhatIsNotAFileOfItsOwn) {
+    const std::string path = dir.file("SeismometerData.csv"), users = dir.file("notes.txt");
+    testsupport::writeFile(users, "the user's notes");
+    GetParam().put(path, users);
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    const std::vector<std::string> held = S_ISDIR(before.st_mode) ? Files::listRecursive(path) : std::vector<std::string>{};
+
+    EXPECT_TRUE(Files::remove(path));
+    struct stat st {};
+    EXPECT_NE(::lstat(path.c_str(), &st), 0);  // the name is free
+    ASSERT_EQ(::lstat((path + ".corrupt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, before.st_ino);  // kept as it was
+    EXPECT_EQ(Files::read(users), "the user's notes");
+    if (S_ISDIR(st.st_mode)) EXPECT_EQ(Files::listRecursive(path + ".corrupt"), held);
+    if (!held.empty()) EXPECT_EQ(Files::read(path + ".corrupt/kept/photo.jpg"), "the user's photo");
+    EXPECT_TRUE(logged(path + " was " + GetParam().kind + ", not a file of the program's own; it is kept as " + path +
+                       ".corrupt"))
+        << (Log::lines().empty() ? "" : Log::lines().back());
+    EXPECT_FALSE(Files::remove(path));  // nothing there any more
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RemoveOnlyOwnFiles,
+    ::testing::Values(RemoveCase{"folder_with_files",
+                                 [](const std::string& path, const std::string&) {
+                                     ASSERT_TRUE(Files::makeDirectories(path + "/kept"));
+                                     testsupport::writeFile(path + "/kept/photo.jpg", "the user's photo");
+                                 },
+                                 "a folder"},
+                      RemoveCase{"empty_folder", [](const std::string& path, const std::string&) { ASSERT_TRUE(Files::makeDirectories(path)); },
+                                 "a folder"},
+                      RemoveCase{"link_to_a_users_file",
+                                 [](const std::string& path, const std::string& users) {
+                                     ASSERT_EQ(::symlink(users.c_str(), path.c_str()), 0);
+                                 },
+                                 "a link"},
+                      RemoveCase{"fifo",
+                                 [](const std::string& path, const std::string&) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+                                 "a FIFO"}),
+    testsupport::nameFrom(&RemoveCase::name));
+
+TEST_F(FileSafety, RemoveDeletesAFileOfItsOwn) {
+    const std::string path = dir.file("TeslameterData.zip.part");
+    testsupport::writeFile(path, "half an archive");
+    EXPECT_TRUE(Files::remove(path));
+    EXPECT_EQ(Files::list(dir.path()), std::vector<std::string>{});
+    EXPECT_FALSE(Files::remove(path));
+    EXPECT_FALSE(Files::remove(""));
 }
 
 // What is set aside is never deleted or replaced by what is set aside later: a folder kept

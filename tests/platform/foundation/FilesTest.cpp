@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <functional>
@@ -93,9 +97,7 @@ TEST_F(FilesTest, AppendExistsRemoveAndSizes) {
 
     ASSERT_TRUE(Files::makeDirectories(dir.file("a/b/c")));
     ASSERT_TRUE(Files::writeAtomically(dir.file("a/b/c/f"), "x"));
-    EXPECT_TRUE(Files::remove(dir.file("a")));  // recursively
-    EXPECT_FALSE(Files::exists(dir.file("a")));
-    EXPECT_FALSE(Files::remove(dir.file("a")));
+    EXPECT_TRUE(Files::isDirectory(dir.file("a/b")));
     EXPECT_TRUE(Files::remove(path));
     EXPECT_FALSE(Files::exists(path));
     EXPECT_FALSE(Files::read(dir.path()));  // a folder has no bytes
@@ -167,7 +169,7 @@ TEST_P(AtomicFileUnfinished, LeavesTheFileAsItWas) {
     {
         Files::AtomicFile file;
         ASSERT_TRUE(file.open(path));
-        EXPECT_TRUE(Files::exists(file.temporaryPath()));
+        EXPECT_TRUE(file.temporaryPath().empty() || Files::exists(file.temporaryPath()));
         EXPECT_TRUE(file.write("the new take begins"));
         GetParam().stop(file, folder);
         EXPECT_FALSE(file.isOpen());
@@ -202,12 +204,86 @@ INSTANTIATE_TEST_SUITE_P(
                        ENOSPC},
         UnfinishedCase{"folder_gone_before_the_rename",
                        [](Files::AtomicFile& f, const std::string& folder) {
-                           ASSERT_TRUE(Files::remove(folder));
+                           ASSERT_TRUE(testsupport::removeTree(folder));
                            EXPECT_FALSE(f.commit());
                        },
                        ENOENT},
         UnfinishedCase{"abandoned", [](Files::AtomicFile& f, const std::string&) { f.abandon(); }, 0}),
     testsupport::nameFrom(&UnfinishedCase::name));
+
+// Whether the file system of `dir` makes unnamed files (O_TMPFILE).
+bool makesUnnamedFiles(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+struct KilledCase {
+    const char* name;
+    const char* earlier;  // the file before the write; nullptr: none
+};
+
+void PrintTo(const KilledCase& c, std::ostream* os) { *os << c.name; }
+
+class AtomicFileKilled : public FilesTest, public ::testing::WithParamInterface<KilledCase> {};
+
+// A writer killed before its commit (a recording or a screenshot into a folder outside the
+// home, which no sweep at the next start reaches) leaves nothing beside the file: what it wrote
+// had no name yet.
+TEST_P(AtomicFileKilled, LeavesNothingBehind) {
+    const std::string folder = dir.file("Music"), path = folder + "/take.wav";
+    ASSERT_TRUE(Files::makeDirectories(folder));
+    if (!makesUnnamedFiles(folder)) GTEST_SKIP() << "this file system makes no unnamed files";
+    if (GetParam().earlier) ASSERT_TRUE(Files::writeAtomically(path, GetParam().earlier));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        Files::AtomicFile file;
+        if (file.open(path) && file.write(std::string(1 << 20, 'x'))) ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer could not begin";
+    if (GetParam().earlier) {
+        EXPECT_EQ(Files::list(folder), std::vector<std::string>{"take.wav"});
+        EXPECT_EQ(Files::read(path), GetParam().earlier);
+    } else {
+        EXPECT_EQ(Files::list(folder), std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AtomicFileKilled,
+                         ::testing::Values(KilledCase{"new_file", nullptr}, KilledCase{"replacing_one", "the earlier take"}),
+                         testsupport::nameFrom(&KilledCase::name));
+
+// Committed, the file is there whole under its name and nothing else is, whether it is new or
+// replaces one; where the file system makes no unnamed files, a named temporary beside it does
+// the same.
+TEST_F(FilesTest, AtomicFileCommitsWithOrWithoutUnnamedFiles) {
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        Files::simulateNoUnnamedFiles(!unnamed);
+        const std::string folder = dir.file(unnamed ? "a" : "b"), path = folder + "/shot.png";
+        ASSERT_TRUE(Files::makeDirectories(folder));
+        for (const char* bytes : {"first", "second"}) {
+            Files::AtomicFile file;
+            ASSERT_TRUE(file.open(path));
+            if (unnamed && makesUnnamedFiles(folder)) {
+                EXPECT_EQ(file.temporaryPath(), "");
+                EXPECT_EQ(Files::list(folder).size(), std::string(bytes) == "first" ? 0u : 1u);
+            } else {
+                EXPECT_TRUE(Files::isRegularFile(file.temporaryPath())) << file.temporaryPath();
+            }
+            ASSERT_TRUE(file.write(bytes));
+            ASSERT_TRUE(file.commit());
+            EXPECT_EQ(Files::read(path), bytes);
+            EXPECT_EQ(Files::list(folder), std::vector<std::string>{"shot.png"});
+        }
+        Files::simulateNoUnnamedFiles(false);
+    }
+}
 
 TEST_F(FilesTest, AtomicFileCommittedReplacesTheFileWholeKeepingItsMode) {
     const std::string path = dir.file("take.wav");

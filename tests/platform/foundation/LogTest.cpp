@@ -12,6 +12,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "support/FileFaults.h"
 #include "support/TestNames.h"
 #include "support/TestSupport.h"
 
@@ -85,6 +86,25 @@ TEST_F(LogFile, AStoredNulIsWrittenOutAndTheLineGoesOn) {
     const std::string text = testsupport::readFile(log);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_NE(text.find(expected + "\n"), std::string::npos) << text;
+}
+
+// The disk fills in the middle of a line: what went in of it comes out again, so the next line
+// is never joined to a cut one.
+TEST_F(LogFile, ALineThatCannotBeWrittenWholeIsNotWrittenAtAll) {
+    Log::setFile(log);
+    Log::write("Screen density 163 dpi");
+    const std::string first = testsupport::readFile(log);
+    {
+        testsupport::FileSizeLimit full(rlim_t(first.size() + 12));
+        Log::write("Screen density 326 dpi, read from the display's size");
+    }
+    EXPECT_EQ(testsupport::readFile(log), first);
+    Log::write("Screen density 401 dpi");
+    const std::string text = testsupport::readFile(log);
+    ASSERT_EQ(text.compare(0, first.size(), first), 0) << text;
+    const std::string second = text.substr(first.size());
+    EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 1) << text;
+    EXPECT_EQ(second.substr(first.find(' ', first.find(' ') + 1)), " Screen density 401 dpi\n") << text;
 }
 
 // What a warning prints on the terminal is escaped too.
@@ -200,7 +220,7 @@ protected:
     // Puts the link in place of the case's folder.
     void link() {
         const std::string at = home.file(GetParam().linked);
-        Files::remove(at);
+        testsupport::removeTree(at);
         ASSERT_EQ(::symlink(out.file("elsewhere").c_str(), at.c_str()), 0);
     }
     void expectInTheHome(const std::string& line) {

@@ -361,12 +361,17 @@ struct PictureCase {
 
 void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
 
-class PictureFile : public ::testing::TestWithParam<PictureCase> {
+class PictureFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::setQuiet(true);
         Log::clear();
     }
+    testsupport::TempDir dir;
+};
+
+class PictureFile : public PictureFiles, public ::testing::WithParamInterface<PictureCase> {
+protected:
     // The file, made here: one flat colour, a megabyte at most whatever its size.
     std::string make() {
         const PictureCase& c = GetParam();
@@ -382,7 +387,6 @@ protected:
         EXPECT_LT(Files::size(path), 2 << 20) << "a test picture is small on disk";
         return path;
     }
-    testsupport::TempDir dir;
 };
 
 TEST_P(PictureFile, IsReadAtThePhotoModesSizeOrRefusedNamingTheBound) {
@@ -425,5 +429,57 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"jpeg_beyond_the_bound", PictureKind::Jpeg, 20000, 10001, 0, 0, 0, {}},
         PictureCase{"png_beyond_the_bound", PictureKind::PngHeaderOnly, 30000, 30000, 0, 0, 0, {}}),
     testsupport::nameFrom(&PictureCase::name));
+
+// A JPEG that holds no picture data (cut off in or right after its header, even one whose header
+// claims 200 megapixels) is refused with the reason before anything is decoded, as a PNG
+// without rows is; one cut off within its data is read with what it holds, and the log says it
+// is incomplete.
+struct CutJpegCase {
+    const char* name;
+    int width, height;
+    testsupport::JpegCut cut;
+    bool read;
+};
+
+void PrintTo(const CutJpegCase& c, std::ostream* os) { *os << c.name; }
+
+class CutJpeg : public PictureFiles, public ::testing::WithParamInterface<CutJpegCase> {};
+
+TEST_P(CutJpeg, WithoutDataIsRefusedCutShortIsReadAndLogged) {
+    const CutJpegCase& c = GetParam();
+    const std::string path = dir.file("photo.jpg");
+    testsupport::writeFile(path, testsupport::cutJpeg(testsupport::flatJpeg(c.width, c.height), c.cut));
+    std::string why;
+    const ImagePtr img = Image::fromPictureFile(path, &why);
+    ASSERT_FALSE(Log::lines().empty());
+    if (!c.read) {
+        EXPECT_FALSE(img) << img->pixelWidth() << " x " << img->pixelHeight();
+        EXPECT_EQ(why, "not a picture this program reads (a JPEG with no picture data)");
+        EXPECT_EQ(Log::lines().back(), "Image: cannot read the picture " + path + " (" + why + ")");
+        return;
+    }
+    ASSERT_TRUE(img) << why;
+    EXPECT_EQ(img->pixelWidth(), c.width);
+    EXPECT_EQ(img->pixelHeight(), c.height);
+    EXPECT_EQ(img->pixel(c.width / 2, c.height / 2), (Image::Pixel{128, 128, 128, 255}));
+    EXPECT_EQ(Log::lines().back(), "Image: the picture " + path + " is incomplete (the JPEG is cut off before its end); what it holds is used");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CutJpeg,
+    ::testing::Values(CutJpegCase{"in_the_header", 640, 480, testsupport::JpegCut::InTheHeader, false},
+                      CutJpegCase{"after_the_header", 640, 480, testsupport::JpegCut::AfterTheHeader, false},
+                      CutJpegCase{"after_a_header_of_200mp", 16000, 12500, testsupport::JpegCut::AfterTheHeader, false},
+                      CutJpegCase{"near_the_end", 640, 480, testsupport::JpegCut::NearTheEnd, true}),
+    testsupport::nameFrom(&CutJpegCase::name));
+
+// The PNG counterpart: a header and no rows.
+TEST_F(PictureFiles, APngWithoutRowsIsRefusedWithTheReason) {
+    const std::string path = dir.file("photo.png");
+    testsupport::writeFile(path, testsupport::pngWithoutRows(640, 480));
+    std::string why;
+    EXPECT_FALSE(Image::fromPictureFile(path, &why));
+    EXPECT_EQ(why.rfind("not a picture this program reads (", 0), 0u) << why;
+}
 
 }  // namespace

@@ -259,7 +259,7 @@ TEST_F(ScriptFiles, ARecordingRunningAtTheEndOfAScriptIsEndedWithIt) {
     // Its folder gone meanwhile: the take has nowhere to go.
     ASSERT_TRUE(Files::makeDirectories(out.file("gone")));
     ASSERT_TRUE(run("record " + out.file("gone/take.wav")).first);
-    ASSERT_TRUE(Files::remove(out.file("gone")));
+    ASSERT_TRUE(testsupport::removeTree(out.file("gone")));
     std::istringstream lost("wait 0.5\n");
     EXPECT_EQ(session->driver().runScript(lost, o, e, "s"), 1);
     EXPECT_EQ(e.str().rfind("s: at the end: record: the recording to " + out.file("gone/take.wav") + " failed after 0.5 s (", 0), 0u)

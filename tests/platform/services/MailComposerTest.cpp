@@ -174,7 +174,7 @@ TEST_F(MailComposerTest, CancelWritesNothing) {
 }
 
 TEST_F(MailComposerTest, UnusableOutboxFailsInsteadOfReportingSent) {
-    ASSERT_TRUE(Files::remove(Paths::outbox()));
+    ASSERT_TRUE(testsupport::removeTree(Paths::outbox()));
     testsupport::writeFile(Paths::outbox(), "a file where the folder should be");
     EXPECT_FALSE(MailComposeViewController::canSendMail());
     auto c = composer();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "support/FileFaults.h"
 #include "support/TestSupport.h"
 #include "platform/devices/EventLog.h"
 #include "platform/foundation/Log.h"
@@ -142,7 +143,7 @@ TEST_F(ServicesTest, TheAnalyticsLogIsNeverWrittenThroughALink) {
 TEST_F(ServicesTest, TheAnalyticsLogStaysInTheHome) {
     TempDir out;
     const std::string logs = Files::deletingLastPathComponent(Analytics::shared().logPath());
-    ASSERT_TRUE(Files::remove(logs));
+    ASSERT_TRUE(testsupport::removeTree(logs));
     ASSERT_EQ(::symlink(out.path().c_str(), logs.c_str()), 0);
     auto tracker = Analytics::shared().trackerWithTrackingId("UA-TEST-1");
     tracker->send(AnalyticsBuilder::event("Cat", "Act", "Lab"));
@@ -152,6 +153,26 @@ TEST_F(ServicesTest, TheAnalyticsLogStaysInTheHome) {
     char target[256] = {};
     ASSERT_GT(::readlink((logs + ".corrupt").c_str(), target, sizeof target - 1), 0);
     EXPECT_EQ(std::string(target), out.path());
+}
+
+// The disk fills in the middle of a dispatch: what went in of it comes out again, so the next
+// dispatch begins a line of its own.
+TEST_F(ServicesTest, AnAnalyticsDispatchIsWrittenWholeOrNotAtAll) {
+    Analytics& a = Analytics::shared();
+    auto tracker = a.trackerWithTrackingId("UA-TEST-1");
+    tracker->send(AnalyticsBuilder::event("First", "Act", "Lab"));
+    a.dispatch();
+    const std::string first = testsupport::readFile(a.logPath());
+    ASSERT_FALSE(first.empty());
+    {
+        testsupport::FileSizeLimit full(rlim_t(first.size() + 20));
+        tracker->send(AnalyticsBuilder::event("Second", "Act", "Lab"));
+        a.dispatch();
+    }
+    EXPECT_EQ(testsupport::readFile(a.logPath()), first);
+    tracker->send(AnalyticsBuilder::event("Third", "Act", "Lab"));
+    a.dispatch();
+    EXPECT_EQ(testsupport::readFile(a.logPath()), first + "2026-01-01T12:00:00Z UA-TEST-1 event \"Third\" \"Act\" \"Lab\" -\n");
 }
 
 TEST_F(ServicesTest, RatingPromptCountsUsesAndAsksOnce) {

@@ -81,10 +81,40 @@ TEST_F(CsvDataLogFiles, AnArchiveThatCannotBeMadeReportsFailureAndLeavesNothingH
     EXPECT_FALSE(Files::exists(log.archivePath()));
 
     ASSERT_TRUE(log.start("A\n"));
-    // The archive's place is taken by a folder: nothing can be renamed over it.
-    Files::makeDirectories(log.archivePath() + "/x");
-    EXPECT_FALSE(log.makeArchive());
+    {
+        // The disk fills while the archive is written.
+        testsupport::FileSizeLimit full(40);
+        EXPECT_FALSE(log.makeArchive());
+    }
+    EXPECT_FALSE(Files::exists(log.archivePath()));
     EXPECT_FALSE(Files::exists(log.archivePath() + ".part"));
+}
+
+// Folders of the user's at the names of the log, the archive and the archive being written are
+// kept aside with everything in them, never deleted; the log starts and the export is made.
+TEST_F(CsvDataLogFiles, FoldersAtItsNamesAreKeptAsideWithWhatTheyHold) {
+    Log::clear();
+    const std::vector<std::string> places = {log.logPath(), log.archivePath(), log.archivePath() + ".part"};
+    for (const std::string& p : places) {
+        ASSERT_TRUE(Files::makeDirectories(p));
+        testsupport::writeFile(p + "/photo.jpg", "the user's photo");
+    }
+    ASSERT_TRUE(log.start("A\n"));
+    ASSERT_TRUE(log.append("1\n"));
+    EXPECT_EQ(testsupport::readFile(log.logPath()), "A\n1\n");
+    ASSERT_TRUE(Files::makeDirectories(log.archivePath()));
+    testsupport::writeFile(log.archivePath() + "/photo.jpg", "the user's second photo");
+    ASSERT_TRUE(log.makeArchive());
+    auto entries = datalog::readZip(log.archivePath());
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->front().data, "A\n1\n");
+    for (const std::string& p : places) {
+        EXPECT_EQ(Files::read(p + ".corrupt/photo.jpg"), "the user's photo") << p;
+        bool told = false;
+        for (const std::string& line : Log::lines()) told = told || line.find("it is kept as " + p + ".corrupt") != std::string::npos;
+        EXPECT_TRUE(told) << p;
+    }
+    EXPECT_EQ(Files::read(log.archivePath() + ".corrupt.1/photo.jpg"), "the user's second photo");
 }
 
 // A bounded log: the file is cut to its newest rows once a quarter more have come in, and the

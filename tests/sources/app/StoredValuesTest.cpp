@@ -41,40 +41,46 @@ struct NumberCase {
     const char* key;
     Value stored;
     int lo, hi;
-    StoredRange range;
     int read;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
+
 class StoredNumbers : public ::testing::TestWithParam<NumberCase> {};
 
+// Whether a key is a rate (zero or below has no value and reads the default) is the key's own:
+// every reader of it reads it alike.
 TEST_P(StoredNumbers, NotFiniteReadsTheDefaultOutOfRangeIsLimited) {
     const NumberCase& c = GetParam();
     Value settings = makeDefaultSettings();
     settings.set(c.key, c.stored);
-    EXPECT_EQ(storedInteger(settings, c.key, c.lo, c.hi, c.range), c.read);
+    EXPECT_EQ(storedInteger(settings, c.key, c.lo, c.hi), c.read);
 }
 
-constexpr auto Rate = StoredRange::Rate;
-constexpr auto Limited = StoredRange::Limited;
 const char* const kWPM = kSettingFlashlightMorseTransmissionSpeed;
 const char* const kBPM = kSettingMetronomeBPM;
+const char* const kHz = kSettingSeismometerFrequency;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StoredNumbers,
-    ::testing::Values(NumberCase{"morse_nan", kWPM, Value(kNaN), 1, 30, Rate, 8},
-                      NumberCase{"morse_zero", kWPM, Value(0), 1, 30, Rate, 8},
-                      NumberCase{"morse_negative", kWPM, Value(-5), 1, 30, Rate, 8},
-                      NumberCase{"morse_too_fast", kWPM, Value(45), 1, 30, Rate, 30},
-                      NumberCase{"morse_in_range", kWPM, Value(12), 1, 30, Rate, 12},
-                      NumberCase{"morse_text", kWPM, Value("fast"), 1, 30, Rate, 8},
-                      NumberCase{"tempo_nan", kBPM, Value(kNaN), 40, 208, Limited, 120},
-                      NumberCase{"tempo_infinite", kBPM, Value(kInf), 40, 208, Limited, 120},
-                      NumberCase{"tempo_minus_infinite", kBPM, Value(-kInf), 40, 208, Limited, 120},
-                      NumberCase{"tempo_zero_limited", kBPM, Value(0), 40, 208, Limited, 40},
-                      NumberCase{"tempo_too_fast", kBPM, Value(300.0), 40, 208, Limited, 208},
-                      NumberCase{"tempo_real", kBPM, Value(90.7), 40, 208, Limited, 90},
-                      NumberCase{"unit_negative_limited", kSettingBarometerUnit, Value(-3), 0, 6, Limited, 0},
-                      NumberCase{"unit_nan", kSettingBarometerUnit, Value(kNaN), 0, 6, Limited, 1}),
+    ::testing::Values(NumberCase{"morse_nan", kWPM, Value(kNaN), 1, 30, 8},
+                      NumberCase{"morse_zero", kWPM, Value(0), 1, 30, 8},
+                      NumberCase{"morse_negative", kWPM, Value(-5), 1, 30, 8},
+                      NumberCase{"morse_too_fast", kWPM, Value(45), 1, 30, 30},
+                      NumberCase{"morse_in_range", kWPM, Value(12), 1, 30, 12},
+                      NumberCase{"morse_text", kWPM, Value("fast"), 1, 30, 8},
+                      NumberCase{"tempo_nan", kBPM, Value(kNaN), 40, 208, 120},
+                      NumberCase{"tempo_infinite", kBPM, Value(kInf), 40, 208, 120},
+                      NumberCase{"tempo_minus_infinite", kBPM, Value(-kInf), 40, 208, 120},
+                      NumberCase{"tempo_zero", kBPM, Value(0), 40, 208, 120},
+                      NumberCase{"tempo_negative", kBPM, Value(-120), 40, 208, 120},
+                      NumberCase{"tempo_too_slow", kBPM, Value(12), 40, 208, 40},
+                      NumberCase{"tempo_too_fast", kBPM, Value(300.0), 40, 208, 208},
+                      NumberCase{"tempo_real", kBPM, Value(90.7), 40, 208, 90},
+                      NumberCase{"frequency_negative", kHz, Value(-20.0), 20, 100, 30},
+                      NumberCase{"frequency_too_high", kHz, Value(1000.0), 20, 100, 100},
+                      NumberCase{"unit_negative_limited", kSettingBarometerUnit, Value(-3), 0, 6, 0},
+                      NumberCase{"unit_nan", kSettingBarometerUnit, Value(kNaN), 0, 6, 1}),
     testsupport::nameFrom(&NumberCase::name));
 
 // A warning about a stored number names it as it is stored: every digit of a large integer
@@ -84,6 +90,8 @@ struct WarningCase {
     Value stored;
     const char* warning;
 };
+
+void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
 
 class StoredNumberWarnings : public ::testing::TestWithParam<WarningCase> {
 protected:
@@ -113,8 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"wraps_to_a_tempo_in_32_bits", Value(4294967416LL),
                     "Metronome: the stored tempo 4294967416 is outside 40 to 208; using 208"},
         WarningCase{"large_negative", Value(-1099511627776LL),
-                    "Metronome: the stored tempo -1099511627776 is outside 40 to 208; using 40"},
+                    "Metronome: the stored tempo -1099511627776 is no rate above 0; using 120"},
         WarningCase{"huge_real", Value(1e300), "Metronome: the stored tempo 1e+300 is outside 40 to 208; using 208"},
+        WarningCase{"negative", Value(-120), "Metronome: the stored tempo -120 is no rate above 0; using 120"},
         WarningCase{"not_finite", Value(kNaN), "Metronome: the stored tempo nan is not a number; using 120"},
         WarningCase{"text", Value("fast\x1b[2J"), "Metronome: the stored tempo \"fast\\e[2J\" is not a number; using 120"}),
     testsupport::nameFrom(&WarningCase::name));
@@ -159,6 +168,30 @@ TEST(StoredNumbersRepair, ANumberThatIsNotFiniteTakesItsDefaultAtLoadAndNothingE
     EXPECT_EQ(s[kSettingMetronomeVolume].doubleValue(), 1.0);
     EXPECT_EQ(s[kSpiritLevelCalibrationLandscapeLeft].doubleValue(), 0.25);
     EXPECT_EQ(s[kSettingBarometerUnit], Value(4));
+}
+
+// A number of a key with a range, out of it in the file, is read into it once at load, so every
+// reader of the key (the instrument, its settings page, its picker) reads the same: a choice is
+// limited, a rate at or below zero takes the default. Each is logged with the value stored.
+TEST(StoredNumbersRepair, ANumberOutOfItsKeysRangeIsReadIntoItAtLoad) {
+    Log::setQuiet(true);
+    Log::clear();
+    Value s = makeDefaultSettings();
+    s.set(kSettingSeismometerAlarmLevel, 7.0);
+    s.set(kSettingMetronomeBPM, -120);
+    s.set(kSettingRulerPrimaryUnit, 9);
+    s.set(kSettingSpiritLevelSkin, -4);
+    s.set(kSettingSeismometerFrequency, 1000.0);
+    s.set(kSettingBarometerUnit, 4);  // in range: kept
+    repairSettings(s);
+    EXPECT_EQ(s[kSettingSeismometerAlarmLevel].doubleValue(), 2.0);
+    EXPECT_EQ(s[kSettingMetronomeBPM], Value(120));
+    EXPECT_EQ(s[kSettingRulerPrimaryUnit], Value(3));
+    EXPECT_EQ(s[kSettingSpiritLevelSkin], Value(0));
+    EXPECT_EQ(s[kSettingSeismometerFrequency].doubleValue(), 100.0);
+    EXPECT_EQ(s[kSettingBarometerUnit], Value(4));
+    EXPECT_TRUE(logged("Settings file: the stored kSettingSeismometerAlarmLevel 7 is outside 0 to 2; using 2"));
+    EXPECT_TRUE(logged("Settings file: the stored kSettingMetronomeBPM -120 is no rate above 0; using 120"));
 }
 
 // ---- Sound names ----

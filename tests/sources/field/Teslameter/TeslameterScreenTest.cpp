@@ -350,7 +350,7 @@ TEST_F(Teslameter, AFailedExportSaysSoAndResumes) {
 TEST_F(Teslameter, WithoutAMailAccountTheAlertLeadsToMailSetUpAndResumes) {
     TeslameterView* v = open();
     ASSERT_NE(v, nullptr);
-    Files::remove(home.path() + "/Outbox");
+    testsupport::removeTree(home.path() + "/Outbox");
     testsupport::writeFile(home.path() + "/Outbox", "not a folder");
     tapCenter(v->graphView());
     run("tap-view \"Export Data via Email\"");

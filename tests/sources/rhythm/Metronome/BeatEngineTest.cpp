@@ -349,11 +349,11 @@ TEST_F(BeatEngine, StoredValuesOutOfRangeCannotStopTheBeat) {
     gSettings.set(kSettingMetronomeMeter, Value("20"));
     gSettings.set(kSettingMetronomeSubdivision, Value("9"));
     engine.start();
-    EXPECT_EQ(engine.tempo(), 40);
+    EXPECT_EQ(engine.tempo(), 120);  // a tempo of zero is none: the default
     EXPECT_EQ(engine.subdivision(), 1);
     render(44100 * 5, 4410);
-    ASSERT_GE(onsets.size(), 3u);
-    EXPECT_EQ(onsets[1].frame - onsets[0].frame, 66150u);   // 40 beats a minute
+    ASSERT_GE(onsets.size(), 4u);
+    EXPECT_EQ(onsets[1].frame - onsets[0].frame, 22050u);   // 120 beats a minute
     EXPECT_FLOAT_EQ(onsets[3].peak, kFirstPeak);            // meter 3, the default
 }
 

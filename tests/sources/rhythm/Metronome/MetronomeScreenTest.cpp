@@ -677,18 +677,19 @@ TEST_F(Metronome, ValuesNoControlCanMakeArePutRightAtCreation) {
     Log::clear();
     MetronomeView* v = open();
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(gSettings[kSettingMetronomeBPM].intValue(), 40);
+    // A tempo of zero is no tempo: the default, 120, not the slowest.
+    EXPECT_EQ(gSettings[kSettingMetronomeBPM].intValue(), 120);
     EXPECT_EQ(gSettings[kSettingMetronomeMeter].stringValue(), "3");
     EXPECT_EQ(gSettings[kSettingMetronomeSubdivision].stringValue(), "1");
-    EXPECT_FLOAT_EQ(gSettings[kSettingMetronomeLastAngleOfWheel].floatValue(), 189.0f);
-    EXPECT_EQ(v->valueLabel()->text(), "40");
+    EXPECT_FLOAT_EQ(gSettings[kSettingMetronomeLastAngleOfWheel].floatValue(), 63.0f);  // the wheel at 120
+    EXPECT_EQ(v->valueLabel()->text(), "120");
     size_t logged = 0;
     for (const auto& l : Log::lines())
-        if (l.find("Metronome:") != std::string::npos) ++logged;
+        if (l.find("Metronome:") != std::string::npos || l.find("kSettingMetronomeBPM") != std::string::npos) ++logged;
     EXPECT_GE(logged, 4u);
     tap(v->startStopButton());
     wait(3.1);
-    EXPECT_EQ(beatTimes().size(), 3u);
+    EXPECT_EQ(beatTimes().size(), 7u);  // every half second
 }
 
 }  // namespace

@@ -472,7 +472,7 @@ TEST_F(DecibelScreen, AFailedExportSaysSoAndResumes) {
     ASSERT_NE(v, nullptr);
     wait(1);
     // The tmp folder is a file: the log cannot be written.
-    Files::remove(home.path() + "/tmp");
+    testsupport::removeTree(home.path() + "/tmp");
     testsupport::writeFile(home.path() + "/tmp", "not a folder");
     tapCenter(v->graphView());
     run("tap-view \"Export Data via Email\"");

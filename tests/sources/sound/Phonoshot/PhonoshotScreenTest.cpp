@@ -432,7 +432,7 @@ TEST_F(PhonoshotScreen, APhotoFromTodaysCamerasIsTakenByThePickerAndTheCameras) 
 }
 
 // What a person may give the cameras or the picker in place of a picture.
-enum class BadPicture { Fifo, Folder, NotAPicture, TooLarge };
+enum class BadPicture { Fifo, Folder, NotAPicture, TooLarge, JpegWithoutData, JpegHeaderOf200mp };
 
 struct BadPictureCase {
     const char* name;
@@ -445,7 +445,8 @@ void PrintTo(const BadPictureCase& c, std::ostream* os) { *os << c.name; }
 class PhonoshotBadPicture : public PhonoshotScreen, public ::testing::WithParamInterface<BadPictureCase> {
 protected:
     std::string make() {
-        const std::string path = home.file("picture.png");
+        const bool jpeg = GetParam().kind == BadPicture::JpegWithoutData || GetParam().kind == BadPicture::JpegHeaderOf200mp;
+        const std::string path = home.file(jpeg ? "picture.jpg" : "picture.png");
         switch (GetParam().kind) {
         case BadPicture::Fifo: EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
         case BadPicture::Folder: EXPECT_TRUE(Files::makeDirectories(path)); break;
@@ -453,6 +454,13 @@ protected:
         case BadPicture::TooLarge:
             EXPECT_TRUE(Image::solid(Size(10, 10), Color::rgb255(20, 160, 90))->writePNG(path));
             EXPECT_EQ(::truncate(path.c_str(), off_t(1) << 30), 0);  // sparse: no disk
+            break;
+        case BadPicture::JpegWithoutData:
+            testsupport::writeFile(path, testsupport::cutJpeg(testsupport::flatJpeg(640, 480), testsupport::JpegCut::InTheHeader));
+            break;
+        case BadPicture::JpegHeaderOf200mp:
+            testsupport::writeFile(path,
+                                   testsupport::cutJpeg(testsupport::flatJpeg(16000, 12500), testsupport::JpegCut::AfterTheHeader));
             break;
         }
         return path;
@@ -490,7 +498,11 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PhonoshotBadPicture,
                          ::testing::Values(BadPictureCase{"fifo", BadPicture::Fifo, "not a regular file"},
                                            BadPictureCase{"folder", BadPicture::Folder, "a folder, not a file"},
                                            BadPictureCase{"not_a_picture", BadPicture::NotAPicture, "not a picture"},
-                                           BadPictureCase{"too_large", BadPicture::TooLarge, "too large: 1073741824 bytes"}),
+                                           BadPictureCase{"too_large", BadPicture::TooLarge, "too large: 1073741824 bytes"},
+                                           BadPictureCase{"jpeg_without_data", BadPicture::JpegWithoutData,
+                                                          "not a picture this program reads (a JPEG with no picture data)"},
+                                           BadPictureCase{"jpeg_header_of_200mp", BadPicture::JpegHeaderOf200mp,
+                                                          "not a picture this program reads (a JPEG with no picture data)"}),
                          testsupport::nameFrom(&BadPictureCase::name));
 
 TEST_F(PhonoshotScreen, ThePanelsResetClearsTheMetersHistoryAndSwipesTurnOnePage) {

@@ -113,7 +113,8 @@ TEST(SeismometerAlarm, ThresholdsPerLevelScaleAndDevice) {
         int threshold;
     } cases[] = {{0, false, false, 20}, {1, false, false, 40}, {2, false, false, 60}, {0, true, false, 40},
                  {1, true, false, 60},  {2, true, false, 80},  {0, false, true, 40}, {2, true, true, 160},
-                 {3, false, false, 0},  {-1, true, false, 0}};
+                 // Out of the range: limited into it.
+                 {3, false, false, 60}, {7, true, false, 80},  {-1, true, false, 40}};
     for (const Case& c : cases)
         EXPECT_EQ(seismometerAlarmThreshold(c.level, c.log, c.tablet), c.threshold) << c.level << c.log << c.tablet;
 }

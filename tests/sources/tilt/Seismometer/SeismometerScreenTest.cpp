@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -155,25 +156,32 @@ TEST_F(Seismometer, OpeningStartsAFreshLogAndSamplesAtTheSetRate) {
 }
 
 TEST_F(Seismometer, WarmUpSamplesAreLoggedButNotDrawnAndTheLogHoldsRawValues) {
-    gSettings.set(kSettingSeismometerFrequency, Value(1.0f));  // one sample a second
     SeismometerView* v = open();
     ASSERT_NE(v, nullptr);
+    // A clear begins a new log and a new warm-up (11 samples, at 20 a second here).
+    tapCenter(v->graphView());
+    run("tap-view \"Clear Graph\"");
+    wait(1);
+    run("tap-view \"OK\"");
     ASSERT_LT(v->sampleCount(), SeismometerView::kWarmUpSamples);
-    v->initDataFiles();
     int steps = 0;
     while (v->sampleCount() < SeismometerView::kWarmUpSamples && steps < 20) {
         Simulator::shared().setGravity(0.01 * steps, 0, -1);
-        wait(1.0);
+        wait(0.05);  // one sample
         ++steps;
         EXPECT_EQ(v->graphView()->pointer(), 0);
     }
+    // Every warm-up sample is in the log (the first came as the clear's alert closed), the
+    // newest with the last step's raw value.
     std::vector<std::string> rows = seismo::lines(log());
-    ASSERT_EQ(rows.size(), 1u + steps);
+    ASSERT_EQ(rows.size(), 1u + SeismometerView::kWarmUpSamples);
     EXPECT_EQ(rows[0] + "\n", kHeader);
-    EXPECT_EQ(seismo::fields(rows[3]).size(), 5u);
-    EXPECT_EQ(seismo::fields(rows[3])[2], "0.020");
-    EXPECT_EQ(seismo::fields(rows[3])[4], "-1.000");
-    wait(1.0);
+    char last[16];
+    std::snprintf(last, sizeof last, "%.3f", 0.01 * (steps - 1));
+    EXPECT_EQ(seismo::fields(rows.back()).size(), 5u);
+    EXPECT_EQ(seismo::fields(rows.back())[2], last);
+    EXPECT_EQ(seismo::fields(rows.back())[4], "-1.000");
+    wait(0.05);
     EXPECT_EQ(v->graphView()->pointer(), 1);
 }
 
@@ -329,20 +337,34 @@ TEST_F(Seismometer, AlarmArmsAfterTheCountdownAndRingsOnlyAboveItsThreshold) {
     EXPECT_EQ(v->stopButton(), nullptr);
 }
 
-TEST_F(Seismometer, AnOutOfRangeLevelNeverRings) {
+// A stored level out of its range (a hand-edited settings file) is limited into it alike for
+// the alarm, its lines and the settings page: 7 rings at the low level, and the page says "Low".
+TEST_F(Seismometer, AStoredLevelOutOfRangeRingsAtTheLevelThePageShows) {
+    gSettings.set(kSettingSeismometerAlarmLevel, Value(7));
     SeismometerView* v = open();
     ASSERT_NE(v, nullptr);
-    gSettings.set(kSettingSeismometerAlarmEnable, Value(true));
-    v->pause();  // arms at once
-    v->resume();
-    EXPECT_TRUE(v->isAlarmReady());
-    gSettings.set(kSettingSeismometerAlarmLevel, Value(3));
-    AccelerationSample big = recordAt(140, true);
-    v->updateAcceleration(&big);
+    warmUp();
+    tapCenter(v->alarmButton());
+    wait(4.0);  // the countdown
+    ASSERT_TRUE(v->isAlarmReady());
+    ASSERT_NE(v->alarmLine(), nullptr);
+    const std::vector<double> xs = v->alarmLine()->lineXs();
+    ASSERT_EQ(xs.size(), 2u);
+    EXPECT_DOUBLE_EQ(xs[1] - xs[0], 2 * 60.0);  // the lines of the low level
+    AccelerationSample at = recordAt(60, false);
+    v->updateAcceleration(&at);
     EXPECT_EQ(v->stopButton(), nullptr);
-    gSettings.set(kSettingSeismometerAlarmLevel, Value(2));
-    v->updateAcceleration(&big);
+    AccelerationSample above = recordAt(60.01f, true);
+    v->updateAcceleration(&above);
     EXPECT_NE(v->stopButton(), nullptr);
+
+    auto page = makeSettingsPage("SeismometerSettingsView", Rect(0, 0, 375, 600));
+    ASSERT_NE(page, nullptr);
+    app()->getMainWindow()->addSubview(page);
+    wait(0.1);
+    const std::string d = dump();
+    EXPECT_NE(d.find("\"Low\""), std::string::npos) << d;
+    EXPECT_EQ(d.find("\"High\""), std::string::npos) << d;
 }
 
 TEST_F(Seismometer, GoingToTheMenuDuringTheCountdownArmsAtOnce) {
@@ -483,7 +505,7 @@ TEST_F(Seismometer, CancellingTheComposerResumesLikeSending) {
 TEST_F(Seismometer, WithoutAMailAccountTheAlertLeadsToMailSetUp) {
     SeismometerView* v = open();
     ASSERT_NE(v, nullptr);
-    Files::remove(home.path() + "/Outbox");
+    testsupport::removeTree(home.path() + "/Outbox");
     testsupport::writeFile(home.path() + "/Outbox", "not a folder");
     tapCenter(v->graphView());
     run("tap-view \"Export Data via Email\"");
@@ -547,7 +569,8 @@ TEST_F(Seismometer, SettingsPageShowsAndWritesTheKeys) {
     for (const char* text : {"Logarithmic", "Medium", "Alarm 3", "Show", "Scale", "Sound"})
         EXPECT_NE(d.find(text), std::string::npos) << text;
     EXPECT_EQ(SeismometerSettingsView::soundTitle("alarm 3.mp3"), "Alarm 3");
-    EXPECT_EQ(SeismometerSettingsView::levelTitle(7), "High");
+    EXPECT_EQ(SeismometerSettingsView::levelTitle(7), "Low");
+    EXPECT_EQ(SeismometerSettingsView::levelTitle(-3), "High");
 
     std::vector<double> rates;
     ObserverToken token = NotificationCenter::defaultCenter().addObserver(

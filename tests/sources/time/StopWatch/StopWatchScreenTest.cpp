@@ -667,7 +667,7 @@ TEST_F(StopWatchScreen, AReportAfterAResetHasOnlyEmptyStartAndStop) {
 TEST_F(StopWatchScreen, WithoutAMailAccountTheAlertOffersMailSetUp) {
     StopWatchView* v = open();
     ASSERT_NE(v, nullptr);
-    Files::remove(home.path() + "/Outbox");
+    testsupport::removeTree(home.path() + "/Outbox");
     testsupport::writeFile(home.path() + "/Outbox", "not a folder");
     tap(v->mailButton());
     wait(1);
@@ -685,7 +685,7 @@ TEST_F(StopWatchScreen, AFailedSendIsReported) {
     wait(1);
     ASSERT_NE(v->composer(), nullptr);
     // The outbox goes away while the sheet is open.
-    Files::remove(home.path() + "/Outbox");
+    testsupport::removeTree(home.path() + "/Outbox");
     testsupport::writeFile(home.path() + "/Outbox", "not a folder");
     run("tap-view \"Send\"");
     wait(1);

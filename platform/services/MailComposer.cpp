@@ -1,7 +1,9 @@
 #include "platform/services/MailComposer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <unistd.h>
 
@@ -166,13 +168,15 @@ void ComposeViewController::send() {
     if (mFinished) return;
     mDate = RunLoop::main().now();
     if (!outboxUsable()) {
-        report(false, true, "the Outbox folder cannot be written");
+        fail("The Outbox folder cannot be written.", "the Outbox folder cannot be written");
         return;
     }
     const std::string name = outboxFileName(mDate);
     const std::string path = Files::appendingPathComponent(Paths::outbox(), name);
     if (!Files::writeAtomically(path, messageBytes())) {
-        report(false, true, "cannot write " + path);
+        // The file system's own words ("No space left on device") tell the user why.
+        const std::string why = std::strerror(errno != 0 ? errno : EIO);
+        fail(why + ".", "cannot write " + path + ": " + why);
         return;
     }
     mWritten = path;
@@ -186,12 +190,15 @@ void ComposeViewController::cancel() {
     report(false, false, "");
 }
 
+void ComposeViewController::fail(const std::string& reason, const std::string& detail) {
+    Log::printf("%s composer: %s", kind().c_str(), detail.c_str());
+    EventLog::shared().record(kind() + " failed " + eventQuote(reason));
+    mFailureReason = reason;
+    report(false, true, reason);
+}
+
 void ComposeViewController::report(bool sent, bool failed, const std::string& error) {
     mFinished = true;
-    if (failed) {
-        Log::printf("%s composer: %s", kind().c_str(), error.c_str());
-        EventLog::shared().record(kind() + " failed " + eventQuote(error));
-    }
     // The delegate may release its reference to us; stay alive until we are done.
     auto self = weak_from_this().lock();
     finish(sent, failed, error);

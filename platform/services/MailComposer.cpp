@@ -97,6 +97,7 @@ void ComposeViewController::loadView() {
     const Rect screen = Screen::main().bounds();
     auto sheet = make<View>(screen);
     sheet->setTag(kSheetTag);
+    sheet->setHoldsTouches(true);
     sheet->setBackgroundColor(Color::whiteColor());
     sheet->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
 

@@ -128,15 +128,6 @@ bool DecibelCameraView::initWithFrame(const Rect& frame) {
     initSubviews();
     mPan = std::make_shared<PanGestureRecognizer>();
     mPan->maximumNumberOfTouches = 1;
-    // The crop editor's photo moves under the finger: swipes there turn no page.
-    mPan->shouldReceiveTouch = [me](GestureRecognizer*, Touch* t) {
-        auto v = me();
-        View* on = t ? t->view() : nullptr;
-        if (!v || !on) return true;
-        for (const ViewPtr& sub : v->subviews())
-            if (sub->tag() == kImageEditorTag && on->isDescendantOfView(sub.get())) return false;
-        return true;
-    };
     mPan->addTarget([me](GestureRecognizer* g) {
         if (auto v = me()) v->panning(static_cast<PanGestureRecognizer*>(g));
     });

@@ -89,6 +89,7 @@ void ActivitySheet::loadView() {
     Rect screen = Screen::main().bounds();
     auto root = make<View>(screen);
     root->setBackgroundColor(Color(0, 0, 0, 0.4));
+    root->setHoldsTouches(true);
     root->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
 
     std::vector<std::string> acts = availableActivities();

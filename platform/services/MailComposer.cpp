@@ -1,8 +1,12 @@
 #include "platform/services/MailComposer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <locale.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "platform/devices/EventLog.h"
@@ -36,6 +40,13 @@ bool isPhoneNumber(const std::string& s) {
         else if (std::string(" +-().*#").find(c) == std::string::npos) return false;
     }
     return digit;
+}
+
+// The system's words for an error, in English as every other text of the program, whatever
+// the user's locale.
+std::string errorWords(int error) {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return c ? strerror_l(error, c) : std::strerror(error);
 }
 
 std::shared_ptr<Label> makeLabel(const Rect& frame, const std::string& text, double size, int lines = 1) {
@@ -95,6 +106,7 @@ void ComposeViewController::loadView() {
     const Rect screen = Screen::main().bounds();
     auto sheet = make<View>(screen);
     sheet->setTag(kSheetTag);
+    sheet->setHoldsTouches(true);
     sheet->setBackgroundColor(Color::whiteColor());
     sheet->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
 
@@ -166,13 +178,15 @@ void ComposeViewController::send() {
     if (mFinished) return;
     mDate = RunLoop::main().now();
     if (!outboxUsable()) {
-        report(false, true, "the Outbox folder cannot be written");
+        fail("The Outbox folder cannot be written.", "the Outbox folder cannot be written");
         return;
     }
     const std::string name = outboxFileName(mDate);
     const std::string path = Files::appendingPathComponent(Paths::outbox(), name);
     if (!Files::writeAtomically(path, messageBytes())) {
-        report(false, true, "cannot write " + path);
+        // The file system's own words ("No space left on device") tell the user why.
+        const std::string why = errorWords(errno != 0 ? errno : EIO);
+        fail(why + ".", "cannot write " + path + ": " + why);
         return;
     }
     mWritten = path;
@@ -186,12 +200,15 @@ void ComposeViewController::cancel() {
     report(false, false, "");
 }
 
+void ComposeViewController::fail(const std::string& reason, const std::string& detail) {
+    Log::printf("%s composer: %s", kind().c_str(), detail.c_str());
+    EventLog::shared().record(kind() + " failed " + eventQuote(reason));
+    mFailureReason = reason;
+    report(false, true, reason);
+}
+
 void ComposeViewController::report(bool sent, bool failed, const std::string& error) {
     mFinished = true;
-    if (failed) {
-        Log::printf("%s composer: %s", kind().c_str(), error.c_str());
-        EventLog::shared().record(kind() + " failed " + eventQuote(error));
-    }
     // The delegate may release its reference to us; stay alive until we are done.
     auto self = weak_from_this().lock();
     finish(sent, failed, error);

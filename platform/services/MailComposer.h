@@ -2,9 +2,10 @@
 // The mail and message composers. The program fills one in and presents it (modally from a
 // view controller, or over the key window); it shows a sheet with Send and Cancel. Send
 // writes the message as an RFC 5322 .eml file (MIME, base64 attachments) into Outbox/,
-// atomically, and reports Sent; Cancel reports Cancelled; a failed write reports Failed.
-// The delegate (not retained) and the completion handler are told once, on the main thread.
-// Recorded in the EventLog: "mail sent Outbox/20260101-120000-1.eml", "mail cancelled".
+// atomically, and reports Sent; Cancel reports Cancelled; a failed write reports Failed with
+// the reason in words for the user ("No space left on device."). The delegate (not retained)
+// and the completion handler are told once, on the main thread. Recorded in the EventLog: mail sent Outbox/20260101-120000-1.eml, mail cancelled,
+// mail failed "No space left on device.".
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,6 +44,10 @@ public:
     bool isFinished() const { return mFinished; }
     // The .eml written by send() ("" before or on failure) and the bytes it holds.
     const std::string& writtenPath() const { return mWritten; }
+    // Why the send failed, as the Failed result gives it ("" unless it failed): for the callers
+    // whose result carries no error.
+    const std::string& failureReason() const { return mFailureReason; }
+    bool hasFailed() const { return !mFailureReason.empty(); }
     std::string messageBytes() const;
     // Hides the sheet: dismisses it from its presenter, or removes it from the window.
     void dismiss();
@@ -58,10 +63,13 @@ protected:
 
 private:
     void report(bool sent, bool failed, const std::string& error);
+    // A failed send: `reason` for the user, `detail` (with the path) for the log.
+    void fail(const std::string& reason, const std::string& detail);
     MailMessage preparedMessage() const;
     bool mFinished = false;
     bool mOverWindow = false;
     std::string mWritten;
+    std::string mFailureReason;
     double mDate = 0;
     std::weak_ptr<TextView> mBody;
     // Held while shown over the window, whose view tree does not own controllers.

@@ -62,6 +62,7 @@ bool ProgressHUD::initWithFrame(const Rect& frame) {
     if (!View::initWithFrame(Rect(0, 0, frame.width(), frame.height()))) return false;
     setBackgroundColor(Color::clear());
     setOpaque(false);
+    setHoldsTouches(true);
     setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
     setAlpha(0);
     mLabel = make<Label>(Rect());

@@ -21,7 +21,8 @@ public:
     void addURL(const std::string& url);
     // The image as a JPEG attachment ("image.jpg").
     bool addImage(const ImagePtr& image);
-    // done: the user posted.
+    // done: the user posted. A post that could not be written is not done either: hasFailed()
+    // and failureReason() tell it from a cancel.
     using Completion = std::function<void(SocialComposeViewController&, bool done)>;
     void setCompletionHandler(Completion fn) { mCompletion = std::move(fn); }
     void loadView() override;

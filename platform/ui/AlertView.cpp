@@ -71,6 +71,7 @@ bool AlertView::initWithTitle(const std::string& title, const std::string& messa
 bool AlertView::initWithFrame(const Rect& f) {
     if (!View::initWithFrame(f)) return false;
     setBackgroundColor(Color::white(0, 0.45));
+    setHoldsTouches(true);
     return true;
 }
 

@@ -14,6 +14,8 @@ public:
     static std::shared_ptr<Button> buttonWithType(ButtonType type);
     bool initWithFrame(const Rect& frame) override;
     ButtonType buttonType() const { return mType; }
+    // A button acts on a tap: a drag that starts on it moves the scroll view it lies in.
+    bool followsDrags() const override { return false; }
 
     // Per state (a state not set falls back to Normal).
     void setTitle(const std::string& title, unsigned state = ControlState::Normal);

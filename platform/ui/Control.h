@@ -66,6 +66,9 @@ public:
     virtual void cancelTrackingWithEvent(Event* event) {}
     bool isTracking() const { return mTracking; }
     bool isTouchInside() const { return mTouchInside; }
+    // A control that follows the finger (a slider's thumb, a switch, a field) keeps a drag that
+    // starts on it; one that acts on a tap alone lets a scroll view around it take the drag.
+    virtual bool followsDrags() const { return true; }
     // How far outside the bounds a drag still counts as inside.
     static constexpr double kDragTolerance = 70;
 

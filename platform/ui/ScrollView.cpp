@@ -1,9 +1,13 @@
 #include "platform/ui/ScrollView.h"
 
+#include <algorithm>
 #include <cmath>
 #include "platform/foundation/Log.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -37,6 +41,62 @@ double rubberAxis(double raw, double lo, double hi, double dim, bool bounces) {
 
 }  // namespace
 
+// Watches a touch on a view of the content that keeps its touches (a button) and, once it
+// drags, hands it to the scroll view. It never begins: the window then delivers the rest of the
+// touch to the scroll view as to any view.
+class ScrollView::ContentTakeover : public GestureRecognizer {
+public:
+    explicit ContentTakeover(std::weak_ptr<View> owner) : mOwner(std::move(owner)) { cancelsTouchesInView = false; }
+
+    void touchesBegan(const std::vector<Touch*>& touches, Event* event) override {
+        if (state() != GestureState::Possible && !mTouch) resetState();
+        GestureRecognizer::touchesBegan(touches, event);
+        if (mTouch || touches.empty() || state() != GestureState::Possible) return;
+        auto owner = std::static_pointer_cast<ScrollView>(mOwner.lock());
+        Touch* t = touches.front();
+        if (!owner || !owner->mayTakeDragFrom(t->view())) {
+            setState(GestureState::Failed);
+            return;
+        }
+        mTouch = t;
+        mStart = owner->fingerInOwnAxes(t);
+    }
+    void touchesMoved(const std::vector<Touch*>& touches, Event* event) override {
+        GestureRecognizer::touchesMoved(touches, event);
+        if (!mTouch || state() != GestureState::Possible ||
+            std::find(touches.begin(), touches.end(), mTouch) == touches.end())
+            return;
+        auto owner = std::static_pointer_cast<ScrollView>(mOwner.lock());
+        if (!owner) return;
+        // The touch reached the scroll view through the responder chain: it is its own already.
+        if (owner->mTracking || !owner->dragsFrom(mStart, owner->fingerInOwnAxes(mTouch))) return;
+        Touch* t = mTouch;
+        mTouch = nullptr;
+        setState(GestureState::Failed);
+        Window* w = t->window();
+        if (w && w->handOverTouch(t, owner.get())) owner->beginTracking(t, mStart);
+    }
+    void touchesEnded(const std::vector<Touch*>& touches, Event* event) override {
+        GestureRecognizer::touchesEnded(touches, event);
+        forget(touches);
+    }
+    void touchesCancelled(const std::vector<Touch*>& touches, Event* event) override {
+        GestureRecognizer::touchesCancelled(touches, event);
+        forget(touches);
+    }
+    void reset() override { mTouch = nullptr; }
+
+private:
+    void forget(const std::vector<Touch*>& touches) {
+        if (!mTouch || std::find(touches.begin(), touches.end(), mTouch) == touches.end()) return;
+        mTouch = nullptr;
+        if (state() == GestureState::Possible) setState(GestureState::Failed);
+    }
+    std::weak_ptr<View> mOwner;
+    Touch* mTouch = nullptr;  // the touch watched, while it is down
+    Point mStart;             // where it went down, in the scroll view's own axes
+};
+
 ScrollView::~ScrollView() {
     if (mTimer) mTimer->invalidate();
     if (mIndicatorTimer) mIndicatorTimer->invalidate();
@@ -46,6 +106,8 @@ bool ScrollView::initWithFrame(const Rect& frame) {
     if (!View::initWithFrame(frame)) return false;
     setClipsToBounds(true);
     setMultipleTouchEnabled(true);
+    mTakeover = std::make_shared<ContentTakeover>(weak_from_this());
+    addGestureRecognizer(mTakeover);
     return true;
 }
 
@@ -328,16 +390,37 @@ bool ScrollView::magnify(double factor, Point location) {
 void ScrollView::touchesBegan(const std::vector<Touch*>& touches, Event* event) {
     if (mTracking || touches.empty()) return;  // one finger drives the content
     Touch* t = touches.front();
+    beginTracking(t, fingerInOwnAxes(t));
+    if (!mStoppedMotion) trackingBegan(t->locationInView(this), t);
+}
+
+void ScrollView::beginTracking(const Touch* t, Point start) {
     mTouchId = t->mId;
     mTracking = true;
     mDragging = false;
     mLockX = mLockY = false;
     mStoppedMotion = mMotion != Motion::None;
     if (mStoppedMotion) stopMotion();
-    mTouchStart = fingerInOwnAxes(t);
+    mTouchStart = start;
     mSamples.clear();
     mSamples.push_back({RunLoop::main().now(), mTouchStart});
-    if (!mStoppedMotion) trackingBegan(t->locationInView(this), t);
+}
+
+bool ScrollView::dragsFrom(Point from, Point to) const {
+    if (!mScrollEnabled) return false;
+    // Along either way the content moves: a directional lock is chosen only once it drags.
+    const Rect range = offsetRange();
+    const bool sx = range.width() > 0 || mAlwaysBounceH, sy = range.height() > 0 || mAlwaysBounceV;
+    return std::hypot(sx ? to.x - from.x : 0, sy ? to.y - from.y : 0) >= kDragThreshold;
+}
+
+bool ScrollView::mayTakeDragFrom(const View* v) const {
+    if (!mScrollEnabled || !mCanCancel || !v || v == this || !v->isDescendantOfView(this)) return false;
+    if (auto* control = dynamic_cast<const Control*>(v); control && control->followsDrags()) return false;
+    // A scroll view inside has the drags of its own content.
+    for (const View* p = v; p && p != this; p = p->superview())
+        if (dynamic_cast<const ScrollView*>(p)) return false;
+    return true;
 }
 
 void ScrollView::touchesMoved(const std::vector<Touch*>& touches, Event* event) {
@@ -352,11 +435,9 @@ void ScrollView::touchesMoved(const std::vector<Touch*>& touches, Event* event) 
     while (mSamples.size() > 2 && mSamples.front().t < now - 1) mSamples.erase(mSamples.begin());
 
     if (!mDragging) {
-        if (!mScrollEnabled) return;
-        double dx = loc.x - mTouchStart.x, dy = loc.y - mTouchStart.y;
-        bool sx = canScrollX(), sy = canScrollY();
-        double moved = std::hypot(sx ? dx : 0, sy ? dy : 0);
-        if (moved < kDragThreshold) return;
+        if (!dragsFrom(mTouchStart, loc)) return;
+        const double dx = loc.x - mTouchStart.x, dy = loc.y - mTouchStart.y;
+        const bool sx = canScrollX(), sy = canScrollY();
         if (mDirectionalLock && sx && sy) {
             if (std::fabs(dx) > 2 * std::fabs(dy)) mLockY = true;
             else if (std::fabs(dy) > 2 * std::fabs(dx)) mLockX = true;

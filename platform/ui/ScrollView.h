@@ -5,9 +5,13 @@
 // common modes, alive only while something moves), so tests step it with RunLoop::runFor.
 //
 // Touches reach the scroll view through the responder chain: a touch on a subview that does
-// not handle touches itself (plain views, cells, labels) drives the scroll view; a control
-// keeps its own touches. A drag starts after kDragThreshold points of movement; a touch that
-// never got that far is a tap (tapped()).
+// not handle touches itself (plain views, cells, labels) drives the scroll view. A drag starts
+// after kDragThreshold points of movement; a touch that never got that far is a tap (tapped()).
+// A view in the content that takes its own taps (a button, a caption that chooses) keeps a tap,
+// but once its finger has moved kDragThreshold along a way the content moves, the scroll view
+// takes the touch over (canCancelContentTouches): that view is told the touch was cancelled
+// and the content follows the finger. Controls that follow the finger themselves (sliders,
+// switches, fields) and the content of a scroll view inside keep their drags.
 //
 // The wheel and the touchpad scroll it too (scrollWheel), within the content and without the
 // bounce; a paging one turns a page a notch, and notches that come while a page turns carry the
@@ -94,6 +98,8 @@ public:
     // Kept for completeness; touches are never delayed here.
     bool delaysContentTouches() const { return mDelaysTouches; }
     void setDelaysContentTouches(bool d) { mDelaysTouches = d; }
+    // Whether a drag that began on a view in the content that takes its own taps moves the
+    // content (default true).
     bool canCancelContentTouches() const { return mCanCancel; }
     void setCanCancelContentTouches(bool c) { mCanCancel = c; }
     bool scrollsToTop() const { return mScrollsToTop; }
@@ -158,6 +164,7 @@ protected:
     void notifyDidScroll();
 
 private:
+    class ContentTakeover;
     enum class Motion { None, Decelerating, Animating };
     // One axis of a motion, as a function of the time since it started (so the result does
     // not depend on how often the timer fires).
@@ -181,6 +188,13 @@ private:
     void finishMotion();
     Point currentVelocity() const;
     Point fingerInOwnAxes(const Touch* t) const;
+    // Tracking a touch from `start` (own axes), a new one or one taken over from the content.
+    void beginTracking(const Touch* t, Point start);
+    // A finger from `from` to `to` (own axes) has moved far enough along a way the content
+    // moves to drag it.
+    bool dragsFrom(Point from, Point to) const;
+    // Whether a drag that began on `v` may move the content instead.
+    bool mayTakeDragFrom(const View* v) const;
     void showIndicators(bool show);
     void updateIndicators();
     View* zoomingView() const;
@@ -203,6 +217,7 @@ private:
     bool mBouncesZoom = true;
     bool mZooming = false;
     std::shared_ptr<PinchGestureRecognizer> mPinch;
+    std::shared_ptr<ContentTakeover> mTakeover;
     double mPinchZoom = 1;       // the zoom when the pinch began
     Point mPinchAnchor;          // the unscaled content point under the fingers then
     WheelSteps mWheelX, mWheelY;  // a paging view's scroll not yet worth a page

@@ -92,6 +92,10 @@ public:
     void setMultipleTouchEnabled(bool e) { mMultiTouch = e; }
     bool isExclusiveTouch() const { return mExclusiveTouch; }
     void setExclusiveTouch(bool e) { mExclusiveTouch = e; }
+    // A sheet, an alert, a popup: every touch that lands on it (or on its subviews) is its own.
+    // The recognisers of the views it lies in never see such a touch, and the wheel stops at it.
+    bool holdsTouches() const { return mHoldsTouches; }
+    void setHoldsTouches(bool h) { mHoldsTouches = h; }
 
     Layer& layer() { return mLayer; }
     const Layer& layer() const { return mLayer; }
@@ -257,6 +261,7 @@ private:
     bool mInteraction = true;
     bool mMultiTouch = false;
     bool mExclusiveTouch = false;
+    bool mHoldsTouches = false;
     bool mNeedsDisplay = true;
     bool mNeedsLayout = true;
     View* mSuperview = nullptr;

@@ -201,12 +201,15 @@ void Window::sendTouch(TouchPhase phase, Point location, double timestamp, int t
         layoutIfNeeded();
         View* hit = hitTest(location, &mEvent);
         if (hit) t->mView = hit->sharedFromThis();
-        // Recognisers of the view and its ancestors see the touch first.
+        // Recognisers of the view and its ancestors see the touch first, up to a view that
+        // holds its touches (a sheet, an alert, a popup): what lies behind it sees none.
         std::vector<std::shared_ptr<GestureRecognizer>> recs;
-        for (View* v = hit; v; v = v->superview())
+        for (View* v = hit; v; v = v->superview()) {
             for (auto& g : v->gestureRecognizers())
                 if (g->isEnabled() && (!g->shouldReceiveTouch || g->shouldReceiveTouch(g.get(), t.get())))
                     recs.push_back(g);
+            if (v->holdsTouches()) break;
+        }
         // A view that takes one finger at a time keeps the one it has.
         bool viewBusy = false;
         if (hit && !hit->isMultipleTouchEnabled())
@@ -253,6 +256,19 @@ void Window::sendTouch(TouchPhase phase, Point location, double timestamp, int t
     }
 }
 
+bool Window::handOverTouch(Touch* t, View* to) {
+    if (!t || !to || mTouches.find(t->mId) == mTouches.end() || mViewCancelled[t->mId]) return false;
+    if (View* from = t->view(); from && from != to) {
+        auto keep = from->sharedFromThis();
+        const TouchPhase saved = t->mPhase;
+        t->mPhase = TouchPhase::Cancelled;
+        from->touchesCancelled({t}, &mEvent);
+        t->mPhase = saved;
+    }
+    t->mView = to->sharedFromThis();
+    return true;
+}
+
 // ---------------------------------------------------------------- wheel and zoom
 
 bool Window::offerUpFrom(Point location, const std::function<bool(View*)>& take) {
@@ -263,6 +279,7 @@ bool Window::offerUpFrom(Point location, const std::function<bool(View*)>& take)
     for (View* v = hit; v; v = v->superview()) {
         auto keep = v->sharedFromThis();
         if (take(v)) return true;
+        if (v->holdsTouches()) return false;
     }
     return false;
 }

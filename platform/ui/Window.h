@@ -55,6 +55,10 @@ public:
     // may be down at once; a view that is not multiple-touch enabled gets only the first of
     // those on it (the others still reach the recognisers).
     void sendTouch(TouchPhase phase, Point location, double timestamp, int touchId = 0);
+    // Gives a touch under way to `to` (a scroll view taking a drag that began on a button in its
+    // content): the view that had it is told it was cancelled, and what follows goes to `to`.
+    // False when no view has the touch any more (a recogniser took it).
+    bool handOverTouch(Touch* t, View* to);
     // The wheel or the touchpad scrolled `delta` points along the window's axes (positive:
     // further down or right) over `location`: offered to the view there, then to its
     // superviews, until one scrolls. Returns whether one did.

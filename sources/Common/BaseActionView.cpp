@@ -9,6 +9,7 @@ bool BaseActionView::initWithFrame(const Rect& frame, int leftMargin, int rightM
     if (!BaseView::initWithFrame(frame)) return false;
     setBackgroundColor(gIsIpad ? Color::clear() : Color::white(0, 0.4));
     setOpaque(false);
+    setHoldsTouches(true);
     mLeftMargin = leftMargin;
     mRightMargin = rightMargin;
     mArrowPosition = anchorPoint;

@@ -53,6 +53,7 @@ bool CustomAlertView::initWithMessage(const std::string& message, const std::vec
     root->owner = std::static_pointer_cast<CustomAlertView>(shared_from_this());
     root->setBackgroundColor(Color::white(0, 0.4));
     root->setOpaque(false);
+    root->setHoldsTouches(true);
     root->setHidden(true);
     setView(root);
     initSubviews();

@@ -2,6 +2,7 @@
 
 #include "Common/Globals.h"
 #include "Common/InterfaceSounds.h"
+#include "Common/SendFailedAlert.h"
 #include "Common/SettingsKeys.h"
 #include "platform/devices/AudioSession.h"
 #include "platform/foundation/LocalizedStrings.h"
@@ -26,7 +27,7 @@ DataLogMailer::DataLogMailer(CsvDataLog log, std::function<ViewController*()> pr
 
 DataLogMailer::~DataLogMailer() {
     // Alerts still on screen outlive us: they must not call back.
-    for (auto* alert : {&mConfigMailAccountAlert, &mExportFailedAlert, &mLogWriteFailedAlert})
+    for (auto* alert : {&mConfigMailAccountAlert, &mExportFailedAlert, &mLogWriteFailedAlert, &mMailFailedAlert})
         if (auto a = alert->lock()) a->setDelegate(nullptr);
 }
 
@@ -92,6 +93,15 @@ void DataLogMailer::showExportFailedAlert() {
     alert->show();
 }
 
+void DataLogMailer::showMailFailedAlert(const std::string& reason) {
+    auto alert = showSendFailedAlert(LocalizedString("The data could not be sent."), reason, this);
+    if (!alert) {
+        finish();
+        return;
+    }
+    mMailFailedAlert = alert;
+}
+
 void DataLogMailer::showLogWriteFailedAlert() {
     if (mLogWriteFailedAlert.lock()) return;
     auto alert = CustomAlertView::alertWith(LocalizedString("The data could not be written to the log."), {LocalizedString("OK")});
@@ -122,9 +132,16 @@ void DataLogMailer::displayComposerSheet() {
     composer->setMessageBody(fill(LocalizedString("Thanks for using %@.\n"), name) + rowsLine(mLog), false);
     composer->addAttachmentData(*archive, "application/zip", mLog.archiveFileName());
     std::weak_ptr<DataLogMailer> weak = weak_from_this();
-    composer->setCompletionHandler([weak](MailComposeViewController& c, MailComposeResult, const std::string&) {
+    composer->setCompletionHandler([weak](MailComposeViewController& c, MailComposeResult result, const std::string& error) {
+        auto self = weak.lock();
+        if (self && result == MailComposeResult::Failed) {
+            // The instrument resumes once the user has read why.
+            c.dismiss();
+            self->showMailFailedAlert(error);
+            return;
+        }
         // The instrument resumes first, then the sheet goes.
-        if (auto self = weak.lock()) self->finish();
+        if (self) self->finish();
         c.dismiss();
     });
     mComposer = composer;

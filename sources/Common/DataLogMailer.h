@@ -3,9 +3,11 @@
 // mail composer; without a mail account an alert offers the mail set-up ("mailto:"); a log
 // that cannot be packed or read back gets an alert saying so. The mail's body gives the rows the
 // log holds (and says when a bounded log kept only its newest). The instrument also uses it to
-// say, once, that rows could not be written to its log (a full disk). The instrument pauses before it
-// starts the export and is told once, through `finished`, when the export is over (the composer
-// closed with any result, or one of the alerts dismissed), so that it can resume.
+// say, once, that rows could not be written to its log (a full disk). A mail that could not be
+// written gets an alert with the reason; the log and its archive stay as they are, so the user can
+// send them again. The instrument pauses before it starts the export and is told once, through
+// `finished`, when the export is over (the composer closed, or one of the alerts dismissed), so
+// that it can resume.
 // Interface sounds: a click on the export and on every alert dismissal, when sounds are on
 // and the output volume is above 0. Main thread only.
 #include <functional>
@@ -32,6 +34,8 @@ public:
     void showMailComposer();
     void displayComposerSheet();
     void showExportFailedAlert();
+    // The composer could not send the mail: why, on the alert.
+    void showMailFailedAlert(const std::string& reason);
     // Rows could not be written to the log; tells the instrument through `finished` as well.
     void showLogWriteFailedAlert();
     // The line of the mail's body about the rows the log holds.
@@ -43,6 +47,7 @@ public:
     CustomAlertView* mailAccountAlert() const { return mConfigMailAccountAlert.lock().get(); }
     CustomAlertView* exportFailedAlert() const { return mExportFailedAlert.lock().get(); }
     CustomAlertView* logWriteFailedAlert() const { return mLogWriteFailedAlert.lock().get(); }
+    CustomAlertView* mailFailedAlert() const { return mMailFailedAlert.lock().get(); }
 
     // The application's name from the bundle's Info.plist ("Tallyrig" when it has none).
     static std::string bundleName();
@@ -57,5 +62,6 @@ private:
     std::weak_ptr<CustomAlertView> mConfigMailAccountAlert;
     std::weak_ptr<CustomAlertView> mExportFailedAlert;
     std::weak_ptr<CustomAlertView> mLogWriteFailedAlert;
+    std::weak_ptr<CustomAlertView> mMailFailedAlert;
     std::weak_ptr<MailComposeViewController> mComposer;
 };

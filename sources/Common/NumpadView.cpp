@@ -34,6 +34,7 @@ bool NumpadView::initWithMode(int mode, const Rect& frame, int topMargin, int bo
     if (!BaseView::initWithFrame(frame)) return false;
     setBackgroundColor(Color::clear());
     setOpaque(false);
+    setHoldsTouches(true);
     setHidden(true);
     mNumpadMode = mode;
     const Size s = bounds().size;

@@ -11,6 +11,7 @@ bool SubdivisionListView::initWithFrame(const Rect& frame, Point anchorPoint) {
     if (!BaseView::initWithFrame(frame)) return false;
     setBackgroundColor(gIsIpad ? Color::clear() : Color::white(0, 0.4));
     setOpaque(false);
+    setHoldsTouches(true);
     mDelegate = nullptr;
     mArrowPosition = anchorPoint;
     mWidth = static_cast<int>(frame.width());

@@ -10,6 +10,7 @@
 #include "Common/InterfaceSounds.h"
 #include "Common/SettingsKeys.h"
 #include "Common/QXMultiStateButton.h"
+#include "Common/SendFailedAlert.h"
 #include "Common/UICustomPageControl.h"
 #include "Common/Utilities.h"
 #include "platform/services/Services.h"
@@ -127,15 +128,6 @@ bool DecibelCameraView::initWithFrame(const Rect& frame) {
     initSubviews();
     mPan = std::make_shared<PanGestureRecognizer>();
     mPan->maximumNumberOfTouches = 1;
-    // The crop editor's photo moves under the finger: swipes there turn no page.
-    mPan->shouldReceiveTouch = [me](GestureRecognizer*, Touch* t) {
-        auto v = me();
-        View* on = t ? t->view() : nullptr;
-        if (!v || !on) return true;
-        for (const ViewPtr& sub : v->subviews())
-            if (sub->tag() == kImageEditorTag && on->isDescendantOfView(sub.get())) return false;
-        return true;
-    };
     mPan->addTarget([me](GestureRecognizer* g) {
         if (auto v = me()) v->panning(static_cast<PanGestureRecognizer*>(g));
     });
@@ -947,7 +939,10 @@ void DecibelCameraView::onShareSelection(const std::string& caption) {
         std::weak_ptr<View> weak = weak_from_this();
         sheet->setCompletionHandler([weak](SocialComposeViewController& c, bool done) {
             c.dismiss();
-            if (auto v = std::static_pointer_cast<DecibelCameraView>(weak.lock()); v && done) v->onShareFinished();
+            auto v = std::static_pointer_cast<DecibelCameraView>(weak.lock());
+            if (!v) return;
+            if (done) v->onShareFinished();
+            else if (c.hasFailed()) v->showSendFailure(LocalizedString("The photo could not be posted."), c.failureReason());
         });
         showHUD();
         present(sheet);
@@ -1016,14 +1011,22 @@ void DecibelCameraView::onShareSelection(const std::string& caption) {
 }
 
 void DecibelCameraView::mailComposeControllerDidFinish(MailComposeViewController* c, MailComposeResult result,
-                                                       const std::string&) {
+                                                       const std::string& error) {
     if (c) c->dismiss();
     if (result == MailComposeResult::Sent) onShareFinished();
+    else if (result == MailComposeResult::Failed) showSendFailure(LocalizedString("The photo could not be sent."), error);
 }
 
 void DecibelCameraView::messageComposeViewControllerDidFinish(MessageComposeViewController* c, MessageComposeResult result) {
     if (c) c->dismiss();
     if (result == MessageComposeResult::Sent) onShareFinished();
+    else if (result == MessageComposeResult::Failed && c)
+        showSendFailure(LocalizedString("The photo could not be sent."), c->failureReason());
+}
+
+void DecibelCameraView::showSendFailure(const std::string& what, const std::string& reason) {
+    // The photo stays in share mode, ready to go again.
+    showSendFailedAlert(what, reason, nullptr);
 }
 
 void DecibelCameraView::onShareFinished() {

@@ -157,6 +157,8 @@ private:
     void playClick();
     void showFailure(const std::string& message);
     void showWarning(const std::string& message);
+    // A share that could not be sent or posted: what, and the composer's reason.
+    void showSendFailure(const std::string& what, const std::string& reason);
     std::string writeHandOff(const std::string& name);
 
     std::shared_ptr<Label> mPermissionNotificationLabel;

@@ -34,6 +34,8 @@ void CropView::drawRect(Canvas& canvas, const Rect& rect) {
 bool ImageEditorView::initWithFrame(const Rect& frame, ImagePtr image) {
     if (!View::initWithFrame(frame) || !image) return false;
     setBackgroundColor(Color::black());
+    // The photo moves under the finger here: no swipe of the photo mode behind.
+    setHoldsTouches(true);
     mOriginalImage = std::move(image);
     const double W = bounds().width(), H = bounds().height();
     const Size px(mOriginalImage->pixelWidth(), mOriginalImage->pixelHeight());

@@ -28,6 +28,7 @@ bool SocialShareView::initWithFrame(const Rect& frame) {
     if (!View::initWithFrame(frame)) return false;
     setBackgroundColor(Color::clear());
     setOpaque(false);
+    setHoldsTouches(true);
     const double W = bounds().width(), H = bounds().height();
     const double ch = dimenInt("PHONOSHOT_SHARE_BUTTON_CANCEL_HEIGHT");
     mCancel = Button::buttonWithType(ButtonType::Custom);

@@ -10,6 +10,7 @@
 #include "Common/InterfaceSounds.h"
 #include "Common/NinePatchImageView.h"
 #include "Common/QXMultiStateButton.h"
+#include "Common/SendFailedAlert.h"
 #include "Common/SettingsKeys.h"
 #include "Common/TooltipView.h"
 #include "Common/Utilities.h"
@@ -525,9 +526,9 @@ void StopWatchView::displayComposerSheet() {
     composer->setSubject(mMailSubject);
     composer->setMessageBody(mMailBody, false);
     std::weak_ptr<View> weak = weak_from_this();
-    composer->setCompletionHandler([weak](MailComposeViewController& c, MailComposeResult result, const std::string&) {
+    composer->setCompletionHandler([weak](MailComposeViewController& c, MailComposeResult result, const std::string& error) {
         if (auto self = std::static_pointer_cast<StopWatchView>(weak.lock()))
-            self->mailComposeControllerDidFinish(&c, result);
+            self->mailComposeControllerDidFinish(&c, result, error);
         else
             c.dismiss();
     });
@@ -541,18 +542,14 @@ void StopWatchView::displayComposerSheet() {
     mMailBody.clear();
 }
 
-void StopWatchView::mailComposeControllerDidFinish(MailComposeViewController* controller, MailComposeResult result) {
+void StopWatchView::mailComposeControllerDidFinish(MailComposeViewController* controller, MailComposeResult result,
+                                                   const std::string& error) {
     if (controller) controller->dismiss();
-    if (result == MailComposeResult::Failed) showMailFailedAlert();
+    if (result == MailComposeResult::Failed) showMailFailedAlert(error);
 }
 
-void StopWatchView::showMailFailedAlert() {
-    TR_LOG("Stopwatch: the report could not be sent");
-    auto alert = CustomAlertView::alertWith(LocalizedString("The report could not be sent."), {LocalizedString("OK")});
-    if (!alert) return;
-    alert->setDelegate(this);
-    mMailFailedAlert = alert;
-    alert->show();
+void StopWatchView::showMailFailedAlert(const std::string& reason) {
+    mMailFailedAlert = showSendFailedAlert(LocalizedString("The report could not be sent."), reason, this);
 }
 
 void StopWatchView::alertView(CustomAlertView* alertView, int buttonIndex) {

@@ -69,7 +69,8 @@ public:
     void formatMail();
     void showMailComposer();
     void displayComposerSheet();
-    void mailComposeControllerDidFinish(MailComposeViewController* controller, MailComposeResult result);
+    void mailComposeControllerDidFinish(MailComposeViewController* controller, MailComposeResult result,
+                                        const std::string& error);
     void alertView(CustomAlertView* alertView, int didDismissWithButtonIndex) override;
     const std::string& mailSubject() const { return mMailSubject; }
     const std::string& mailBody() const { return mMailBody; }
@@ -111,7 +112,7 @@ private:
     void playIfAudible(void (*sound)(float));
     void reloadTable();
     Rect paperAboveRect() const;
-    void showMailFailedAlert();
+    void showMailFailedAlert(const std::string& reason);
 
     std::shared_ptr<CStopWatch> mStopWatch;
     std::shared_ptr<LEDView> mLEDView;

@@ -23,6 +23,7 @@ bool TimerAlertView::initWithTimerIDAndTimerCell(int slot, TimerCell* cell) {
     if (!BaseView::initWithFrame(frame)) return false;
     setBackgroundColor(Color::clear());
     setOpaque(false);
+    setHoldsTouches(true);
     setHidden(true);
     initInfo();
     initSubviews();

@@ -24,6 +24,7 @@ TimerDurationListView::~TimerDurationListView() {
 
 bool TimerDurationListView::initWithFrameAndTimerCell(const Rect& frame, TimerCell* cell) {
     if (!View::initWithFrame(frame)) return false;
+    setHoldsTouches(true);
     mParentCell = cell;
     mTimerID = cell ? cell->slot() : 0;
     mVisibleRowCount = UIDeviceHardware::isSmallScreen() ? 8 : 10;

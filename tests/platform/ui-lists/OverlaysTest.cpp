@@ -2,9 +2,15 @@
 #include <vector>
 #include "ListsTestSupport.h"
 #include "platform/devices/EventLog.h"
+#include "platform/foundation/Paths.h"
 #include "platform/services/ActivitySheet.h"
+#include "platform/services/MailComposer.h"
 #include "platform/services/ProgressHUD.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "support/TestNames.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -126,5 +132,84 @@ TEST_F(OverlaysTest, ShareSheetPresentedFromAController) {
     EXPECT_EQ(root->modalViewController(), nullptr);
     EXPECT_EQ(EventLog::shared().textsWithPrefix("share").back(), "share done CopyToPasteboard");
 }
+
+// ---- What covers the screen keeps its touches ----
+
+// Each of the platform's sheets, alerts and overlays, shown its own way over a screen whose
+// recogniser turns pages on a sideways swipe: a swipe on it never reaches that recogniser.
+struct CoverCase {
+    const char* name;
+    // Shows the piece over `screen`; what keeps it alive, and the view that covers.
+    std::function<std::pair<std::shared_ptr<void>, View*>(Window&, View& screen)> show;
+};
+void PrintTo(const CoverCase& c, std::ostream* os) { *os << c.name; }
+
+class CoveredScreen : public OverlaysTest, public ::testing::WithParamInterface<CoverCase> {
+protected:
+    void TearDown() override {
+        OverlaysTest::TearDown();
+        Paths::setHome("");
+    }
+    testsupport::TempDir home;
+};
+
+const CoverCase kCovers[] = {
+    {"progress_overlay",
+     [](Window&, View& screen) -> std::pair<std::shared_ptr<void>, View*> {
+         auto hud = ProgressHUD::showHUDAddedTo(&screen, false);
+         return {hud, hud.get()};
+     }},
+    {"alert",
+     [](Window&, View&) -> std::pair<std::shared_ptr<void>, View*> {
+         auto alert = make<AlertView>(Rect());
+         alert->initWithTitle("Warning!", "Something happened.", "Close");
+         alert->show();
+         return {alert, alert.get()};
+     }},
+    {"mail_sheet",
+     [](Window&, View&) -> std::pair<std::shared_ptr<void>, View*> {
+         auto mail = std::make_shared<MailComposeViewController>();
+         mail->setSubject("Tallyrig data");
+         mail->presentOverKeyWindow();
+         return {mail, mail->view()};
+     }},
+    {"share_sheet",
+     [](Window& window, View&) -> std::pair<std::shared_ptr<void>, View*> {
+         auto sheet = std::make_shared<ActivitySheet>();
+         sheet->initWithActivityItems({ActivityItem::withText("hi")});
+         window.rootViewController()->presentModalViewController(sheet, false);
+         return {sheet, sheet->view()};
+     }},
+};
+
+TEST_P(CoveredScreen, ASwipeOnWhatCoversItNeverReachesItsRecogniser) {
+    Paths::setHome(home.path());
+    auto root = std::make_shared<ViewController>();
+    window->setRootViewController(root);
+    View* screen = root->view();
+    auto pan = std::make_shared<PanGestureRecognizer>();
+    int began = 0;
+    pan->addTarget([&](GestureRecognizer* g) { began += g->state() == GestureState::Began; });
+    screen->addGestureRecognizer(pan);
+    // Alerts and sheets go over the window itself: a recogniser of the window stands behind them.
+    auto windowPan = std::make_shared<PanGestureRecognizer>();
+    int windowBegan = 0;
+    windowPan->addTarget([&](GestureRecognizer* g) { windowBegan += g->state() == GestureState::Began; });
+    window->addGestureRecognizer(windowPan);
+    drag(Point(260, 240), Point(60, 240), 0.2);
+    ASSERT_EQ(began, 1);
+    ASSERT_EQ(windowBegan, 1);
+
+    auto [keep, cover] = GetParam().show(*window, *screen);
+    ASSERT_NE(cover, nullptr);
+    wait(1);
+    const Rect r = cover->convertRect(cover->bounds(), nullptr);
+    const Point middle(r.midX(), r.midY());
+    drag(Point(middle.x + 100, middle.y), Point(middle.x - 100, middle.y), 0.2);
+    EXPECT_EQ(began, 1);
+    EXPECT_EQ(windowBegan, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Covers, CoveredScreen, ::testing::ValuesIn(kCovers), testsupport::nameFrom(&CoverCase::name));
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <utility>
 #include <vector>
 #include "ListsTestSupport.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/WheelSteps.h"
 #include "support/TestNames.h"
 
@@ -176,6 +178,56 @@ TEST_F(ScrollViewTest, DisabledScrollingStillLetsTapsThrough) {
     EXPECT_EQ(s->contentOffset().y, 0);
     EXPECT_TRUE(rec.events.empty());
 }
+
+// ---- A drag that starts on a control in the content ----
+
+// A sideways strip with a control in its content: a button takes taps, but a drag that starts on
+// it moves the strip (unless the strip cancels no content touches); a slider keeps its drag.
+struct ContentTouchCase {
+    const char* name;
+    bool slider;     // a slider, else a button
+    bool canCancel;  // the strip's canCancelContentTouches
+    bool drag;       // a drag of 80 points along the strip, else a tap
+    bool scrolls;    // the strip moved
+    bool acted;      // the button's TouchUpInside, the slider's ValueChanged
+};
+void PrintTo(const ContentTouchCase& c, std::ostream* os) { *os << c.name; }
+
+class ContentTouch : public ScrollViewTest, public ::testing::WithParamInterface<ContentTouchCase> {};
+
+TEST_P(ContentTouch, TheStripOrTheControlHasIt) {
+    const ContentTouchCase& c = GetParam();
+    auto strip = scroller(Size(1000, 480));
+    strip->setCanCancelContentTouches(c.canCancel);
+    std::shared_ptr<Control> control;
+    if (c.slider) {
+        auto slider = make<Slider>(Rect());
+        slider->setValue(0.5f);  // the thumb in the middle, under the finger
+        control = slider;
+    } else {
+        control = Button::buttonWithType(ButtonType::Custom);
+    }
+    control->setFrame(Rect(40, 200, 240, 60));
+    strip->addSubview(control);
+    int acted = 0, cancelled = 0;
+    control->addTarget(c.slider ? ControlEvent::ValueChanged : ControlEvent::TouchUpInside, [&](Control*) { ++acted; });
+    control->addTarget(ControlEvent::TouchCancel, [&](Control*) { ++cancelled; });
+    if (c.drag) drag(Point(160, 230), Point(80, 230), 0.2);
+    else tap(Point(160, 230));
+    wait(1);
+    EXPECT_EQ(strip->contentOffset().x > 0, c.scrolls);
+    EXPECT_EQ(acted > 0, c.acted);
+    EXPECT_EQ(cancelled, c.scrolls ? 1 : 0);  // the control is told it lost the touch
+    EXPECT_FALSE(strip->isTracking());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContentTouch,
+    ::testing::Values(ContentTouchCase{"drag_from_a_button", false, true, true, true, false},
+                      ContentTouchCase{"tap_on_a_button", false, true, false, false, true},
+                      ContentTouchCase{"drag_from_a_button_of_a_strip_that_cancels_nothing", false, false, true, false, true},
+                      ContentTouchCase{"drag_on_a_slider", true, true, true, false, true}),
+    testsupport::nameFrom(&ContentTouchCase::name));
 
 // ---- The wheel and the touchpad ----
 

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "Common/ActionView.h"
 #include "Common/CustomAlertView.h"
 #include "Common/NumpadView.h"
 #include "WidgetTestSupport.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "tests/support/TestNames.h"
 
 using namespace widgets;
@@ -359,3 +361,67 @@ TEST_F(PopupTest, KeypadSoundSettingIsTakenOnceAtCreation) {
     EXPECT_EQ(pad->frame().x(), -320);
     EXPECT_EQ(rec.closed, 1);
 }
+
+// ---------------------------------------------------------------------------------------------
+// What a popup, an alert or the keypad covers: a sideways swipe on it is its own, never the
+// swipe of the instrument behind that turns a page with it.
+
+namespace {
+
+struct CoverCase {
+    const char* name;
+    // Shows the piece on the stage; what keeps it alive and the view it covers with.
+    std::function<std::pair<std::shared_ptr<void>, View*>(View& stage)> show;
+};
+void PrintTo(const CoverCase& c, std::ostream* os) { *os << c.name; }
+
+const CoverCase kCovers[] = {
+    {"action_panel",
+     [](View& stage) -> std::pair<std::shared_ptr<void>, View*> {
+         auto panel = make<ActionView>(Rect(0, 0, 320, 480), 20, 20, Point(160, 100), ActionView::getStandardActionTitles());
+         stage.addSubview(panel);
+         return {panel, panel->borderView()};
+     }},
+    {"alert",
+     [](View&) -> std::pair<std::shared_ptr<void>, View*> {
+         auto alert = CustomAlertView::alertWith("Clear the graph?", {"OK", "Cancel"});
+         alert->show();
+         return {alert, alert->alertBox()};
+     }},
+    {"keypad",
+     [](View& stage) -> std::pair<std::shared_ptr<void>, View*> {
+         auto pad = keypad(0, Rect(0, 0, 320, 300), 20, 0);
+         stage.addSubview(pad);
+         pad->show();
+         return {pad, pad.get()};
+     }},
+};
+
+class CoveredStage : public PopupTest, public ::testing::WithParamInterface<CoverCase> {};
+
+}  // namespace
+
+TEST_P(CoveredStage, ASwipeOnWhatCoversItNeverTurnsThePageBehind) {
+    auto pan = std::make_shared<PanGestureRecognizer>();
+    int began = 0;
+    pan->addTarget([&](GestureRecognizer* g) { began += g->state() == GestureState::Began; });
+    stageView()->addGestureRecognizer(pan);
+    auto swipe = [&](Point at) {
+        touch(TouchPhase::Began, Point(at.x + 60, at.y));
+        for (int i = 1; i <= 6; ++i) {
+            wait(0.02);
+            touch(TouchPhase::Moved, Point(at.x + 60 - 20 * i, at.y));
+        }
+        touch(TouchPhase::Ended, Point(at.x - 60, at.y));
+    };
+    swipe(Point(160, 240));
+    ASSERT_EQ(began, 1);
+
+    auto [keep, cover] = GetParam().show(*stageView());
+    ASSERT_NE(cover, nullptr);
+    wait(0.5);
+    swipe(centerOf(*cover));
+    EXPECT_EQ(began, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Covers, CoveredStage, ::testing::ValuesIn(kCovers), testsupport::nameFrom(&CoverCase::name));

@@ -529,6 +529,31 @@ TEST_F(PhonoshotScreen, ThePanelsResetClearsTheMetersHistoryAndSwipesTurnOnePage
     EXPECT_DOUBLE_EQ(v->frame().x(), 0);
 }
 
+// The share sheet keeps its touches: a sideways swipe that starts on an icon of its row of
+// services moves the row (wider than the smallest phone) and neither chooses the icon nor turns
+// the page of the photo behind; the sheet stays open.
+TEST_F(PhonoshotScreen, ASidewaysSwipeOnTheShareSheetMovesItsRowAndTurnsNoPage) {
+    device = "iphone";
+    DecibelCameraView* v = takePhoto();
+    ASSERT_NE(v, nullptr);
+    const int page = v->currentPage();
+    run("tap-view img=phonoshot_icon_share.png");
+    wait(0.5);
+    ASSERT_NE(v->shareView(), nullptr);
+    ScrollView* row = v->shareView()->upperRow();
+    ASSERT_GT(row->contentSize().width, row->bounds().width());
+    View* icon = row->viewWithTag(4);  // Mail, right of the middle
+    ASSERT_NE(icon, nullptr);
+    const Rect r = icon->convertRect(icon->bounds(), nullptr);
+    const auto at = [](double x) { return std::to_string(static_cast<int>(x)); };
+    run("drag " + at(r.midX()) + " " + at(r.midY()) + " " + at(r.midX() - 150) + " " + at(r.midY()) + " 0.3");
+    wait(1);
+    EXPECT_EQ(v->currentPage(), page);
+    EXPECT_GT(row->contentOffset().x, 0);
+    EXPECT_NE(v->shareView(), nullptr);
+    EXPECT_FALSE(session->driver().showsText(app()->getMainWindow(), "New Message"));
+}
+
 // ---- Zooming the crop editor ----
 
 // A 1000 x 2000 portrait photo in rings about its centre (500, 1000): red inside the 320-pixel

@@ -690,7 +690,8 @@ TEST_F(StopWatchScreen, AFailedSendIsReported) {
     run("tap-view \"Send\"");
     wait(1);
     EXPECT_NE(v->mailFailedAlert(), nullptr);
-    EXPECT_TRUE(session->driver().showsText(app()->getMainWindow(), "The report could not be sent."));
+    EXPECT_TRUE(session->driver().showsText(app()->getMainWindow(),
+                                            "The report could not be sent.\nThe Outbox folder cannot be written."));
     run("tap-view \"OK\"");
     wait(1);
     EXPECT_EQ(v->mailFailedAlert(), nullptr);

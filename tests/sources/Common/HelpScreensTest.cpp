@@ -115,14 +115,15 @@ const char* const kDevices[] = {"iphone", "iphone5", "iphone6", "iphone6plus", "
 
 // How many bubbles of a tool may hide the middle of a reading on a class, where no place on that
 // face leaves every reading in sight: the metronome's top row of keys hangs three bubbles over the
-// time signature hint under it on the phones (two on the tablet), and on the phones the bubbles
-// of its keys beside the dial over some of the dial's tempo numbers; the timers' info bubble finds
-// room under the header only over the first row's end on the phones (its name, or its digits where
-// the reset bubble leaves it no room beside the start key).
+// time signature hint under it on the phones (two on the tablet), and on the phones some bubbles of
+// the keys round the dial lie over some of its tempo numbers (three on the small phone, one on the
+// others); the timers' info bubble finds room under the header only over the first row's end (its
+// name on the 4.7-inch phone, its digits on the 3.5-inch one and, where the reset bubble leaves it
+// no room beside the start key, on the 5.5-inch one).
 size_t hidingAllowed(int tool, const std::string& device) {
     const size_t at = static_cast<size_t>(std::find(std::begin(kDevices), std::end(kDevices), device) - std::begin(kDevices));
     if (at >= std::size(kDevices)) return 0;
-    const size_t metronome[] = {7, 4, 4, 4, 2}, timers[] = {1, 1, 1, 1, 0};
+    const size_t metronome[] = {6, 3, 3, 4, 2}, timers[] = {1, 0, 1, 1, 0};
     return tool == kToolMetronome ? metronome[at] : tool == kToolTimers ? timers[at] : 0;
 }
 
@@ -351,8 +352,8 @@ std::vector<StateCase> helpStates() {
          {"Tap for info & settings", "Tap to open setlist", "Tap to save setlist", "Tap multiple times for tap tempo",
           "Tap to change subdivision", "Rotate to change tempo"},
          false},
-        // At the far left the volume bubble turns above its thumb, over the screen's note glyph:
-        // the subdivision key and its bubble lie under the thumb.
+        // At the far left the volume bubble turns above its thumb, on the 5.5-inch phone over the
+        // screen's note glyph: the subdivision key and its bubble lie under the thumb.
         {"metronome_volume_down", kToolMetronome, metronomeVolumeDown, {}, false, 1},
         {"stopwatch_at_zero", kToolStopWatch, stopwatchAtZero, {"Reset back to zero"}, false},
         {"stopwatch_running", kToolStopWatch, stopwatchRunning,

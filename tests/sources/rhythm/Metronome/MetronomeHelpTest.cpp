@@ -26,7 +26,7 @@ namespace {
 struct Phone {
     const char* device;
     // How many bubbles hide the middle of a reading: the top row's three over the time signature
-    // hint, and those of the keys beside the dial over some of its tempo numbers.
+    // hint, and those of the keys round the dial over some of its tempo numbers.
     size_t hidingReadings;
 };
 
@@ -76,7 +76,7 @@ TEST_P(MetronomeHelp, EveryBubbleReadableOnThePhone) {
     EXPECT_NE(v->volumeTooltip(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Phones, MetronomeHelp, ::testing::Values(Phone{"iphone", 7}, Phone{"iphone5", 4}, Phone{"iphone6", 4}),
+INSTANTIATE_TEST_SUITE_P(Phones, MetronomeHelp, ::testing::Values(Phone{"iphone", 6}, Phone{"iphone5", 3}, Phone{"iphone6", 3}),
                          testsupport::nameFrom(&Phone::device));
 
 }  // namespace

@@ -2,13 +2,14 @@
 // Popup panels: a full-area backdrop (dimmed on phones, clear on tablets, drawn by its colour
 // alone) that catches every other touch, holding one speech bubble whose arrow stands on its
 // top edge under an anchor point. Subclasses fill the bubble in initSubviewsOfBorderView and
-// size it; whatever that reads must be set before BaseActionView::initWithFrame runs.
+// size it; whatever that reads must be set before BaseActionView::initWithFrame runs. While one is
+// open the instrument under it takes no touch: its help bubbles hide until the panel has gone.
 #include <memory>
 
 #include "Common/BaseView.h"
 #include "Common/UIBorderView.h"
 
-class BaseActionView : public BaseView {
+class BaseActionView : public BaseView, public HelpOverlay {
 public:
     // rect: the panel; margins: gaps between the panel's sides and the bubble; anchor: where the
     // arrow points, in the panel's coordinates (the bubble's top edge lies at its y).

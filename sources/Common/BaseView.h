@@ -22,9 +22,10 @@ class NinePatchImageView;
 class ViewController;
 
 // What comes over an instrument for a while to be read or used then (the keypad, a list of
-// presets, the seismometer's countdown): the help bubbles over it hide while it is there and
-// show again when it has gone. The overlay's view tells the instrument it lies in when it
-// comes and goes (arrived, leaving, from its own did/willMoveToSuperview).
+// presets, a popup panel, the seismometer's countdown, a timer's alarm): the help bubbles over it
+// hide while it is there and show again when it has gone, so none is ever drawn over it. The
+// overlay's view tells the instrument it lies in when it comes and goes (arrived, leaving, from
+// its own did/willMoveToSuperview; a BaseView does so itself).
 class HelpOverlay {
 public:
     virtual ~HelpOverlay() = default;

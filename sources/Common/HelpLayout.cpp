@@ -138,6 +138,7 @@ struct Outcome {
     std::vector<Place> places;
     int uncleared = 0;
     int overReadings = 0; // bubbles over what a readout screen shows
+    int unread = 0;       // readings whose middle a bubble hides: they can no longer be read
     double readingArea = 0; // how much of it they hide
     int overControls = 0; // bubbles turned over another control
     int overScreens = 0;  // bubbles over a readout screen
@@ -152,6 +153,7 @@ struct Outcome {
     bool better(const Outcome& o) const {
         if (uncleared != o.uncleared) return uncleared < o.uncleared;
         if (covering != o.covering) return covering < o.covering;
+        if (unread != o.unread) return unread < o.unread;
         if (longArrows != o.longArrows) return longArrows < o.longArrows;
         if (std::fabs(spikes - o.spikes) > 1e-6) return spikes < o.spikes;
         if (slidTips != o.slidTips) return slidTips < o.slidTips;
@@ -168,6 +170,7 @@ struct Outcome {
     bool behind(const Outcome& bound) const {
         if (uncleared != bound.uncleared) return uncleared > bound.uncleared;
         if (covering != bound.covering) return covering > bound.covering;
+        if (unread != bound.unread) return unread > bound.unread;
         if (longArrows != bound.longArrows) return longArrows > bound.longArrows;
         if (std::fabs(spikes - bound.spikes) > 1e-6) return spikes > bound.spikes;
         if (slidTips != bound.slidTips) return slidTips > bound.slidTips;
@@ -383,7 +386,9 @@ std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vec
     const bool x = alongX(b.anchorType);
     // Over what the screens show, a point at a time: a bubble between two rows may just fit.
     const double step = soft.empty() ? kArrowStep : 1;
-    for (double e = 0; e <= reach; e += step) {
+    // In steps, and at last the whole reach: drawn out to stand just past a crowd, an arrow is as
+    // long as that takes, not a step short of it.
+    for (double e = 0; e <= reach; e = e < reach && e + step > reach ? reach : e + step) {
         if (!acrossInside(b, e, screen) || !stemClear(stemFor(b, e), stemOff)) break;  // only worse further out
         // Standing out, the body leaves room for the arrows still to come on its side to
         // reach past it (they may need to stand out further).
@@ -803,10 +808,14 @@ private:
         const Rect body = bodyFor(side, spot.origin, spot.arrow);
         if (!stage.screens)
             for (const Rect& r : mScene.screens) place.overScreen = place.overScreen || r.intersects(box) || r.intersects(stem);
-        // Over what a screen shows is what the drawn bubble hides (its body and arrow).
+        // Over what a screen shows is what the drawn bubble hides (its body and arrow); a reading
+        // is read by its middle (a quarter of its size in from each edge).
         if (!stage.readings)
-            for (const Rect& r : mScene.readings)
-                place.overReading = place.overReading || r.intersects(body) || (!turned ? fromTip(r, side) : r).intersects(stem);
+            for (const Rect& r : mScene.readings) {
+                const Rect reached = !turned ? fromTip(r, side) : r, middle = r.insetBy(r.width() / 4, r.height() / 4);
+                place.overReading = place.overReading || r.intersects(body) || reached.intersects(stem);
+                if (middle.intersects(body) || reached.intersection(middle).intersects(stem)) ++out.unread;
+            }
         for (const Rect& c : mScene.controls) {
             if (ownControl(b, c) || !(c.intersects(body) || c.intersects(stem))) continue;
             if (stage.turnedOverControls)
@@ -935,18 +944,18 @@ std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen,
         return best;
     };
     Outcome best = solve(std::vector<bool>(bubbles.size(), false), false);
-    // A bubble left on its own side over another control hides a key. Those of them that may
-    // turn round their control then keep off the other controls on their own side too (turning
-    // where that is what frees them), and that layout is kept when it leaves nothing worse
-    // covered.
+    // A bubble left on its own side over another control hides a key. Those bubbles then keep
+    // off the other controls on their own side too (turning where they may and that is what frees
+    // them, else in another wording or further along), and that layout is kept when it leaves
+    // nothing worse covered.
     std::vector<bool> offControls(bubbles.size(), false);
     bool any = false;
     for (size_t i = 0; i < bubbles.size(); ++i)
-        if (best.places[i].coversControl && !bubbles[i].target.isEmpty()) offControls[i] = any = true;
+        if (best.places[i].coversControl) offControls[i] = any = true;
     if (any) {
         Outcome off = solve(offControls, true);
         auto worst = [](const Outcome& o) {
-            return std::make_tuple(o.uncleared, o.overControls + o.covering, o.longArrows, o.overReadings, o.overScreens);
+            return std::make_tuple(o.uncleared, o.overControls + o.covering, o.unread, o.longArrows, o.overReadings, o.overScreens);
         };
         if (worst(off) < worst(best)) best = std::move(off);
     }

@@ -1,28 +1,30 @@
 #pragma once
 // Where the help bubbles of an instrument go. Each bubble is a caption read whole: its drawn
-// outline inside the screen, off every other bubble and their arrows, near its control. It
-// keeps its tip and the side its arrow is on and slides along that side, just enough to stay
-// inside the screen, off the readouts and off the bubbles placed before it; its arrow is drawn
-// out a little at most, further only to stand just past the bubbles of its crowd or the LED screen
-// in its way, which the arrow then bridges, as near as any of its wordings stands. An arrow never
-// crosses another control. A tip that is the middle of a side of its control may point elsewhere
-// on the middle half of that side, where that gives a nearer place that hides nothing. The readout screens (the recessed screens the readouts sit in)
-// are kept clear as well where its side allows it; over one, it keeps off what the screen shows
-// (its texts and digits). Before it stands where it should not, it tries its message on other
-// lines (`Bubble::others`). A bubble pointing at a control (its target) that finds no such place
-// on its side, or none inside the screen, turns to another side of the control, keeping off the
-// other controls. One that would stand on its own side over another control keeps off the
-// controls there too, turning where that frees it, when the layout so found leaves nothing worse
-// covered. While placed, a bubble also keeps clear of the arrows of the bubbles still to come.
-// When the order given leaves a bubble uncleared or lengthens arrows, other orders are tried
-// (every order of a handful of bubbles; of more, every order of each crowd on one side) and the
-// one that covers the fewest keys, bridges the fewest crowds and hides the least, with the
-// shortest arrows and slides, is kept. A bubble that can only lie over what a screen shows
-// leaves room, among its least hiding places, to the bubbles of its crowd still to come where
-// they all lie to one side of it. A bubble standing out leaves room for the arrows still to come
-// on its side to reach past it. A screen too narrow for a crowded row lets the clear band round
-// the drawn bodies leave the screen, the bodies staying inside. A bubble that finds no place off
-// the other bubbles is left out.
+// outline inside the screen, off every other bubble and their arrows, near its control. It keeps
+// its tip and the side its arrow is on and slides along that side, just enough to stay inside the
+// screen, off the readouts and off the bubbles placed before it; its arrow is drawn out a little at
+// most, further only to stand just past the bubbles of its crowd or the LED screen in its way,
+// which the arrow then bridges, as near as any of its wordings stands (just past them, however long
+// that makes it). An arrow never crosses another control. A tip that is the middle of a side of its
+// control may point elsewhere on the middle half of that side, where that gives a nearer place that
+// hides nothing. The readout screens (the recessed screens the readouts sit in) are kept clear as
+// well where its side allows it; over one, it keeps off what the screen shows (its texts and
+// digits). Before it stands where it should not, it tries its message on other lines
+// (`Bubble::others`). A bubble pointing at a control (its target) that finds no such place on its
+// side, or none inside the screen, turns to another side of the control, keeping off the other
+// controls. One that would stand on its own side over another control keeps off the controls there
+// too, turning where it may and that frees it, else in another wording or further along, when the
+// layout so found leaves nothing worse covered. While placed, a bubble also keeps clear of the
+// arrows of the bubbles still to come. When the order given leaves a bubble uncleared or lengthens
+// arrows, other orders are tried (every order of a handful of bubbles; of more, every order of each
+// crowd on one side) and the one that covers the fewest keys, leaves the most readings readable (a
+// reading is read by its middle, a quarter of its size in from each edge), bridges the fewest
+// crowds and hides the least, with the shortest arrows and slides, is kept. A bubble that can only
+// lie over what a screen shows leaves room, among its least hiding places, to the bubbles of its
+// crowd still to come where they all lie to one side of it. A bubble standing out leaves room for
+// the arrows still to come on its side to reach past it. A screen too narrow for a crowded row lets
+// the clear band round the drawn bodies leave the screen, the bodies staying inside. A bubble that
+// finds no place off the other bubbles is left out.
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
@@ -90,8 +92,9 @@ Point tipOnSide(const Rect& target, int anchorType);
 // that can only stand over what the screens show hides as little of it as it can within its
 // arrow's reach.
 // A bubble turned to another side keeps off `controls` (but its own): turning never hides a key;
-// one that would hide a key on its own side tries the same, and `coversControl` marks one that
-// could not.
+// one that would hide a key on its own side tries the same (turning or not), and `coversControl`
+// marks one that could not. A reading whose middle a bubble hides can no longer be read: a layout
+// that leaves more readings readable wins over one with shorter arrows.
 // Without `reachIntoControls` a turned bubble never reaches into the end of another control:
 // where nothing else is found, it keeps its own side.
 std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts,

@@ -6,7 +6,9 @@
 // turned to another side of that control (anywhere on the middle half of that side), crossing no
 // other control, no longer than a short reach unless it bridges the bubbles or the LED screen
 // beside it, and then with no nearer place free; one bubble for each hint that applies, and none
-// pointing at a control that cannot be used now.
+// pointing at a control that cannot be used now. Nothing a person must read or press now is under
+// a bubble: no key it does not point at, no alarm, alert, popup or keypad, and no reading (what a
+// screen shows, what the instrument reads out) whose middle it hides, but where a case allows it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,14 +17,17 @@
 #include <string>
 #include <vector>
 
+#include "Common/BaseActionView.h"
 #include "Common/BaseView.h"
 #include "Common/Globals.h"
 #include "Common/HelpLayout.h"
 #include "Common/HoleScreenView.h"
+#include "Common/NumpadView.h"
 #include "Common/TooltipView.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 namespace testsupport {
 
@@ -86,6 +91,55 @@ inline std::vector<Rect> readoutsOf(View* v, std::vector<Rect>* screens = nullpt
     }
     return out;
 }
+
+// The drawn body of a bubble in window points, a hair in (bodies that only meet do not overlap).
+inline Rect body0(TooltipView* t) { return t->convertRect(t->bodyRect(), nullptr).insetBy(0.01, 0.01); }
+
+// What comes over an instrument to be read or used at once: an alarm (a timer's bubble, the
+// seismometer's countdown and Stop face), an alert, a popup panel or list, a keypad.
+inline bool comesOverTheHelp(View* w) {
+    if (dynamic_cast<HelpOverlay*>(w) || dynamic_cast<NumpadView*>(w) || dynamic_cast<BaseActionView*>(w)) return true;
+    const std::string name = w->className();
+    return name == "TimerAlertView" || name == "SubdivisionListView" || name == "AlertRootView";
+}
+
+// Whether `a` is drawn over `b`: after it in the window's drawing order, and not inside it.
+inline bool drawnOver(View* a, View* b) {
+    auto chain = [](View* w) {
+        std::vector<View*> up;
+        for (; w; w = w->superview()) up.insert(up.begin(), w);
+        return up;
+    };
+    const std::vector<View*> ca = chain(a), cb = chain(b);
+    size_t k = 0;
+    while (k < ca.size() && k < cb.size() && ca[k] == cb[k]) ++k;
+    if (k == 0) return false;      // in different windows
+    if (k == cb.size()) return true;   // inside `b`: drawn over its own picture
+    if (k == ca.size()) return false;  // `b` inside `a`
+    View* parent = ca[k - 1];
+    return parent->indexOfSubview(ca[k]) > parent->indexOfSubview(cb[k]);
+}
+
+// The alarms, alerts, popups and keypads shown in `v`'s window (the window's views, hidden ones
+// and what they hold left out).
+inline std::vector<View*> comingOverTheHelp(View* v) {
+    std::vector<View*> out;
+    Window* window = v->window();
+    if (!window) return out;
+    std::vector<View*> stack{window};
+    while (!stack.empty()) {
+        View* w = stack.back();
+        stack.pop_back();
+        if (w->isHidden() || w->alpha() <= 0) continue;
+        if (comesOverTheHelp(w)) out.push_back(w);
+        for (const ViewPtr& s : w->subviews()) stack.push_back(s.get());
+    }
+    return out;
+}
+
+// A reading is read by its middle: a bubble over that (the reading inset by a quarter of its size
+// each way) leaves it unreadable, one over its edge does not.
+inline Rect middleOf(const Rect& r) { return r.insetBy(r.width() / 4, r.height() / 4); }
 
 // The view a tip points at, found as the instrument finds its control: the smallest shown view
 // whose side (the arrow's) has the tip at its middle; null when none.
@@ -195,12 +249,14 @@ inline std::optional<Rect> shortPlaceFor(BaseView* v, TooltipView* t, const Base
 }
 
 // The tooltips shown over `v`, checked against `screen` (window coordinates). Returns how many.
-// `overScreens` gets how many stand over a readout screen, `overReadings` how many over what
-// one shows (texts and digits in a screen other than an LED one), `overControls` how many over
-// another control than the one they point at. An overlay read now (a countdown)
-// may hide some of the bubbles (`every` false).
-inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overScreens = nullptr,
-                                 size_t* overReadings = nullptr, size_t* overControls = nullptr, bool every = true) {
+// `overScreens` gets how many stand over a readout screen (off what it shows). At most
+// `hidingReadings` of them may hide the middle of a reading they do not point at (a text or the
+// digits of a screen other than an LED one, or what the instrument reads out, its
+// `helpReadingRects`): only where no place leaves every reading in sight. One over a key it does
+// not point at, or drawn over an alarm, an alert, a popup or a keypad, fails always. An overlay
+// read now (a countdown, a timer's alarm) may hide some of the bubbles (`every` false).
+inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overScreens = nullptr, size_t hidingReadings = 0,
+                                 bool every = true) {
     std::vector<TooltipView*> tips;
     std::vector<View*> stack{v};
     while (!stack.empty()) {
@@ -212,13 +268,20 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
     }
     std::vector<Rect> screens, readings;
     const std::vector<Rect> all = readoutsOf(v, &screens, &readings);
-    // The LED screens always; what the other screens show is counted into `overReadings`.
+    // The LED screens always; what the other screens show is a reading.
     std::vector<Rect> readouts;
     for (const Rect& r : all)
         if (std::find(readings.begin(), readings.end(), r) == readings.end()) readouts.push_back(r);
     if (overScreens) *overScreens = 0;
-    if (overReadings) *overReadings = 0;
-    if (overControls) *overControls = 0;
+    // Every reading: what the screens show and what the instrument reads out besides.
+    std::vector<Rect> read = readings;
+    for (const Rect& r : v->helpReadingRects()) {
+        const Rect w = v->helpContainer()->convertRect(r, nullptr);
+        if (std::find(read.begin(), read.end(), w) == read.end()) read.push_back(w);
+    }
+    size_t hiding = 0;
+    std::string hidden;
+    const std::vector<View*> over = comingOverTheHelp(v);
     const std::vector<BaseView::HelpTip> asked = v->helpTips();
     // One bubble for every hint that applies now (none for a control off the screen).
     const Rect shownArea = v->helpScreen();
@@ -294,14 +357,34 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
             EXPECT_FALSE(box.insetBy(0.01, 0.01).intersects(r)) << rectText(box) << " over the readout " << rectText(r);
             EXPECT_FALSE(arrow.insetBy(0.01, 0.01).intersects(r)) << rectText(arrow) << " over the readout " << rectText(r);
         }
-        // What a screen shows is hidden by the drawn bubble, its body and arrow (the clear band
-        // round the body hides nothing); the arrow alone reaches into what it points at.
-        if (overReadings) {
-            const Rect drawn = t->convertRect(t->bodyRect(), nullptr);
-            bool overReading = false;
-            for (const Rect& whole : readings)
-                overReading = overReading || drawn.insetBy(0.01, 0.01).intersects(whole) || arrow.insetBy(0.01, 0.01).intersects(fromTip(whole));
-            if (overReading) ++*overReadings;
+        // A reading is hidden by the drawn bubble, its body and arrow (the clear band round the
+        // body hides nothing); the arrow alone reaches into what it points at. A bubble pointing
+        // into a readout screen points at what it shows (the stopwatch's list of results).
+        {
+            const Rect drawn = t->convertRect(t->bodyRect(), nullptr).insetBy(0.01, 0.01);
+            const Point askedTip = v->helpContainer()->convertPoint(tip.position, nullptr);
+            std::vector<Rect> into;
+            for (const Rect& sc : screens)
+                if (askedTip.x > sc.minX() && askedTip.x < sc.maxX() && askedTip.y > sc.minY() && askedTip.y < sc.maxY()) into.push_back(sc);
+            std::string which;
+            for (const Rect& whole : read) {
+                if (std::any_of(into.begin(), into.end(), [&](const Rect& sc) { return sc.contains(whole); })) continue;
+                if (drawn.intersects(middleOf(whole)) || arrow.insetBy(0.01, 0.01).intersects(fromTip(whole).intersection(middleOf(whole))))
+                    which += " " + rectText(whole);
+            }
+            if (!which.empty()) {
+                ++hiding;
+                hidden += "\n  \"" + t->debugText() + "\" hides the middle of" + which;
+            }
+        }
+        // Nothing that came over the instrument to be read or used now lies under it.
+        for (View* w : over) {
+            // What it shows to be read (the countdown's ring), else all of it.
+            const auto* overlay = dynamic_cast<HelpOverlay*>(w);
+            const Rect shows = overlay && !overlay->helpOverlayRect().isEmpty() ? overlay->helpOverlayRect() : w->bounds();
+            const Rect r = w->convertRect(shows, nullptr).insetBy(0.01, 0.01);
+            if (drawnOver(t, w) && (body0(t).intersects(r) || arrow.insetBy(0.01, 0.01).intersects(r)))
+                ADD_FAILURE() << "drawn over the " << w->className() << " " << rectText(r) << " \"" << w->debugText() << "\"";
         }
         // Its arrow crosses no other control: it would seem to point at that one. Its own is the
         // one it names, or one its tip asked lies in or on the edge of, on the far side from the
@@ -320,18 +403,17 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
                 EXPECT_FALSE(arrow.insetBy(0.01, 0.01).intersects(control)) << "arrow " << rectText(arrow) << " across the control " << rectText(control);
             }
         }
-        // Another control (not the one pointed at) under the drawn bubble.
-        if (overControls) {
-            const Rect drawn = t->convertRect(t->bodyRect(), nullptr).insetBy(0.01, 0.01);
+        // No key under the drawn bubble but the one it points at.
+        {
+            const Rect drawn = body0(t);
             const Rect target = v->helpTargetFor(tip);
             const Point asked = v->helpContainer()->convertPoint(tip.position, nullptr);
-            bool overControl = false;
             for (const Rect& c : v->helpControlRects()) {
                 const Rect control = v->helpContainer()->convertRect(c, nullptr);
                 if (c == target || control.contains(asked)) continue;
-                overControl = overControl || drawn.intersects(control) || arrow.insetBy(0.01, 0.01).intersects(control);
+                EXPECT_FALSE(drawn.intersects(control) || arrow.insetBy(0.01, 0.01).intersects(control))
+                    << rectText(drawn) << " over the key " << rectText(control);
             }
-            if (overControl) ++*overControls;
         }
         bool over = false;
         for (const Rect& r : screens)
@@ -378,6 +460,7 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
             if (const std::optional<Rect> free = shortPlaceFor(v, t, tip, tips, screen, readouts, readings))
                 ADD_FAILURE() << "a spike of " << t->arrowLength() << " points where it stands free nearer at " << rectText(*free);
     }
+    EXPECT_LE(hiding, hidingReadings) << "bubbles hiding what is read:" << hidden;
     return tips.size();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The subdivision list: four note glyphs (one to four events a beat) in a bubble beside the
-// subdivision key. Choosing one stores it and saves the settings file.
+// subdivision key. Choosing one stores it and saves the settings file. While it is open the help
+// bubbles hide.
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ public:
     virtual void subdivisionListView(SubdivisionListView* list, bool didChangedValue) = 0;
 };
 
-class SubdivisionListView : public BaseView, public TableViewDataSource, public TableViewDelegate {
+class SubdivisionListView : public BaseView, public TableViewDataSource, public TableViewDelegate, public HelpOverlay {
 public:
     static constexpr int kGlyphLabelTag = 3;
 

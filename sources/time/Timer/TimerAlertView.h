@@ -2,7 +2,8 @@
 // The bubble over a timer row whose time ran out: across the rows' container, framing the row,
 // with the slot's message (or "Timer done!") above "[Tap to dismiss]". It pops up with a short
 // bounce; a tap silences the slot's alarm and shrinks it away. Even slots' bubbles are mirrored.
-// It keeps its row weakly: a row gone meanwhile is simply not told.
+// It keeps its row weakly: a row gone meanwhile is simply not told. It is read while it shows: the
+// help bubbles over it hide until it has gone.
 #include <memory>
 
 #include "Common/BaseView.h"
@@ -11,7 +12,7 @@
 
 class TimerCell;
 
-class TimerAlertView : public BaseView {
+class TimerAlertView : public BaseView, public HelpOverlay {
 public:
     static constexpr const char* kFrameImage = "timer_alert_frame_ninepatch.png";
 
@@ -37,6 +38,7 @@ public:
     int activeIndex() const { return mActiveIndex; }
     bool isMirrored() const { return mActiveIndex % 2 == 0; }
     Label* messageLabel() const { return mMessageLabel.get(); }
+    Rect helpOverlayRect() const override { return bounds(); }
     bool isHiding() const { return mHiding; }
 
 private:

@@ -284,14 +284,22 @@ TEST(HelpLayout, ALoneBubbleStandsNearItsControlNeverOnASpike) {
 }
 
 // Two bubbles under controls too close for both on one row: one stands just past the other, its
-// arrow bridging it, drawn out as far as that and no further.
-TEST(HelpLayout, AnArrowIsDrawnOutOnlyToBridgeTheBubbleInItsWay) {
-    const std::vector<Bubble> bs = {bubble(150, 60, 2, 0.5, Point(150, 48)), bubble(150, 60, 2, 0.5, Point(190, 48))};
+// arrow bridging it, drawn out as far as that and no further, even where that is not a whole
+// number of steps (the second tip half a point lower).
+struct BridgeCase {
+    const char* name;
+    double secondTipY;
+};
+
+class HelpLayoutBridge : public ::testing::TestWithParam<BridgeCase> {};
+
+TEST_P(HelpLayoutBridge, AnArrowIsDrawnOutOnlyToBridgeTheBubbleInItsWay) {
+    const std::vector<Bubble> bs = {bubble(150, 60, 2, 0.5, Point(150, 48)), bubble(150, 60, 2, 0.5, Point(190, GetParam().secondTipY))};
     const std::vector<Place> ps = place(bs, kPhone, {});
     expectApart(bs, ps, kPhone);
     const size_t near = ps[0].arrowLength <= ps[1].arrowLength ? 0 : 1, far = 1 - near;
     EXPECT_EQ(ps[near].arrowLength, 0);
-    EXPECT_TRUE(ps[far].clear);
+    EXPECT_TRUE(ps[far].clear) << "standing past the other on an arrow " << ps[far].arrowLength << " long";
     EXPECT_TRUE(ps[far].longArrow);
     EXPECT_GT(ps[far].arrowLength, kMaxArrowLength);
     // Just past the other: a gap and at most a step more.
@@ -300,6 +308,10 @@ TEST(HelpLayout, AnArrowIsDrawnOutOnlyToBridgeTheBubbleInItsWay) {
     EXPECT_LE(gap, kBubbleGap + 2);
     for (size_t i = 0; i < bs.size(); ++i) expectTipKept(bs[i], ps[i]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Steps, HelpLayoutBridge,
+                         ::testing::Values(BridgeCase{"OnTheStep", 48}, BridgeCase{"OffTheStep", 48.5}),
+                         [](const ::testing::TestParamInfo<BridgeCase>& info) { return std::string(info.param.name); });
 
 // A bubble whose message does not fit between its neighbours as given tries it on other lines
 // before it stands out or turns: here narrower, between two readouts, on its normal arrow.
@@ -359,3 +371,38 @@ TEST(HelpLayout, ACrowdedRowBridgesOnlyTheScreenBesideIt) {
 }
 
 }  // namespace
+
+// A bubble that points at no control cannot turn: over a key on its own side it keeps off it in
+// another wording where one fits beside it (the Morse hint beside the brightness knob's key).
+TEST(HelpLayout, ABubbleThatCannotTurnKeepsOffAKeyInAnotherWording) {
+    const Rect small(0, 0, 320, 480), key(126, 178, 68, 68);
+    Bubble b = bubble(153, 60, 2, 0.5, Point(276, 150));
+    b.others = {Size(119, 74)};
+    const Place p = place({b}, small, {}, {}, {}, {key})[0];
+    EXPECT_TRUE(p.clear);
+    EXPECT_FALSE(p.coversControl);
+    EXPECT_EQ(p.shape, 1);
+    const Bubble shown = placed(b, p);
+    EXPECT_FALSE(bodyAt(shown, p).intersects(key)) << text(bodyAt(shown, p));
+    expectTipKept(shown, p);
+}
+
+// What a screen shows is read by its middle: a bubble rather stands on one line above a reading,
+// its neighbour then standing out past it, than hide the reading's middle with its arrows short.
+TEST(HelpLayout, AReadingStaysReadableBeforeTheArrowsStayShort) {
+    const Rect figure(35, 95, 22, 30);  // a time signature's upper figure
+    Bubble left = bubble(100, 80, 2, 0.5, Point(70, 50));
+    left.others = {Size(150, 50)};
+    const std::vector<Bubble> bs = {left, bubble(100, 80, 2, 0.5, Point(150, 50))};
+    const std::vector<Place> ps = place(bs, kPhone, {}, {}, {figure});
+    expectApart(bs, ps, kPhone);
+    const Rect middle = figure.insetBy(figure.width() / 4, figure.height() / 4);
+    for (size_t i = 0; i < bs.size(); ++i) {
+        SCOPED_TRACE("bubble " + std::to_string(i));
+        const Bubble shown = placed(bs[i], ps[i]);
+        EXPECT_FALSE(bodyAt(shown, ps[i]).intersects(middle)) << text(bodyAt(shown, ps[i]));
+        expectTipKept(shown, ps[i]);
+    }
+    EXPECT_EQ(ps[0].shape, 1);
+    EXPECT_TRUE(ps[1].longArrow);
+}

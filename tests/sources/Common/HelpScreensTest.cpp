@@ -1,6 +1,7 @@
 // The help bubbles of every instrument on every device class, in the launched program: each
-// inside the screen, off the readouts and the other bubbles, its arrow on its control; none over
-// an open keypad, a preset list or a countdown; nothing drawn over them.
+// inside the screen, off the readouts and the other bubbles, its arrow on its control, no key
+// under it but its own and every reading left readable where the face has room; none over an
+// alarm, an alert, a popup, an open keypad, a preset list or a countdown; nothing drawn over them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +38,7 @@
 #include "tilt/Seismometer/CountDownClockView.h"
 #include "tilt/Seismometer/SeismometerView.h"
 #include "time/StopWatch/StopWatchView.h"
+#include "time/Timer/TimerAlertView.h"
 #include "time/Timer/TimerView.h"
 #include "touch/Protractor/ProtractorView.h"
 #include "rhythm/Metronome/MetronomeVolumeControl.h"
@@ -50,9 +52,9 @@ struct HelpCase {
     int tool;
     const char* device;
     // How many bubbles may stand over a readout screen (off what it shows) where the face has
-    // no room beside its screens, over what one shows (the metronome's hint caption under its
-    // crowded top row), and over another control than the one they point at.
-    size_t overScreens, overReadings, overControls = 0;
+    // no room beside its screens, and hide the middle of a reading where no place on that face
+    // leaves every one in sight (see hidingAllowed).
+    size_t overScreens, hidingReadings;
 };
 
 void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
@@ -111,9 +113,23 @@ class HelpScreens : public HelpOn<HelpCase> {};
 
 const char* const kDevices[] = {"iphone", "iphone5", "iphone6", "iphone6plus", "ipad"};
 
+// How many bubbles of a tool may hide the middle of a reading on a class, where no place on that
+// face leaves every reading in sight: the metronome's top row of keys hangs three bubbles over the
+// time signature hint under it on the phones (two on the tablet), and on the phones some bubbles of
+// the keys round the dial lie over some of its tempo numbers (three on the small phone, one on the
+// others); the timers' info bubble finds room under the header only over the first row's end (its
+// name on the 4.7-inch phone, its digits on the 3.5-inch one and, where the reset bubble leaves it
+// no room beside the start key, on the 5.5-inch one).
+size_t hidingAllowed(int tool, const std::string& device) {
+    const size_t at = static_cast<size_t>(std::find(std::begin(kDevices), std::end(kDevices), device) - std::begin(kDevices));
+    if (at >= std::size(kDevices)) return 0;
+    const size_t metronome[] = {6, 3, 3, 4, 2}, timers[] = {1, 0, 1, 1, 0};
+    return tool == kToolMetronome ? metronome[at] : tool == kToolTimers ? timers[at] : 0;
+}
+
 std::vector<HelpCase> everyDevice(int tool) {
     std::vector<HelpCase> out;
-    for (const char* device : kDevices) out.push_back({device, tool, device, 0, 0});
+    for (const char* device : kDevices) out.push_back({device, tool, device, 0, hidingAllowed(tool, device)});
     return out;
 }
 
@@ -125,11 +141,9 @@ TEST_P(HelpScreens, EveryBubbleReadableOffTheReadouts) {
     BaseView* v = tool(c.tool);
     ASSERT_NE(v, nullptr);
     const Rect screen = app()->getMainWindow()->bounds();
-    size_t over = 0, overReadings = 0, overControls = 0;
-    EXPECT_GT(testsupport::expectReadableHelp(v, screen, &over, &overReadings, &overControls), 0u);
+    size_t over = 0;
+    EXPECT_GT(testsupport::expectReadableHelp(v, screen, &over, c.hidingReadings), 0u);
     EXPECT_LE(over, c.overScreens);
-    EXPECT_LE(overReadings, c.overReadings);
-    EXPECT_LE(overControls, c.overControls);
     // A bubble turned to another side of its control hides no other control, not even its end.
     View* container = v->helpContainer();
     const std::vector<BaseView::HelpTip> asked = v->helpTips();
@@ -156,25 +170,20 @@ std::vector<HelpCase> allInstruments() {
     // 5.5-inch phone, near their keys, where long arrows once stacked them; there the volume
     // bubble too stands over that screen, turned above its thumb, off the dial's numbers under it,
     // which the subdivision bubble's row leaves it no room to keep off); the LED screen the
-    // barometer points into. Over another key: the flashlight's Morse bubble on the narrow
-    // phones; the timers' info bubble over the end of the first row, under the header (see
-    // TimersHelp).
+    // barometer points into.
     const struct {
         const char* name;
         int tool;
-        size_t overScreens, overReadings, overControls;
-    } tools[] = {{"protractor", kToolProtractor, 0, 0, 0},  {"ruler", kToolRuler, 0, 0, 0},
-                 {"spirit_level", kToolSpiritLevel, 0, 0, 0}, {"surface_level", kToolSurfaceLevel, 0, 0, 0},
-                 {"plumb_bob", kToolPlumbBob, 0, 0, 0},       {"seismometer", kToolSeismometer, 5, 0, 0},
-                 {"stopwatch", kToolStopWatch, 5, 0, 0},      {"timers", kToolTimers, 0, 1, 1},
-                 {"metronome", kToolMetronome, 6, 4, 0},      {"sound_meter", kToolDecibel, 4, 0, 0},
-                 {"teslameter", kToolTeslameter, 4, 0, 0},    {"compass", kToolCompass, 0, 0, 0},
-                 {"altimeter", kToolAltimeter, 0, 0, 0},      {"barometer", kToolBarometer, 1, 0, 0},
-                 {"flashlight", kToolFlashlight, 0, 0, 1}};
+        size_t overScreens;
+    } tools[] = {{"protractor", kToolProtractor, 0},  {"ruler", kToolRuler, 0},         {"spirit_level", kToolSpiritLevel, 0},
+                 {"surface_level", kToolSurfaceLevel, 0}, {"plumb_bob", kToolPlumbBob, 0}, {"seismometer", kToolSeismometer, 5},
+                 {"stopwatch", kToolStopWatch, 5},      {"timers", kToolTimers, 0},       {"metronome", kToolMetronome, 6},
+                 {"sound_meter", kToolDecibel, 4},      {"teslameter", kToolTeslameter, 4}, {"compass", kToolCompass, 0},
+                 {"altimeter", kToolAltimeter, 0},      {"barometer", kToolBarometer, 1}, {"flashlight", kToolFlashlight, 0}};
     std::vector<HelpCase> out;
     for (const auto& t : tools)
-        for (const char* device : {"iphone", "iphone5", "iphone6", "iphone6plus", "ipad"})
-            out.push_back({std::string(t.name) + "_" + device, t.tool, device, t.overScreens, t.overReadings, t.overControls});
+        for (const char* device : kDevices)
+            out.push_back({std::string(t.name) + "_" + device, t.tool, device, t.overScreens, hidingAllowed(t.tool, device)});
     return out;
 }
 
@@ -195,19 +204,28 @@ struct StateCase {
     const char* device;
     Steps enter;
     std::vector<const char*> gone;  // the hints (their keys) that no longer apply there
-    bool overlay = false;           // an overlay read then hides the bubbles over it
+    bool overlay = false;           // something came over the instrument (an alarm, an alert, a
+                                    // popup): the bubbles it lies over hide or lie under it
+    size_t moreHiding = 0;          // bubbles hiding a reading there besides those of the face at rest
 };
 
 void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
 
 class HelpStates : public HelpOn<StateCase> {
 public:
+    using HelpOn<StateCase>::run;
     std::string at(Point p) { return std::to_string(std::lround(p.x)) + " " + std::to_string(std::lround(p.y)); }
     Point middleOf(View* w) { return w->convertPoint(w->bounds().center(), nullptr); }
     void tapOn(View* w) {
         ASSERT_NE(w, nullptr);
         run("tap " + at(middleOf(w)));
         RunLoop::main().runFor(0.5);
+    }
+    // Taps `key` as a person would: what it opens is there then.
+    template <class Opened>
+    void tapOpens(View* key, Opened opened) {
+        tapOn(key);
+        ASSERT_NE(opened(), nullptr) << "nothing opened";
     }
     void drag(Point from, Point to) {
         run("drag " + at(from) + " " + at(to) + " 0.5");
@@ -229,7 +247,15 @@ TEST_P(HelpStates, EveryBubbleReadOnlyHintsThatApply) {
     c.enter(*this, v);
     if (HasFatalFailure()) return;
     const Rect screen = app()->getMainWindow()->bounds();
-    EXPECT_GT(testsupport::expectReadableHelp(v, screen, nullptr, nullptr, nullptr, !c.overlay), 0u);
+    const size_t hiding = hidingAllowed(c.tool, c.device) + c.moreHiding;
+    const size_t shown = testsupport::expectReadableHelp(v, screen, nullptr, hiding, !c.overlay);
+    if (c.overlay)
+        EXPECT_FALSE(testsupport::comingOverTheHelp(v).empty()) << "nothing came over the instrument";
+    else
+        EXPECT_GT(shown, 0u);
+    // Placed again while it shows (a relayout), the help still lies under what came over it.
+    v->showHelp();
+    testsupport::expectReadableHelp(v, screen, nullptr, hiding, !c.overlay);
     for (const char* key : c.gone) {
         const std::string hint = words(LocalizedString(key));
         for (int tag = kHelpTooltipFirstTag; tag <= kHelpTooltipLastTag; ++tag) {
@@ -267,6 +293,45 @@ void seismometerArming(HelpStates& t, BaseView* v) {
 }
 void seismometerStopped(HelpStates& t, BaseView* v) { t.tapOn(static_cast<SeismometerView*>(v)->startStopButton()); }
 void timerRunning(HelpStates& t, BaseView* v) { t.tapOn(static_cast<TimerView*>(v)->cell(1)->startStopButton()); }
+// Rows 1 to 3 started, the first (five seconds) rings: its bubble "Timer done!" pops up over it.
+void timersRinging(HelpStates& t, BaseView* v) {
+    auto* timers = static_cast<TimerView*>(v);
+    for (int row = 0; row < 3; ++row) t.tapOn(timers->cell(row)->startStopButton());
+    RunLoop::main().runFor(5);
+    TimerAlertView* alarm = timers->cell(0)->alertView();
+    ASSERT_NE(alarm, nullptr);
+    ASSERT_FALSE(alarm->isHidden());
+    ASSERT_EQ(alarm->messageLabel()->text(), "Timer done!");
+    ASSERT_TRUE(timers->cell(1)->timer()->isRunning());
+}
+void timersResetAlert(HelpStates& t, BaseView* v) { t.tapOn(static_cast<TimerView*>(v)->resetButton()); }
+// The metronome's keys that open a panel or a list, and the sound meter's graph that opens its
+// actions.
+MetronomeView* metronome(BaseView* v) { return static_cast<MetronomeView*>(v); }
+void metronomeSetlist(HelpStates& t, BaseView* v) { t.tapOpens(metronome(v)->loadButton(), [v] { return metronome(v)->loadPanel(); }); }
+void metronomeSaving(HelpStates& t, BaseView* v) { t.tapOpens(metronome(v)->saveButton(), [v] { return metronome(v)->savePanel(); }); }
+void metronomeMeters(HelpStates& t, BaseView* v) { t.tapOpens(metronome(v)->mainLedScreen(), [v] { return metronome(v)->meterList(); }); }
+void metronomeSubdivisions(HelpStates& t, BaseView* v) {
+    t.tapOpens(metronome(v)->subdivisionButton(), [v] { return metronome(v)->subdivisionList(); });
+}
+void soundMeterActions(HelpStates& t, BaseView* v) {
+    auto* meter = static_cast<DecibelView*>(v);
+    t.tapOpens(meter->graphView(), [meter] { return meter->actionPanel(); });
+}
+// A field above the threshold: the whole face flashes red over everything, the help too.
+void teslameterAlarm(HelpStates& t, BaseView* v) {
+    auto* tesla = static_cast<TeslameterView*>(v);
+    t.run("magnet 200 0 0");
+    RunLoop::main().runFor(0.4);
+    ASSERT_TRUE(tesla->isAlarmShown());
+    size_t under = 0;
+    for (int tag = kHelpTooltipFirstTag; tag <= kHelpTooltipLastTag; ++tag)
+        if (View* bubble = v->viewWithTag(tag); bubble && !bubble->isHidden()) {
+            EXPECT_TRUE(testsupport::drawnOver(tesla->alarmOverlay(), bubble)) << "bubble " << tag << " over the alarm";
+            ++under;
+        }
+    EXPECT_GT(under, 0u);
+}
 void plumbBobLocked(HelpStates& t, BaseView* v) { t.tapOn(static_cast<PlumbBobView*>(v)->lockButton()); }
 void protractorArmTurned(HelpStates& t, BaseView* v) {
     View* hand = static_cast<ProtractorView*>(v)->handView();
@@ -281,12 +346,15 @@ std::vector<StateCase> helpStates() {
         Steps enter;
         std::vector<const char*> gone;
         bool overlay;
+        size_t moreHiding = 0;
     } states[] = {
         {"metronome_locked", kToolMetronome, metronomeLocked,
          {"Tap for info & settings", "Tap to open setlist", "Tap to save setlist", "Tap multiple times for tap tempo",
           "Tap to change subdivision", "Rotate to change tempo"},
          false},
-        {"metronome_volume_down", kToolMetronome, metronomeVolumeDown, {}, false},
+        // At the far left the volume bubble turns above its thumb, on the 5.5-inch phone over the
+        // screen's note glyph: the subdivision key and its bubble lie under the thumb.
+        {"metronome_volume_down", kToolMetronome, metronomeVolumeDown, {}, false, 1},
         {"stopwatch_at_zero", kToolStopWatch, stopwatchAtZero, {"Reset back to zero"}, false},
         {"stopwatch_running", kToolStopWatch, stopwatchRunning,
          {"Send results to your email", "Switch between lap & split modes", "Reset back to zero"}, false},
@@ -295,13 +363,22 @@ std::vector<StateCase> helpStates() {
         {"seismometer_arming", kToolSeismometer, seismometerArming, {}, true},
         {"seismometer_stopped", kToolSeismometer, seismometerStopped, {}, false},
         {"timers_running", kToolTimers, timerRunning, {}, false},
+        // What comes over the instrument to be read or used now: the help lies under it or hides.
+        {"timers_ringing", kToolTimers, timersRinging, {}, true},
+        {"timers_reset_alert", kToolTimers, timersResetAlert, {}, true},
+        {"metronome_setlist", kToolMetronome, metronomeSetlist, {}, true},
+        {"metronome_saving", kToolMetronome, metronomeSaving, {}, true},
+        {"metronome_meters", kToolMetronome, metronomeMeters, {}, true},
+        {"metronome_subdivisions", kToolMetronome, metronomeSubdivisions, {}, true},
+        {"sound_meter_actions", kToolDecibel, soundMeterActions, {}, true},
+        {"teslameter_alarm", kToolTeslameter, teslameterAlarm, {}, false},
         {"plumb_bob_locked", kToolPlumbBob, plumbBobLocked, {}, false},
         {"protractor_arm_turned", kToolProtractor, protractorArmTurned, {}, false},
     };
     std::vector<StateCase> out;
     for (const auto& s : states)
-        for (const char* device : {"iphone", "iphone5", "iphone6", "iphone6plus", "ipad"})
-            out.push_back({std::string(s.name) + "_" + device, s.tool, device, s.enter, s.gone, s.overlay});
+        for (const char* device : kDevices)
+            out.push_back({std::string(s.name) + "_" + device, s.tool, device, s.enter, s.gone, s.overlay, s.moreHiding});
     return out;
 }
 
@@ -441,7 +518,7 @@ TEST_P(HelpOverKeypad, TheMetronomesTipsHideWhileItsKeypadIsOpen) {
     auto* v = dynamic_cast<MetronomeView*>(tool(kToolMetronome));
     ASSERT_NE(v, nullptr);
     const Rect screen = app()->getMainWindow()->bounds();
-    ASSERT_EQ(testsupport::expectReadableHelp(v, screen), v->helpTips().size());
+    ASSERT_EQ(testsupport::expectReadableHelp(v, screen, nullptr, GetParam().hidingReadings), v->helpTips().size());
     const Point led = v->ledFrameView()->convertPoint(v->ledFrameView()->bounds().center(), nullptr);
     // Whole points: the script reads numbers the same in any locale, std::to_string does not.
     run("tap " + std::to_string(std::lround(led.x)) + " " + std::to_string(std::lround(led.y)));
@@ -464,12 +541,12 @@ TEST_P(HelpOverKeypad, TheMetronomesTipsHideWhileItsKeypadIsOpen) {
     run("tap-view \"Done\"");
     RunLoop::main().runFor(1);
     EXPECT_EQ(v->numpadView(), nullptr);
-    EXPECT_EQ(testsupport::expectReadableHelp(v, screen), v->helpTips().size());
+    EXPECT_EQ(testsupport::expectReadableHelp(v, screen, nullptr, GetParam().hidingReadings), v->helpTips().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, HelpOverKeypad,
-                         ::testing::Values(HelpCase{"iphone", kToolMetronome, "iphone", 0, 0},
-                                           HelpCase{"iphone6", kToolMetronome, "iphone6", 0, 0}),
+                         ::testing::Values(HelpCase{"iphone", kToolMetronome, "iphone", 0, hidingAllowed(kToolMetronome, "iphone")},
+                                           HelpCase{"iphone6", kToolMetronome, "iphone6", 0, hidingAllowed(kToolMetronome, "iphone6")}),
                          [](const ::testing::TestParamInfo<HelpCase>& info) { return testsupport::testName(info.param.name); });
 
 
@@ -623,8 +700,8 @@ INSTANTIATE_TEST_SUITE_P(Devices, PlumbBobHelp, ::testing::ValuesIn(everyDevice(
 // arrow reaches only into what it points at), and they hide while the preset list is open, as
 // over the keypad, and come back when it closes. The first row's end lies under the header's
 // keys, nearer than any bubble's depth: there the info bubble, which says it as on every other
-// instrument, finds room only over that end, the row's start key or the last of its digits and
-// its name (on the 4-inch phone the reset bubble also hides a corner of the name).
+// instrument, finds room only over that end, its name or the last of its digits, never over its
+// start key (on the 4-inch phone the reset bubble also hides a corner of the name).
 class TimersHelp : public HelpScreens {};
 
 TEST_P(TimersHelp, BubblesKeepOffTheRowsAndHideUnderThePresetList) {

@@ -18,7 +18,8 @@ install(CODE "
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallFolders.cmake)
 
 # `cmake --build BUILD --target uninstall`, or `cmake -P BUILD/uninstall.cmake` (no build tools,
-# so also as root), removes the install again (Uninstall.cmake).
+# so also as root), removes every install made from BUILD again, `cmake -DPREFIX=DIR -P
+# BUILD/uninstall.cmake` the one into DIR (Uninstall.cmake).
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/uninstall.cmake CONTENT
   "set(TALLYRIG_BUILD_DIR \"@CMAKE_BINARY_DIR@\")\ninclude(\"@CMAKE_CURRENT_LIST_DIR@/Uninstall.cmake\")\n" @ONLY)
 add_custom_target(uninstall COMMAND ${CMAKE_COMMAND} -P ${CMAKE_BINARY_DIR}/uninstall.cmake VERBATIM)

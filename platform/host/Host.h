@@ -58,6 +58,10 @@ inline constexpr int kExitHomeInUse = 3;
 std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory factory, std::string* error = nullptr,
                                     int* status = nullptr);
 
+// Why the script of a headless start (a file, a FIFO, or "-") cannot be run, on one line, with the
+// exit status that start ends with in *status; "" when it can. Nothing is opened.
+std::string scriptProblem(const std::string& script, int* status = nullptr);
+
 // Headless: launches, runs the script (config.script: a regular file, a FIFO, or "-" for `in`),
 // terminates. Returns the exit status (0 success, 1 a failed command or a script of another
 // kind, such as a folder or a device, 2 setup failure, 3 the home in use).

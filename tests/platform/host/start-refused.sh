@@ -6,8 +6,8 @@
 #   could not be made, and why;
 # - a window without a display, a headless start whose script is missing or is a folder: the
 #   home, given or the default one, is not made.
-# Permissions apply to users other than root: run as root, the program runs as nobody (setpriv),
-# in a folder of that user's own.
+# Permissions apply to users other than root: run as root, the program runs as nobody
+# (tests/support/as-unprivileged.sh), in a folder of that user's own.
 # usage: start-refused.sh PROGRAM
 set -u
 prog=$1
@@ -21,25 +21,22 @@ as_self() {
   "$@"
 }
 as_user() {
-  "$@"
+  sh "$(dirname "$0")/../../support/as-unprivileged.sh" "$@"
 }
-if [ "$(id -u)" -eq 0 ]; then
-  command -v setpriv >/dev/null 2>&1 || {
-    echo "skipped: running as root without setpriv (package util-linux) to start the program as another user"
-    exit 77
-  }
-  as_user() {
-    setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"
-  }
-  chmod 755 "$tmp"
-fi
+uid=$(as_user id -u) || {
+  status=$?
+  echo "$uid"
+  exit $status
+}
+[ "$uid" -ne 0 ] || fail "the program would run as root"
+chmod 755 "$tmp"
 mkdir "$tmp/user"
-[ "$(id -u)" -ne 0 ] || chown 65534:65534 "$tmp/user"
+chown "$uid" "$tmp/user"
 user=$tmp/user
 as_user test -w "$user" || fail "the folder of the user running the program cannot be written"
 # A runtime folder of the user's own (Qt's socket folder), outside the folder watched.
 mkdir -m 700 "$tmp/runtime"
-[ "$(id -u)" -ne 0 ] || chown 65534:65534 "$tmp/runtime"
+chown "$uid" "$tmp/runtime"
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$tmp/runtime"
 unset XDG_DATA_HOME
 printf 'wait 1\n' >"$tmp/wait.script"

@@ -11,6 +11,20 @@
 #   file:PATH       an installed file, without DESTDIR, as the manifest names it
 # Written whole into a temporary beside it, then renamed.
 
+# tallyrig_pop_line(TEXT_VAR LINE_VAR): the first line of the text in TEXT_VAR (without its "\n",
+# which the last line may lack) moved into LINE_VAR.
+macro(tallyrig_pop_line text_var line_var)
+  string(FIND "${${text_var}}" "\n" _pop_end)
+  if(_pop_end EQUAL -1)
+    set(${line_var} "${${text_var}}")
+    set(${text_var} "")
+  else()
+    string(SUBSTRING "${${text_var}}" 0 ${_pop_end} ${line_var})
+    math(EXPR _pop_end "${_pop_end} + 1")
+    string(SUBSTRING "${${text_var}}" ${_pop_end} -1 ${text_var})
+  endif()
+endmacro()
+
 # tallyrig_install_place(DESTDIR_OUT PREFIX_OUT): the DESTDIR and prefix of the running install,
 # absolute (a relative one is taken from the folder the install runs in, as the install does),
 # without a trailing slash.
@@ -48,15 +62,7 @@ function(tallyrig_read_record file out)
   if(EXISTS "${file}")
     file(READ "${file}" _text)
     while(NOT _text STREQUAL "")
-      string(FIND "${_text}" "\n" _end)
-      if(_end EQUAL -1)
-        set(_line "${_text}")
-        set(_text "")
-      else()
-        string(SUBSTRING "${_text}" 0 ${_end} _line)
-        math(EXPR _end "${_end} + 1")
-        string(SUBSTRING "${_text}" ${_end} -1 _text)
-      endif()
+      tallyrig_pop_line(_text _line)
       if(_line MATCHES "^destdir:")
         string(SUBSTRING "${_line}" 8 -1 _destdir)
       elseif(_line MATCHES "^prefix:")
@@ -90,10 +96,7 @@ endfunction()
 function(tallyrig_add_lines text_var new)
   set(_text "${${text_var}}")
   while(NOT new STREQUAL "")
-    string(FIND "${new}" "\n" _end)
-    string(SUBSTRING "${new}" 0 ${_end} _line)
-    math(EXPR _end "${_end} + 1")
-    string(SUBSTRING "${new}" ${_end} -1 new)
+    tallyrig_pop_line(new _line)
     string(FIND "\n${_text}" "\n${_line}\n" _at)
     if(_line STREQUAL "" OR _at GREATER -1)
       continue()

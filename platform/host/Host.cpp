@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QStandardPaths>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -269,6 +270,8 @@ bool displayAvailable(const std::string& platform, const std::string& x11, const
     return false;
 }
 
+void keepSystemMessagesEnglish() { std::setlocale(LC_MESSAGES, "C"); }
+
 int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<ApplicationDelegate>()> makeDelegate) {
     ParsedOptions parsed = parseHostOptions(argc, argv);
     if (!parsed.ok) {
@@ -338,6 +341,7 @@ int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<Applica
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("QT_SENSORS_LOAD_PLUGINS", "0", 0);
         QGuiApplication qapp(argc, argv);
+        keepSystemMessagesEnglish();
         Log::setQuiet(false);
         ExitSignals exitSignals;  // the torch dark before the default action
         return runHeadless(config, std::move(makeDelegate), std::cin, std::cout, std::cerr);

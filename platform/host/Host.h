@@ -82,5 +82,10 @@ bool displayAvailable(const std::string& platform, const std::string& x11, const
 // "tallyrig" from the PATH, "build/tallyrig" in a build tree), as a shell word.
 std::string noDisplayMessage(const std::string& program);
 
+// Called once Qt's application is made, which sets the C library's locale from the environment
+// and with it the language of the system's reasons (strerror): the program's lines are English,
+// and so stay the reasons they quote, as they are before the application is made.
+void keepSystemMessagesEnglish();
+
 // The delegate factory of the program: the application's, once it is linked in, else the demo.
 DelegateFactory programDelegateFactory();

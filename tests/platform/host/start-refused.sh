@@ -72,7 +72,7 @@ start "a home under a read-only folder, in a window" 2 "tallyrig: cannot use the
 # other user.
 if [ -d /sys/kernel ]; then
   for runner in as_self as_user; do
-    reason=$($runner mkdir /sys/tallyrig-home 2>&1) && fail "a folder was made in /sys"
+    reason=$($runner env LC_ALL=C mkdir /sys/tallyrig-home 2>&1) && fail "a folder was made in /sys"
     reason=${reason##*: }
     start "a home in /sys ($runner)" 2 "tallyrig: cannot use the home folder /sys/tallyrig-home: $reason" \
       $runner "$prog" --headless --home /sys/tallyrig-home --script "$tmp/wait.script"

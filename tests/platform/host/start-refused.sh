@@ -6,8 +6,8 @@
 #   could not be made, and why;
 # - a window without a display, a headless start whose script is missing or is a folder: the
 #   home, given or the default one, is not made.
-# Permissions apply to users other than root: run as root, the program runs as nobody
-# (tests/support/as-unprivileged.sh), in a folder of that user's own.
+# Permissions apply to the program as a user's program: run as root, it runs without the
+# capabilities that pass over them (tests/support/as-unprivileged.sh).
 # usage: start-refused.sh PROGRAM
 set -u
 prog=$1
@@ -23,24 +23,26 @@ as_self() {
 as_user() {
   sh "$(dirname "$0")/../../support/as-unprivileged.sh" "$@"
 }
-uid=$(as_user id -u) || {
-  status=$?
-  echo "$uid"
-  exit $status
-}
-[ "$uid" -ne 0 ] || fail "the program would run as root"
-chmod 755 "$tmp"
-mkdir "$tmp/user"
-chown "$uid" "$tmp/user"
+# Permissions apply to the program as it is run here, or the test cannot be made.
+mkdir -m 555 "$tmp/probe"
+as_user mkdir "$tmp/probe/x" >"$tmp/said" 2>&1
+case $? in
+  0)
+    echo "skipped: the program would write into read-only folders here"
+    exit 77
+    ;;
+  77)
+    cat "$tmp/said"
+    exit 77
+    ;;
+esac
 user=$tmp/user
-as_user test -w "$user" || fail "the folder of the user running the program cannot be written"
+mkdir "$user"
 # A runtime folder of the user's own (Qt's socket folder), outside the folder watched.
 mkdir -m 700 "$tmp/runtime"
-chown "$uid" "$tmp/runtime"
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$tmp/runtime"
 unset XDG_DATA_HOME
 printf 'wait 1\n' >"$tmp/wait.script"
-chmod 644 "$tmp/wait.script"
 
 # start WHAT WANT_STATUS WANT_LINE COMMAND...: the program's one line and status, and nothing on
 # disk that was not there before (the home included). COMMAND begins with as_user or as_self.

@@ -18,7 +18,8 @@ install(CODE "
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallFolders.cmake)
 
 # `cmake --build BUILD --target uninstall`, or `cmake -P BUILD/uninstall.cmake` (no build tools,
-# so also as root), removes the install again (Uninstall.cmake).
+# so also as root), removes every install made from BUILD again, `cmake -DPREFIX=DIR -P
+# BUILD/uninstall.cmake` the one into DIR (Uninstall.cmake).
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/uninstall.cmake CONTENT
   "set(TALLYRIG_BUILD_DIR \"@CMAKE_BINARY_DIR@\")\ninclude(\"@CMAKE_CURRENT_LIST_DIR@/Uninstall.cmake\")\n" @ONLY)
 add_custom_target(uninstall COMMAND ${CMAKE_COMMAND} -P ${CMAKE_BINARY_DIR}/uninstall.cmake VERBATIM)
@@ -60,11 +61,13 @@ install(FILES ${CMAKE_BINARY_DIR}/install-gen/org.tallyrig.Tallyrig.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The desktop entry starts the program by its full path, so a menu finds it in any prefix. The
-# prefix is known only at install time (--prefix), so the entry is written then.
+# prefix is known only at install time (--prefix), so the entry is written then (DesktopEntry.cmake).
 install(CODE "
-  set(TALLYRIG_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tallyrig\")
-  configure_file(\"${CMAKE_SOURCE_DIR}/resources/desktop/tallyrig.desktop.in\"
-    \"${CMAKE_BINARY_DIR}/install-gen/tallyrig.desktop\" @ONLY)
+  include(\"${CMAKE_CURRENT_LIST_DIR}/DesktopEntry.cmake\")
+  set(_program \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tallyrig\")
+  cmake_path(ABSOLUTE_PATH _program NORMALIZE)
+  tallyrig_desktop_entry(\"${CMAKE_SOURCE_DIR}/resources/desktop/tallyrig.desktop.in\" \"\${_program}\"
+    \"${CMAKE_BINARY_DIR}/install-gen/tallyrig.desktop\")
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\"
     TYPE FILE FILES \"${CMAKE_BINARY_DIR}/install-gen/tallyrig.desktop\")
 ")

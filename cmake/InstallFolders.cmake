@@ -1,21 +1,21 @@
-# Run by `cmake --install` before anything is in place: notes the folders on the way to the
-# install's destinations that do not exist yet, so that the uninstall (cmake/Uninstall.cmake)
-# removes them again once empty and leaves alone those that were there before. Below a folder
-# noted here every folder on the way to an installed file is the install's own, and so is
-# everything below share/tallyrig and lib/tallyrig, which bear our name.
+# Run by `cmake --install` before anything is in place: notes, in the record of this install's
+# DESTDIR and prefix (InstallRecords.cmake), the folders on the way to the install's destinations
+# that do not exist yet, so that the uninstall (cmake/Uninstall.cmake) removes them again once
+# empty and leaves alone those that were there before. Below a folder noted here every folder on
+# the way to an installed file is the install's own, and so is everything below share/tallyrig
+# and lib/tallyrig, which bear our name.
 # Set by the install code before it: TALLYRIG_INSTALL_DESTINATIONS, TALLYRIG_OWN_DESTINATIONS,
 # TALLYRIG_BUILD_DIR.
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
-# A relative --prefix is taken from the folder the install runs in, as the install itself does.
-set(_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
-cmake_path(ABSOLUTE_PATH _root NORMALIZE)
+include("${CMAKE_CURRENT_LIST_DIR}/InstallRecords.cmake")
+tallyrig_install_place(_destdir _prefix)
+set(_root "${_destdir}${_prefix}")
 string(REGEX REPLACE "(.)/$" "\\1" _root "${_root}")
-set(_record "${TALLYRIG_BUILD_DIR}/install_folders.txt")
 
 function(_tallyrig_under_root dest out)
   if(IS_ABSOLUTE "${dest}")
-    set(_dir "$ENV{DESTDIR}${dest}")
+    set(_dir "${_destdir}${dest}")
   else()
     set(_dir "${_root}/${dest}")
   endif()
@@ -24,24 +24,20 @@ function(_tallyrig_under_root dest out)
   set(${out} "${_dir}" PARENT_SCOPE)
 endfunction()
 
-# An install into the same prefix that was not removed since keeps what it noted: this one
-# finds those folders there already.
+# An install into the same place that was not removed since keeps what it noted: this one finds
+# those folders there already.
+tallyrig_adopt_old_lists("${TALLYRIG_BUILD_DIR}")
+tallyrig_record_path("${TALLYRIG_BUILD_DIR}" "${_destdir}" "${_prefix}" _record)
+tallyrig_read_record("${_record}" _had)
 set(_noted "")
-if(EXISTS "${_record}")
-  file(STRINGS "${_record}" _old ENCODING UTF-8)
-  list(POP_FRONT _old _old_destdir _old_root)
-  if(_old_root STREQUAL "root:${_root}")
-    set(_noted "${_old}")
-  endif()
-endif()
 foreach(_dest IN LISTS TALLYRIG_OWN_DESTINATIONS)
   _tallyrig_under_root("${_dest}" _dir)
-  list(APPEND _noted "${_dir}")
+  string(APPEND _noted "${_dir}\n")
 endforeach()
 foreach(_dest IN LISTS TALLYRIG_INSTALL_DESTINATIONS)
   _tallyrig_under_root("${_dest}" _dir)
   while(NOT EXISTS "${_dir}" AND NOT IS_SYMLINK "${_dir}")
-    list(APPEND _noted "${_dir}")
+    string(APPEND _noted "${_dir}\n")
     get_filename_component(_up "${_dir}" DIRECTORY)
     if(_up STREQUAL _dir)
       break()
@@ -49,14 +45,6 @@ foreach(_dest IN LISTS TALLYRIG_INSTALL_DESTINATIONS)
     set(_dir "${_up}")
   endwhile()
 endforeach()
-list(REMOVE_DUPLICATES _noted)
-# The manifest names the files without DESTDIR (a staged install): the uninstall adds it.
-set(_destdir "$ENV{DESTDIR}")
-if(NOT _destdir STREQUAL "")
-  cmake_path(ABSOLUTE_PATH _destdir NORMALIZE)
-  string(REGEX REPLACE "/$" "" _destdir "${_destdir}")
-endif()
-list(PREPEND _noted "destdir:${_destdir}" "root:${_root}")
-list(JOIN _noted "\n" _text)
-file(WRITE "${_record}" "${_text}\n")
+tallyrig_add_lines(_had_folders "${_noted}")
+tallyrig_write_record("${_record}" "${_destdir}" "${_prefix}" "${_had_folders}" "${_had_files}")
 cmake_policy(POP)

@@ -38,27 +38,37 @@ bool simulatedFailure(const std::string& path) {
 
 namespace Paths {
 
-bool setHome(const std::string& dir, const std::vector<std::string>& sharedFolders) {
+bool setHome(const std::string& dir, const std::vector<std::string>& sharedFolders, std::string* why) {
     if (dir.empty()) return false;
     std::error_code ec;
     fs::path p = fs::absolute(fs::path(dir), ec);
     if (ec) p = dir;
     std::string home = p.lexically_normal().string();
     while (home.size() > 1 && home.back() == '/') home.pop_back();
-    bool ok = Files::makeDirectories(home);
+    // The first folder that cannot be made names the reason.
+    std::string failed;
+    auto fail = [&](const char* sub, int err) {
+        if (failed.empty())
+            failed = *sub ? std::string("cannot make ") + sub + " in it: " + std::strerror(err) : std::strerror(err);
+    };
+    int err = 0;
+    if (!Files::makeDirectories(home, &err)) fail("", err);
     // The logs stay in the home: a link in place of Library or Library/Logs is set aside before
     // anything is made or written below it.
     std::vector<Files::Moved> moved;
-    if (ok) {
+    if (failed.empty()) {
         const int logs = Files::openFolderBeneath(home, "Library/Logs", &moved);
-        ok = logs >= 0;
         if (logs >= 0) ::close(logs);
+        else fail("Library/Logs", errno);
     }
-    for (const char* sub : {"/Documents", "/Library/Preferences", "/tmp", "/Outbox"})
-        ok = Files::makeDirectories(home + sub) && ok;
+    for (const char* sub : {"Documents", "Library/Preferences", "tmp", "Outbox"})
+        if (!Files::makeDirectories(home + "/" + sub, &err)) fail(sub, err);
+    const bool ok = failed.empty();
     gHome = home;
     Log::setFile(ok ? home + "/Library/Logs/tallyrig.log" : std::string(), home);
-    if (!ok) Log::write("Couldn't create the home folders in " + home);
+    if (why) *why = failed;
+    else if (!ok) Log::write("Couldn't create the home folders in " + home + " (" + failed + ")");
+    if (!ok) return false;
     for (const Files::Moved& m : moved)
         Log::write("The log's folder " + m.from + " was not a folder of its own (a link, a file); it is kept as " + m.to +
                    " and the log goes on in a fresh folder");
@@ -67,7 +77,7 @@ bool setHome(const std::string& dir, const std::vector<std::string>& sharedFolde
                             "/Pictures/Tallyrig"})
         Files::removeLeftoverTemporaries(home + sub);
     for (const std::string& shared : sharedFolders) Files::removeLeftoverTemporaries(shared, Files::TemporaryScope::Shared);
-    return ok;
+    return true;
 }
 
 const std::string& home() { return gHome; }
@@ -126,11 +136,14 @@ bool remove(const std::string& path) {
     return true;
 }
 
-bool makeDirectories(const std::string& path) {
+bool makeDirectories(const std::string& path, int* error) {
+    if (error) *error = ENOENT;
     if (path.empty()) return false;
     std::error_code ec;
     fs::create_directories(fs::path(path), ec);
-    return isDirectory(path);
+    if (isDirectory(path)) return true;
+    if (error) *error = ec ? ec.value() : ENOTDIR;
+    return false;
 }
 
 std::optional<std::string> read(const std::string& path, size_t maxBytes, std::string* why) {

@@ -14,7 +14,10 @@ namespace Paths {
 // Temporaries that a killed program left in those folders (and in Pictures/Tallyrig/) are removed
 // (logged); in `sharedFolders`, folders outside the home that the program also writes into (the
 // desktop's pictures folder), only the temporaries of its photos.
-bool setHome(const std::string& dir, const std::vector<std::string>& sharedFolders = {});
+// False when a folder cannot be made: *why then says which and why in a few words for a person
+// ("Permission denied", "cannot make Library/Logs in it: Read-only file system"); without `why`
+// that is logged.
+bool setHome(const std::string& dir, const std::vector<std::string>& sharedFolders = {}, std::string* why = nullptr);
 const std::string& home();
 std::string documents();
 std::string library();
@@ -34,7 +37,9 @@ bool isDirectory(const std::string& path);
 // set aside whole (setAside) and the log says where, so nothing of the user's is ever deleted.
 // True when something stood there and the name is free now.
 bool remove(const std::string& path);
-bool makeDirectories(const std::string& path);
+// The folder and those on its way to it, made where missing; false when it is not a folder after
+// all, with *error the errno of the step that failed (ENOTDIR for something else in its place).
+bool makeDirectories(const std::string& path, int* error = nullptr);
 // The cap of a read that names none: far above any file the program reads whole.
 inline constexpr size_t kDefaultReadCap = size_t(256) << 20;
 // The whole file, bytes. Nothing when it is missing or cannot be opened, and (with a log line)

@@ -120,7 +120,8 @@ std::string lockPath(const std::string& home) { return Files::appendingPathCompo
 
 Result Claim::take(const std::string& home, long* holder, std::string* why) {
     if (holder) *holder = 0;
-    Files::makeDirectories(home);
+    int madeError = 0;
+    const bool made = Files::makeDirectories(home, &madeError);
     const std::string real = resolved(home);
     if (mHeld || mOpen) {
         if (mReal == real) return mHeld ? Result::Taken : Result::Open;
@@ -129,7 +130,8 @@ Result Claim::take(const std::string& home, long* holder, std::string* why) {
     // The home as named (a link the user gave is followed); what is inside it, never.
     const int folder = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
-        if (why) *why = unusableReason(home, errno);
+        // A home that could not be made is missing for that reason, not for its absence.
+        if (why) *why = unusableReason(home, made ? errno : madeError);
         return Result::Unusable;
     }
     const std::string path = lockPath(home);
@@ -212,6 +214,30 @@ void Claim::logTakeOver() {
     if (mNote.empty()) return;
     Log::info(mNote);
     mNote.clear();
+}
+
+bool heldElsewhere(const std::string& home, long* holder) {
+    if (holder) *holder = 0;
+    const int folder = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    bool held = false;
+    const int err = lockNow(folder);
+    if (err == EWOULDBLOCK) {
+        held = true;
+        if (holder) *holder = holderIn(folder);
+    } else if (err != 0) {
+        // Where the folder cannot be locked, its lock file alone is: tried without making it.
+        const int file = ::openat(folder, kLockName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        struct stat st;
+        if (file >= 0 && ::fstat(file, &st) == 0 && isLockFile(st) && lockNow(file) == EWOULDBLOCK) {
+            held = true;
+            if (holder) *holder = pidIn(file);
+        }
+        if (file >= 0) ::close(file);
+    }
+    // Closing lets go of a lock this look took.
+    ::close(folder);
+    return held;
 }
 
 namespace {

@@ -16,7 +16,7 @@ enum class Result {
     Taken,     // this process holds the home (now or already)
     InUse,     // another running program holds it
     Open,      // no lock can be made: the program runs without one (logged)
-    Unusable,  // the home is no folder and cannot be made one (a file in its place); *why tells
+    Unusable,  // the home is no folder and cannot be made one (a file in its place, no permission); *why tells
 };
 
 // One hold on a home. A second Claim on the same home, even in this process, finds it in use.
@@ -44,6 +44,10 @@ private:
     std::string mReal;
     std::string mNote;
 };
+
+// Whether a running program holds `home`, seen without making or changing anything (a start
+// that is refused for another reason leaves nothing on disk); *holder as for take.
+bool heldElsewhere(const std::string& home, long* holder = nullptr);
 
 // The program's own hold.
 Result take(const std::string& home, long* holder = nullptr, std::string* why = nullptr);

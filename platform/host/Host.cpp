@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QStandardPaths>
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <malloc.h>
@@ -98,9 +100,9 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
     }
     const std::string photos =
         config.headless ? Files::appendingPathComponent(home, "Pictures/Tallyrig") : desktopPicturesFolder();
-    if (!Paths::setHome(home, {photos})) {
+    if (!Paths::setHome(home, {photos}, &why)) {
         HomeLock::release();
-        return fail("cannot use the home folder " + Log::escaped(home));
+        return fail(HomeLock::unusableMessage(home, why));
     }
     HomeLock::logTakeOver();
     std::string bundle = config.bundle.empty() ? defaultBundleDir() : config.bundle;
@@ -186,19 +188,33 @@ HostSession::~HostSession() {
     HomeLock::release();
 }
 
+std::string scriptProblem(const std::string& script, int* status) {
+    if (script == "-") return "";
+    // A script is a file or a FIFO someone writes into: a folder would run nothing, and a device
+    // such as /dev/zero would never end. Neither is opened here: a FIFO's writer waits for the one
+    // open that reads it.
+    struct stat st;
+    if (::stat(script.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        if (status) *status = kExitScriptFailed;
+        return "the script " + Log::escaped(script) + " is not a file: give a regular file, a FIFO, or - for standard input";
+    }
+    if (::access(script.c_str(), R_OK) != 0) {
+        if (status) *status = kExitSetupFailed;
+        return "cannot read the script " + Log::escaped(script) + ": " + std::strerror(errno);
+    }
+    return "";
+}
+
 int runHeadless(const HostConfig& config, DelegateFactory factory, std::istream& in, std::ostream& out,
                 std::ostream& err) {
     std::ifstream file;
     std::istream* script = &in;
     std::string name = "stdin";
     if (config.script != "-") {
-        // A script is a file or a FIFO someone writes into: a folder would run nothing, and a
-        // device such as /dev/zero would never end.
-        struct stat st;
-        if (::stat(config.script.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
-            err << "tallyrig: the script " << config.script
-                << " is not a file: give a regular file, a FIFO, or - for standard input\n";
-            return 1;
+        int status = kExitSetupFailed;
+        if (const std::string why = scriptProblem(config.script, &status); !why.empty()) {
+            err << "tallyrig: " << why << "\n";
+            return status;
         }
         file.open(config.script);
         if (!file) {
@@ -254,6 +270,8 @@ bool displayAvailable(const std::string& platform, const std::string& x11, const
     return false;
 }
 
+void keepSystemMessagesEnglish() { std::setlocale(LC_MESSAGES, "C"); }
+
 int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<ApplicationDelegate>()> makeDelegate) {
     ParsedOptions parsed = parseHostOptions(argc, argv);
     if (!parsed.ok) {
@@ -265,11 +283,12 @@ int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<Applica
         std::cout << hostHelpText();
         return 0;
     }
+    // Qt complains without a runtime folder; a private one is enough. Named before a second start
+    // looks for a running program's socket in it, made only once the start goes on.
+    std::string runtime;
     if (!std::getenv("XDG_RUNTIME_DIR")) {
-        // Qt complains without one; a private folder is enough.
-        std::string dir = "/tmp/tallyrig-runtime-" + std::to_string(getuid());
-        mkdir(dir.c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        runtime = "/tmp/tallyrig-runtime-" + std::to_string(getuid());
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
     // A bundle that is missing or no bundle would start a blank program: one line, nothing opened.
     if (const std::string why = bundleProblem(config.bundle.empty() ? defaultBundleDir() : config.bundle);
@@ -278,17 +297,35 @@ int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<Applica
                   << "\n";
         return kExitSetupFailed;
     }
-    // A second start on a home in use, or on a home that is a file, says so in one line before it
-    // opens anything; on a home in use it asks the running program's window to come to the front.
+    // A start that cannot go on says so in one line before it opens anything, and leaves nothing
+    // on disk: a second start on a home in use (asking the running program's window to come to
+    // the front), a headless start without its script, a window without a display. Only then is
+    // the home made and locked.
     const std::string home = config.home.empty() ? defaultHomeDir() : config.home;
     long holder = 0;
-    std::string why;
-    const HomeLock::Result lock = HomeLock::take(home, &holder, &why);
-    if (lock == HomeLock::Result::InUse) {
+    auto inUse = [&] {
         const bool front = !config.headless && FrontRequests::send(home);
         std::cerr << "tallyrig: " << HomeLock::inUseMessage(home, holder, front) << "\n";
         return kExitHomeInUse;
+    };
+    if (HomeLock::heldElsewhere(home, &holder)) return inUse();
+    auto env = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::string(v ? v : "");
+    };
+    if (config.headless) {
+        int status = kExitSetupFailed;
+        if (const std::string why = scriptProblem(config.script, &status); !why.empty()) {
+            std::cerr << "tallyrig: " << why << "\n";
+            return status;
+        }
+    } else if (!displayAvailable(env("QT_QPA_PLATFORM"), env("DISPLAY"), env("WAYLAND_DISPLAY"))) {
+        std::cerr << noDisplayMessage(config.program) << "\n";
+        return kExitSetupFailed;
     }
+    std::string why;
+    const HomeLock::Result lock = HomeLock::take(home, &holder, &why);
+    if (lock == HomeLock::Result::InUse) return inUse();
     if (lock == HomeLock::Result::Unusable) {
         std::cerr << "tallyrig: " << HomeLock::unusableMessage(home, why) << "\n";
         return kExitSetupFailed;
@@ -296,6 +333,7 @@ int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<Applica
     struct ReleaseAtEnd {
         ~ReleaseAtEnd() { HomeLock::release(); }
     } releaseAtEnd;
+    if (!runtime.empty()) mkdir(runtime.c_str(), 0700);
     installQtMessageLog();
     prepareHeapForStart();
     if (config.headless) {
@@ -303,17 +341,10 @@ int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<Applica
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("QT_SENSORS_LOAD_PLUGINS", "0", 0);
         QGuiApplication qapp(argc, argv);
+        keepSystemMessagesEnglish();
         Log::setQuiet(false);
         ExitSignals exitSignals;  // the torch dark before the default action
         return runHeadless(config, std::move(makeDelegate), std::cin, std::cout, std::cerr);
-    }
-    auto env = [](const char* name) {
-        const char* v = std::getenv(name);
-        return std::string(v ? v : "");
-    };
-    if (!displayAvailable(env("QT_QPA_PLATFORM"), env("DISPLAY"), env("WAYLAND_DISPLAY"))) {
-        std::cerr << noDisplayMessage(config.program) << "\n";
-        return kExitSetupFailed;
     }
     return runWindow(config, std::move(makeDelegate));
 }

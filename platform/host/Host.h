@@ -58,6 +58,10 @@ inline constexpr int kExitHomeInUse = 3;
 std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory factory, std::string* error = nullptr,
                                     int* status = nullptr);
 
+// Why the script of a headless start (a file, a FIFO, or "-") cannot be run, on one line, with the
+// exit status that start ends with in *status; "" when it can. Nothing is opened.
+std::string scriptProblem(const std::string& script, int* status = nullptr);
+
 // Headless: launches, runs the script (config.script: a regular file, a FIFO, or "-" for `in`),
 // terminates. Returns the exit status (0 success, 1 a failed command or a script of another
 // kind, such as a folder or a device, 2 setup failure, 3 the home in use).
@@ -77,6 +81,11 @@ bool displayAvailable(const std::string& platform, const std::string& x11, const
 // it headless, or on a virtual display, naming `program` as it was started (HostConfig::program:
 // "tallyrig" from the PATH, "build/tallyrig" in a build tree), as a shell word.
 std::string noDisplayMessage(const std::string& program);
+
+// Called once Qt's application is made, which sets the C library's locale from the environment
+// and with it the language of the system's reasons (strerror): the program's lines are English,
+// and so stay the reasons they quote, as they are before the application is made.
+void keepSystemMessagesEnglish();
 
 // The delegate factory of the program: the application's, once it is linked in, else the demo.
 DelegateFactory programDelegateFactory();

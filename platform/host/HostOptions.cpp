@@ -234,7 +234,8 @@ Script commands (headless; # starts a comment line):
                              times that distance (below 1: closer) over S seconds, lift
   wheel X Y DY [ctrl]        turn the mouse wheel DY notches over X Y; toward you (DY above 0)
                              what lies 40 points a notch further down comes into view; with
-                             ctrl it zooms out instead, away from you in (4 notches: twice)
+                             ctrl it zooms instead: out toward you, in away from you (4 notches
+                             halve or double the size)
   type TEXT                  type text into the focused field
   key NAME                   press a key (Return, Backspace, Tab, Escape, Delete, Left, Right, Up, Down)
   orientation N              device orientation 1..4 (also 5 face up, 6 face down)

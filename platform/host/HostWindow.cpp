@@ -82,6 +82,7 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
     gNoDisplayMessage = noDisplayMessage(config.program);
     gQtHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication qapp(argc, argv);
+    keepSystemMessagesEnglish();
     passOnHeldMessages();
     qapp.setApplicationName("tallyrig");
     qapp.setQuitOnLastWindowClosed(false);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -79,9 +80,18 @@ inline void putStandIn(const std::string& path, FileStandIn s) {
         ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0) << path;
 }
 
-// Why a read-only folder cannot be made here ("" when it can): root writes into any folder.
+// Why a read-only folder cannot be made here ("" when it can): root writes into any folder,
+// unless it runs without the capabilities that pass over permissions (as-unprivileged.sh).
 inline std::string readOnlyFolderUnavailable() {
-    return ::geteuid() == 0 ? "running as root, which writes into read-only folders" : "";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/tallyrig-read-only-XXXXXX";
+    if (!::mkdtemp(dir.data())) return "no temporary folder to try a read-only one in";
+    ::chmod(dir.c_str(), 0555);
+    const std::string inside = dir + "/x";
+    const bool writes = ::mkdir(inside.c_str(), 0700) == 0;
+    if (writes) ::rmdir(inside.c_str());
+    ::rmdir(dir.c_str());
+    return writes ? "running as root, which writes into read-only folders" : "";
 }
 
 }  // namespace testsupport

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/file.h>
@@ -158,6 +159,39 @@ TEST_F(HomeLockTest, AHomeThatIsAFileIsRefusedInOneLine) {
     EXPECT_FALSE(logged("Home lock"));
     EXPECT_EQ(testsupport::readFile(file), "mine\n");
     EXPECT_FALSE(HomeLock::held());
+}
+
+// A home that cannot be made names the reason its folder could not be made, not the absence it
+// leaves: a folder where the kernel makes none (sysfs), and one under a read-only folder (where
+// permissions apply). The start says so in one line and leaves nothing behind.
+TEST_F(HomeLockTest, AHomeThatCannotBeMadeNamesWhy) {
+    testsupport::TempDir parent;
+    const bool readOnlyFolders = testsupport::readOnlyFolderUnavailable().empty();
+    if (readOnlyFolders) ASSERT_EQ(::chmod(parent.path().c_str(), 0555), 0);
+    int tried = 0;
+    for (const std::string place : {std::string("/sys/tallyrig-home"), parent.file("home")}) {
+        if (place != "/sys/tallyrig-home" && !readOnlyFolders) continue;
+        // The reason is what mkdir says there.
+        if (::mkdir(place.c_str(), 0777) == 0) {
+            ::rmdir(place.c_str());
+            continue;
+        }
+        const std::string reason = std::strerror(errno);
+        ++tried;
+        HomeLock::Claim claim;
+        std::string why;
+        EXPECT_EQ(claim.take(place, nullptr, &why), HomeLock::Result::Unusable) << place;
+        EXPECT_EQ(why, reason) << place;
+        HostConfig c = config();
+        c.home = place;
+        std::istringstream script("wait 1\n");
+        std::ostringstream out, err;
+        EXPECT_EQ(runHeadless(c, makeDemoDelegate, script, out, err), kExitSetupFailed);
+        EXPECT_EQ(err.str(), "tallyrig: cannot use the home folder " + place + ": " + reason + "\n");
+        EXPECT_FALSE(Files::exists(place));
+    }
+    ::chmod(parent.path().c_str(), 0755);
+    if (tried == 0) GTEST_SKIP() << "no place here where a folder cannot be made";
 }
 
 // A read-only home has no room for a lock file, but the home itself is still locked.

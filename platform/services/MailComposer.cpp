@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <locale.h>
-#include <string.h>
 #include <unistd.h>
 
 #include "platform/devices/EventLog.h"
@@ -40,13 +38,6 @@ bool isPhoneNumber(const std::string& s) {
         else if (std::string(" +-().*#").find(c) == std::string::npos) return false;
     }
     return digit;
-}
-
-// The system's words for an error, in English as every other text of the program, whatever
-// the user's locale.
-std::string errorWords(int error) {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return c ? strerror_l(error, c) : std::strerror(error);
 }
 
 std::shared_ptr<Label> makeLabel(const Rect& frame, const std::string& text, double size, int lines = 1) {
@@ -184,8 +175,9 @@ void ComposeViewController::send() {
     const std::string name = outboxFileName(mDate);
     const std::string path = Files::appendingPathComponent(Paths::outbox(), name);
     if (!Files::writeAtomically(path, messageBytes())) {
-        // The file system's own words ("No space left on device") tell the user why.
-        const std::string why = errorWords(errno != 0 ? errno : EIO);
+        // The file system's own words ("No space left on device") tell the user why; the host
+        // keeps them English (keepSystemMessagesEnglish).
+        const std::string why = std::strerror(errno != 0 ? errno : EIO);
         fail(why + ".", "cannot write " + path + ": " + why);
         return;
     }

@@ -196,7 +196,8 @@ int MenuWheel::getPreloadIndexWithAngle(float angle) {
 }
 
 int MenuWheel::updateMenuItemIndexWithPieceIndex(int piece, int currentItem) {
-    if (piece >= 4) return (currentItem + piece + 8) % kItemCount;
+    // The slots past the bottom count back from the current item.
+    if (piece >= 4) return (currentItem + piece - kPieceCount + kItemCount) % kItemCount;
     return (currentItem + piece) % kItemCount;
 }
 

@@ -17,7 +17,8 @@
 namespace {
 constexpr double kPi = M_PI;
 constexpr double kSlice = M_PI / 3;             // one item, 60 degrees
-constexpr double kRing = 14 * M_PI / 3;         // fourteen items, 840 degrees
+constexpr double kRing = MenuWheel::kItemCount * M_PI / 3;  // fourteen items, 840 degrees
+static_assert(WheelView::kItemCount == MenuWheel::kItemCount, "the face shows the wheel's items");
 constexpr float kSnapSlice = static_cast<float>(-M_PI / 3);
 
 std::shared_ptr<ImageView> imageViewNamed(const char* name) { return pictureViewNamed(name, "MenuWheel"); }
@@ -153,7 +154,7 @@ void MenuWheel::onFlashlight() {
     if (menuSoundEnabled()) playOkButtonSound(0.5f);
     std::weak_ptr<View> weak = superview() ? superview()->weak_from_this() : std::weak_ptr<View>();
     RunLoop::main().performLater([weak] {
-        if (auto* o = dynamic_cast<MenuWheelOwner*>(weak.lock().get())) o->onOK(Value(14));
+        if (auto* o = dynamic_cast<MenuWheelOwner*>(weak.lock().get())) o->onOK(Value(static_cast<int>(kToolFlashlight)));
     });
 }
 
@@ -195,7 +196,8 @@ int MenuWheel::getPreloadIndexWithAngle(float angle) {
 }
 
 int MenuWheel::updateMenuItemIndexWithPieceIndex(int piece, int currentItem) {
-    if (piece >= 4) return (currentItem + piece + 8) % kItemCount;
+    // The slots past the bottom count back from the current item.
+    if (piece >= 4) return (currentItem + piece - kPieceCount + kItemCount) % kItemCount;
     return (currentItem + piece) % kItemCount;
 }
 

@@ -13,6 +13,7 @@
 #include "Common/BaseView.h"
 #include "MenuView/MenuSupport.h"
 #include "MenuView/QXPhaseInfo.h"
+#include "app/ToolRegistry.h"
 #include "platform/ui/WheelSteps.h"
 
 class ImageView;
@@ -20,7 +21,10 @@ class WheelView;
 
 class MenuWheel : public BaseView, public AnimationStopDelegate {
 public:
+    // Every instrument but the last, the flashlight, which the menu's own button chooses. Fixed
+    // by the ring's geometry and the icon strip "menu_items.png" (14 cells a row).
     static constexpr int kItemCount = 14;
+    static_assert(kItemCount == kToolCount - 1, "the wheel holds every instrument but the flashlight");
     static constexpr int kPieceCount = 6;
 
     // `frame` in the menu; `wheelRect` the wheel's rectangle in its own coordinates.

@@ -91,7 +91,7 @@ void WheelView::initSubviews() {
 void WheelView::updateVisibleItems() {
     const int j = mCurrentItem;
     mVisibleItems = {wrap(j + 2, kItemCount), wrap(j + 1, kItemCount), wrap(j, kItemCount),
-                     wrap(j + 13, kItemCount), wrap(j + 12, kItemCount), -1};
+                     wrap(j - 1, kItemCount), wrap(j - 2, kItemCount), -1};
 }
 
 void WheelView::putItemInSlot(int item, int slot, bool highlighted) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "Common/BaseView.h"
 #include "Common/ExtentionClasses/ImageExtensions.h"
@@ -33,7 +34,14 @@ const char* const kBackupKeptPrefixes[5] = {"settings_1.3.0", "timer_cell_", "st
 namespace {
 
 // The order in which a switch releases the other instruments.
-constexpr int kReleaseOrder[kToolCount] = {0, 1, 3, 2, 4, 5, 6, 7, 8, 10, 9, 11, 12, 13, 14};
+constexpr int kReleaseOrder[] = {0, 1, 3, 2, 4, 5, 6, 7, 8, 10, 9, 11, 12, 13, 14};
+constexpr bool eachInstrumentReleasedOnce() {
+    if (std::size(kReleaseOrder) != kToolCount) return false;
+    for (int index = 0; index < kToolCount; ++index)
+        if (std::count(std::begin(kReleaseOrder), std::end(kReleaseOrder), index) != 1) return false;
+    return true;
+}
+static_assert(eachInstrumentReleasedOnce(), "every instrument has one place in the release order");
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 

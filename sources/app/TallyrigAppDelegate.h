@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Common/Globals.h"
+#include "app/ToolRegistry.h"
 #include "app/TransitionViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
@@ -112,7 +113,7 @@ private:
     std::shared_ptr<Window> mainWindow;
     std::shared_ptr<TransitionViewController> mTransitionViewController;
     // The instrument controllers by index (nil while not created).
-    std::array<std::shared_ptr<ViewController>, 15> mTools;
+    std::array<std::shared_ptr<ViewController>, kToolCount> mTools;
     std::shared_ptr<View> mMenuView;
     std::shared_ptr<ViewController> mSettingsViewController;
     int32_t mCurrentTool = 0;

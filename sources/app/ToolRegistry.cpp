@@ -8,7 +8,7 @@
 
 namespace {
 
-const std::array<ToolInfo, kToolCount> kTools = {{
+constexpr std::array<ToolInfo, kToolCount> kTools = {{
     {0, "Protractor", "ProtractorViewController", "ProtractorView", "ProtractorSettingsView"},
     {1, "Ruler", "RulerViewController", "RulerView", "RulerSettingsView"},
     {2, "Spirit Level", "SpiritLevelViewController", "SpiritLevelView", "SpiritLevelSettingsView"},
@@ -25,6 +25,14 @@ const std::array<ToolInfo, kToolCount> kTools = {{
     {13, "Barometer", "BarometerViewController", "BarometerView", "BarometerSettingsView"},
     {14, "Flashlight", "FlashlightViewController", "FlashlightView", "FlashlightSettingsView"},
 }};
+
+// A row left out would leave an index without a name and classes.
+constexpr bool rowsInIndexOrder() {
+    for (int i = 0; i < kToolCount; ++i)
+        if (kTools[i].index != i || !kTools[i].name) return false;
+    return true;
+}
+static_assert(rowsInIndexOrder(), "kTools holds one row for each instrument index, in index order");
 
 // Function-local so registrars in other files may run before this file's statics.
 struct Registry {

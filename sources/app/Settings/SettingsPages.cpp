@@ -5,6 +5,11 @@
 #include "app/SettingsPageRegistry.h"
 #include "platform/foundation/Log.h"
 
+// A name left out of a table would be a null page class or title.
+static_assert(std::none_of(kSettingsPageClasses.begin(), kSettingsPageClasses.end(), [](const char* c) { return !c; }) &&
+                  std::none_of(kSettingsPageTitles.begin(), kSettingsPageTitles.end(), [](const char* t) { return !t; }),
+              "every settings page has its class and its title");
+
 bool isKnownSettingsPageClass(const std::string& className) {
     if (className == kTimerCellSettingsClass) return true;
     return std::any_of(kSettingsPageClasses.begin(), kSettingsPageClasses.end(),

@@ -11,12 +11,14 @@
 #include <string>
 
 #include "Common/UIView_Settings.h"
+#include "app/ToolRegistry.h"
 #include "platform/graphics/Geometry.h"
 
 class View;
 
 inline constexpr int kSettingsPageCount = 17;
-// By page index: 0 general, instrument index + 1, 16 about.
+static_assert(kSettingsPageCount == kToolCount + 2, "the pages are general, one for each instrument and about");
+// By page index: 0 general, instrument index + 1, kSettingsPageCount - 1 (16) about.
 inline constexpr std::array<const char*, kSettingsPageCount> kSettingsPageClasses = {
     "GeneralSettingsView",   "ProtractorSettingsView",   "RulerSettingsView",      "SpiritLevelSettingsView",
     "SurfaceLevelSettingsView", "PlumbBobSettingsView",  "SeismometerSettingsView", "StopWatchSettingsView",

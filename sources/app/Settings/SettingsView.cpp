@@ -12,7 +12,7 @@
 
 bool SettingsView::initWithFrame(const Rect& frame) {
     if (!UIView_Settings::initWithFrame(frame)) return false;
-    mToolCount = 15;
+    mToolCount = kToolCount;
     sectionRows[0] = 1;
     sectionRows[1] = mToolCount;
     sectionRows[2] = 1;
@@ -36,8 +36,8 @@ void SettingsView::refreshData() {
 }
 
 int SettingsView::pageIndex(const IndexPath& ip) {
-    static constexpr int kFirst[3] = {0, 1, 16};
-    static constexpr int kRows[3] = {1, 15, 1};
+    static constexpr int kFirst[3] = {0, 1, kSettingsPageCount - 1};
+    static constexpr int kRows[3] = {1, kToolCount, 1};
     if (ip.section < 0 || ip.section > 2 || ip.row < 0 || ip.row >= kRows[ip.section]) return -1;
     return kFirst[ip.section] + ip.row;
 }

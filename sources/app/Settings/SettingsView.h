@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Common/UIView_Settings.h"
+#include "app/ToolRegistry.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 
@@ -14,7 +15,7 @@ public:
     void initSubviews() override;
     void refreshData();
 
-    // Page index of a row: {0, 1, 16}[section] + row; -1 outside the list.
+    // Page index of a row: {0, 1, 16 (about)}[section] + row; -1 outside the list.
     static int pageIndex(const IndexPath& indexPath);
     // "" outside the list.
     static std::string classFromIndex(const IndexPath& indexPath);
@@ -33,6 +34,6 @@ public:
     void didSelectRowAtIndexPath(TableView& tableView, const IndexPath& indexPath) override;
 
 private:
-    int32_t mToolCount = 15;
+    int32_t mToolCount = kToolCount;
     ObserverBag mObservers;
 };

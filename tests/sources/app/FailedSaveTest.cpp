@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -199,7 +200,8 @@ protected:
             return;
         }
         const Rect r = testsupport::ToolOnDevice::inWindow(tool.as<TimerView>()->cell(0)->startStopButton());
-        tool.run("tap " + std::to_string(r.midX()) + " " + std::to_string(r.midY()));
+        // Whole points: a script's numbers are read in the C locale, whatever the test runs under.
+        tool.run("tap " + std::to_string(std::lround(r.midX())) + " " + std::to_string(std::lround(r.midY())));
     }
     std::vector<std::string> actAndReadAlerts(const std::vector<const char*>& steps) {
         for (const char* s : steps) step(s);

@@ -413,6 +413,7 @@ int openFolderBeneath(const std::string& root, const std::string& relative, std:
 
 int openLog(const std::string& path, std::vector<Moved>* setAsideTo, const std::string& root) {
     if (setAsideTo) setAsideTo->clear();
+    if (simulatedFailure(path)) return -1;
     const std::string dir = deletingLastPathComponent(path);
     const std::string name = lastPathComponent(path);
     const std::string base = stripTrailingSlashes(root);

@@ -116,7 +116,7 @@ bool isLeftoverTemporary(const std::string& name, TemporaryScope scope);
 int removeLeftoverTemporaries(const std::string& dir, TemporaryScope scope = TemporaryScope::Home);
 // True for a regular file itself, not through a link.
 bool isRegularFile(const std::string& path);
-// Tests: writeAtomically, append and appendToExisting of paths under `prefix` fail with `error`
+// Tests: writeAtomically, append, appendToExisting and openLog of paths under `prefix` fail with `error`
 // (EROFS for a read-only home, ENOSPC for a full disk) as the file system would; 0 stops it.
 void simulateWriteFailure(const std::string& prefix, int error);
 // Tests: AtomicFile writes as on a file system that makes no unnamed files (a named temporary).

@@ -1,6 +1,7 @@
 #include "platform/services/LocalNotifications.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -215,7 +216,10 @@ void LocalNotificationCenter::save() const {
     if (path.empty()) return;
     Value list = Value::array();
     for (auto& p : mPending) list.append(p->notification.toValue());
-    if (!PropertyList::write(path, list)) Log::printf("LocalNotifications: cannot save the schedule to %s", path.c_str());
+    const bool saved = PropertyList::write(path, list);
+    const int err = errno;
+    if (!saved) Log::printf("LocalNotifications: cannot save the schedule to %s", path.c_str());
+    if (mSaveObserver) mSaveObserver(path, saved, err);
 }
 
 void LocalNotificationCenter::restoreSchedule() {
@@ -262,5 +266,6 @@ void LocalNotificationCenter::reset() {
         if (p->timer) p->timer->invalidate();
     mPending.clear();
     mHandler = nullptr;
+    mSaveObserver = nullptr;
     mGranted = 0;
 }

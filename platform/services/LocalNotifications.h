@@ -68,6 +68,11 @@ public:
     using DeliveryHandler = std::function<void(const LocalNotification&)>;
     void setDeliveryHandler(DeliveryHandler fn) { mHandler = std::move(fn); }
 
+    // Told after each write of the schedule: its path, whether it went in, and else the errno
+    // (the application says a failure to the user). Cleared by reset.
+    using SaveObserver = std::function<void(const std::string& path, bool saved, int error)>;
+    void setSaveObserver(SaveObserver fn) { mSaveObserver = std::move(fn); }
+
     // The application icon's badge number (kept by Application).
     static void setApplicationIconBadgeNumber(int n);
     static int applicationIconBadgeNumber();
@@ -90,6 +95,7 @@ private:
     void deliverNow(const LocalNotification& n);
     std::vector<std::shared_ptr<Pending>> mPending;
     DeliveryHandler mHandler;
+    SaveObserver mSaveObserver;
     int mGranted = 0;
     unsigned long long mNextId = 1;
 };

@@ -242,6 +242,19 @@ bool showDesktopNotification(const std::string& summary, const std::string& body
     return QDBusConnection::sessionBus().send(msg);
 }
 
+bool showDesktopNotificationBeforeQuit(const std::string& summary, const std::string& body) {
+    EventLog::shared().record("notify quit " + eventQuote(body));
+    if (!state().desktop || !sessionBus()) return false;
+    QDBusMessage msg = QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                                      "org.freedesktop.Notifications", "Notify");
+    msg << QString("Tallyrig") << 0u << QString() << QString::fromStdString(summary)
+        << QString::fromStdString(desktopNotificationBody(body)) << QStringList() << QVariantMap() << int(-1);
+    // The program ends right after: waited for, so the message is not lost in the send queue,
+    // but never long (the window is closing).
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(msg, QDBus::Block, 1000);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
 std::string escapeMarkup(const std::string& text) {
     std::string out;
     out.reserve(text.size());

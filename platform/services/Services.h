@@ -51,6 +51,10 @@ bool isScreenSaverInhibited();
 // Shows a desktop notification (org.freedesktop.Notifications) when desktop integration is
 // on and a session bus is there; false otherwise.
 bool showDesktopNotification(const std::string& summary, const std::string& body);
+// The same for the program's last words as it quits (a save that could not be written): recorded
+// "notify quit \"BODY\"" in the EventLog, and sent and waited for (at most a second), as the
+// program ends right after and a message still queued would be lost.
+bool showDesktopNotificationBeforeQuit(const std::string& summary, const std::string& body);
 // The body as the desktop's notification server shows it: &, < and > escaped when the server
 // reads markup in bodies (assumed until it has answered), plain otherwise.
 std::string desktopNotificationBody(const std::string& body);

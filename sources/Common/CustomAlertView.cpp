@@ -179,6 +179,7 @@ void CustomAlertView::alertDidFadeOut() {
     if (!mSelfHold) return;
     if (mDelegate) mDelegate->alertView(this, mClickedIndex);
     view()->removeFromSuperview();
+    if (auto fadedOut = std::move(mFadedOut)) fadedOut();
     // Released after the current event, so the caller's stack is not pulled away.
     std::shared_ptr<CustomAlertView> hold = std::move(mSelfHold);
     RunLoop::main().performLater([hold]() mutable { hold.reset(); });

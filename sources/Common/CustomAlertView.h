@@ -3,6 +3,7 @@
 // holding a centred white message and a column of buttons. It pops in; a tapped button is told
 // to its delegate at once, and again once the alert has faded out. It keeps itself alive from
 // show until it has faded out, so callers build it, show it and let go.
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -47,6 +48,8 @@ public:
     }
     void setDelegate(std::nullptr_t) { mDelegate = nullptr; }
     CustomAlertViewDelegate* delegate() const { return mDelegate; }
+    // Runs once the alert has faded out, after the delegate (whoever else is told or not).
+    void setFadedOutHandler(std::function<void()> fn) { mFadedOut = std::move(fn); }
 
     // Keeps the alert alive while on screen, unhides it and animates it in.
     void show();
@@ -79,6 +82,7 @@ private:
     std::shared_ptr<Label> mMessageLabel;
     int mClickedIndex = 0;
     CustomAlertViewDelegate* mDelegate = nullptr;
+    std::function<void()> mFadedOut;
     std::shared_ptr<CustomAlertView> mSelfHold;
     std::weak_ptr<View> mHost;
     bool mDismissing = false;

@@ -2,6 +2,7 @@
 
 #include "Common/Globals.h"
 #include "Common/InterfaceSounds.h"
+#include "Common/SaveFailures.h"
 #include "Common/SendFailedAlert.h"
 #include "Common/SettingsKeys.h"
 #include "platform/devices/AudioSession.h"
@@ -56,8 +57,9 @@ void DataLogMailer::finish() {
 
 void DataLogMailer::sendDataViaEmail() {
     if (soundAudible()) playClickSound(1.0f);
-    if (!mLog.makeArchive()) {
-        showExportFailedAlert();
+    std::string why;
+    if (!mLog.makeArchive(&why)) {
+        showExportFailedAlert(why);
         return;
     }
     showMailComposer();
@@ -81,16 +83,14 @@ void DataLogMailer::showMailComposer() {
     alert->show();
 }
 
-void DataLogMailer::showExportFailedAlert() {
-    TR_LOG("Data log: %s could not be packed for export", mLog.logFileName().c_str());
-    auto alert = CustomAlertView::alertWith(LocalizedString("The data could not be exported."), {LocalizedString("OK")});
+void DataLogMailer::showExportFailedAlert(const std::string& reason) {
+    TR_LOG("Data log: %s could not be packed for export (%s)", mLog.logFileName().c_str(), reason.c_str());
+    auto alert = SaveFailures::showAlert(LocalizedString("The data could not be exported."), reason, this);
     if (!alert) {
         finish();
         return;
     }
-    alert->setDelegate(this);
     mExportFailedAlert = alert;
-    alert->show();
 }
 
 void DataLogMailer::showMailFailedAlert(const std::string& reason) {
@@ -104,14 +104,13 @@ void DataLogMailer::showMailFailedAlert(const std::string& reason) {
 
 void DataLogMailer::showLogWriteFailedAlert() {
     if (mLogWriteFailedAlert.lock()) return;
-    auto alert = CustomAlertView::alertWith(LocalizedString("The data could not be written to the log."), {LocalizedString("OK")});
+    auto alert = SaveFailures::showAlert(LocalizedString("The data could not be written to the log."),
+                                         mLog.writeFailureReason(), this);
     if (!alert) {
         finish();
         return;
     }
-    alert->setDelegate(this);
     mLogWriteFailedAlert = alert;
-    alert->show();
 }
 
 std::string DataLogMailer::rowsLine(const CsvDataLog& log) {
@@ -121,9 +120,10 @@ std::string DataLogMailer::rowsLine(const CsvDataLog& log) {
 }
 
 void DataLogMailer::displayComposerSheet() {
-    const std::optional<std::string> archive = Files::read(mLog.archivePath());
+    std::string why;
+    const std::optional<std::string> archive = Files::read(mLog.archivePath(), Files::kDefaultReadCap, &why);
     if (!archive) {
-        showExportFailedAlert();
+        showExportFailedAlert(SaveFailures::sentence(why));
         return;
     }
     auto composer = std::make_shared<MailComposeViewController>();

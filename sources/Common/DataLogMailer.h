@@ -3,7 +3,8 @@
 // mail composer; without a mail account an alert offers the mail set-up ("mailto:"); a log
 // that cannot be packed or read back gets an alert saying so. The mail's body gives the rows the
 // log holds (and says when a bounded log kept only its newest). The instrument also uses it to
-// say, once, that rows could not be written to its log (a full disk). A mail that could not be
+// say, once, that rows could not be written to its log (a full disk). Both failure alerts give the
+// reason under their title (SaveFailures), as the send alert does. A mail that could not be
 // written gets an alert with the reason; the log and its archive stay as they are, so the user can
 // send them again. The instrument pauses before it starts the export and is told once, through
 // `finished`, when the export is over (the composer closed, or one of the alerts dismissed), so
@@ -33,10 +34,12 @@ public:
     // The composer when mail can be sent, else the mail-account alert.
     void showMailComposer();
     void displayComposerSheet();
-    void showExportFailedAlert();
+    // The export could not be made: `reason` (a sentence, "No space left on device.") under the title.
+    void showExportFailedAlert(const std::string& reason);
     // The composer could not send the mail: why, on the alert.
     void showMailFailedAlert(const std::string& reason);
-    // Rows could not be written to the log; tells the instrument through `finished` as well.
+    // Rows could not be written to the log (the log's reason under the title); tells the
+    // instrument through `finished` as well.
     void showLogWriteFailedAlert();
     // The line of the mail's body about the rows the log holds.
     static std::string rowsLine(const CsvDataLog& log);

@@ -1,10 +1,12 @@
 #include "Common/Utilities.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
 #include "Common/ExtentionClasses/ImageExtensions.h"
 #include "Common/Globals.h"
+#include "Common/SaveFailures.h"
 #include "platform/devices/Device.h"
 #include "platform/devices/LocationServices.h"
 #include "platform/foundation/Log.h"
@@ -24,24 +26,30 @@ std::string timerCellFilePath(int slot) {
                             kTimerCellFileExtension);
 }
 
+bool saveSettings() {
+    if (gSettings.isNull()) return true;
+    const std::string path = settingsFilePath();
+    const bool saved = PropertyList::write(path, gSettings);
+    const int err = errno;
+    if (!saved) TR_LOG("Could not save the settings to %s", path.c_str());
+    SaveFailures::report(path, SaveFailures::kSettingsTitle, saved, err);
+    return saved;
+}
+
 bool saveSettingsAndTimerCells() {
-    bool ok = true;
-    if (!gSettings.isNull()) {
-        const std::string path = settingsFilePath();
-        if (!PropertyList::write(path, gSettings)) {
-            TR_LOG("Could not save the settings to %s", path.c_str());
-            ok = false;
-        }
-    }
+    bool ok = saveSettings();
     const int count = gTimerCount < kMaxTimerSlots ? gTimerCount : kMaxTimerSlots;
     for (int i = 0; i < count; ++i) {
         // An unused slot has nothing to write (a null has no property-list form).
         if (gTimerSettings[i].isNull()) continue;
         const std::string path = timerCellFilePath(i);
-        if (!PropertyList::write(path, gTimerSettings[i])) {
+        const bool saved = PropertyList::write(path, gTimerSettings[i]);
+        const int err = errno;
+        if (!saved) {
             TR_LOG("Could not save timer slot %d to %s", i + 1, path.c_str());
             ok = false;
         }
+        SaveFailures::report(path, SaveFailures::kTimersTitle, saved, err);
     }
     return ok;
 }

@@ -23,9 +23,12 @@ std::string settingsFilePath();
 // "<documents>/timer_cell_<slot + 1>.dat" for slot 0, 1, ...
 std::string timerCellFilePath(int slot);
 
-// Writes gSettings (when it exists) and the first gTimerCount slot dictionaries, each as an
-// XML property list, atomically. A failed write is logged and the program goes on.
-// Returns false when any write failed.
+// Writes gSettings (when it exists) as an XML property list, atomically. A write that fails is
+// logged and said on the screen once (SaveFailures); the settings stay in memory and go in
+// with the next save. False when it failed.
+bool saveSettings();
+// saveSettings, then the first gTimerCount slot dictionaries, each as an XML property list,
+// atomically, their failures said as the settings' are. False when any write failed.
 bool saveSettingsAndTimerCells();
 
 // How many timer rows fit the screen height, 1..kMaxTimerSlots (the storage and the timer

@@ -9,6 +9,7 @@
 #include "Common/BaseView.h"
 #include "Common/ExtentionClasses/ImageExtensions.h"
 #include "Common/InterfaceSounds.h"
+#include "Common/SaveFailures.h"
 #include "Common/SettingsCellImages.h"
 #include "Common/SettingsKeys.h"
 #include "Common/UIDeviceHardware.h"
@@ -94,6 +95,11 @@ TallyrigAppDelegate::~TallyrigAppDelegate() {
 // Lifecycle
 
 bool TallyrigAppDelegate::didFinishLaunching(const Value& launchOptions) {
+    SaveFailures::reset();
+    // The schedule holds the timers' alarms: a failure to keep it is said as theirs.
+    LocalNotificationCenter::shared().setSaveObserver([](const std::string& path, bool saved, int error) {
+        SaveFailures::report(path, SaveFailures::kTimersTitle, saved, error);
+    });
     workAfterLaunching(launchOptions[kApplicationLaunchOptionsLocalNotificationKey]);
     AppConfiguration::configure();
     return true;
@@ -211,7 +217,11 @@ void TallyrigAppDelegate::didEnterBackground() {
 void TallyrigAppDelegate::willTerminate() {
     if (mTerminated) return;
     mTerminated = true;
+    // The window is going, so no alert would be seen: what cannot be saved now is said once in a
+    // desktop notification.
+    SaveFailures::beginQuit();
     saveForBackground();
+    SaveFailures::endQuit();
     Device::current().endGeneratingDeviceOrientationNotifications();
     if (gAppDelegate.get() == static_cast<AppDelegateInterface*>(this)) gAppDelegate.reset();
 }

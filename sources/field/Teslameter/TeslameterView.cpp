@@ -424,8 +424,11 @@ void TeslameterView::displayData() {
     moveCaroView();
 
     // Every delivered reading is logged; before the first one there is nothing to log.
-    if (heading)
-        TeslameterDataLog::append(TeslameterDataLog::row(RunLoop::main().now(), x, y, z, d, unit));
+    if (heading) {
+        const bool written = TeslameterDataLog::append(TeslameterDataLog::row(RunLoop::main().now(), x, y, z, d, unit));
+        // A full disk is told once; the rows go in again when there is room.
+        if (!written && TeslameterDataLog::log().takeWriteFailureNotice()) showLogWriteFailed();
+    }
 }
 
 void TeslameterView::moveCaroView() {
@@ -543,7 +546,7 @@ void TeslameterView::touchesBegan(const std::vector<Touch*>& touches, Event* eve
     if (!mLedFrameView->bounds().contains(p)) return;
     gSettings.set(kSettingTeslameterUnit, Value(TeslameterSettings::unit() == 1 ? 0 : 1));
     // The unit is kept at once, not only when the shell next saves.
-    if (!PropertyList::write(settingsFilePath(), gSettings)) TR_LOG("Teslameter: the settings could not be saved");
+    saveSettings();
     if (soundAudible()) playClickSound(1.0f);
     NotificationCenter::defaultCenter().post(kNotifyUpdateSettingsChanged);
 }
@@ -618,7 +621,7 @@ void TeslameterView::alertView(CustomAlertView*, int) {
     }
 }
 
-void TeslameterView::sendDataViaEmail() {
+DataLogMailer* TeslameterView::ensureMailer() {
     if (!mMailer) {
         std::weak_ptr<View> weak = weak_from_this();
         mMailer = DataLogMailer::make(
@@ -631,9 +634,22 @@ void TeslameterView::sendDataViaEmail() {
                 if (auto self = std::static_pointer_cast<TeslameterView>(weak.lock())) self->mPopups.closed();
             });
     }
+    return mMailer.get();
+}
+
+void TeslameterView::sendDataViaEmail() {
+    DataLogMailer* m = ensureMailer();
     // Paused until the export is over (the composer or its alert closed).
     mPopups.opened();
-    mMailer->sendDataViaEmail();
+    m->sendDataViaEmail();
+}
+
+void TeslameterView::showLogWriteFailed() {
+    DataLogMailer* m = ensureMailer();
+    if (m->logWriteFailedAlert()) return;
+    // Paused until its OK, as for any pop-up.
+    mPopups.opened();
+    m->showLogWriteFailedAlert();
 }
 
 void TeslameterView::releaseLater(std::shared_ptr<View> view) {

@@ -68,6 +68,9 @@ public:
     void alertViewClickedButton(CustomAlertView* alertView, int clickedButtonAtIndex) override;
     void alertView(CustomAlertView* alertView, int didDismissWithButtonIndex) override;
     void sendDataViaEmail();
+    // Rows could not be written to the log (a full disk): paused behind the alert that says so,
+    // recording again after its OK.
+    void showLogWriteFailed();
 
     // ---- Shell, settings, orientation ----
     void updateSettingsChanged() override;
@@ -109,6 +112,7 @@ private:
     std::shared_ptr<Button> twoStateButton(const char* image);
     std::shared_ptr<UILabel_VerticalAlignmentSupported> ledLabel(const Font& font);
     static void releaseLater(std::shared_ptr<View> view);
+    DataLogMailer* ensureMailer();
     void placeThresholdLine();
 
     std::shared_ptr<LedScreenView> mLedFrameView;

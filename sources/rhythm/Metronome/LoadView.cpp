@@ -192,7 +192,7 @@ void LoadView::alertView(CustomAlertView* alert, int index) {
 void LoadView::delItem() {
     auto list = MetronomeSetlist::presetList();
     if (list && !list->empty() && mRowSelect >= 0) {
-        if (!list->remove(size_t(mRowSelect))) MP::showSetlistSaveFailed();
+        if (!list->remove(size_t(mRowSelect))) MP::showSetlistSaveFailed(list->saveFailureReason());
         if (mRowSelect >= static_cast<int>(list->count())) mRowSelect = static_cast<int>(list->count()) - 1;
         if (mTableView) {
             mTableView->reloadData();

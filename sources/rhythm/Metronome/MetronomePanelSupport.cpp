@@ -4,6 +4,7 @@
 #include "Common/ExtentionClasses/ImageExtensions.h"
 #include "Common/Globals.h"
 #include "Common/InterfaceSounds.h"
+#include "Common/SaveFailures.h"
 #include "Common/SettingsKeys.h"
 #include "platform/devices/AudioSession.h"
 #include "platform/foundation/LocalizedStrings.h"
@@ -24,9 +25,7 @@ void playClick() {
 
 std::string setlistSaveFailedMessage() { return LocalizedString("The setlist could not be saved."); }
 
-void showSetlistSaveFailed() {
-    if (auto alert = CustomAlertView::alertWith(setlistSaveFailedMessage(), {LocalizedString("OK")})) alert->show();
-}
+void showSetlistSaveFailed(const std::string& reason) { SaveFailures::showAlert(setlistSaveFailedMessage(), reason, nullptr); }
 
 std::shared_ptr<CustomCell> listCell(TableView& table, double rowHeight) {
     auto cell = table.dequeueReusableCell<CustomCell>("Cell");

@@ -23,8 +23,9 @@ std::shared_ptr<CustomCell> listCell(TableView& table, double rowHeight);
 std::shared_ptr<Button> panelButton(const Rect& frame, const std::string& title, int tag);
 double panelButtonHeight();
 
-// The alert of a setlist change that could not be written (the list keeps what the file has).
-void showSetlistSaveFailed();
+// The alert of a setlist change that could not be written (the list keeps what the file has),
+// with the reason under its title; said at every try, as nothing was changed.
+void showSetlistSaveFailed(const std::string& reason);
 std::string setlistSaveFailedMessage();
 
 Font glyphFont(double phoneSize, double tabletSize);

@@ -1,7 +1,9 @@
 #include "rhythm/Metronome/MetronomeSetlist.h"
 
+#include <cerrno>
 #include <cstdio>
 
+#include "Common/SaveFailures.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
@@ -155,11 +157,14 @@ bool MetronomeSetlist::save() const {
     const std::string path = filePath();
     Files::makeDirectories(Paths::documents());
     if (!PropertyList::write(path, Value(mEntries))) {
+        mSaveError = errno;
         TR_LOG("Metronome: could not write the setlist to %s", path.c_str());
         return false;
     }
     return true;
 }
+
+std::string MetronomeSetlist::saveFailureReason() const { return SaveFailures::reason(mSaveError); }
 
 std::shared_ptr<MetronomeSetlist> MetronomeSetlist::presetList() { return gPresetList; }
 void MetronomeSetlist::setPresetList(std::shared_ptr<MetronomeSetlist> list) { gPresetList = std::move(list); }

@@ -68,6 +68,8 @@ public:
     // is returned when the file cannot be written.
     bool remove(size_t i);
     bool save() const;
+    // Why the last save failed, for a person ("No space left on device.").
+    std::string saveFailureReason() const;
 
     // A name as the save panel keeps it: dashes replaced by en dashes.
     static std::string cleanName(const std::string& name);
@@ -78,6 +80,7 @@ public:
 
 private:
     std::vector<Value> mEntries;
+    mutable int mSaveError = 0;
 };
 
 // Characters (code points) of a UTF-8 text.

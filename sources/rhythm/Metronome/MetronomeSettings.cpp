@@ -55,11 +55,7 @@ bool repair() {
     return changed;
 }
 
-void save() {
-    if (gSettings.isNull()) return;
-    const std::string path = settingsFilePath();
-    if (!PropertyList::write(path, gSettings)) TR_LOG("Metronome: could not save the settings to %s", path.c_str());
-}
+void save() { saveSettings(); }
 
 void setAndSave(const char* key, int value) {
     const Value& old = gSettings[key];

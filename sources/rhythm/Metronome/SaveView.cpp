@@ -161,7 +161,7 @@ void SaveView::saveToFile() {
     if (mTextField->text().empty()) mTextField->setText(nextDefaultName());
     if (!list->append(mTextField->text(), gSettings[kSettingMetronomeBPM].intValue(), gSettings[kSettingMetronomeMeter].stringValue(),
                       gSettings[kSettingMetronomeSubBeat].stringValue(), gSettings[kSettingMetronomeSubdivision].stringValue()))
-        MP::showSetlistSaveFailed();
+        MP::showSetlistSaveFailed(list->saveFailureReason());
 }
 
 bool SaveView::shouldChangeCharactersInRange(TextField& field, TextRange range, const std::string& replacement) {

@@ -1,6 +1,7 @@
 #include "sound/Decibel/DecibelView.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "Common/CsvDataLog.h"
@@ -10,6 +11,7 @@
 #include "Common/InterfaceSounds.h"
 #include "Common/NinePatchImageView.h"
 #include "Common/QXMultiStateButton.h"
+#include "Common/SaveFailures.h"
 #include "Common/SettingsKeys.h"
 #include "Common/UIDeviceHardware.h"
 #include "app/ToolRegistry.h"
@@ -608,8 +610,10 @@ void DecibelView::sendDataViaEmail() {
     if (auto* data = DecibelCore::sharedInstance()->decibelData())
         for (const std::string& entry : *data) text += entry;
     if (Paths::tmp().empty() || !Files::writeAtomically(log.logPath(), text)) {
-        TR_LOG("Decibel: the data log %s could not be written", log.logPath().c_str());
-        mMailer->showExportFailedAlert();
+        // The meter's log stays in memory: the same export writes it once there is room.
+        const std::string why = SaveFailures::reason(Paths::tmp().empty() ? ENOENT : errno);
+        TR_LOG("Decibel: the data log %s could not be written (%s)", log.logPath().c_str(), why.c_str());
+        mMailer->showExportFailedAlert(why);
         return;
     }
     mMailer->sendDataViaEmail();

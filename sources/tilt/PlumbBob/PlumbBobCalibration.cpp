@@ -1,5 +1,6 @@
 #include "tilt/PlumbBob/PlumbBobCalibration.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -148,6 +149,8 @@ PlumbBobCalibration loadCalibrationFile(const std::string& path) {
 
 bool saveCalibrationFile(const std::string& path, const PlumbBobCalibration& c) {
     if (Files::writeAtomically(path, encodeCalibration(c))) return true;
+    const int err = errno;
     TR_LOG("Plumb bob: calibration file %s could not be written", path.c_str());
+    errno = err;
     return false;
 }

@@ -44,5 +44,5 @@ std::optional<PlumbBobCalibration> decodeCalibration(const std::string& bytes, s
 // cannot be read (not a regular file, above kCalibrationFileMaxBytes) or is rejected (with a log
 // line giving the reason).
 PlumbBobCalibration loadCalibrationFile(const std::string& path);
-// Writes the calibration atomically; false (with a log line) when it could not be written.
+// Writes the calibration atomically; false (with a log line, errno kept) when it could not be written.
 bool saveCalibrationFile(const std::string& path, const PlumbBobCalibration& calibration);

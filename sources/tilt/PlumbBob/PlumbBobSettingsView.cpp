@@ -1,9 +1,12 @@
 #include "tilt/PlumbBob/PlumbBobSettingsView.h"
 
+#include <cerrno>
+
 #include "Common/AngleMath.h"
 #include "Common/ExtentionClasses/ImageExtensions.h"
 #include "Common/Globals.h"
 #include "Common/InterfaceSounds.h"
+#include "Common/SaveFailures.h"
 #include "Common/SettingsKeys.h"
 #include "app/SettingsPageRegistry.h"
 #include "platform/foundation/LocalizedStrings.h"
@@ -72,11 +75,15 @@ void PlumbBobSettingsView::alertView(CustomAlertView* alert, int buttonIndex) {
 }
 
 bool PlumbBobSettingsView::resetCalibration() {
-    if (!saveCalibrationFile(calibrationFilePath(), PlumbBobCalibration::defaults())) {
-        // The old calibration stays; the user must not think it was reset.
-        if (auto notice = CustomAlertView::alertWith(plumbBobSaveFailedMessage(), {LocalizedString("OK")})) notice->show();
+    const std::string path = calibrationFilePath();
+    if (!saveCalibrationFile(path, PlumbBobCalibration::defaults())) {
+        const std::string why = SaveFailures::reason(errno);
+        // The old calibration stays; the user must not think it was reset: said at every try.
+        SaveFailures::showAlert(plumbBobSaveFailedMessage(), why, nullptr);
         return false;
     }
+    // The file holds what the instrument will hold: nothing of an earlier calibration waits.
+    SaveFailures::report(path, SaveFailures::kCalibrationTitle, true, 0);
     NotificationCenter::defaultCenter().post(kNotifyResetPlumbBobCalibration);
     return true;
 }

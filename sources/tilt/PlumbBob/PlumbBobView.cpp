@@ -1,6 +1,7 @@
 #include "tilt/PlumbBob/PlumbBobView.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "Common/AccelerometerCore.h"
@@ -14,6 +15,7 @@
 #include "Common/InterfaceSounds.h"
 #include "Common/NinePatchImageView.h"
 #include "Common/QXMultiStateButton.h"
+#include "Common/SaveFailures.h"
 #include "Common/SettingsKeys.h"
 #include "Common/TopRowLayout.h"
 #include "Common/UIDeviceHardware.h"
@@ -625,28 +627,25 @@ void PlumbBobView::onCalibrate() {
     mCalibAngleOzx = mAngleOzx;
     mCalibOrientation = mCurrentOrientation;
     mCurrentQ = q;
-    if (!saveCalibInfo()) {
-        // The new calibration holds for now, but the user must know it will not survive.
-        showSaveFailed();
-        return;
-    }
+    // Not saved: the new calibration holds for now, the alert says once that it is not kept yet,
+    // and it is written again at the next calibration or pause.
+    if (!saveCalibInfo()) return;
     if (soundAudible()) playTickSound(1.0f);
 }
 
-bool PlumbBobView::saveCalibInfo() { return saveCalibrationFile(calibrationFilePath(), calibration()); }
+bool PlumbBobView::saveCalibInfo() {
+    const std::string path = calibrationFilePath();
+    const bool saved = saveCalibrationFile(path, calibration());
+    const int err = errno;
+    if (auto alert = SaveFailures::report(path, SaveFailures::kCalibrationTitle, saved, err)) mSaveFailedAlert = alert;
+    return saved;
+}
 
 void PlumbBobView::loadCalibInfo() { applyCalibration(loadCalibrationFile(calibrationFilePath())); }
 
 void PlumbBobView::resetCalibration() {
     mCurrentQ.reset();
     loadCalibInfo();
-}
-
-void PlumbBobView::showSaveFailed() {
-    auto alert = CustomAlertView::alertWith(plumbBobSaveFailedMessage(), {LocalizedString("OK")});
-    if (!alert) return;
-    mSaveFailedAlert = alert;
-    alert->show();
 }
 
 CustomAlertView* PlumbBobView::saveFailedAlert() const {
@@ -728,6 +727,8 @@ void PlumbBobView::stopTimer() {
 void PlumbBobView::pause() {
     stopAccelerometer();
     stopTimer();
+    // A calibration the file does not hold yet goes in once there is room.
+    if (SaveFailures::isFailing(calibrationFilePath())) saveCalibInfo();
 }
 
 void PlumbBobView::resume() {

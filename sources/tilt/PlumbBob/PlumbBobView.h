@@ -122,7 +122,6 @@ private:
     void scheduleBeep(double delay);
     void updateLockButton();
     void initLabels();
-    void showSaveFailed();
     void applyCalibration(const PlumbBobCalibration& c);
     void swingTo(const Transform3D& t);
     void raiseButtons();

@@ -638,6 +638,7 @@ void SeismometerView::alertView(CustomAlertView*, int) {
 void SeismometerView::initDataFiles() { SeismometerDataLog::start(); }
 
 void SeismometerView::showLogWriteFailed() {
+    if (mailer()->logWriteFailedAlert()) return;
     pause();
     mailer()->showLogWriteFailedAlert();
 }

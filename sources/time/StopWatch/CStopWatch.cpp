@@ -1,10 +1,12 @@
 #include "time/StopWatch/CStopWatch.h"
 
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
 
+#include "Common/SaveFailures.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "time/Common/RunStamps.h"
@@ -313,11 +315,12 @@ void CStopWatch::registerArchiveClass() {
 bool CStopWatch::saveLastSession() {
     if (!isPaused()) mPauseTime.reset();
     const std::string path = sessionFilePath();
-    if (!KeyedArchiver::archiveRootObject(*this, path)) {
-        TR_LOG("Stopwatch: could not write the session file %s", path.c_str());
-        return false;
-    }
-    return true;
+    const bool saved = KeyedArchiver::archiveRootObject(*this, path);
+    const int err = errno;
+    if (!saved) TR_LOG("Stopwatch: could not write the session file %s", path.c_str());
+    // The session stays in memory and goes in with the next change or save point.
+    SaveFailures::report(path, SaveFailures::kStopwatchTitle, saved, err);
+    return saved;
 }
 
 std::shared_ptr<CStopWatch> CStopWatch::loadLastSession() {

@@ -1,9 +1,11 @@
 #include "time/Timer/CTimer.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
 
+#include "Common/SaveFailures.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "time/Common/RunStamps.h"
@@ -234,11 +236,12 @@ void CTimer::registerArchiveClass() {
 bool CTimer::saveLastSessionWithID(int sessionID) {
     if (!isPaused()) mPauseTime.reset();
     const std::string path = sessionFilePath(sessionID);
-    if (!KeyedArchiver::archiveRootObject(*this, path)) {
-        TR_LOG("Timer: could not write the session file %s", path.c_str());
-        return false;
-    }
-    return true;
+    const bool saved = KeyedArchiver::archiveRootObject(*this, path);
+    const int err = errno;
+    if (!saved) TR_LOG("Timer: could not write the session file %s", path.c_str());
+    // The run stays in memory and goes in with the next change or save point.
+    SaveFailures::report(path, SaveFailures::kTimersTitle, saved, err);
+    return saved;
 }
 
 std::shared_ptr<CTimer> CTimer::loadLastSessionWithID(int sessionID) {

@@ -489,7 +489,8 @@ TEST(BundleStrings, EnglishTableParsesAndHoldsEveryText) {
         "Tap to show/hide the secondary position indicator", "PlumBob_iPhone: Tap for info & settings",
         "PlumBob_iPhone: Tap to lock or unlock the tool", "PlumBob_iPad: Tap to calibrate", "Tap to turn on/off the alarm",
         "In lock mode, drag the screen to view the history", "Tap to start/stop the tool",
-        "Tap to turn on/off the vibration detection on the x-, y- and/or z-axis"};
+        "Tap to turn on/off the vibration detection on the x-, y- and/or z-axis", "The settings could not be saved.",
+        "The timers could not be saved.", "The stopwatch could not be saved.", "The calibration could not be saved."};
     for (const char* k : keys) {
         ASSERT_TRUE(table.count(k)) << "missing " << k;
         EXPECT_FALSE(table[k].empty()) << k;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <unistd.h>
 
 #include "Common/CsvDataLog.h"
 #include "platform/foundation/Log.h"
@@ -177,6 +178,74 @@ TEST_F(CsvDataLogFiles, RowsThatCannotBeWrittenAreToldOnceAndLoggingCarriesOn) {
         EXPECT_FALSE(log.append("11,12\n"));
         EXPECT_TRUE(log.takeWriteFailureNotice());
     }
+}
+
+// A start on a full disk is a failure like a row's: told once, with the reason, and the header
+// goes in with the first row that can be written.
+TEST_F(CsvDataLogFiles, AStartThatCannotBeWrittenIsToldAndTheLogStartsWhenThereIsRoom) {
+    testsupport::writeFile(log.logPath(), "A,B\nold\n");
+    {
+        testsupport::WriteFailure full(home.path() + "/tmp", ENOSPC);
+        EXPECT_FALSE(log.start("A,B\n"));
+        EXPECT_FALSE(Files::exists(log.logPath()));  // the old log went all the same
+        EXPECT_FALSE(log.append("1,2\n"));
+        EXPECT_TRUE(log.takeWriteFailureNotice());
+        EXPECT_EQ(log.writeFailureReason(), "No space left on device.");
+        EXPECT_FALSE(log.append("3,4\n"));
+        EXPECT_FALSE(log.takeWriteFailureNotice());
+        std::string why;
+        EXPECT_FALSE(log.makeArchive(&why));
+        EXPECT_EQ(why, "No space left on device.");
+    }
+    EXPECT_TRUE(log.append("5,6\n"));
+    EXPECT_EQ(testsupport::readFile(log.logPath()), "A,B\n5,6\n");
+    EXPECT_EQ(log.rowCount(), 1u);
+    EXPECT_FALSE(log.takeWriteFailureNotice());
+}
+
+// Neither the rows nor the export go through a link at the log's name: it is kept aside as it
+// is and the log begins afresh with its header.
+TEST_F(CsvDataLogFiles, ALinkAtTheLogsNameIsKeptAsideAndTheLogBeginsAfresh) {
+    testsupport::TempDir outside;
+    const std::string notes = outside.file("notes.txt");
+    testsupport::writeFile(notes, "the user's notes\n");
+    for (const char* when : {"append", "export"}) {
+        ASSERT_TRUE(log.start("A,B\n"));
+        ASSERT_TRUE(log.append("1,2\n"));
+        ASSERT_EQ(::unlink(log.logPath().c_str()), 0);
+        ASSERT_EQ(::symlink(notes.c_str(), log.logPath().c_str()), 0);
+        Log::clear();
+        if (std::string(when) == "append") {
+            EXPECT_TRUE(log.append("3,4\n"));
+            EXPECT_EQ(testsupport::readFile(log.logPath()), "A,B\n3,4\n");
+        } else {
+            ASSERT_TRUE(log.makeArchive());
+            auto entries = datalog::readZip(log.archivePath());
+            ASSERT_TRUE(entries);
+            EXPECT_EQ(entries->front().data, "A,B\n");
+        }
+        EXPECT_EQ(testsupport::readFile(notes), "the user's notes\n") << when;
+        char target[512] = {};
+        const std::string aside = std::string(when) == "append" ? log.logPath() + ".corrupt" : log.logPath() + ".corrupt.1";
+        ASSERT_GT(::readlink(aside.c_str(), target, sizeof target - 1), 0) << when;
+        EXPECT_EQ(std::string(target), notes);
+        bool told = false;
+        for (const std::string& line : Log::lines()) told = told || line.find("it is kept as " + aside) != std::string::npos;
+        EXPECT_TRUE(told) << when;
+    }
+}
+
+// A log deleted while it records begins afresh with its header at the next row; the export asked
+// for before that says the log is gone.
+TEST_F(CsvDataLogFiles, ALogDeletedWhileItRecordsBeginsAfresh) {
+    ASSERT_TRUE(log.start("A,B\n"));
+    ASSERT_TRUE(log.append("1,2\n"));
+    ASSERT_TRUE(Files::remove(log.logPath()));
+    std::string why;
+    EXPECT_FALSE(log.makeArchive(&why));
+    EXPECT_EQ(why, "No such file or directory.");
+    EXPECT_TRUE(log.append("3,4\n"));
+    EXPECT_EQ(testsupport::readFile(log.logPath()), "A,B\n3,4\n");
 }
 
 TEST(CsvDataLogStamp, DateAndTimeAreTwoFieldsInLocalTime) {

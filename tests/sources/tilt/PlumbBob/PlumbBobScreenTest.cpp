@@ -329,7 +329,8 @@ TEST_F(PlumbBob, AFailedWriteShowsAnAlertInsteadOfTheTick) {
     tap(v->calibrateButton());
     EXPECT_TRUE(sounds("tick.mp3").empty());
     ASSERT_NE(v->saveFailedAlert(), nullptr);
-    EXPECT_EQ(v->saveFailedAlert()->messageLabel()->text(), plumbBobSaveFailedMessage());
+    // With the reason under it: the folder in the file's place.
+    EXPECT_EQ(v->saveFailedAlert()->messageLabel()->text(), plumbBobSaveFailedMessage() + "\nIs a directory.");
     // The new calibration holds while the program runs.
     wait(0.2);
     EXPECT_EQ(v->xText(), "0.0~");

@@ -3,11 +3,14 @@
 // - PNG, with libpng, row by row whatever its colour type, bit depth or interlace, each row
 //   averaged into the smaller picture as it comes. Qt's reader scales so only 8-bit RGB, RGBA and
 //   grey with alpha without interlace, and decodes every other kind whole first.
-// - JPEG, with Qt, scaled inside the decoder by eighths; other formats with Qt.
+// - JPEG, with libjpeg, scaled inside the decoder by eighths, so that the decoder itself says when
+//   the picture data ran out. Qt's reader paints what is missing grey and says nothing.
+// - Other formats, with Qt.
 #include <png.h>
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -20,7 +23,10 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/Jpeglib.h"
 #include "platform/graphics/QtBridge.h"
+
+#include <jerror.h>
 
 namespace {
 
@@ -349,15 +355,13 @@ QImage readPng(const QByteArray& bytes, std::string* why) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// JPEG and other formats, by Qt.
+// JPEG, by libjpeg.
 
-// What a JPEG's markers say of its picture data (the scans' entropy-coded bytes).
-enum class JpegData { None, CutShort, Whole };
-
-JpegData jpegData(const QByteArray& bytes) {
+// Whether a JPEG's markers show any picture data (entropy-coded bytes of a scan) at all: one
+// without is refused before its header's size is ever allocated.
+bool jpegHasPictureData(const QByteArray& bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const size_t n = size_t(bytes.size());
-    bool data = false;
     size_t i = 2;  // after the start marker
     while (i < n) {
         if (p[i] != 0xFF) {  // not a marker where one belongs: look for the next
@@ -367,7 +371,7 @@ JpegData jpegData(const QByteArray& bytes) {
         while (i < n && p[i] == 0xFF) ++i;  // fill bytes
         if (i >= n) break;
         const unsigned char marker = p[i++];
-        if (marker == 0xD9) return data ? JpegData::Whole : JpegData::None;
+        if (marker == 0xD9) return false;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
         if (i + 2 > n) break;
         const size_t length = (size_t(p[i]) << 8) | p[i + 1];
@@ -383,51 +387,218 @@ JpegData jpegData(const QByteArray& bytes) {
                     continue;
                 }
                 if (next != 0x00 && (next < 0xD0 || next > 0xD7)) break;
-                data = data || next == 0x00;
+                if (next == 0x00) return true;
                 i += 2;
                 continue;
             }
-            data = true;
-            ++i;
+            return true;
         }
     }
-    return data ? JpegData::CutShort : JpegData::None;
+    return false;
 }
 
-// Upright (its EXIF orientation applied) and decoded no larger than the photo mode uses. A JPEG
-// decodes scaled; formats that decode only whole hold the largest picture read before it is scaled.
-QImage readWithQt(const QByteArray& bytes, std::string* why, bool* incomplete) {
+// The EXIF orientation (1 to 8) of a JPEG's saved APP1 markers; 1 without one.
+int exifOrientation(jpeg_saved_marker_ptr m) {
+    for (; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 + 8 || std::memcmp(m->data, "Exif\0\0", 6) != 0) continue;
+        const unsigned char* t = m->data + 6;  // the TIFF header and its directories
+        const size_t n = m->data_length - 6;
+        const bool little = t[0] == 'I' && t[1] == 'I';
+        if (!little && !(t[0] == 'M' && t[1] == 'M')) continue;
+        auto u16 = [&](size_t at) { return little ? unsigned(t[at] | t[at + 1] << 8) : unsigned(t[at] << 8 | t[at + 1]); };
+        auto u32 = [&](size_t at) { return little ? size_t(u16(at)) | size_t(u16(at + 2)) << 16 : size_t(u16(at)) << 16 | u16(at + 2); };
+        if (u16(2) != 42) continue;
+        const size_t directory = u32(4);
+        if (directory + 2 > n) continue;
+        const unsigned entries = u16(directory);
+        for (unsigned e = 0; e < entries; ++e) {
+            const size_t at = directory + 2 + size_t(e) * 12;
+            if (at + 12 > n) break;
+            if (u16(at) != 0x0112) continue;  // the orientation, a SHORT
+            const unsigned v = u16(at + 2) == 3 ? u16(at + 8) : 1;
+            return v >= 1 && v <= 8 ? int(v) : 1;
+        }
+    }
+    return 1;
+}
+
+// `img` turned and mirrored as an EXIF orientation says, to stand upright (as Qt's reader does).
+QImage upright(QImage img, int orientation) {
+    const QTransform quarter = QTransform().rotate(90);
+    switch (orientation) {
+    case 2: return std::move(img).mirrored(true, false);
+    case 3: return std::move(img).mirrored(true, true);
+    case 4: return std::move(img).mirrored(false, true);
+    case 5: return std::move(img).mirrored(false, true).transformed(quarter);
+    case 6: return img.transformed(quarter);
+    case 7: return std::move(img).mirrored(true, false).transformed(quarter);
+    case 8: return img.transformed(QTransform().rotate(270));
+    default: return img;
+    }
+}
+
+// The decoder's error manager: errors jump back with their message; of the warnings, only those
+// that say the picture data ran out count, which is what makes a JPEG incomplete: cut off
+// before its end, cut off and closed with an end marker, or a header claiming more rows than the
+// data holds all come to that.
+struct JpegErrors {
+    jpeg_error_mgr manager;  // first: libjpeg hands back its address
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX] = "";
+    bool dataRanOut = false;
+};
+
+void jpegFailed(j_common_ptr info) {
+    auto* e = reinterpret_cast<JpegErrors*>(info->err);
+    (*info->err->format_message)(info, e->message);
+    longjmp(e->jump, 1);
+}
+
+void jpegWarned(j_common_ptr info, int level) {
+    if (level >= 0) return;  // traces
+    auto* e = reinterpret_cast<JpegErrors*>(info->err);
+    const int code = info->err->msg_code;
+    if (code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF) e->dataRanOut = true;
+    ++info->err->num_warnings;
+}
+
+void jpegSaid(j_common_ptr) {}
+
+struct JpegReading {
+    const Jpeglib::Api& jpeg;
+    jpeg_decompress_struct info{};
+    JpegErrors errors{};
+    bool created = false;
+    bool scansMissing = false;
+
+    explicit JpegReading(const Jpeglib::Api& api) : jpeg(api) {
+        info.err = jpeg.stdError(&errors.manager);
+        errors.manager.error_exit = jpegFailed;
+        errors.manager.emit_message = jpegWarned;
+        errors.manager.output_message = jpegSaid;
+    }
+    ~JpegReading() {
+        if (created) jpeg.destroyDecompress(&info);
+    }
+};
+
+bool jpegHeader(JpegReading& r, const QByteArray& bytes) {
+    if (setjmp(r.errors.jump)) return false;
+    r.jpeg.createDecompress(&r.info, JPEG_LIB_VERSION, sizeof r.info);
+    r.created = true;
+    r.jpeg.memSrc(&r.info, reinterpret_cast<const unsigned char*>(bytes.constData()), (unsigned long)bytes.size());
+    r.jpeg.saveMarkers(&r.info, JPEG_APP0 + 1, 0xFFFF);
+    r.jpeg.readHeader(&r.info, TRUE);
+    return true;
+}
+
+bool jpegOutputSize(JpegReading& r) {
+    if (setjmp(r.errors.jump)) return false;
+    r.jpeg.calcOutputDimensions(&r.info);
+    return true;
+}
+
+// Whether a progressive JPEG's scans left a coefficient of a component unsent or unrefined (an
+// end marker before its last scans): its picture lacks what they held.
+bool jpegScansMissing(const jpeg_decompress_struct& info) {
+    if (!info.progressive_mode || !info.coef_bits) return false;
+    for (int c = 0; c < info.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (info.coef_bits[c][k] != 0) return true;
+    return false;
+}
+
+// The scanlines, straight into `out` (or through `cmykRow`, converted as Qt's reader converts
+// Adobe's inverted CMYK).
+void jpegScanlinesInto(JpegReading& r, QImage& out, unsigned char* cmykRow) {
+    r.jpeg.startDecompress(&r.info);
+    // A progressive picture's scans are all read by now.
+    r.scansMissing = jpegScansMissing(r.info);
+    while (r.info.output_scanline < r.info.output_height) {
+        const int y = int(r.info.output_scanline);
+        JSAMPROW row = cmykRow ? cmykRow : out.scanLine(y);
+        if (r.jpeg.readScanlines(&r.info, &row, 1) != 1) break;
+        if (!cmykRow) continue;
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const unsigned char* c = cmykRow + size_t(x) * 4;
+            const int k = c[3];
+            line[x] = qRgb(k * c[0] / 255, k * c[1] / 255, k * c[2] / 255);
+        }
+    }
+    r.jpeg.finishDecompress(&r.info);
+}
+
+bool jpegScanlines(JpegReading& r, QImage& out, unsigned char* cmykRow) {
+    if (setjmp(r.errors.jump)) return false;
+    jpegScanlinesInto(r, out, cmykRow);
+    return true;
+}
+
+// A JPEG, upright, at the largest eighth of its size within the photo mode's bound (the decoder
+// scales by eighths, so nothing is resampled after it). *incomplete when its data ran out before
+// the picture did; what it holds is kept, the rest grey as the decoder leaves it.
+QImage readJpeg(const QByteArray& bytes, std::string* why, bool* incomplete) {
+    const Jpeglib::Api* jpeg = Jpeglib::api();
+    if (!jpeg) {
+        *why = notAPicture(std::string(Jpeglib::libraryName()) + " cannot be loaded");
+        return {};
+    }
+    if (!jpegHasPictureData(bytes)) {
+        *why = notAPicture("a JPEG with no picture data");
+        return {};
+    }
+    JpegReading r(*jpeg);
+    if (!jpegHeader(r, bytes)) {
+        *why = notAPicture(r.errors.message);
+        return {};
+    }
+    const long long width = r.info.image_width, height = r.info.image_height;
+    if (!notTooLarge(width, height, why)) return {};
+    const int orientation = exifOrientation(r.info.marker_list);  // the markers go when the reading ends
+    int eighths = 8;
+    while (eighths > 1 && ((width * eighths + 7) / 8) * ((height * eighths + 7) / 8) > Image::kMaxPictureDetailPixels)
+        --eighths;
+    r.info.scale_num = unsigned(eighths);
+    r.info.scale_denom = 8;
+    const bool cmyk = r.info.jpeg_color_space == JCS_CMYK || r.info.jpeg_color_space == JCS_YCCK;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    r.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+#else
+    r.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_XRGB;
+#endif
+    if (!jpegOutputSize(r)) {
+        *why = notAPicture(r.errors.message);
+        return {};
+    }
+    QImage out(int(r.info.output_width), int(r.info.output_height), QImage::Format_RGB32);
+    if (out.isNull()) {
+        *why = notAPicture("out of memory");
+        return {};
+    }
+    std::vector<unsigned char> cmykRow(cmyk ? size_t(out.width()) * 4 : 0);
+    if (!jpegScanlines(r, out, cmyk ? cmykRow.data() : nullptr)) {
+        *why = notAPicture(r.errors.message);
+        return {};
+    }
+    *incomplete = r.errors.dataRanOut || r.scansMissing;
+    return upright(std::move(out), orientation);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Other formats, by Qt: scaled by its reader where the format can be, else decoded whole within
+// what the largest picture read needs.
+QImage readWithQt(const QByteArray& bytes, std::string* why) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    // A JPEG's decoder paints what its data lacks grey: one with no data at all is no picture,
-    // and is refused before its header's size is ever allocated.
-    if (reader.format() == "jpeg") {
-        const JpegData data = jpegData(bytes);
-        if (data == JpegData::None) {
-            *why = notAPicture("a JPEG with no picture data");
-            return {};
-        }
-        *incomplete = data == JpegData::CutShort;
-    }
     // From the header, as stored: the scaled size applies before the orientation.
     const QSize size = reader.size();
     if (size.isValid() && !size.isEmpty()) {
         if (!notTooLarge(size.width(), size.height(), why)) return {};
-        QSize target = withinPixels(size, Image::kMaxPictureDetailPixels);
-        // A JPEG decoder scales by eighths: at the largest eighth within the bound nothing is
-        // resampled after it, which halves the time a phone's photo takes.
-        if (target != size && reader.format() == "jpeg") {
-            for (int k = 7; k >= 1; --k) {
-                const QSize eighths((size.width() * k + 7) / 8, (size.height() * k + 7) / 8);
-                if ((long long)eighths.width() * eighths.height() <= Image::kMaxPictureDetailPixels) {
-                    target = eighths;
-                    break;
-                }
-            }
-        }
+        const QSize target = withinPixels(size, Image::kMaxPictureDetailPixels);
         if (target != size) reader.setScaledSize(target);
     }
     reader.setAllocationLimit(int((Image::kMaxPicturePixels * 4) >> 20) + 1);
@@ -439,7 +610,8 @@ QImage readWithQt(const QByteArray& bytes, std::string* why, bool* incomplete) {
 QImage readPicture(const QByteArray& bytes, std::string* why, bool* incomplete) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     if (bytes.size() >= 8 && png_sig_cmp(p, 0, 8) == 0) return readPng(bytes, why);
-    return readWithQt(bytes, why, incomplete);
+    if (bytes.size() >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) return readJpeg(bytes, why, incomplete);
+    return readWithQt(bytes, why);
 }
 
 }  // namespace
@@ -458,7 +630,7 @@ ImagePtr Image::fromPictureFile(const std::string& path, std::string* why) {
         return nullptr;
     }
     if (incomplete)
-        Log::printf("Image: the picture %s is incomplete (the JPEG is cut off before its end); what it holds is used",
+        Log::printf("Image: the picture %s is incomplete (its JPEG data ends before the picture does); what it holds is used",
                     path.c_str());
     return qtbridge::imageFromQt(std::move(img), 1.0);
 }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <array>
+#include <cmath>
 #include <deque>
 #include <set>
-#include <cmath>
+#include <tuple>
 
 #include "GraphicsTestUtil.h"
 #include "tests/support/PictureFiles.h"
@@ -602,7 +605,7 @@ TEST_P(CutJpeg, WithoutDataIsRefusedCutShortIsReadAndLogged) {
     EXPECT_EQ(img->pixelWidth(), c.width);
     EXPECT_EQ(img->pixelHeight(), c.height);
     EXPECT_EQ(img->pixel(c.width / 2, c.height / 2), (Image::Pixel{128, 128, 128, 255}));
-    EXPECT_EQ(Log::lines().back(), "Image: the picture " + path + " is incomplete (the JPEG is cut off before its end); what it holds is used");
+    EXPECT_EQ(Log::lines().back(), "Image: the picture " + path + " is incomplete (its JPEG data ends before the picture does); what it holds is used");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -612,6 +615,103 @@ INSTANTIATE_TEST_SUITE_P(
                       CutJpegCase{"after_a_header_of_200mp", 16000, 12500, testsupport::JpegCut::AfterTheHeader, false},
                       CutJpegCase{"near_the_end", 640, 480, testsupport::JpegCut::NearTheEnd, true}),
     testsupport::nameFrom(&CutJpegCase::name));
+
+// A damaged JPEG shows what it holds, grey where its data is missing, as picture viewers do, and
+// every kind of damage is logged alike: cut short, cut short and closed with an end marker, a
+// header claiming more rows (or 200 megapixels) than its data holds, a progressive one closed
+// before its last scans. A whole one is not logged.
+enum class JpegDamage { None, CutShort, CutShortAndClosed, ClaimsMoreRows, Claims200mp, ProgressiveClosedEarly };
+
+struct DamagedJpegCase {
+    const char* name;
+    JpegDamage damage;
+    int wantWidth, wantHeight;
+    // Where the picture is read: (x, y) and the colour there.
+    std::vector<std::tuple<int, int, Image::Pixel>> probes;
+};
+
+void PrintTo(const DamagedJpegCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedJpeg : public PictureFiles, public ::testing::WithParamInterface<DamagedJpegCase> {
+protected:
+    // 800 x 600 pixels, the top half red and the bottom half blue.
+    static std::string picture(bool progressive) {
+        QImage img(800, 600, QImage::Format_RGB32);
+        img.fill(QColor(220, 40, 40));
+        for (int y = 300; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) img.setPixel(x, y, qRgb(40, 40, 220));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(90);
+        writer.setProgressiveScanWrite(progressive);
+        EXPECT_TRUE(writer.write(img));
+        return bytes.toStdString();
+    }
+
+    static std::string damaged(JpegDamage d) {
+        switch (d) {
+        case JpegDamage::None: return picture(false);
+        case JpegDamage::CutShort: return testsupport::jpegCutHalfway(picture(false), false);
+        case JpegDamage::CutShortAndClosed: return testsupport::jpegCutHalfway(picture(false), true);
+        case JpegDamage::ClaimsMoreRows: return testsupport::jpegClaiming(picture(false), 800, 1200);
+        case JpegDamage::Claims200mp: return testsupport::jpegClaiming(picture(false), 20000, 10000);
+        case JpegDamage::ProgressiveClosedEarly: {
+            // Closed where its second scan would begin: the first holds the coarse colours only.
+            const std::string whole = picture(true);
+            const size_t first = whole.find("\xFF\xDA");
+            const size_t second = whole.find("\xFF\xDA", first + 2);
+            EXPECT_NE(second, std::string::npos) << "a progressive JPEG has more than one scan";
+            return whole.substr(0, second) + "\xFF\xD9";
+        }
+        }
+        return {};
+    }
+};
+
+TEST_P(DamagedJpeg, ShowsWhatItHoldsAndIsLoggedAsIncomplete) {
+    const DamagedJpegCase& c = GetParam();
+    const std::string path = dir.file("photo.jpg");
+    testsupport::writeFile(path, damaged(c.damage));
+    std::string why;
+    const ImagePtr img = Image::fromPictureFile(path, &why);
+    ASSERT_TRUE(img) << why;
+    EXPECT_EQ(img->pixelWidth(), c.wantWidth);
+    EXPECT_EQ(img->pixelHeight(), c.wantHeight);
+    for (const auto& [x, y, want] : c.probes) {
+        const Image::Pixel got = img->pixel(x, y);
+        EXPECT_NEAR(got.r, want.r, 12) << x << "," << y;
+        EXPECT_NEAR(got.g, want.g, 12) << x << "," << y;
+        EXPECT_NEAR(got.b, want.b, 12) << x << "," << y;
+    }
+    const std::string line = "Image: the picture " + path + " is incomplete (its JPEG data ends before the picture does); what it holds is used";
+    if (c.damage == JpegDamage::None) {
+        for (const std::string& l : Log::lines()) EXPECT_EQ(l.find("incomplete"), std::string::npos) << l;
+        return;
+    }
+    ASSERT_FALSE(Log::lines().empty());
+    EXPECT_EQ(Log::lines().back(), line);
+}
+
+constexpr Image::Pixel kJpegRed = rgba(220, 40, 40), kJpegBlue = rgba(40, 40, 220), kMissing = grey(128);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DamagedJpeg,
+    ::testing::Values(
+        DamagedJpegCase{"whole", JpegDamage::None, 800, 600, {{400, 20, kJpegRed}, {400, 580, kJpegBlue}}},
+        DamagedJpegCase{"cut_short", JpegDamage::CutShort, 800, 600, {{400, 20, kJpegRed}, {400, 580, kMissing}}},
+        DamagedJpegCase{"cut_short_and_closed", JpegDamage::CutShortAndClosed, 800, 600,
+                        {{400, 20, kJpegRed}, {400, 580, kMissing}}},
+        DamagedJpegCase{"header_claims_more_rows", JpegDamage::ClaimsMoreRows, 800, 1200,
+                        {{400, 20, kJpegRed}, {400, 580, kJpegBlue}, {400, 1100, kMissing}}},
+        // Read at a quarter of its claimed size, as any 200-megapixel picture; its data fills the
+        // first 1.5 of 625 rows of 16 x 16 blocks (8 rows of pixels at a quarter).
+        DamagedJpegCase{"header_claims_200mp", JpegDamage::Claims200mp, 5000, 2500,
+                        {{10, 2, kJpegRed}, {10, 40, kMissing}, {4990, 2490, kMissing}}},
+        DamagedJpegCase{"progressive_closed_before_its_last_scans", JpegDamage::ProgressiveClosedEarly, 800, 600,
+                        {{400, 20, kJpegRed}, {400, 580, kJpegBlue}}}),
+    testsupport::nameFrom(&DamagedJpegCase::name));
 
 // The PNG counterpart: a header and no rows.
 TEST_F(PictureFiles, APngWithoutRowsIsRefusedWithTheReason) {

@@ -115,109 +115,6 @@ QImage decode(const QByteArray& bytes) {
     return reader.read();
 }
 
-// `size` made to hold at most `maxPixels`, keeping its shape.
-QSize boundedSize(QSize size, long long maxPixels) {
-    const long long pixels = (long long)size.width() * size.height();
-    if (pixels <= maxPixels) return size;
-    const double f = std::sqrt(double(maxPixels) / double(pixels));
-    long long w = std::max(1LL, std::llround(size.width() * f)), h = std::max(1LL, std::llround(size.height() * f));
-    while (w * h > maxPixels) {
-        if (w * size.height() >= h * size.width()) --w;
-        else --h;
-    }
-    return QSize(int(w), int(h));
-}
-
-// What a JPEG's markers say of its picture data (the scans' entropy-coded bytes).
-enum class JpegData { None, CutShort, Whole };
-
-JpegData jpegData(const QByteArray& bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const size_t n = size_t(bytes.size());
-    bool data = false;
-    size_t i = 2;  // after the start marker
-    while (i < n) {
-        if (p[i] != 0xFF) {  // not a marker where one belongs: look for the next
-            ++i;
-            continue;
-        }
-        while (i < n && p[i] == 0xFF) ++i;  // fill bytes
-        if (i >= n) break;
-        const unsigned char marker = p[i++];
-        if (marker == 0xD9) return data ? JpegData::Whole : JpegData::None;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
-        if (i + 2 > n) break;
-        const size_t length = (size_t(p[i]) << 8) | p[i + 1];
-        if (length < 2) break;
-        i += length;
-        if (marker != 0xDA) continue;
-        // A scan: its data runs to the next marker that is neither a stuffed 0xFF nor a restart.
-        while (i < n) {
-            if (p[i] == 0xFF && i + 1 < n) {
-                const unsigned char next = p[i + 1];
-                if (next == 0xFF) {  // fill before a marker
-                    ++i;
-                    continue;
-                }
-                if (next != 0x00 && (next < 0xD0 || next > 0xD7)) break;
-                data = data || next == 0x00;
-                i += 2;
-                continue;
-            }
-            data = true;
-            ++i;
-        }
-    }
-    return data ? JpegData::CutShort : JpegData::None;
-}
-
-// A picture a person chose: upright (its EXIF orientation applied) and decoded no larger than
-// the photo mode uses. JPEG and PNG decode scaled, so even the largest photo never needs its
-// whole size in memory (Qt's allocation limit refused those beyond some 33 megapixels).
-QImage decodePicture(const QByteArray& bytes, std::string* why, bool* incomplete) {
-    QBuffer buffer;
-    QImageReader reader;
-    readerFor(reader, buffer, bytes);
-    reader.setAutoTransform(true);
-    // A JPEG's decoder paints what its data lacks grey: one with no data at all is no picture,
-    // and is refused before its header's size is ever allocated.
-    if (reader.format() == "jpeg") {
-        const JpegData data = jpegData(bytes);
-        if (data == JpegData::None) {
-            *why = "not a picture this program reads (a JPEG with no picture data)";
-            return {};
-        }
-        *incomplete = data == JpegData::CutShort;
-    }
-    // From the header, as stored: the scaled size applies before the orientation.
-    const QSize size = reader.size();
-    if (size.isValid() && !size.isEmpty()) {
-        if ((long long)size.width() * size.height() > Image::kMaxPicturePixels) {
-            *why = stringWithFormat("larger than %lld megapixels (%d × %d pixels)", Image::kMaxPicturePixels / 1000000,
-                                    size.width(), size.height());
-            return {};
-        }
-        QSize target = boundedSize(size, Image::kMaxPictureDetailPixels);
-        // A JPEG decoder scales by eighths: at the largest eighth within the bound nothing is
-        // resampled after it, which halves the time a phone's photo takes.
-        if (target != size && reader.format() == "jpeg") {
-            for (int k = 7; k >= 1; --k) {
-                const QSize eighths((size.width() * k + 7) / 8, (size.height() * k + 7) / 8);
-                if ((long long)eighths.width() * eighths.height() <= Image::kMaxPictureDetailPixels) {
-                    target = eighths;
-                    break;
-                }
-            }
-        }
-        if (target != size) reader.setScaledSize(target);
-    }
-    // Formats that decode only whole hold the largest picture read before it is scaled.
-    reader.setAllocationLimit(int((Image::kMaxPicturePixels * 4) >> 20) + 1);
-    QImage image = reader.read();
-    if (image.isNull()) *why = "not a picture this program reads (" + reader.errorString().toStdString() + ")";
-    return image;
-}
-
 std::vector<uint8_t> encode(const QImage& img, const char* format, int quality) {
     QByteArray bytes;
     QBuffer buf(&bytes);
@@ -269,23 +166,6 @@ ImagePtr Image::fromFile(const std::string& path, double scale) {
         return nullptr;
     }
     return make(std::move(img), scale);
-}
-
-ImagePtr Image::fromPictureFile(const std::string& path, std::string* why) {
-    std::string reason;
-    QImage img;
-    bool incomplete = false;
-    if (const std::optional<std::string> bytes = Files::read(path, kMaxFileBytes, &reason)) {
-        if (bytes->empty()) reason = "an empty file";
-        else img = decodePicture(QByteArray::fromRawData(bytes->data(), qsizetype(bytes->size())), &reason, &incomplete);
-    }
-    if (img.isNull()) {
-        Log::printf("Image: cannot read the picture %s (%s)", path.c_str(), reason.c_str());
-        if (why) *why = reason;
-        return nullptr;
-    }
-    if (incomplete) Log::printf("Image: the picture %s is incomplete (the JPEG is cut off before its end); what it holds is used", path.c_str());
-    return make(std::move(img), 1.0);
 }
 
 ImagePtr Image::fromBundle(const std::string& fileName, double scale) {

@@ -24,8 +24,10 @@ public:
     static ImagePtr fromFile(const std::string& path, double scale = 1.0);
     // A picture a person chose (a photo, a picture for the cameras): decoded upright, its EXIF
     // orientation applied, at scale 1, and no larger than kMaxPictureDetailPixels (decoded
-    // scaled, keeping its shape). A picture of more than kMaxPicturePixels is refused before
-    // decoding. nullptr, a log line and why in *why when it cannot be read.
+    // scaled, keeping its shape: a PNG of any colour type row by row, a JPEG by eighths; see
+    // PictureFile.cpp). A picture of more than kMaxPicturePixels is refused before decoding.
+    // nullptr, a log line and why in *why when it cannot be read. A JPEG whose data runs out
+    // before its picture does is used with what it holds, and the log says it is incomplete.
     static ImagePtr fromPictureFile(const std::string& path, std::string* why = nullptr);
     static constexpr size_t kMaxFileBytes = size_t(64) << 20;
     // What the photo mode uses of a picture at most: the crop editor keeps this much detail

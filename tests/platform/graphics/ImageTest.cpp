@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
+#include <array>
 #include <cmath>
+#include <deque>
+#include <set>
+#include <tuple>
 
 #include "GraphicsTestUtil.h"
 #include "tests/support/PictureFiles.h"
@@ -430,6 +436,143 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"png_beyond_the_bound", PictureKind::PngHeaderOnly, 30000, 30000, 0, 0, 0, {}}),
     testsupport::nameFrom(&PictureCase::name));
 
+// A chosen PNG is read within the photo mode's bound whatever its colour type, bit depth or
+// interlace, each of its rows averaged into the smaller picture as it comes: the quarters keep
+// their colours (alpha included), and where two quarters meet a pixel covering both halves
+// takes their mean.
+struct PngKindCase {
+    const char* name;
+    int colourType, bitDepth;
+    bool interlaced;
+    int width, height;          // of the file
+    int wantWidth, wantHeight;  // as read
+    std::array<std::vector<uint16_t>, 4> quarters;
+    std::array<Image::Pixel, 4> want;  // straight RGBA of each quarter
+    std::vector<std::array<uint8_t, 4>> palette = {};
+    std::vector<uint16_t> transparent = {};
+};
+
+void PrintTo(const PngKindCase& c, std::ostream* os) { *os << c.name; }
+
+class PngKind : public PictureFiles, public ::testing::WithParamInterface<PngKindCase> {};
+
+// What a straight colour reads as once kept premultiplied.
+Image::Pixel kept(Image::Pixel p) {
+    const QRgb q = qUnpremultiply(qPremultiply(qRgba(p.r, p.g, p.b, p.a)));
+    return p.a == 0 ? Image::Pixel{} : Image::Pixel{uint8_t(qRed(q)), uint8_t(qGreen(q)), uint8_t(qBlue(q)), uint8_t(qAlpha(q))};
+}
+
+TEST_P(PngKind, IsReadWithinTheBoundKeepingItsColours) {
+    const PngKindCase& c = GetParam();
+    testsupport::PngPicture p;
+    p.width = c.width;
+    p.height = c.height;
+    p.colourType = c.colourType;
+    p.bitDepth = c.bitDepth;
+    p.interlaced = c.interlaced;
+    p.quarters = c.quarters;
+    p.palette = c.palette;
+    p.transparent = c.transparent;
+    const std::string path = dir.file("picture.png");
+    testsupport::writeFile(path, testsupport::png(p));
+    std::string why;
+    const ImagePtr img = Image::fromPictureFile(path, &why);
+    ASSERT_TRUE(img) << why;
+    ASSERT_EQ(img->pixelWidth(), c.wantWidth);
+    ASSERT_EQ(img->pixelHeight(), c.wantHeight);
+    const int w = c.wantWidth, h = c.wantHeight;
+    const std::pair<int, int> probes[4][3] = {{{0, 0}, {w / 4, h / 4}, {w / 2 - 2, h / 2 - 2}},
+                                              {{w - 1, 0}, {3 * w / 4, h / 4}, {w / 2 + 2, h / 2 - 2}},
+                                              {{0, h - 1}, {w / 4, 3 * h / 4}, {w / 2 - 2, h / 2 + 2}},
+                                              {{w - 1, h - 1}, {3 * w / 4, 3 * h / 4}, {w / 2 + 2, h / 2 + 2}}};
+    for (int q = 0; q < 4; ++q)
+        for (const auto& [x, y] : probes[q])
+            EXPECT_EQ(img->pixel(x, y), kept(c.want[size_t(q)])) << "quarter " << q << " at " << x << "," << y;
+    // The column where the top quarters meet, half of each when the picture is scaled (6000
+    // pixels across into 5657: column 2828 covers the last 0.53 of a pixel of the left quarter
+    // and the first 0.53 of the right one).
+    if (c.width == 6000 && c.want[0].a == 255 && c.want[1].a == 255) {
+        const Image::Pixel a = c.want[0], b = c.want[1], got = img->pixel(2828, h / 4);
+        auto mean = [](uint8_t u, uint8_t v) { return int(u + v + 1) / 2; };
+        EXPECT_NEAR(got.r, mean(a.r, b.r), 1);
+        EXPECT_NEAR(got.g, mean(a.g, b.g), 1);
+        EXPECT_NEAR(got.b, mean(a.b, b.b), 1);
+    }
+}
+
+constexpr Image::Pixel rgba(int r, int g, int b, int a = 255) { return {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)}; }
+constexpr Image::Pixel grey(int v, int a = 255) { return rgba(v, v, v, a); }
+constexpr Image::Pixel kClear{};
+const std::vector<std::array<uint8_t, 4>> kPalette = {
+    {{200, 30, 30, 255}}, {{30, 200, 30, 255}}, {{30, 30, 200, 128}}, {{240, 240, 240, 255}}};
+constexpr Image::Pixel kRed = rgba(200, 30, 30), kGreenish = rgba(30, 200, 30), kBlueHalf = rgba(30, 30, 200, 128),
+                       kLight = grey(240);
+
+// Each kind small (read as it is) and at 18 megapixels (6000 x 3000, read at 5657 x 2828).
+std::vector<PngKindCase> pngKinds() {
+    struct Kind {
+        const char* name;
+        int colourType, bitDepth;
+        std::array<std::vector<uint16_t>, 4> quarters;
+        std::array<Image::Pixel, 4> want;
+        std::vector<std::array<uint8_t, 4>> palette = {};
+        std::vector<uint16_t> transparent = {};
+    };
+    const uint16_t k = 257;  // 16 bits of an 8-bit value
+    const std::vector<Kind> kinds = {
+        {"grey_1", 0, 1, {{{0}, {1}, {1}, {0}}}, {grey(0), grey(255), grey(255), grey(0)}},
+        {"grey_2", 0, 2, {{{0}, {1}, {2}, {3}}}, {grey(0), grey(85), grey(170), grey(255)}},
+        {"grey_4", 0, 4, {{{1}, {5}, {10}, {15}}}, {grey(17), grey(85), grey(170), grey(255)}},
+        {"grey_8", 0, 8, {{{10}, {90}, {160}, {250}}}, {grey(10), grey(90), grey(160), grey(250)}},
+        {"grey_8_transparent_key", 0, 8, {{{10}, {90}, {160}, {250}}}, {kClear, grey(90), grey(160), grey(250)}, {}, {10}},
+        {"grey_16", 0, 16, {{{uint16_t(10 * k)}, {uint16_t(90 * k)}, {uint16_t(160 * k)}, {uint16_t(250 * k)}}},
+         {grey(10), grey(90), grey(160), grey(250)}},
+        {"grey_alpha_8", 4, 8, {{{200, 255}, {200, 128}, {50, 0}, {100, 64}}}, {grey(200), grey(200, 128), kClear, grey(100, 64)}},
+        {"grey_alpha_16", 4, 16,
+         {{{uint16_t(200 * k), 65535}, {uint16_t(200 * k), uint16_t(128 * k)}, {uint16_t(50 * k), 0}, {uint16_t(100 * k), uint16_t(64 * k)}}},
+         {grey(200), grey(200, 128), kClear, grey(100, 64)}},
+        {"palette_1", 3, 1, {{{0}, {1}, {1}, {0}}}, {kRed, kGreenish, kGreenish, kRed}, {kPalette[0], kPalette[1]}},
+        {"palette_2", 3, 2, {{{0}, {1}, {2}, {3}}}, {kRed, kGreenish, kBlueHalf, kLight}, kPalette},
+        {"palette_4", 3, 4, {{{3}, {2}, {1}, {0}}}, {kLight, kBlueHalf, kGreenish, kRed}, kPalette},
+        {"palette_8", 3, 8, {{{0}, {1}, {2}, {3}}}, {kRed, kGreenish, kBlueHalf, kLight}, kPalette},
+        {"rgb_8", 2, 8, {{{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {240, 240, 0}}},
+         {kRed, kGreenish, rgba(30, 30, 200), rgba(240, 240, 0)}},
+        {"rgb_8_transparent_key", 2, 8, {{{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {240, 240, 0}}},
+         {kRed, kGreenish, kClear, rgba(240, 240, 0)}, {}, {30, 30, 200}},
+        {"rgb_16", 2, 16,
+         {{{uint16_t(200 * k), uint16_t(30 * k), uint16_t(30 * k)}, {uint16_t(30 * k), uint16_t(200 * k), uint16_t(30 * k)},
+           {uint16_t(30 * k), uint16_t(30 * k), uint16_t(200 * k)}, {65535, 65535, 0}}},
+         {kRed, kGreenish, rgba(30, 30, 200), rgba(255, 255, 0)}},
+        {"rgba_8", 6, 8, {{{200, 30, 30, 255}, {30, 200, 30, 128}, {30, 30, 200, 0}, {240, 240, 0, 64}}},
+         {kRed, rgba(30, 200, 30, 128), kClear, rgba(240, 240, 0, 64)}},
+        {"rgba_16", 6, 16,
+         {{{uint16_t(200 * k), uint16_t(30 * k), uint16_t(30 * k), 65535},
+           {uint16_t(30 * k), uint16_t(200 * k), uint16_t(30 * k), uint16_t(128 * k)},
+           {0, 0, 0, 0},
+           {uint16_t(240 * k), uint16_t(240 * k), 0, uint16_t(64 * k)}}},
+         {kRed, rgba(30, 200, 30, 128), kClear, rgba(240, 240, 0, 64)}},
+    };
+    std::vector<PngKindCase> cases;
+    static std::deque<std::string> names;  // the cases point into it
+    // Every kind small, both ways. Large, one of each way libpng builds a row (packed grey, grey,
+    // 16 bits, alpha, palette, RGB) and three interlaced: once in BGRA, every picture is averaged
+    // alike.
+    const std::set<std::string> largeOnes = {"grey_1", "grey_8", "grey_16", "grey_alpha_8", "palette_4", "rgb_8", "rgb_16", "rgba_8"};
+    const std::set<std::string> largeInterlaced = {"grey_2", "palette_8", "rgba_16"};
+    for (const Kind& kind : kinds)
+        for (bool interlaced : {false, true})
+            for (bool large : {false, true}) {
+                if (large && !(interlaced ? largeInterlaced : largeOnes).count(kind.name)) continue;
+                names.push_back(std::string(kind.name) + (interlaced ? "_interlaced" : "") + (large ? "_18mp" : "_small"));
+                cases.push_back({names.back().c_str(), kind.colourType, kind.bitDepth, interlaced, large ? 6000 : 37,
+                                 large ? 3000 : 23, large ? 5657 : 37, large ? 2828 : 23, kind.quarters, kind.want,
+                                 kind.palette, kind.transparent});
+            }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PngKind, ::testing::ValuesIn(pngKinds()), testsupport::nameFrom(&PngKindCase::name));
+
 // A JPEG that holds no picture data (cut off in or right after its header, even one whose header
 // claims 200 megapixels) is refused with the reason before anything is decoded, as a PNG
 // without rows is; one cut off within its data is read with what it holds, and the log says it
@@ -462,7 +605,7 @@ TEST_P(CutJpeg, WithoutDataIsRefusedCutShortIsReadAndLogged) {
     EXPECT_EQ(img->pixelWidth(), c.width);
     EXPECT_EQ(img->pixelHeight(), c.height);
     EXPECT_EQ(img->pixel(c.width / 2, c.height / 2), (Image::Pixel{128, 128, 128, 255}));
-    EXPECT_EQ(Log::lines().back(), "Image: the picture " + path + " is incomplete (the JPEG is cut off before its end); what it holds is used");
+    EXPECT_EQ(Log::lines().back(), "Image: the picture " + path + " is incomplete (its JPEG data ends before the picture does); what it holds is used");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -472,6 +615,103 @@ INSTANTIATE_TEST_SUITE_P(
                       CutJpegCase{"after_a_header_of_200mp", 16000, 12500, testsupport::JpegCut::AfterTheHeader, false},
                       CutJpegCase{"near_the_end", 640, 480, testsupport::JpegCut::NearTheEnd, true}),
     testsupport::nameFrom(&CutJpegCase::name));
+
+// A damaged JPEG shows what it holds, grey where its data is missing, as picture viewers do, and
+// every kind of damage is logged alike: cut short, cut short and closed with an end marker, a
+// header claiming more rows (or 200 megapixels) than its data holds, a progressive one closed
+// before its last scans. A whole one is not logged.
+enum class JpegDamage { None, CutShort, CutShortAndClosed, ClaimsMoreRows, Claims200mp, ProgressiveClosedEarly };
+
+struct DamagedJpegCase {
+    const char* name;
+    JpegDamage damage;
+    int wantWidth, wantHeight;
+    // Where the picture is read: (x, y) and the colour there.
+    std::vector<std::tuple<int, int, Image::Pixel>> probes;
+};
+
+void PrintTo(const DamagedJpegCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedJpeg : public PictureFiles, public ::testing::WithParamInterface<DamagedJpegCase> {
+protected:
+    // 800 x 600 pixels, the top half red and the bottom half blue.
+    static std::string picture(bool progressive) {
+        QImage img(800, 600, QImage::Format_RGB32);
+        img.fill(QColor(220, 40, 40));
+        for (int y = 300; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) img.setPixel(x, y, qRgb(40, 40, 220));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(90);
+        writer.setProgressiveScanWrite(progressive);
+        EXPECT_TRUE(writer.write(img));
+        return bytes.toStdString();
+    }
+
+    static std::string damaged(JpegDamage d) {
+        switch (d) {
+        case JpegDamage::None: return picture(false);
+        case JpegDamage::CutShort: return testsupport::jpegCutHalfway(picture(false), false);
+        case JpegDamage::CutShortAndClosed: return testsupport::jpegCutHalfway(picture(false), true);
+        case JpegDamage::ClaimsMoreRows: return testsupport::jpegClaiming(picture(false), 800, 1200);
+        case JpegDamage::Claims200mp: return testsupport::jpegClaiming(picture(false), 20000, 10000);
+        case JpegDamage::ProgressiveClosedEarly: {
+            // Closed where its second scan would begin: the first holds the coarse colours only.
+            const std::string whole = picture(true);
+            const size_t first = whole.find("\xFF\xDA");
+            const size_t second = whole.find("\xFF\xDA", first + 2);
+            EXPECT_NE(second, std::string::npos) << "a progressive JPEG has more than one scan";
+            return whole.substr(0, second) + "\xFF\xD9";
+        }
+        }
+        return {};
+    }
+};
+
+TEST_P(DamagedJpeg, ShowsWhatItHoldsAndIsLoggedAsIncomplete) {
+    const DamagedJpegCase& c = GetParam();
+    const std::string path = dir.file("photo.jpg");
+    testsupport::writeFile(path, damaged(c.damage));
+    std::string why;
+    const ImagePtr img = Image::fromPictureFile(path, &why);
+    ASSERT_TRUE(img) << why;
+    EXPECT_EQ(img->pixelWidth(), c.wantWidth);
+    EXPECT_EQ(img->pixelHeight(), c.wantHeight);
+    for (const auto& [x, y, want] : c.probes) {
+        const Image::Pixel got = img->pixel(x, y);
+        EXPECT_NEAR(got.r, want.r, 12) << x << "," << y;
+        EXPECT_NEAR(got.g, want.g, 12) << x << "," << y;
+        EXPECT_NEAR(got.b, want.b, 12) << x << "," << y;
+    }
+    const std::string line = "Image: the picture " + path + " is incomplete (its JPEG data ends before the picture does); what it holds is used";
+    if (c.damage == JpegDamage::None) {
+        for (const std::string& l : Log::lines()) EXPECT_EQ(l.find("incomplete"), std::string::npos) << l;
+        return;
+    }
+    ASSERT_FALSE(Log::lines().empty());
+    EXPECT_EQ(Log::lines().back(), line);
+}
+
+constexpr Image::Pixel kJpegRed = rgba(220, 40, 40), kJpegBlue = rgba(40, 40, 220), kMissing = grey(128);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DamagedJpeg,
+    ::testing::Values(
+        DamagedJpegCase{"whole", JpegDamage::None, 800, 600, {{400, 20, kJpegRed}, {400, 580, kJpegBlue}}},
+        DamagedJpegCase{"cut_short", JpegDamage::CutShort, 800, 600, {{400, 20, kJpegRed}, {400, 580, kMissing}}},
+        DamagedJpegCase{"cut_short_and_closed", JpegDamage::CutShortAndClosed, 800, 600,
+                        {{400, 20, kJpegRed}, {400, 580, kMissing}}},
+        DamagedJpegCase{"header_claims_more_rows", JpegDamage::ClaimsMoreRows, 800, 1200,
+                        {{400, 20, kJpegRed}, {400, 580, kJpegBlue}, {400, 1100, kMissing}}},
+        // Read at a quarter of its claimed size, as any 200-megapixel picture; its data fills the
+        // first 1.5 of 625 rows of 16 x 16 blocks (8 rows of pixels at a quarter).
+        DamagedJpegCase{"header_claims_200mp", JpegDamage::Claims200mp, 5000, 2500,
+                        {{10, 2, kJpegRed}, {10, 40, kMissing}, {4990, 2490, kMissing}}},
+        DamagedJpegCase{"progressive_closed_before_its_last_scans", JpegDamage::ProgressiveClosedEarly, 800, 600,
+                        {{400, 20, kJpegRed}, {400, 580, kJpegBlue}}}),
+    testsupport::nameFrom(&DamagedJpegCase::name));
 
 // The PNG counterpart: a header and no rows.
 TEST_F(PictureFiles, APngWithoutRowsIsRefusedWithTheReason) {

@@ -226,11 +226,12 @@ void BaseView::showHelp() {
     // control before it covers one.
     // The instrument's view covers the screen (turned with it when it turns).
     const std::vector<Rect> readouts = helpReadoutRects(), screens = helpScreenRects(), controls = helpControlRects();
-    std::vector<helplayout::Place> places = helplayout::place(bubbles, screen, readouts, screens, readings, controls);
+    const std::vector<Rect> kept = helpKeptReadingRects();
+    std::vector<helplayout::Place> places = helplayout::place(bubbles, screen, readouts, screens, readings, controls, true, kept);
     // A bubble turned still standing in the end of another control would hide a part of a key:
     // then none turns into one, a bubble finding no other side keeping its own.
     if (std::any_of(places.begin(), places.end(), [](const helplayout::Place& p) { return p.overControl; }))
-        places = helplayout::place(bubbles, screen, readouts, screens, readings, controls, false);
+        places = helplayout::place(bubbles, screen, readouts, screens, readings, controls, false, kept);
     for (size_t i = 0; i < asked.size(); ++i) {
         const helplayout::Place& p = places[i];
         if (!p.fits) continue;

@@ -130,6 +130,9 @@ public:
     // readout screens whole (HoleScreenView and its kin).
     virtual std::vector<Rect> helpReadoutRects();
     virtual std::vector<Rect> helpReadingRects();
+    // Of the readings, those read at a glance while the instrument runs (the metronome's
+    // lights): no bubble ever hides their middle; one that finds no place off them is left out.
+    virtual std::vector<Rect> helpKeptReadingRects() { return {}; }
     // Where a view's text is drawn (a label's, its alignment kept), else its whole bounds, in the
     // help container's coordinates: a reading.
     Rect helpTextRect(View* v);

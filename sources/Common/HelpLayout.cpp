@@ -355,17 +355,29 @@ double tipFor(const Bubble& b, double o) {
     const double lo = o + b.corner + b.arrow / 2 - kCornerGive, hi = o + alongLength(b) - b.corner - b.arrow / 2 + kCornerGive;
     return std::clamp(tipAlong(b), lo, std::max(lo, hi));
 }
-// How much of `soft` (what the readout screens show) a bubble at origin `o` and arrow `e` hides:
-// the area under its drawn body and under its arrow; a reading the tip points into is only
-// hidden by the body, past the tip.
-double hiddenArea(const Bubble& b, double o, double e, const std::vector<Rect>& soft) {
-    const Rect body = bodyFor(b, o, e), stem = stemFor(b, e);
+// A reading is read by its middle, a quarter of its size in from each edge.
+Rect middleOf(const Rect& r) { return r.insetBy(r.width() / 4, r.height() / 4); }
+
+// What of `soft` (what the readout screens show) a bubble at origin `o` and arrow `e` hides: how
+// many readings it leaves unread (its drawn body or arrow over their middle), and the area under
+// its body and arrow; a reading the tip points into is only hidden by the body, past the tip.
+struct Hidden {
+    int unread = 0;
     double area = 0;
+    bool less(const Hidden& o) const { return unread != o.unread ? unread < o.unread : area < o.area - 1e-9; }
+    bool same(const Hidden& o) const { return unread == o.unread && std::fabs(area - o.area) <= 1e-9; }
+};
+
+Hidden hiddenBy(const Bubble& b, double o, double e, const std::vector<Rect>& soft) {
+    const Rect body = bodyFor(b, o, e), stem = stemFor(b, e);
+    Hidden h;
     for (const Rect& r : soft) {
-        const Rect inBody = body.intersection(r), inStem = stem.intersection(fromTip(r, b));
-        area += inBody.width() * inBody.height() + inStem.width() * inStem.height();
+        const Rect reached = fromTip(r, b), middle = middleOf(r);
+        const Rect inBody = body.intersection(r), inStem = stem.intersection(reached);
+        h.area += inBody.width() * inBody.height() + inStem.width() * inStem.height();
+        if (middle.intersects(body) || reached.intersection(middle).intersects(stem)) ++h.unread;
     }
-    return area;
+    return h;
 }
 
 // `farther`: how far the arrow may be drawn out, when not only to the bubble's own limit. With
@@ -379,10 +391,10 @@ std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vec
     const double grid = tipAlong(b) - b.corner - b.arrow / 2;  // the origin at fraction 0
     const double extent = alongX(b.anchorType) ? screen.height() : screen.width();
     const double reach = std::min(extent, std::max({0.0, b.maxArrow, farther}));
-    // With `soft` given, the spot that hides least of it, then the shortest arrow, then the
-    // shortest slide.
+    // With `soft` given, the spot that leaves the fewest readings unread and hides least of
+    // them, then the shortest arrow, then the shortest slide.
     std::optional<Spot> best;
-    double bestArea = std::numeric_limits<double>::infinity();
+    Hidden bestHidden{std::numeric_limits<int>::max(), std::numeric_limits<double>::infinity()};
     const bool x = alongX(b.anchorType);
     // Over what the screens show, a point at a time: a bubble between two rows may just fit.
     const double step = soft.empty() ? kArrowStep : 1;
@@ -421,7 +433,7 @@ std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vec
             continue;
         }
         // Where it may go: as near as it can to where it is asked, each end of a free run, and
-        // just beside each reading it could hide.
+        // just beside each reading it could hide, and beside its middle.
         std::vector<double> tries{o};
         double lo = std::numeric_limits<double>::infinity(), hi = -lo;
         for (const Interval& i : free) {
@@ -437,10 +449,11 @@ std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vec
             if (r.intersects(reachable)) near.push_back(r);
         const Rect body = bodyFor(b, o, e);
         const double along0 = (x ? body.minX() : body.minY()) - o, along1 = (x ? body.maxX() : body.maxY()) - o;
-        for (const Rect& r : near) {
-            tries.push_back((x ? r.minX() : r.minY()) - along1);
-            tries.push_back((x ? r.maxX() : r.maxY()) - along0);
-        }
+        for (const Rect& r : near)
+            for (const Rect& m : {r, middleOf(r)}) {
+                tries.push_back((x ? m.minX() : m.minY()) - along1);
+                tries.push_back((x ? m.maxX() : m.maxY()) - along0);
+            }
         // Standing out further than its own depth only where nothing nearer is found, or where
         // it hides less there, within twice its depth.
         const bool far = e > acrossLength(b);
@@ -450,20 +463,21 @@ std::optional<Spot> findSpot(const Bubble& b, const Rect& screen, const std::vec
             if (std::isnan(at)) continue;
             const Spot spot = spotAt(at);
             if (std::isnan(spot.origin)) continue;
-            const double area = hiddenArea(std::isnan(spot.tip) ? b : withTipAt(b, spot.tip), at, e, near);
-            // Equal areas: the earlier (shorter) arrow, then the slide that leaves the most room to
+            // The fewest readings left unread, then the least hidden of them.
+            const Hidden h = hiddenBy(std::isnan(spot.tip) ? b : withTipAt(b, spot.tip), at, e, near);
+            // Equal: the earlier (shorter) arrow, then the slide that leaves the most room to
             // the bubbles still to come beside it (all on one side of it), else the nearer one.
             auto roomier = [&] {
                 return away != 0 ? at * away > best->origin * away + 1e-9 : std::fabs(at - want) < std::fabs(best->origin - want);
             };
-            if (!best || area < bestArea - 1e-9 || (std::fabs(area - bestArea) <= 1e-9 && best->arrow == e && roomier())) {
-                bestArea = area;
+            if (!best || h.less(bestHidden) || (h.same(bestHidden) && best->arrow == e && roomier())) {
+                bestHidden = h;
                 best = spot;
             }
         }
-        if (best && (bestArea <= 0 || nearFirst)) break;
+        if (best && (bestHidden.area <= 0 || nearFirst)) break;
     }
-    if (hidden) *hidden = best ? bestArea : 0;
+    if (hidden) *hidden = best ? bestHidden.area : 0;
     return best;
 }
 
@@ -521,6 +535,9 @@ struct Scene {
     // Each bubble of a crowd tries its narrowest wording first: they then leave room to each
     // other.
     bool compact = false;
+    // The middles of the readings no bubble ever hides: a bubble keeps off them like the
+    // readouts, or is left out.
+    std::vector<Rect> kept = {};
 };
 
 // Places the bubbles in one order after another. A bubble's place depends only on those placed
@@ -650,6 +667,10 @@ private:
                 keepOff.push_back({fromTip(r, b), Keep::Box});
                 stemOff.push_back(keepOff.back());
             }
+            for (const Rect& m : mScene.kept) {
+                keepOff.push_back({m, Keep::Reading});
+                stemOff.push_back(keepOff.back());
+            }
             for (const Obstacle& o : level.bodies) {
                 keepOff.push_back(o);
                 stemOff.push_back(o);
@@ -709,6 +730,11 @@ private:
         for (const Rect& r : mScene.readouts) {
             if (!within(r)) continue;
             keepOff.push_back({!turned ? fromTip(r, side) : r, Keep::Box});
+            stemOff.push_back(keepOff.back());
+        }
+        for (const Rect& m : mScene.kept) {
+            if (!within(m)) continue;
+            keepOff.push_back({m, Keep::Reading});
             stemOff.push_back(keepOff.back());
         }
         std::vector<Rect> soft;
@@ -812,7 +838,7 @@ private:
         // is read by its middle (a quarter of its size in from each edge).
         if (!stage.readings)
             for (const Rect& r : mScene.readings) {
-                const Rect reached = !turned ? fromTip(r, side) : r, middle = r.insetBy(r.width() / 4, r.height() / 4);
+                const Rect reached = !turned ? fromTip(r, side) : r, middle = middleOf(r);
                 place.overReading = place.overReading || r.intersects(body) || reached.intersects(stem);
                 if (middle.intersects(body) || reached.intersection(middle).intersects(stem)) ++out.unread;
             }
@@ -912,14 +938,16 @@ Point tipOnSide(const Rect& target, int anchorType) {
 
 std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts,
                          const std::vector<Rect>& screens, const std::vector<Rect>& readings,
-                         const std::vector<Rect>& controls, bool reachIntoControls) {
+                         const std::vector<Rect>& controls, bool reachIntoControls, const std::vector<Rect>& kept) {
     // What matters most: bubbles without a clear place, keys covered, arrows drawn out past
     // their limit, and how far.
     auto serious = [](const Outcome& o) {
         return std::make_tuple(o.uncleared, o.covering + o.overControls, o.longArrows, std::round(o.spikes));
     };
     auto solve = [&](const std::vector<bool>& keepOffControls, bool bandForScreens) {
-        Scene scene{screen, readouts, screens, readings, controls, false, keepOffControls, reachIntoControls};
+        std::vector<Rect> middles;
+        for (const Rect& r : kept) middles.push_back(middleOf(r));
+        Scene scene{screen, readouts, screens, readings, controls, false, keepOffControls, reachIntoControls, false, false, middles};
         Outcome best = search(bubbles, scene);
         if (best.uncleared > 0 || best.longArrows > 0 || (bandForScreens && best.overScreens > 0)) {
             scene.bandOff = true;

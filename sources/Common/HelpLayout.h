@@ -24,7 +24,7 @@
 // crowd still to come where they all lie to one side of it. A bubble standing out leaves room for
 // the arrows still to come on its side to reach past it. A screen too narrow for a crowded row lets
 // the clear band round the drawn bodies leave the screen, the bodies staying inside. A bubble that
-// finds no place off the other bubbles is left out.
+// finds no place off the other bubbles, or off the readings kept in sight, is left out.
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
@@ -97,9 +97,13 @@ Point tipOnSide(const Rect& target, int anchorType);
 // that leaves more readings readable wins over one with shorter arrows.
 // Without `reachIntoControls` a turned bubble never reaches into the end of another control:
 // where nothing else is found, it keeps its own side.
+// Of the readings, the `kept` ones (read at a glance, such as a lit light) never have their
+// middle hidden: a bubble keeps off it as off a readout, and one finding no such place is left
+// out (`fits` false).
 std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts,
                          const std::vector<Rect>& screens = {}, const std::vector<Rect>& readings = {},
-                         const std::vector<Rect>& controls = {}, bool reachIntoControls = true);
+                         const std::vector<Rect>& controls = {}, bool reachIntoControls = true,
+                         const std::vector<Rect>& kept = {});
 
 // The geometry of a bubble at a place: its whole frame, the box (the frame without the drawn-out
 // arrow), the drawn body inside the box, and the arrow from the tip to the body.

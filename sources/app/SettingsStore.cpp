@@ -247,6 +247,9 @@ std::vector<std::string> migrateSettings(Value& settings) {
 bool migrateTimerSlot(Value& slot) { return migrateSoundName(slot, kSettingTimerAlarmSound); }
 
 std::vector<std::string> repairSettings(Value& settings) {
+    // The values as the file holds them: the log names these, not the copies converted to each
+    // key's type below (4294967297 made a float, 1e300 made an integer, are other numbers).
+    const Value asStored = settings;
     std::vector<std::string> repaired = repairAgainst(settings, makeDefaultSettings());
     for (const StoredRangeOf& r : storedRanges()) {
         const Value& v = settings[r.key];
@@ -254,7 +257,7 @@ std::vector<std::string> repairSettings(Value& settings) {
         const StoredNumber n = readStoredNumber(settings, r.key, r.lo, r.hi);
         if (!n.adjusted) continue;
         const double whole = v.isInteger() ? std::trunc(n.value) : n.value;
-        Log::printf("Settings file: the stored %s %s %s; using %s", r.key, n.stored.c_str(), n.problem.c_str(),
+        Log::printf("Settings file: the stored %s %s %s; using %s", r.key, storedValueText(asStored[r.key]).c_str(), n.problem.c_str(),
                     Value(whole).stringValue().c_str());
         settings.set(r.key, v.isInteger() ? Value(static_cast<long long>(whole)) : Value(static_cast<float>(whole)));
     }
@@ -270,13 +273,14 @@ std::vector<std::string> repairSettings(Value& settings) {
 }
 
 std::vector<std::string> repairTimerSlot(Value& slot, int slotIndex) {
+    const Value asStored = slot;  // what the log names, before the conversion to each key's type
     std::vector<std::string> repaired = repairAgainst(slot, makeDefaultTimerSlot(slotIndex));
     const Value defaults = makeDefaultTimerSlot(slotIndex);
     // The default duration indexes the seventeen presets.
     const StoredNumber duration = readStoredInteger(slot, kSettingTimerDefaultDuration, 0, TimerPresets::kCount - 1);
     if (duration.adjusted) {
         Log::printf("Timer slot %d: default duration %s is no preset; using the slot's default", slotIndex + 1,
-                    duration.stored.c_str());
+                    storedValueText(asStored[kSettingTimerDefaultDuration]).c_str());
         slot.set(kSettingTimerDefaultDuration, defaults[kSettingTimerDefaultDuration]);
         repaired.push_back(kSettingTimerDefaultDuration);
     }

@@ -24,6 +24,7 @@
 #include "Common/HoleScreenView.h"
 #include "Common/NumpadView.h"
 #include "Common/TooltipView.h"
+#include "platform/foundation/LocalizedStrings.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -253,10 +254,13 @@ inline std::optional<Rect> shortPlaceFor(BaseView* v, TooltipView* t, const Base
 // `hidingReadings` of them may hide the middle of a reading they do not point at (a text or the
 // digits of a screen other than an LED one, or what the instrument reads out, its
 // `helpReadingRects`): only where no place leaves every reading in sight. One over a key it does
-// not point at, or drawn over an alarm, an alert, a popup or a keypad, fails always. An overlay
-// read now (a countdown, a timer's alarm) may hide some of the bubbles (`every` false).
+// not point at, or drawn over an alarm, an alert, a popup or a keypad, fails always, and so
+// does one hiding the middle of a reading kept in sight (`helpKeptReadingRects`). An overlay
+// read now (a countdown, a timer's alarm) may hide some of the bubbles (`every` false). The
+// hints `leftOut` (their keys) find no room off what is kept in sight: exactly those show no
+// bubble.
 inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overScreens = nullptr, size_t hidingReadings = 0,
-                                 bool every = true) {
+                                 bool every = true, const std::vector<std::string>& leftOut = {}) {
     std::vector<TooltipView*> tips;
     std::vector<View*> stack{v};
     while (!stack.empty()) {
@@ -287,10 +291,22 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
     const Rect shownArea = v->helpScreen();
     const size_t applying = static_cast<size_t>(std::count_if(
         asked.begin(), asked.end(), [&](const BaseView::HelpTip& t) { return t.applies && shownArea.contains(t.position); }));
-    if (every)
-        EXPECT_EQ(tips.size(), applying);
-    else
+    if (every) {
+        EXPECT_EQ(tips.size(), applying - std::min(applying, leftOut.size()));
+        // Exactly the hints left out have no bubble.
+        for (size_t i = 0; i < asked.size(); ++i) {
+            const BaseView::HelpTip& tip = asked[i];
+            if (!tip.applies || !shownArea.contains(tip.position)) continue;
+            const bool out = std::any_of(leftOut.begin(), leftOut.end(), [&](const std::string& key) { return LocalizedString(key) == tip.message; });
+            const bool shown = std::any_of(tips.begin(), tips.end(), [&](TooltipView* t) { return t->tag() == kHelpTooltipFirstTag + static_cast<int>(i); });
+            EXPECT_NE(out, shown) << "\"" << tip.message << "\" " << (shown ? "has a bubble, though left out" : "has no bubble");
+        }
+    } else {
         EXPECT_LE(tips.size(), applying);
+    }
+    // The readings kept in sight, whatever the bubbles.
+    std::vector<Rect> kept;
+    for (const Rect& r : v->helpKeptReadingRects()) kept.push_back(v->helpContainer()->convertRect(r, nullptr));
     for (TooltipView* t : tips) {
         SCOPED_TRACE("tooltip " + std::to_string(t->tag()) + " \"" + t->debugText() + "\"");
         const size_t index = static_cast<size_t>(t->tag() - kHelpTooltipFirstTag);
@@ -376,6 +392,9 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
                 ++hiding;
                 hidden += "\n  \"" + t->debugText() + "\" hides the middle of" + which;
             }
+            for (const Rect& k : kept)
+                EXPECT_FALSE(drawn.intersects(middleOf(k)) || arrow.insetBy(0.01, 0.01).intersects(middleOf(k)))
+                    << "hides the middle of " << rectText(k) << ", kept in sight";
         }
         // Nothing that came over the instrument to be read or used now lies under it.
         for (View* w : over) {

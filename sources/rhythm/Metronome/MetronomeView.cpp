@@ -495,6 +495,8 @@ void MetronomeView::updateScreen() {
     updateSubdivisionButtonLabel();
     updateMeterLabel();
     changeNode();
+    // The lights came or went: the bubbles are placed again off them.
+    refreshHelp();
 }
 
 // ---- Beat ----
@@ -961,6 +963,22 @@ std::vector<Rect> MetronomeView::helpReadingRects() {
     // The tempo numbers round the dial are read to set a tempo.
     if (mWheelView && !mWheelView->isHidden())
         for (const Rect& r : mWheelView->numeralFrames()) out.push_back(helpContainer()->convertRectFrom(r, mWheelView.get()));
+    // So are the lights, kept in sight whatever the bubbles.
+    const std::vector<Rect> lights = helpKeptReadingRects();
+    out.insert(out.end(), lights.begin(), lights.end());
+    return out;
+}
+
+std::vector<Rect> MetronomeView::helpKeptReadingRects() {
+    // The lights of the beats and of their subdivisions, each of them: the one lit tells where in
+    // the bar the beat is.
+    std::vector<Rect> out;
+    auto lights = [&](const auto& nodes) {
+        for (const auto& node : nodes)
+            if (node && !node->isHidden()) out.push_back(helpContainer()->convertRectFrom(node->bounds(), node.get()));
+    };
+    lights(mNodeBlue);
+    lights(mNodeOrange);
     return out;
 }
 

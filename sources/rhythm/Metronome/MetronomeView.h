@@ -117,6 +117,7 @@ public:
     std::vector<HelpTip> helpTips() override;
     // What the screens show and the dial's tempo numbers.
     std::vector<Rect> helpReadingRects() override;
+    std::vector<Rect> helpKeptReadingRects() override;
     void showHelp() override;
     void hideHelp() override;
 

@@ -3,6 +3,7 @@
 // slide clears them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -406,3 +407,59 @@ TEST(HelpLayout, AReadingStaysReadableBeforeTheArrowsStayShort) {
     EXPECT_EQ(ps[0].shape, 1);
     EXPECT_TRUE(ps[1].longArrow);
 }
+
+namespace {
+
+// A row of small lights under a row of keys, a long caption over them: the bubbles hanging from
+// the keys never hide a light kept in sight, standing past them where they must, or left out.
+TEST(HelpLayout, AKeptReadingIsNeverHidden) {
+    std::vector<Rect> lights;
+    for (double x = 20; x < 360; x += 60) lights.push_back(Rect(x, 100, 16, 16));
+    const Rect caption(20, 80, 330, 12);
+    std::vector<Rect> readings = lights;
+    readings.push_back(caption);
+    // Three keys' bubbles, too deep to stand above the lights and too wide to stand between them.
+    std::vector<Bubble> bs;
+    for (double x : {58.0, 178.0, 298.0}) bs.push_back(bubble(110, 80, 2, 0.5, Point(x, 50)));
+    // Soft, every reading may be hidden where no place keeps off it: every bubble shows.
+    const std::vector<Place> soft = place(bs, kPhone, {}, {}, readings);
+    EXPECT_TRUE(std::all_of(soft.begin(), soft.end(), [](const Place& p) { return p.fits; }));
+    bool anyOverALight = false;
+    for (size_t i = 0; i < bs.size(); ++i)
+        for (const Rect& l : lights)
+            anyOverALight = anyOverALight || bodyAt(placed(bs[i], soft[i]), soft[i]).intersects(l.insetBy(4, 4));
+    ASSERT_TRUE(anyOverALight);
+    // Kept, no light's middle lies under a bubble's body or arrow.
+    const std::vector<Place> kept = place(bs, kPhone, {}, {}, readings, {}, true, lights);
+    expectApart(bs, kept, kPhone);
+    int shown = 0;
+    for (size_t i = 0; i < bs.size(); ++i) {
+        if (!kept[i].fits) continue;
+        ++shown;
+        SCOPED_TRACE("bubble " + std::to_string(i));
+        const Bubble b = placed(bs[i], kept[i]);
+        for (const Rect& l : lights) {
+            EXPECT_FALSE(bodyAt(b, kept[i]).intersects(l.insetBy(4, 4))) << text(bodyAt(b, kept[i])) << " over " << text(l);
+            EXPECT_FALSE(stemAt(b, kept[i]).intersects(l.insetBy(4, 4))) << "arrow over " << text(l);
+        }
+        expectTipKept(b, kept[i]);
+    }
+    EXPECT_GT(shown, 0);
+}
+
+// A bubble that can only stand over what a screen shows leaves the fewest readings unread (their
+// middles in sight), before it hides the least of them: over the edge of a wide caption rather
+// than over the middle of a small figure beside it.
+TEST(HelpLayout, OverWhatAScreenShowsABubbleLeavesTheFewestReadingsUnread) {
+    const Rect screenBox(0, 60, 375, 200);
+    const Rect caption(150, 96, 220, 30), figure(40, 104, 16, 16);
+    const Bubble b = bubble(120, 80, 2, 0.5, Point(120, 50));
+    const Place p = place({b}, kPhone, {}, {screenBox}, {caption, figure})[0];
+    ASSERT_TRUE(p.fits);
+    const Rect body = bodyAt(placed(b, p), p);
+    ASSERT_TRUE(body.intersects(caption) || body.intersects(figure)) << text(body);
+    EXPECT_FALSE(body.intersects(figure.insetBy(4, 4))) << text(body);
+    EXPECT_FALSE(body.intersects(caption.insetBy(caption.width() / 4, caption.height() / 4))) << text(body);
+}
+
+}  // namespace

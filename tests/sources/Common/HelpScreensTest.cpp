@@ -114,17 +114,28 @@ class HelpScreens : public HelpOn<HelpCase> {};
 const char* const kDevices[] = {"iphone", "iphone5", "iphone6", "iphone6plus", "ipad"};
 
 // How many bubbles of a tool may hide the middle of a reading on a class, where no place on that
-// face leaves every reading in sight: the metronome's top row of keys hangs three bubbles over the
-// time signature hint under it on the phones (two on the tablet), and on the phones some bubbles of
-// the keys round the dial lie over some of its tempo numbers (three on the small phone, one on the
-// others); the timers' info bubble finds room under the header only over the first row's end (its
-// name on the 4.7-inch phone, its digits on the 3.5-inch one and, where the reset bubble leaves it
-// no room beside the start key, on the 5.5-inch one).
+// face leaves every reading in sight: the metronome's top row of keys hangs a bubble over the time
+// signature hint under it (two on the tablet), its lights kept in sight; on the phones some bubbles
+// of the keys round the dial lie over some of its tempo numbers (the volume, subdivision, TAP and
+// start bubbles on the small phone, the start bubble on the 4- and 4.7-inch ones, the TAP bubble on
+// the 5.5-inch one); the timers' info bubble finds room under the header only over the first row's
+// end (its name on the 4.7-inch phone, its digits on the 3.5-inch one and, where the reset bubble
+// leaves it no room beside the start key, on the 5.5-inch one).
 size_t hidingAllowed(int tool, const std::string& device) {
     const size_t at = static_cast<size_t>(std::find(std::begin(kDevices), std::end(kDevices), device) - std::begin(kDevices));
     if (at >= std::size(kDevices)) return 0;
-    const size_t metronome[] = {6, 3, 3, 4, 2}, timers[] = {1, 0, 1, 1, 0};
+    const size_t metronome[] = {5, 2, 2, 2, 2}, timers[] = {1, 0, 1, 1, 0};
     return tool == kToolMetronome ? metronome[at] : tool == kToolTimers ? timers[at] : 0;
+}
+
+// The hints of a tool that find no room on a class off what is kept in sight (their keys): the
+// metronome's top row of keys hangs its bubbles over its screen, whose lights stay in sight; on
+// the phones the four keys' bubbles leave no room to one of them, on the 5.5-inch phone to two.
+std::vector<std::string> leftOutAt(int tool, const std::string& device) {
+    if (tool != kToolMetronome) return {};
+    if (device == "iphone6plus") return {"Metronome: Tap to lock or unlock the tool", "Tap to save setlist"};
+    if (device == "ipad") return {};
+    return {"Tap to save setlist"};
 }
 
 std::vector<HelpCase> everyDevice(int tool) {
@@ -142,7 +153,7 @@ TEST_P(HelpScreens, EveryBubbleReadableOffTheReadouts) {
     ASSERT_NE(v, nullptr);
     const Rect screen = app()->getMainWindow()->bounds();
     size_t over = 0;
-    EXPECT_GT(testsupport::expectReadableHelp(v, screen, &over, c.hidingReadings), 0u);
+    EXPECT_GT(testsupport::expectReadableHelp(v, screen, &over, c.hidingReadings, true, leftOutAt(c.tool, c.device)), 0u);
     EXPECT_LE(over, c.overScreens);
     // A bubble turned to another side of its control hides no other control, not even its end.
     View* container = v->helpContainer();
@@ -166,11 +177,10 @@ std::vector<HelpCase> allInstruments() {
     // meter, the teslameter and the seismometer are tapped where they are, the stopwatch's lap
     // screen lies over its row of keys (and on the small phone the info bubble, narrowed to fit
     // between the mode key and the info button, reaches over the time screen's rim), the
-    // metronome's top row of keys hangs its bubbles over its time signature (four of them on the
-    // 5.5-inch phone, near their keys, where long arrows once stacked them; there the volume
-    // bubble too stands over that screen, turned above its thumb, off the dial's numbers under it,
-    // which the subdivision bubble's row leaves it no room to keep off); the LED screen the
-    // barometer points into.
+    // metronome's top row of keys hangs its bubbles over its screen, off its lights (and on the
+    // 5.5-inch phone the volume bubble may stand over that screen, turned above its thumb, off the
+    // dial's numbers under it, which the subdivision bubble's row leaves it no room to keep off);
+    // the LED screen the barometer points into.
     const struct {
         const char* name;
         int tool;
@@ -207,6 +217,7 @@ struct StateCase {
     bool overlay = false;           // something came over the instrument (an alarm, an alert, a
                                     // popup): the bubbles it lies over hide or lie under it
     size_t moreHiding = 0;          // bubbles hiding a reading there besides those of the face at rest
+    bool roomy = false;             // fewer bubbles: every one finds room
 };
 
 void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
@@ -248,14 +259,15 @@ TEST_P(HelpStates, EveryBubbleReadOnlyHintsThatApply) {
     if (HasFatalFailure()) return;
     const Rect screen = app()->getMainWindow()->bounds();
     const size_t hiding = hidingAllowed(c.tool, c.device) + c.moreHiding;
-    const size_t shown = testsupport::expectReadableHelp(v, screen, nullptr, hiding, !c.overlay);
+    const std::vector<std::string> leftOut = c.roomy ? std::vector<std::string>{} : leftOutAt(c.tool, c.device);
+    const size_t shown = testsupport::expectReadableHelp(v, screen, nullptr, hiding, !c.overlay, leftOut);
     if (c.overlay)
         EXPECT_FALSE(testsupport::comingOverTheHelp(v).empty()) << "nothing came over the instrument";
     else
         EXPECT_GT(shown, 0u);
     // Placed again while it shows (a relayout), the help still lies under what came over it.
     v->showHelp();
-    testsupport::expectReadableHelp(v, screen, nullptr, hiding, !c.overlay);
+    testsupport::expectReadableHelp(v, screen, nullptr, hiding, !c.overlay, leftOut);
     for (const char* key : c.gone) {
         const std::string hint = words(LocalizedString(key));
         for (int tag = kHelpTooltipFirstTag; tag <= kHelpTooltipLastTag; ++tag) {
@@ -347,11 +359,13 @@ std::vector<StateCase> helpStates() {
         std::vector<const char*> gone;
         bool overlay;
         size_t moreHiding = 0;
+        bool roomy = false;
     } states[] = {
+        // Locked, the lock's bubble alone hangs from the top row: it finds room on every class.
         {"metronome_locked", kToolMetronome, metronomeLocked,
          {"Tap for info & settings", "Tap to open setlist", "Tap to save setlist", "Tap multiple times for tap tempo",
           "Tap to change subdivision", "Rotate to change tempo"},
-         false},
+         false, 0, true},
         // At the far left the volume bubble turns above its thumb, on the 5.5-inch phone over the
         // screen's note glyph: the subdivision key and its bubble lie under the thumb.
         {"metronome_volume_down", kToolMetronome, metronomeVolumeDown, {}, false, 1},
@@ -378,7 +392,7 @@ std::vector<StateCase> helpStates() {
     std::vector<StateCase> out;
     for (const auto& s : states)
         for (const char* device : kDevices)
-            out.push_back({std::string(s.name) + "_" + device, s.tool, device, s.enter, s.gone, s.overlay, s.moreHiding});
+            out.push_back({std::string(s.name) + "_" + device, s.tool, device, s.enter, s.gone, s.overlay, s.moreHiding, s.roomy});
     return out;
 }
 
@@ -518,7 +532,9 @@ TEST_P(HelpOverKeypad, TheMetronomesTipsHideWhileItsKeypadIsOpen) {
     auto* v = dynamic_cast<MetronomeView*>(tool(kToolMetronome));
     ASSERT_NE(v, nullptr);
     const Rect screen = app()->getMainWindow()->bounds();
-    ASSERT_EQ(testsupport::expectReadableHelp(v, screen, nullptr, GetParam().hidingReadings), v->helpTips().size());
+    const std::vector<std::string> leftOut = leftOutAt(kToolMetronome, GetParam().device);
+    ASSERT_EQ(testsupport::expectReadableHelp(v, screen, nullptr, GetParam().hidingReadings, true, leftOut),
+              v->helpTips().size() - leftOut.size());
     const Point led = v->ledFrameView()->convertPoint(v->ledFrameView()->bounds().center(), nullptr);
     // Whole points: the script reads numbers the same in any locale, std::to_string does not.
     run("tap " + std::to_string(std::lround(led.x)) + " " + std::to_string(std::lround(led.y)));
@@ -541,7 +557,8 @@ TEST_P(HelpOverKeypad, TheMetronomesTipsHideWhileItsKeypadIsOpen) {
     run("tap-view \"Done\"");
     RunLoop::main().runFor(1);
     EXPECT_EQ(v->numpadView(), nullptr);
-    EXPECT_EQ(testsupport::expectReadableHelp(v, screen, nullptr, GetParam().hidingReadings), v->helpTips().size());
+    EXPECT_EQ(testsupport::expectReadableHelp(v, screen, nullptr, GetParam().hidingReadings, true, leftOut),
+              v->helpTips().size() - leftOut.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, HelpOverKeypad,

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 
@@ -193,6 +194,61 @@ TEST(StoredNumbersRepair, ANumberOutOfItsKeysRangeIsReadIntoItAtLoad) {
     EXPECT_TRUE(logged("Settings file: the stored kSettingSeismometerAlarmLevel 7 is outside 0 to 2; using 2"));
     EXPECT_TRUE(logged("Settings file: the stored kSettingMetronomeBPM -120 is no rate above 0; using 120"));
 }
+
+// The repair log names a number as the file holds it, read before it is converted to its key's
+// type: an integer for a real key past a float's digits, a real for an integer key past any
+// integer, a real to its last digit.
+struct LoggedCase {
+    const char* name;
+    bool timerSlot;       // a timer slot's file, else the settings file
+    const char* key;
+    const char* element;  // the value as the file's text has it
+    const char* line;     // the log line, whole
+};
+
+void PrintTo(const LoggedCase& c, std::ostream* os) { *os << c.name; }
+
+class StoredNumbersLogged : public ::testing::TestWithParam<LoggedCase> {};
+
+TEST_P(StoredNumbersLogged, TheLogNamesTheValueAsStored) {
+    const LoggedCase& c = GetParam();
+    Log::setQuiet(true);
+    Log::clear();
+    const std::optional<Value> file = PropertyList::fromBytes(
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>") + c.key + "</key>" + c.element +
+        "</dict></plist>");
+    ASSERT_TRUE(file && file->hasKey(c.key));
+    Value s = c.timerSlot ? makeDefaultTimerSlot(0) : makeDefaultSettings();
+    s.set(c.key, (*file)[c.key]);
+    if (c.timerSlot)
+        repairTimerSlot(s, 0);
+    else
+        repairSettings(s);
+    std::string lines;
+    for (const std::string& l : Log::lines()) lines += "\n  " + l;
+    EXPECT_TRUE(logged(c.line)) << "logged:" << lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredNumbersLogged,
+    ::testing::Values(
+        LoggedCase{"integer_past_32_bits_in_a_real_key", false, kSettingSeismometerFrequency, "<integer>4294967297</integer>",
+                   "Settings file: the stored kSettingSeismometerFrequency 4294967297 is outside 20 to 100; using 100"},
+        LoggedCase{"integer_past_a_floats_digits", false, kSettingSeismometerFrequency, "<integer>16777217</integer>",
+                   "Settings file: the stored kSettingSeismometerFrequency 16777217 is outside 20 to 100; using 100"},
+        LoggedCase{"real_past_every_integer", false, kSettingMetronomeBPM, "<real>1e300</real>",
+                   "Settings file: the stored kSettingMetronomeBPM 1e+300 is outside 40 to 208; using 208"},
+        LoggedCase{"real_below_every_integer", false, kSettingFlashlightMorseTransmissionSpeed, "<real>-1e300</real>",
+                   "Settings file: the stored kSettingFlashlightMorseTransmissionSpeed -1e+300 is no rate above 0; using 8"},
+        LoggedCase{"real_in_a_choice", false, kSettingRulerPrimaryUnit, "<real>9.75</real>",
+                   "Settings file: the stored kSettingRulerPrimaryUnit 9.75 is outside 0 to 3; using 3"},
+        LoggedCase{"real_to_its_last_digit", false, kSettingSeismometerAlarmLevel, "<real>2.0000000000000004</real>",
+                   "Settings file: the stored kSettingSeismometerAlarmLevel 2.0000000000000004 is outside 0 to 2; using 2"},
+        LoggedCase{"timer_duration_past_every_integer", true, kSettingTimerDefaultDuration, "<real>1e300</real>",
+                   "Timer slot 1: default duration 1e+300 is no preset"},
+        LoggedCase{"timer_duration_past_32_bits", true, kSettingTimerDefaultDuration, "<integer>4294967297</integer>",
+                   "Timer slot 1: default duration 4294967297 is no preset"}),
+    testsupport::nameFrom(&LoggedCase::name));
 
 // ---- Sound names ----
 

@@ -603,7 +603,8 @@ TEST_F(Metronome, ALongSetlistNameKeepsItsFirstCharacters) {
 
 // ---- Help ----
 
-TEST_F(Metronome, TenHelpTipsFollowTheRelayoutTheSwitchAndTheVolumeThumb) {
+// Nine of the ten hints have a bubble: the save key's finds no room off the screen's lights.
+TEST_F(Metronome, TheHelpTipsFollowTheRelayoutTheSwitchAndTheVolumeThumb) {
     writeSettings("<key>kGeneralShowHelp</key><true/>");
     MetronomeView* v = open(true);
     ASSERT_NE(v, nullptr);
@@ -614,18 +615,18 @@ TEST_F(Metronome, TenHelpTipsFollowTheRelayoutTheSwitchAndTheVolumeThumb) {
             if (dynamic_cast<TooltipView*>(sub.get()) && sub->tag() >= 9981 && sub->tag() <= 9990) ++n;
         return n;
     };
-    EXPECT_EQ(tips(), 10);
+    EXPECT_EQ(tips(), 9);
     EXPECT_TRUE(session->driver().showsText(app()->getMainWindow(), "Rotate to\nchange tempo"));
     ASSERT_NE(v->volumeTooltip(), nullptr);
     EXPECT_EQ(v->volumeTooltip(), content->viewWithTag(9989));
 
-    // The banner arrives: the screen is laid out again and the ten tips are made anew, once each.
+    // The banner arrives: the screen is laid out again and the nine tips are made anew, once each.
     wait(1.0 + Advertising::retryDelay());
     ASSERT_TRUE(gBannerAdLoaded);
-    EXPECT_EQ(tips(), 10);
+    EXPECT_EQ(tips(), 9);
     gBannerAdLoaded = false;
     v->didReceiveAd();
-    EXPECT_EQ(tips(), 10);
+    EXPECT_EQ(tips(), 9);
     // The arrow of the volume tip still points at the thumb.
     TooltipView* volume = v->volumeTooltip();
     ASSERT_NE(volume, nullptr);
@@ -639,7 +640,7 @@ TEST_F(Metronome, TenHelpTipsFollowTheRelayoutTheSwitchAndTheVolumeThumb) {
     slider->sendActionsForControlEvents(ControlEvent::ValueChanged);
     EXPECT_DOUBLE_EQ(volume->getAnchorPosition().x, thumbX());
 
-    // Help off: all ten go, and the slider moves no tip.
+    // Help off: all nine go, and the slider moves no tip.
     NotificationCenter::defaultCenter().post(kNotifyHideHelp);
     EXPECT_EQ(tips(), 0);
     EXPECT_EQ(v->volumeTooltip(), nullptr);
@@ -647,7 +648,7 @@ TEST_F(Metronome, TenHelpTipsFollowTheRelayoutTheSwitchAndTheVolumeThumb) {
     slider->sendActionsForControlEvents(ControlEvent::ValueChanged);
     EXPECT_NEAR(gSettings[kSettingMetronomeVolume].floatValue(), 0.7f, 1e-6);
     NotificationCenter::defaultCenter().post(kNotifyShowHelp);
-    EXPECT_EQ(tips(), 10);
+    EXPECT_EQ(tips(), 9);
 }
 
 // ---- Lock ----

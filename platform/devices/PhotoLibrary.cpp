@@ -11,11 +11,15 @@
 #include "platform/devices/EventLog.h"
 #include "platform/foundation/BackgroundWork.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OwnFiles.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
 std::string gFolder;
+// A photo being written, where unnamed files cannot be made; in the registry of the program's
+// own files (a photo library outside the home is swept by the home's photo folder's entries).
+const OwnFiles::File kSavingPhoto(OwnFiles::kPhotoFolder, ".saving-XXXXXX", OwnFiles::Kind::Temporary);
 
 struct PickerState {
     ImagePicker::Picked picked;
@@ -80,7 +84,7 @@ std::string writeImage(const ImagePtr& image, const std::string& prefix, double 
     std::string tmp;
     int fd = Files::createUnnamed(gFolder);
     if (fd < 0) {
-        tmp = gFolder + "/.saving-XXXXXX";
+        tmp = Files::appendingPathComponent(gFolder, kSavingPhoto.name());
         fd = Files::createTemporary(tmp);
     }
     if (fd < 0) {

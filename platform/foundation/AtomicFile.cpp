@@ -35,9 +35,10 @@ bool AtomicFile::open(const std::string& path) {
         errno = err;
         return false;
     }
-    // A replaced file keeps its mode; a new one has the umask's (given at its creation).
+    // A replaced file keeps its mode; a new one has the umask's (given at its creation). A link
+    // lends none: it is set aside at the commit, not followed.
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
     mFd = fd;
     mTemporary = std::move(temporary);
     return true;
@@ -60,13 +61,24 @@ bool AtomicFile::write(const std::string& bytes) {
 
 void AtomicFile::fail(int error) { failWith(error != 0 ? error : EIO); }
 
-bool AtomicFile::commit() {
+bool AtomicFile::commit() { return place(true); }
+
+bool AtomicFile::commitNew() { return place(false); }
+
+bool AtomicFile::place(bool replace) {
     if (mFd < 0) {
         if (mError == 0) mError = EBADF;
         errno = mError;
         return false;
     }
     int err = ::fsync(mFd) == 0 ? 0 : errno;
+    // Only a file of the program's own is replaced: a link (dangling or not), a FIFO or a device
+    // at the name is set aside whole, so nothing is written through it or lost. A folder stays,
+    // and the rename fails on it.
+    struct stat st;
+    if (err == 0 && replace && ::lstat(mPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) &&
+        !setAsideUnlessFile(mPath))
+        err = errno != 0 ? errno : EEXIST;
     bool inPlace = false;
     if (err == 0 && mTemporary.empty()) {
         // Unnamed: linked in where nothing stands; else given a free temporary name (a link
@@ -74,10 +86,18 @@ bool AtomicFile::commit() {
         std::string name = mPath;
         if (linkUnnamed(mFd, name)) {
             inPlace = true;
-        } else if (errno != EEXIST) {
+        } else if (errno != EEXIST || !replace) {
             err = errno;
         } else if (name = temporaryTemplate(); linkUnnamed(mFd, name, true)) {
             mTemporary = std::move(name);
+        } else {
+            err = errno;
+        }
+    } else if (err == 0 && !replace) {
+        // A named temporary gets its name by a second link, which never replaces either.
+        if (::link(mTemporary.c_str(), mPath.c_str()) == 0) {
+            inPlace = true;
+            ::unlink(mTemporary.c_str());
         } else {
             err = errno;
         }

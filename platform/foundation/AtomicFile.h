@@ -3,7 +3,9 @@
 // name yet (createUnnamed), so a writer killed before its commit leaves nothing; where the file
 // system makes no unnamed files, into a temporary (createTemporary's ".NAME.tmp-XXXXXX", locked
 // while it lives). commit() syncs it and puts it in place of the file in one step: linked in
-// where nothing stands, else linked to a free temporary name and renamed over the file. A
+// where nothing stands, else linked to a free temporary name and renamed over the file; a link
+// at the name (dangling or not), a FIFO or a device is set aside first (Files::setAsideUnlessFile),
+// never written through or replaced, and a folder there fails the commit. A
 // failed write, a failed commit or a writer let go before its commit removes what was written,
 // so the file keeps what it had. A replaced file keeps its mode, a new one gets the umask's.
 // The first failure is kept with its errno to tell why.
@@ -36,6 +38,9 @@ public:
     // errno), what was written removed and the file as it was, when a step or an earlier write
     // failed.
     bool commit();
+    // As commit(), but only where nothing stands at the name: it never replaces anything (a
+    // file, a folder, a link even to nothing), and fails with EEXIST instead.
+    bool commitNew();
     // Removes the temporary; the file stays as it was.
     void abandon();
 
@@ -45,6 +50,7 @@ public:
 
 private:
     void failWith(int error);
+    bool place(bool replace);
     std::string temporaryTemplate() const;
     std::string mPath, mTemporary;
     int mFd = -1;

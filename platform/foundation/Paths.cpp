@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OwnFiles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <filesystem>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -34,17 +36,86 @@ bool simulatedFailure(const std::string& path) {
     return true;
 }
 
+std::string normalPath(const std::string& dir) {
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(dir), ec);
+    if (ec) p = dir;
+    std::string out = p.lexically_normal().string();
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+bool isWithin(const std::string& path, const std::string& root) {
+    return !root.empty() && path.compare(0, root.size(), root) == 0 &&
+           (path.size() == root.size() || path[root.size()] == '/' || root == "/");
+}
+
+// The folder `relative` below `root`, opened one step at a time, never through a link and making
+// nothing: -1 (errno) when a step is missing, or is a link or anything else but a folder.
+int openFolderWithin(const std::string& root, const std::string& relative) {
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    size_t from = 0;
+    while (fd >= 0 && from < relative.size()) {
+        size_t end = relative.find('/', from);
+        if (end == std::string::npos) end = relative.size();
+        const std::string step = relative.substr(from, end - from);
+        from = end + 1;
+        if (step.empty() || step == ".") continue;
+        int next = -1, err = EINVAL;
+        if (step != "..") {
+            next = ::openat(fd, step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+            err = errno;
+        }
+        ::close(fd);
+        fd = next;
+        if (fd < 0) errno = err;
+    }
+    return fd;
+}
+
+// Removes in the folder `dirFd` (shown as `shown`) what killed writes of the home's `folder`'s
+// own files left; everything by name within the folder, so nothing is reached through a link.
+int sweepLeftovers(int dirFd, const std::string& shown, const std::string& folder) {
+    std::vector<std::string> names;
+    const int listFd = ::dup(dirFd);
+    if (listFd < 0) return 0;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return 0;
+    }
+    ::rewinddir(dir);
+    while (const struct dirent* e = ::readdir(dir))
+        if (OwnFiles::isLeftover(folder, e->d_name)) names.push_back(e->d_name);
+    ::closedir(dir);
+    int removed = 0;
+    for (const std::string& name : names) {
+        struct stat st;
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        // A writer still alive holds its temporary locked (createTemporary): a program on
+        // another home saving into a shared folder, say.
+        const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        // unlinkat takes the name itself: a link put there since the look goes, never its target.
+        if (::unlinkat(dirFd, name.c_str(), 0) == 0) {
+            ++removed;
+            Log::info("Removed the leftover temporary " + Files::appendingPathComponent(shown, name));
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    return removed;
+}
+
 } // namespace
 
 namespace Paths {
 
 bool setHome(const std::string& dir, const std::vector<std::string>& sharedFolders, std::string* why) {
     if (dir.empty()) return false;
-    std::error_code ec;
-    fs::path p = fs::absolute(fs::path(dir), ec);
-    if (ec) p = dir;
-    std::string home = p.lexically_normal().string();
-    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    const std::string home = normalPath(dir);
     // The first folder that cannot be made names the reason.
     std::string failed;
     auto fail = [&](const char* sub, int err) {
@@ -72,11 +143,31 @@ bool setHome(const std::string& dir, const std::vector<std::string>& sharedFolde
     for (const Files::Moved& m : moved)
         Log::write("The log's folder " + m.from + " was not a folder of its own (a link, a file); it is kept as " + m.to +
                    " and the log goes on in a fresh folder");
-    // A save killed between its temporary and the rename leaves the temporary behind.
-    for (const char* sub : {"", "/Documents", "/Library", "/Library/Preferences", "/Library/Logs", "/tmp", "/Outbox",
-                            "/Pictures/Tallyrig"})
-        Files::removeLeftoverTemporaries(home + sub);
-    for (const std::string& shared : sharedFolders) Files::removeLeftoverTemporaries(shared, Files::TemporaryScope::Shared);
+    // A save killed between its temporary and its name leaves the temporary behind. Only the
+    // program's own files' are removed, and only in folders of the home's own: a folder that is
+    // a link (tmp/ to a folder elsewhere, say) is never swept.
+    auto sweep = [&](const std::string& folder, const std::string& rules) {
+        const int fd = openFolderWithin(home, folder);
+        const int err = errno;
+        const std::string shown = Files::appendingPathComponent(home, folder);
+        if (fd < 0) {
+            if (err != ENOENT)
+                Log::info("Leftover temporaries are not looked for in " + shown + ": " +
+                          (err == ELOOP || err == ENOTDIR ? "not a folder of the home's own (a link?)" : std::strerror(err)));
+            return;
+        }
+        sweepLeftovers(fd, shown, rules);
+        ::close(fd);
+    };
+    for (const std::string& folder : OwnFiles::folders()) sweep(folder, folder);
+    for (const std::string& shared : sharedFolders) {
+        const std::string folder = normalPath(shared);
+        // One inside the home (the home's own, headless) is reached as the home's folders are.
+        if (isWithin(folder, home))
+            sweep(folder.substr(home.size()), OwnFiles::kPhotoFolder);
+        else
+            Files::removeLeftoverTemporaries(folder, OwnFiles::kPhotoFolder);
+    }
     return true;
 }
 
@@ -130,6 +221,14 @@ bool remove(const std::string& path) {
     if (path.empty() || ::lstat(path.c_str(), &st) != 0) return false;
     // unlink never takes a folder, even one put there since the look.
     if (S_ISREG(st.st_mode)) return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    return setAsideUnlessFile(path);
+}
+
+bool setAsideUnlessFile(const std::string& path) {
+    struct stat st;
+    if (path.empty()) return false;
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (S_ISREG(st.st_mode)) return true;
     const std::string to = setAside(path);
     if (to.empty()) return false;
     Log::write(path + " was " + kindOf(st.st_mode) + ", not a file of the program's own; it is kept as " + to);
@@ -203,7 +302,7 @@ bool writeAtomically(const std::string& path, const std::string& bytes) {
     // A file that already holds exactly these bytes is left as it is: replacing it would only
     // cost two flushes to the disk (what is saved at every exit mostly has not changed).
     struct stat now;
-    if (::stat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode) && size_t(now.st_size) == bytes.size()) {
+    if (::lstat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode) && size_t(now.st_size) == bytes.size()) {
         std::optional<std::string> old = read(path, bytes.size());
         if (old && *old == bytes) return true;
     }
@@ -211,6 +310,24 @@ bool writeAtomically(const std::string& path, const std::string& bytes) {
     if (!file.open(path) || !file.write(bytes) || !file.commit()) {
         const int err = file.error();
         Log::write("Couldn't write " + path + ": " + std::strerror(err));
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
+bool writeNew(const std::string& path, const std::string& bytes) {
+    if (path.empty()) return false;
+    if (simulatedFailure(path)) {
+        const int err = errno;
+        Log::write("Couldn't write " + path + ": " + std::strerror(err));
+        errno = err;
+        return false;
+    }
+    AtomicFile file;
+    if (!file.open(path) || !file.write(bytes) || !file.commitNew()) {
+        const int err = file.error();
+        if (err != EEXIST) Log::write("Couldn't write " + path + ": " + std::strerror(err));
         errno = err;
         return false;
     }
@@ -341,11 +458,6 @@ bool renameNoReplace(int dirFd, const std::string& from, const std::string& to) 
     }
     if (errno != ENOENT) return false;
     return ::renameat(dirFd, from.c_str(), dirFd, to.c_str()) == 0;
-}
-
-bool isWithin(const std::string& path, const std::string& root) {
-    return !root.empty() && path.compare(0, root.size(), root) == 0 &&
-           (path.size() == root.size() || path[root.size()] == '/' || root == "/");
 }
 
 }  // namespace
@@ -510,6 +622,7 @@ std::string setAside(const std::string& path) {
     }
     if (to.empty()) {
         Log::write("Couldn't keep " + path + " aside: " + std::strerror(err));
+        errno = err;
         return {};
     }
     return appendingPathComponent(dir, to);
@@ -526,42 +639,11 @@ bool isAtomicWriteTemporary(const std::string& name) {
     return true;
 }
 
-bool isLeftoverTemporary(const std::string& name, TemporaryScope scope) {
-    static const std::string kPhoto = ".saving-";
-    static const std::string kPart = ".zip.part";
-    constexpr size_t kRandom = 6;
-    auto randomTail = [&](size_t from) {
-        if (name.size() != from + kRandom) return false;
-        for (size_t i = from; i < name.size(); ++i)
-            if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-        return true;
-    };
-    if (name.compare(0, kPhoto.size(), kPhoto) == 0 && randomTail(kPhoto.size())) return true;
-    if (scope == TemporaryScope::Shared) return false;
-    if (isAtomicWriteTemporary(name)) return true;
-    return name.size() > kPart.size() && name.compare(name.size() - kPart.size(), kPart.size(), kPart) == 0;
-}
-
-int removeLeftoverTemporaries(const std::string& dir, TemporaryScope scope) {
-    int removed = 0;
-    for (const std::string& name : list(dir)) {
-        if (!isLeftoverTemporary(name, scope)) continue;
-        const std::string path = appendingPathComponent(dir, name);
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        // A writer still alive holds its temporary locked (createTemporary): a program on
-        // another home saving into a shared folder, say.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            continue;
-        }
-        if (::unlink(path.c_str()) == 0) {
-            ++removed;
-            Log::info("Removed the leftover temporary " + path);
-        }
-        if (fd >= 0) ::close(fd);
-    }
+int removeLeftoverTemporaries(const std::string& dir, const std::string& folder) {
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const int removed = sweepLeftovers(fd, dir, folder);
+    ::close(fd);
     return removed;
 }
 

@@ -11,9 +11,10 @@
 
 namespace Paths {
 // Sets the home folder and creates Documents/, Library/, Library/Preferences/, Library/Logs/, tmp/, Outbox/.
-// Temporaries that a killed program left in those folders (and in Pictures/Tallyrig/) are removed
-// (logged); in `sharedFolders`, folders outside the home that the program also writes into (the
-// desktop's pictures folder), only the temporaries of its photos.
+// What a killed program's writes left in the home's folders is removed (logged): the leftovers of
+// its own files' writes (OwnFiles), nothing else, and nothing through a link in place of a
+// folder. `sharedFolders` are photo libraries the program also writes into (the desktop's
+// pictures folder): only its photos' temporaries are removed there.
 // False when a folder cannot be made: *why then says which and why in a few words for a person
 // ("Permission denied", "cannot make Library/Logs in it: Read-only file system"); without `why`
 // that is logged.
@@ -34,9 +35,14 @@ bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
 // Removes a file of the program's own: a regular file at `path` is deleted. Anything else at
 // that name (a folder, a link, a FIFO, a device) the program did not make as that file: it is
-// set aside whole (setAside) and the log says where, so nothing of the user's is ever deleted.
+// set aside whole (setAsideUnlessFile), so nothing of the user's is ever deleted.
 // True when something stood there and the name is free now.
 bool remove(const std::string& path);
+// Clears the way for a file of the program's own at `path`: anything there but a regular file
+// (a link, dangling or not; a FIFO; a device; a folder) is set aside whole (setAside), with the
+// line "PATH was a link, not a file of the program's own; it is kept as ...". True when the
+// name is free or holds a regular file now; false (logged) when what is there could not be moved.
+bool setAsideUnlessFile(const std::string& path);
 // The folder and those on its way to it, made where missing; false when it is not a folder after
 // all, with *error the errno of the step that failed (ENOTDIR for something else in its place).
 bool makeDirectories(const std::string& path, int* error = nullptr);
@@ -52,7 +58,12 @@ std::optional<std::string> read(const std::string& path, size_t maxBytes = kDefa
 // (AtomicFile.h, which writers of their own use too). On a failure the old file stays as it
 // was and the temporary is removed; errno tells why. A new file gets the mode every desktop
 // program's new files get (0666 less the umask); a replaced one keeps its own.
+// A link in the file's place (dangling or not), a FIFO or a device is set aside first
+// (setAsideUnlessFile): nothing is written through a link. A folder there fails the write.
 bool writeAtomically(const std::string& path, const std::string& bytes);
+// A new file written as writeAtomically writes, put at `path` only where nothing stands: it
+// never replaces anything (a file, a folder, a link even to nothing). False with EEXIST then.
+bool writeNew(const std::string& path, const std::string& bytes);
 bool append(const std::string& path, const std::string& bytes);
 // Creates a new file from `pathTemplate`, whose name ends in "XXXXXX" (replaced by a free
 // random name, written back into it), with mode 0666 less the umask, and holds an exclusive
@@ -104,16 +115,11 @@ std::string setAside(const std::string& path);
 std::string moveAsideAt(int dirFd, const std::string& name);
 // The name of a temporary that writeAtomically makes for a file: ".NAME.tmp-XXXXXX".
 bool isAtomicWriteTemporary(const std::string& name);
-// The temporaries the program writes: ".NAME.tmp-XXXXXX" (atomic writes), ".saving-XXXXXX"
-// (photos, written whole before they get their name) and "NAME.zip.part" (archives being
-// zipped). A folder of the home may hold any of them; a folder shared with the desktop only
-// the photos'.
-enum class TemporaryScope { Home, Shared };
-bool isLeftoverTemporary(const std::string& name, TemporaryScope scope);
-// Removes the regular files of those names left directly inside `dir` by a program that was
-// killed before it finished them (each logged), except one that a living writer still holds
-// (createTemporary's lock). Returns how many.
-int removeLeftoverTemporaries(const std::string& dir, TemporaryScope scope = TemporaryScope::Home);
+// Removes what killed writes of the program's own files left directly inside `dir`, a folder
+// that holds what the home's `folder` holds (OwnFiles::isLeftover): regular files only, each
+// logged, and never one that a living writer still holds (createTemporary's lock). `dir` is
+// taken as named; nothing in it is followed. Returns how many.
+int removeLeftoverTemporaries(const std::string& dir, const std::string& folder);
 // True for a regular file itself, not through a link.
 bool isRegularFile(const std::string& path);
 // Tests: writeAtomically, append, appendToExisting and openLog of paths under `prefix` fail with `error`

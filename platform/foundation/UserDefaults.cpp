@@ -1,6 +1,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OwnFiles.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
@@ -10,9 +11,14 @@ UserDefaults& UserDefaults::standardUserDefaults() {
     return *d;
 }
 
+namespace {
+// In the registry of the program's own files.
+const OwnFiles::File kDefaultsFile("Library/Preferences", std::string(UserDefaults::kDomain) + ".plist");
+}  // namespace
+
 std::string UserDefaults::path() const {
     if (Paths::home().empty()) return {};
-    return Paths::library() + "/Preferences/" + kDomain + ".plist";
+    return Paths::library() + "/Preferences/" + kDefaultsFile.name();
 }
 
 // Reads the file of the current home when it was not read yet or the home changed.

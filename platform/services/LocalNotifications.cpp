@@ -8,6 +8,7 @@
 #include "platform/devices/AudioPlayer.h"
 #include "platform/devices/EventLog.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OwnFiles.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
@@ -78,9 +79,14 @@ LocalNotificationCenter& LocalNotificationCenter::shared() {
     return c;
 }
 
+namespace {
+// In the registry of the program's own files.
+const OwnFiles::File kScheduleFile("Library", "LocalNotifications.plist");
+}  // namespace
+
 std::string LocalNotificationCenter::schedulePath() {
     if (Paths::home().empty()) return "";
-    return Files::appendingPathComponent(Paths::library(), "LocalNotifications.plist");
+    return Files::appendingPathComponent(Paths::library(), kScheduleFile.name());
 }
 
 void LocalNotificationCenter::arm(const std::shared_ptr<Pending>& p) {

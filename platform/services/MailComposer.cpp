@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/devices/EventLog.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OwnFiles.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
@@ -63,18 +65,19 @@ void ComposeViewController::addAttachmentData(const std::string& bytes, const st
     mMessage.attachments.push_back({bytes, mimeType, fileName});
 }
 
-std::string ComposeViewController::outboxFileName(double date) {
+namespace {
+// The messages' names (outboxFileName), in the registry of the program's own files.
+const OwnFiles::File kOutboxMessage("Outbox", "#-#-#.eml");
+}  // namespace
+
+std::string ComposeViewController::outboxFileName(double date, int number) {
     std::time_t t = std::time_t(date < 0 ? 0 : date);
     std::tm tm{};
     gmtime_r(&t, &tm);
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec);
-    const std::string dir = Paths::outbox();
-    for (int n = 1;; ++n) {
-        std::string name = std::string(stamp) + "-" + std::to_string(n) + ".eml";
-        if (!Files::exists(Files::appendingPathComponent(dir, name))) return name;
-    }
+    return std::string(stamp) + "-" + std::to_string(number) + ".eml";
 }
 
 MailMessage ComposeViewController::preparedMessage() const {
@@ -172,12 +175,23 @@ void ComposeViewController::send() {
         fail("The Outbox folder cannot be written.", "the Outbox folder cannot be written");
         return;
     }
-    const std::string name = outboxFileName(mDate);
-    const std::string path = Files::appendingPathComponent(Paths::outbox(), name);
-    if (!Files::writeAtomically(path, messageBytes())) {
+    // The first name nothing stands at. A link there, even to nothing, is the user's: it is
+    // passed over, never followed or replaced (writeNew puts the message only at a free name).
+    const std::string bytes = messageBytes();
+    constexpr int kMaxNumber = 100000;
+    std::string name, path;
+    int err = EEXIST;
+    for (int n = 1; n <= kMaxNumber && err == EEXIST; ++n) {
+        name = outboxFileName(mDate, n);
+        path = Files::appendingPathComponent(Paths::outbox(), name);
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0) continue;
+        err = Files::writeNew(path, bytes) ? 0 : (errno != 0 ? errno : EIO);
+    }
+    if (err != 0) {
         // The file system's own words ("No space left on device") tell the user why; the host
         // keeps them English (keepSystemMessagesEnglish).
-        const std::string why = std::strerror(errno != 0 ? errno : EIO);
+        const std::string why = std::strerror(err);
         fail(why + ".", "cannot write " + path + ": " + why);
         return;
     }

@@ -57,9 +57,9 @@ protected:
     virtual void finish(bool sent, bool failed, const std::string& error) = 0;
     MailMessage mMessage;
 
-    // The Outbox file name for a message sent at `date`: "20260101-120000-1.eml", the
-    // number being the first one free.
-    static std::string outboxFileName(double date);
+    // The Outbox file name for a message sent at `date` (UTC) with `number`: "20260101-120000-1.eml".
+    // A message takes the first number whose name nothing stands at.
+    static std::string outboxFileName(double date, int number);
 
 private:
     void report(bool sent, bool failed, const std::string& error);

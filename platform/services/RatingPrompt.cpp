@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/devices/EventLog.h"
+#include "platform/foundation/OwnFiles.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
@@ -35,10 +36,13 @@ State& state() {
     return s;
 }
 
+// In the registry of the program's own files.
+const OwnFiles::File kRatingPromptFile("Library/Preferences", "RatingPrompt.plist");
+
 std::string statePath() {
     if (Paths::home().empty()) return "";
     return Files::appendingPathComponent(Files::appendingPathComponent(Paths::library(), "Preferences"),
-                                         "RatingPrompt.plist");
+                                         kRatingPromptFile.name());
 }
 
 void save() {

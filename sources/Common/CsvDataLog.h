@@ -18,6 +18,7 @@
 #include <string>
 
 #include "Common/SaveFailures.h"
+#include "platform/foundation/OwnFiles.h"
 
 class CsvDataLog {
 public:
@@ -76,6 +77,15 @@ private:
     std::string mBase;
     size_t mMaxRows = 0;
     std::shared_ptr<Counts> mCounts;
+};
+
+// An instrument's log "<base>.csv" and archive "<base>.zip" (zipped into "<base>.zip.part") in
+// the registry of the program's own files, declared at namespace scope beside the log's name:
+// a start removes what a killed write of them left in tmp/.
+struct CsvDataLogFiles {
+    explicit CsvDataLogFiles(const std::string& base)
+        : log("tmp", base + ".csv"), archive("tmp", base + ".zip", OwnFiles::Kind::Archive) {}
+    OwnFiles::File log, archive;
 };
 
 // Packs the file at `source` as the single entry `entryName` (deflated, no password, stamped

@@ -10,12 +10,19 @@
 #include "platform/devices/Device.h"
 #include "platform/devices/LocationServices.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OwnFiles.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
+
+namespace {
+// In the registry of the program's own files: a start removes what a killed save of them left.
+const OwnFiles::File kSettingsFile("Documents", std::string(kSettingsFileName) + "." + kSettingsFileExtension);
+const OwnFiles::File kTimerCellFile("Documents", std::string(kTimerCellFilePrefix) + "#." + kTimerCellFileExtension);
+}  // namespace
 
 std::string settingsFilePath() {
     return stringWithFormat("%s/%s.%s", Paths::documents().c_str(), kSettingsFileName, kSettingsFileExtension);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/resource.h>
@@ -67,17 +68,63 @@ inline int fileMode(const std::string& path) {
 }
 
 // What stands in place of a data file.
-enum class FileStandIn { Fifo, LinkToDevZero };
+enum class FileStandIn { Fifo, LinkToDevZero, DanglingLink, LinkToAFile, Folder };
 
-inline const char* standInName(FileStandIn s) { return s == FileStandIn::Fifo ? "fifo" : "link_to_dev_zero"; }
+inline const char* standInName(FileStandIn s) {
+    switch (s) {
+    case FileStandIn::Fifo: return "fifo";
+    case FileStandIn::LinkToDevZero: return "link_to_dev_zero";
+    case FileStandIn::DanglingLink: return "dangling_link";
+    case FileStandIn::LinkToAFile: return "link_to_a_users_file";
+    case FileStandIn::Folder: return "folder";
+    }
+    return "";
+}
+
+// The user's file that a LinkToAFile stand-in at `path` points to (beside it), and what it holds.
+inline std::string usersFileFor(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return path.substr(0, slash + 1) + "users-file-" + path.substr(slash + 1);
+}
+inline constexpr char kUsersFileBytes[] = "the user's own file";
 
 // Replaces whatever is at `path` by the stand-in.
 inline void putStandIn(const std::string& path, FileStandIn s) {
     ::unlink(path.c_str());
-    if (s == FileStandIn::Fifo)
-        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
-    else
-        ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0) << path;
+    switch (s) {
+    case FileStandIn::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path; break;
+    case FileStandIn::LinkToDevZero: ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0) << path; break;
+    case FileStandIn::DanglingLink: ASSERT_EQ(::symlink((path + ".nowhere").c_str(), path.c_str()), 0) << path; break;
+    case FileStandIn::LinkToAFile: {
+        const std::string users = usersFileFor(path);
+        FILE* f = std::fopen(users.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << users;
+        std::fputs(kUsersFileBytes, f);
+        std::fclose(f);
+        ASSERT_EQ(::symlink(users.c_str(), path.c_str()), 0) << path;
+        break;
+    }
+    case FileStandIn::Folder: ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; break;
+    }
+}
+
+// The stand-in put at some path stands, untouched, at `at`: the same node (`before`, taken by
+// lstat when it was put), of its kind; a link still says where it pointed, the user's file
+// behind it holds what it held, and a dangling link's target was never made.
+inline void expectStandInAt(const std::string& at, FileStandIn s, const struct stat& before, const std::string& putAt) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(at.c_str(), &st), 0) << at;
+    EXPECT_EQ(st.st_ino, before.st_ino) << at;
+    EXPECT_EQ(st.st_mode & S_IFMT, before.st_mode & S_IFMT) << at;
+    if (s == FileStandIn::LinkToAFile) {
+        FILE* f = std::fopen(usersFileFor(putAt).c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        char buf[64] = {};
+        const size_t n = std::fread(buf, 1, sizeof buf, f);
+        std::fclose(f);
+        EXPECT_EQ(std::string(buf, n), kUsersFileBytes);
+    }
+    if (s == FileStandIn::DanglingLink) EXPECT_NE(::access((putAt + ".nowhere").c_str(), F_OK), 0);
 }
 
 // Why a read-only folder cannot be made here ("" when it can): root writes into any folder,

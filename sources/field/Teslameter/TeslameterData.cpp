@@ -65,8 +65,13 @@ std::string alertSound() { return storedSoundName(gSettings, kSettingTeslameterA
 
 namespace TeslameterDataLog {
 
+namespace {
+constexpr char kBaseName[] = "TeslameterData";
+const CsvDataLogFiles kFiles(kBaseName);
+}  // namespace
+
 const CsvDataLog& log() {
-    static const CsvDataLog kLog("TeslameterData", kMaxRows);
+    static const CsvDataLog kLog(kBaseName, kMaxRows);
     return kLog;
 }
 

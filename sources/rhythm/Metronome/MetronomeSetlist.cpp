@@ -5,6 +5,7 @@
 
 #include "Common/SaveFailures.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OwnFiles.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 
@@ -48,6 +49,11 @@ int MetronomePreset::tempoValue() const { return wholeNumber(tempo).value_or(0);
 int MetronomePreset::meterValue() const { return wholeNumber(meter).value_or(0); }
 int MetronomePreset::subBeatValue() const { return wholeNumber(subBeat).value_or(0); }
 int MetronomePreset::subdivisionValue() const { return wholeNumber(subdivision).value_or(0); }
+
+namespace {
+// In the registry of the program's own files.
+const OwnFiles::File kSetlistFile("Documents", std::string(MetronomeSetlist::kFileName) + "." + MetronomeSetlist::kFileExtension);
+}  // namespace
 
 std::string MetronomeSetlist::filePath() {
     return Files::appendingPathComponent(Paths::documents(), std::string(kFileName) + "." + kFileExtension);

@@ -589,6 +589,10 @@ void DecibelView::closePhonoshot() {
 
 // ---- Export ----
 
+namespace {
+const CsvDataLogFiles kDataLogFiles(DecibelView::kDataLogName);
+}  // namespace
+
 void DecibelView::sendDataViaEmail() {
     CsvDataLog log(kDataLogName);
     std::weak_ptr<View> weak = weak_from_this();

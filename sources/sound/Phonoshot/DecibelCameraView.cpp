@@ -22,6 +22,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OwnFiles.h"
 #include "platform/foundation/Paths.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PhotoEffects.h"
@@ -874,6 +875,12 @@ void DecibelCameraView::showFailure(const std::string& message) {
 
 void DecibelCameraView::showWarning(const std::string& message) { showFailure(message); }
 
+namespace {
+// The hand-offs, in the registry of the program's own files.
+const OwnFiles::File kInstagramHandOff("tmp", "instagram.igo");
+const OwnFiles::File kPhotoHandOff("tmp", "Phonoshot.jpg");
+}  // namespace
+
 std::string DecibelCameraView::writeHandOff(const std::string& name) {
     if (!mImage) return "";
     const std::vector<uint8_t> jpeg = mImage->encodeJPEG(0.8);
@@ -923,7 +930,7 @@ void DecibelCameraView::onShareSelection(const std::string& caption) {
         return std::string(b.begin(), b.end());
     }();
     if (starts("instagram")) {
-        if (writeHandOff("instagram.igo").empty()) {
+        if (writeHandOff(kInstagramHandOff.name()).empty()) {
             showFailure(LocalizedString("The photo could not be saved."));
             return;
         }
@@ -998,7 +1005,7 @@ void DecibelCameraView::onShareSelection(const std::string& caption) {
     } else if (equalsIgnoringCase(LocalizedString("Save to Photos"))) {
         saveToPhotos();
     } else if (equalsIgnoringCase(LocalizedString("Send to other apps"))) {
-        const std::string path = writeHandOff("Phonoshot.jpg");
+        const std::string path = writeHandOff(kPhotoHandOff.name());
         if (path.empty()) {
             showFailure(LocalizedString("The photo could not be saved."));
             return;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OwnFiles.h"
 #include "platform/foundation/Paths.h"
 
 PlumbBobCalibration PlumbBobCalibration::defaults() {
@@ -12,6 +13,11 @@ PlumbBobCalibration PlumbBobCalibration::defaults() {
     c.q = Matrix::identity(4);
     return c;
 }
+
+namespace {
+// In the registry of the program's own files.
+const OwnFiles::File kCalibrationFile("Documents", kCalibrationFileName);
+}  // namespace
 
 std::string calibrationFilePath() { return Paths::documents() + "/" + kCalibrationFileName; }
 

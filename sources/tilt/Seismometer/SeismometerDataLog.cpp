@@ -5,8 +5,13 @@
 
 namespace SeismometerDataLog {
 
+namespace {
+constexpr char kBaseName[] = "SeismometerData";
+const CsvDataLogFiles kFiles(kBaseName);
+}  // namespace
+
 const CsvDataLog& log() {
-    static const CsvDataLog kLog("SeismometerData", kMaxRows);
+    static const CsvDataLog kLog(kBaseName, kMaxRows);
     return kLog;
 }
 

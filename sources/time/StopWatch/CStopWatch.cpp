@@ -8,12 +8,15 @@
 
 #include "Common/SaveFailures.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OwnFiles.h"
 #include "platform/foundation/Paths.h"
 #include "time/Common/RunStamps.h"
 
 namespace {
 constexpr const char* kSessionName = "stopwatch_4.0.1b11";
 constexpr const char* kSessionExtension = "sav";
+// In the registry of the program's own files.
+const OwnFiles::File kStopwatchSessionFile("Documents", std::string(kSessionName) + "." + kSessionExtension);
 constexpr double kRestartHours = 100;
 
 Value dateOrNull(const std::optional<double>& d) { return d ? Value::date(*d) : Value(); }

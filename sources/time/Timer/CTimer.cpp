@@ -7,12 +7,15 @@
 
 #include "Common/SaveFailures.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OwnFiles.h"
 #include "platform/foundation/Paths.h"
 #include "time/Common/RunStamps.h"
 
 namespace {
 constexpr const char* kSessionName = "timer_4.0.1b11";
 constexpr const char* kSessionExtension = "sav";
+// In the registry of the program's own files: one a slot, "_<ID>" (sessionFilePath).
+const OwnFiles::File kTimerSessionFile("Documents", std::string(kSessionName) + "_#." + kSessionExtension);
 
 Value dateOrNull(const std::optional<double>& d) { return d ? Value::date(*d) : Value(); }
 

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/OwnFiles.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "support/FileFaults.h"
@@ -19,6 +21,16 @@ namespace {
 
 using testsupport::FileStandIn;
 using testsupport::TempDir;
+
+// The application's files, declared as its writers declare them (this program links the
+// platform alone, whose own files declare themselves).
+const OwnFiles::File kSettingsFile("Documents", "settings_1.3.0.dat");
+const OwnFiles::File kTimerSessionFile("Documents", "timer_4.0.1b11_#.sav");
+const OwnFiles::File kSetlistFile("Documents", "metro_dat_2.3.0.plist");
+const OwnFiles::File kDecibelLogFile("tmp", "DecibelData.csv");
+const OwnFiles::File kHandOffFile("tmp", "Phonoshot.jpg");
+const OwnFiles::File kSeismometerArchive("tmp", "SeismometerData.zip", OwnFiles::Kind::Archive);
+const OwnFiles::File kTeslameterArchive("tmp", "TeslameterData.zip", OwnFiles::Kind::Archive);
 
 bool logged(const std::string& part) {
     for (const std::string& l : Log::lines())
@@ -118,19 +130,105 @@ TEST_F(FileSafety, LeftoverTemporariesOfEveryKindAreRemovedWhereverTheyAre) {
     const std::vector<std::string> leftovers = {
         home + "/Pictures/Tallyrig/.saving-Ab12Cd", shared + "/.saving-x9Y8z7",
         Paths::tmp() + "/SeismometerData.zip.part",  Paths::tmp() + "/TeslameterData.zip.part",
-        Paths::library() + "/Logs/.tallyrig.log.tmp-Qq1Ww2", Paths::outbox() + "/.Message-1.eml.tmp-a1B2c3",
-        home + "/Pictures/Tallyrig/.Phonoshot.jpg.tmp-a1B2c3"};
+        Paths::library() + "/.LocalNotifications.plist.tmp-Qq1Ww2", Paths::outbox() + "/.20260101-120000-1.eml.tmp-a1B2c3",
+        Paths::library() + "/Preferences/.RatingPrompt.plist.tmp-a1B2c3"};
     for (const std::string& p : leftovers) testsupport::writeFile(p, std::string(1000, 't'));
     // The desktop's folder is not ours alone: what only looks like our other temporaries stays.
     const std::vector<std::string> kept = {shared + "/.x.tmp-abcdef", shared + "/album.zip.part", shared + "/.saving-abc",
                                            shared + "/Phonoshot-20260101-120000.jpg", Paths::tmp() + "/.zip.part.keep",
-                                           home + "/Pictures/Tallyrig/.saving-Ab12Cd7"};
+                                           home + "/Pictures/Tallyrig/.saving-Ab12Cd7", shared + "/.Phonoshot.jpg.tmp-a1B2c3"};
     for (const std::string& p : kept) testsupport::writeFile(p, "keep");
 
     ASSERT_TRUE(Paths::setHome(home, {shared}));
     for (const std::string& p : leftovers) EXPECT_FALSE(Files::exists(p)) << p;
     for (const std::string& p : kept) EXPECT_EQ(Files::read(p), "keep") << p;
 }
+
+// The clean-up's names: a start removes exactly what the program's own writes leave, each in
+// the folder it writes in; whatever else only looks alike is someone else's and stays.
+struct CleanUpCase {
+    const char* name;
+    const char* path;  // below the home
+    bool removed;
+};
+
+class CleanUpNames : public FileSafety, public ::testing::WithParamInterface<CleanUpCase> {};
+
+TEST_P(CleanUpNames, RemoveOnlyWhatTheProgramWrites) {
+    const std::string home = dir.file("home");
+    ASSERT_TRUE(Files::makeDirectories(home + "/Pictures/Tallyrig"));
+    ASSERT_TRUE(Paths::setHome(home, {home + "/Pictures/Tallyrig"}));
+    const std::string path = home + "/" + GetParam().path;
+    testsupport::writeFile(path, "written before the start");
+    ASSERT_TRUE(Paths::setHome(home, {home + "/Pictures/Tallyrig"}));
+    EXPECT_EQ(Files::exists(path), !GetParam().removed) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CleanUpNames,
+    ::testing::Values(
+        // What the program's writes leave.
+        CleanUpCase{"settings_temporary", "Documents/.settings_1.3.0.dat.tmp-a1B2c3", true},
+        CleanUpCase{"timer_session_temporary", "Documents/.timer_4.0.1b11_4009.sav.tmp-XyZ987", true},
+        CleanUpCase{"defaults_temporary", "Library/Preferences/.tallyrig.plist.tmp-Qq1Ww2", true},
+        CleanUpCase{"schedule_temporary", "Library/.LocalNotifications.plist.tmp-000000", true},
+        CleanUpCase{"data_log_temporary", "tmp/.DecibelData.csv.tmp-abcdef", true},
+        CleanUpCase{"hand_off_temporary", "tmp/.Phonoshot.jpg.tmp-abcdef", true},
+        CleanUpCase{"own_archive_part", "tmp/SeismometerData.zip.part", true},
+        CleanUpCase{"mail_temporary", "Outbox/.20260101-120000-12.eml.tmp-a1B2c3", true},
+        CleanUpCase{"photo_temporary", "Pictures/Tallyrig/.saving-Ab12Cd", true},
+        // Someone else's.
+        CleanUpCase{"a_browsers_download", "tmp/holiday.zip.part", false},
+        CleanUpCase{"a_download_in_the_home", "holiday.zip.part", false},
+        CleanUpCase{"an_own_archives_part_elsewhere", "Documents/SeismometerData.zip.part", false},
+        CleanUpCase{"an_editors_temporary", "Documents/.foo.tmp-abcdef", false},
+        CleanUpCase{"a_temporary_of_a_file_not_written_there", "Documents/.DecibelData.csv.tmp-abcdef", false},
+        CleanUpCase{"a_temporary_of_a_log", "Library/Logs/.tallyrig.log.tmp-Qq1Ww2", false},
+        CleanUpCase{"a_temporary_of_an_archive", "tmp/.SeismometerData.zip.tmp-abcdef", false},
+        CleanUpCase{"a_mail_not_named_as_ours", "Outbox/.Message-1.eml.tmp-a1B2c3", false},
+        CleanUpCase{"a_photo_temporary_in_tmp", "tmp/.saving-Ab12Cd", false},
+        CleanUpCase{"a_photo_temporary_in_the_home", ".saving-Ab12Cd", false},
+        CleanUpCase{"a_photo_temporary_of_seven", "Pictures/Tallyrig/.saving-Ab12Cd7", false},
+        CleanUpCase{"a_temporary_with_a_short_tail", "Documents/.settings_1.3.0.dat.tmp-abc", false},
+        CleanUpCase{"a_temporary_of_a_files_copy", "Documents/.settings_1.3.0.dat.bak.tmp-abcdef", false},
+        CleanUpCase{"a_slot_not_a_number", "Documents/.timer_4.0.1b11_x.sav.tmp-abcdef", false},
+        CleanUpCase{"a_part_of_a_part", "tmp/SeismometerData.zip.part.part", false}),
+    testsupport::nameFrom(&CleanUpCase::name));
+
+// A folder of the home that is a link (tmp/ or Outbox/ kept on another disk) leads out of the
+// home: nothing is removed through it, whatever the names in it. Nor is a link at a leftover's
+// name followed.
+class LinkedHomeFolder : public FileSafety, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LinkedHomeFolder, NothingIsRemovedThroughIt) {
+    const std::string home = dir.file("home"), elsewhere = dir.file("elsewhere");
+    const std::string folder = GetParam();
+    ASSERT_TRUE(Files::makeDirectories(elsewhere));
+    ASSERT_TRUE(Files::makeDirectories(Files::deletingLastPathComponent(home + "/" + folder)));
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (home + "/" + folder).c_str()), 0);
+    // Every name the home's folders would lose, and one of ours that is in the home itself.
+    const std::vector<std::string> names = {".settings_1.3.0.dat.tmp-a1B2c3", ".tallyrig.plist.tmp-a1B2c3",
+                                            ".LocalNotifications.plist.tmp-a1B2c3", ".DecibelData.csv.tmp-a1B2c3",
+                                            "SeismometerData.zip.part", ".20260101-120000-1.eml.tmp-a1B2c3",
+                                            ".saving-Ab12Cd"};
+    for (const std::string& n : names) testsupport::writeFile(elsewhere + "/" + n, "kept elsewhere");
+    ASSERT_TRUE(Files::makeDirectories(home + "/Documents"));
+    testsupport::writeFile(dir.file("notes.txt"), "the user's notes");
+    const std::string linkAtALeftover = home + "/Documents/.settings_1.3.0.dat.tmp-z9Y8x7";
+    if (folder != "Documents") ASSERT_EQ(::symlink(dir.file("notes.txt").c_str(), linkAtALeftover.c_str()), 0);
+
+    ASSERT_TRUE(Paths::setHome(home, {home + "/Pictures/Tallyrig"}));
+    for (const std::string& n : names) EXPECT_EQ(Files::read(elsewhere + "/" + n), "kept elsewhere") << n;
+    struct stat st {};
+    EXPECT_EQ(::lstat((home + "/" + folder).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    if (folder != "Documents") EXPECT_TRUE(Files::exists(linkAtALeftover));
+    EXPECT_EQ(Files::read(dir.file("notes.txt")), "the user's notes");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LinkedHomeFolder,
+                         ::testing::Values("tmp", "Outbox", "Documents", "Library/Preferences", "Pictures/Tallyrig"),
+                         [](const auto& info) { return testsupport::testName(info.param); });
 
 // A temporary still being written (by this program, or one on another home saving into the
 // same pictures folder) is locked by its writer, and the sweep leaves it alone.
@@ -140,11 +238,11 @@ TEST_F(FileSafety, ATemporaryStillBeingWrittenIsLeftAlone) {
     std::string path = shared + "/.saving-XXXXXX";
     const int fd = Files::createTemporary(path);
     ASSERT_GE(fd, 0);
-    EXPECT_TRUE(Files::isLeftoverTemporary(Files::lastPathComponent(path), Files::TemporaryScope::Shared)) << path;
-    EXPECT_EQ(Files::removeLeftoverTemporaries(shared, Files::TemporaryScope::Shared), 0);
+    EXPECT_TRUE(OwnFiles::isLeftover(OwnFiles::kPhotoFolder, Files::lastPathComponent(path))) << path;
+    EXPECT_EQ(Files::removeLeftoverTemporaries(shared, OwnFiles::kPhotoFolder), 0);
     EXPECT_TRUE(Files::exists(path));
     ::close(fd);  // the writer is gone, as a killed one is
-    EXPECT_EQ(Files::removeLeftoverTemporaries(shared, Files::TemporaryScope::Shared), 1);
+    EXPECT_EQ(Files::removeLeftoverTemporaries(shared, OwnFiles::kPhotoFolder), 1);
     EXPECT_FALSE(Files::exists(path));
 }
 
@@ -317,5 +415,82 @@ TEST_F(FileSafety, SettingAsideKeepsEveryOlderCopy) {
     EXPECT_EQ(Files::setAside(path), "");  // nothing there
     EXPECT_TRUE(logged("Couldn't keep " + path + " aside"));
 }
+
+// A link (dangling or to a user's file), a FIFO or a device in the place of a file written whole
+// is set aside untouched, as the name's older damage is, and the new file written at the name:
+// nothing goes through a link. Alike with and without unnamed files.
+class StandInAtAWrite : public FileSafety, public ::testing::WithParamInterface<std::tuple<FileStandIn, bool>> {
+protected:
+    void TearDown() override {
+        Files::simulateNoUnnamedFiles(false);
+        FileSafety::TearDown();
+    }
+};
+
+TEST_P(StandInAtAWrite, IsSetAsideAndTheFileWritten) {
+    const auto [standIn, named] = GetParam();
+    Files::simulateNoUnnamedFiles(named);
+    const std::string path = dir.file("Phonoshot.jpg");
+    testsupport::putStandIn(path, standIn);
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    // The same bytes as the user's file behind a link: still no file of the program's own.
+    const std::string bytes = standIn == FileStandIn::LinkToAFile ? std::string(testsupport::kUsersFileBytes) : "a JPEG";
+
+    ASSERT_TRUE(Files::writeAtomically(path, bytes));
+    EXPECT_TRUE(Files::isRegularFile(path));
+    EXPECT_EQ(Files::read(path), bytes);
+    testsupport::expectStandInAt(path + ".corrupt", standIn, before, path);
+    EXPECT_TRUE(logged(path + " was a"));
+    EXPECT_TRUE(logged("not a file of the program's own; it is kept as " + path + ".corrupt"));
+    for (const std::string& name : Files::list(dir.path())) EXPECT_FALSE(Files::isAtomicWriteTemporary(name)) << name;
+
+    // The next write replaces the program's own file, and keeps what was set aside.
+    ASSERT_TRUE(Files::writeAtomically(path, "the next JPEG"));
+    EXPECT_EQ(Files::read(path), "the next JPEG");
+    testsupport::expectStandInAt(path + ".corrupt", standIn, before, path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StandInAtAWrite,
+                         ::testing::Combine(::testing::Values(FileStandIn::DanglingLink, FileStandIn::LinkToAFile,
+                                                              FileStandIn::LinkToDevZero, FileStandIn::Fifo),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(testsupport::standInName(std::get<0>(info.param))) +
+                                    (std::get<1>(info.param) ? "_named_temporary" : "_unnamed");
+                         });
+
+// A file put only where nothing stands never replaces anything there: a file, a folder, a link
+// even to nothing. Nothing is left beside it when it fails.
+class WriteNew : public FileSafety, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override {
+        Files::simulateNoUnnamedFiles(false);
+        FileSafety::TearDown();
+    }
+};
+
+TEST_P(WriteNew, NeverReplacesAnything) {
+    Files::simulateNoUnnamedFiles(GetParam());
+    const std::string path = dir.file("20260101-120000-1.eml");
+    ASSERT_TRUE(Files::writeNew(path, "first"));
+    EXPECT_EQ(Files::read(path), "first");
+    EXPECT_FALSE(Files::writeNew(path, "second"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(Files::read(path), "first");
+    for (FileStandIn s : {FileStandIn::DanglingLink, FileStandIn::LinkToAFile, FileStandIn::Fifo, FileStandIn::Folder}) {
+        const std::string at = dir.file(std::string("taken-") + testsupport::standInName(s));
+        testsupport::putStandIn(at, s);
+        struct stat before {};
+        ASSERT_EQ(::lstat(at.c_str(), &before), 0);
+        EXPECT_FALSE(Files::writeNew(at, "mail"));
+        EXPECT_EQ(errno, EEXIST);
+        testsupport::expectStandInAt(at, s, before, at);
+    }
+    for (const std::string& name : Files::list(dir.path())) EXPECT_FALSE(Files::isAtomicWriteTemporary(name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WriteNew, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "named_temporary" : "unnamed"; });
 
 }  // namespace

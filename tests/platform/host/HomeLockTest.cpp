@@ -64,8 +64,9 @@ protected:
 };
 
 TEST_F(HomeLockTest, AHomeInUseIsLeftUntouchedAndTheStartSaysWhy) {
-    const std::string leftover = home.file("Documents/.settings_1.3.0.dat.tmp-a1B2c3");
-    ASSERT_TRUE(Files::makeDirectories(home.file("Documents")));
+    // A mail's temporary (a file of the platform's own, as this program has no application).
+    const std::string leftover = home.file("Outbox/.20260101-120000-1.eml.tmp-a1B2c3");
+    ASSERT_TRUE(Files::makeDirectories(home.file("Outbox")));
     testsupport::writeFile(leftover, "being saved by the other program");
     holdAsAnotherProgram("4242\n");
 

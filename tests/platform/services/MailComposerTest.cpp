@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <sys/stat.h>
 
+#include "support/FileFaults.h"
 #include "support/TestSupport.h"
 #include "platform/devices/EventLog.h"
 #include "platform/foundation/Log.h"
@@ -157,6 +159,40 @@ TEST_F(MailComposerTest, SendWritesAnEmlThatParsesBack) {
     composer()->send();
     EXPECT_TRUE(Files::exists(Paths::outbox() + "/20260101-120000-2.eml"));
 }
+
+// Whatever stands at the next name (a link even to nothing, a FIFO, a folder) is the user's:
+// the message takes the next number, and the thing stays as it was, never followed or replaced.
+class OutboxNameTaken : public MailComposerTest, public ::testing::WithParamInterface<testsupport::FileStandIn> {
+protected:
+    void TearDown() override {
+        Files::simulateNoUnnamedFiles(false);
+        MailComposerTest::TearDown();
+    }
+};
+
+TEST_P(OutboxNameTaken, TheMessageTakesTheNextNumber) {
+    const std::string taken = Paths::outbox() + "/20260101-120000-1.eml";
+    testsupport::putStandIn(taken, GetParam());
+    struct stat before {};
+    ASSERT_EQ(::lstat(taken.c_str(), &before), 0);
+    for (bool named : {false, true}) {
+        Files::simulateNoUnnamedFiles(named);
+        auto c = composer();
+        c->send();
+        EXPECT_EQ(c->writtenPath(), Paths::outbox() + (named ? "/20260101-120000-3.eml" : "/20260101-120000-2.eml"));
+        EXPECT_NE(testsupport::readFile(c->writtenPath()).find("Thanks for using Tallyrig."), std::string::npos);
+        testsupport::expectStandInAt(taken, GetParam(), before, taken);
+    }
+    EXPECT_EQ(delegate.results, (std::vector<MailComposeResult>{MailComposeResult::Sent, MailComposeResult::Sent}));
+    std::vector<std::string> expected = {"20260101-120000-1.eml", "20260101-120000-2.eml", "20260101-120000-3.eml"};
+    if (GetParam() == testsupport::FileStandIn::LinkToAFile) expected.push_back("users-file-20260101-120000-1.eml");
+    EXPECT_EQ(Files::list(Paths::outbox()), expected);  // nothing set aside, no temporary left
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutboxNameTaken,
+                         ::testing::Values(testsupport::FileStandIn::DanglingLink, testsupport::FileStandIn::LinkToAFile,
+                                           testsupport::FileStandIn::Fifo, testsupport::FileStandIn::Folder),
+                         [](const auto& info) { return std::string(testsupport::standInName(info.param)); });
 
 TEST_F(MailComposerTest, CancelWritesNothing) {
     auto c = composer();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/FileFaults.h"
@@ -7,6 +8,7 @@
 #include "platform/devices/EventLog.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/RatingPrompt.h"
@@ -207,3 +209,25 @@ TEST_F(ServicesTest, RatingPromptCountsUsesAndAsksOnce) {
     EXPECT_EQ(EventLog::shared().textsWithPrefix("rating prompt").size(), 2u);
     EXPECT_EQ(EventLog::shared().texts().front(), "rating configure 123456 days 0 uses 3 events -1 remind 1 debug 0");
 }
+
+// A link (dangling or to a file of the user's) or a FIFO where the prompt keeps its counts is
+// set aside as it is; the counts are written to a file of the program's own, never through it.
+class RatingPromptStandIn : public ServicesTest, public ::testing::WithParamInterface<testsupport::FileStandIn> {};
+
+TEST_P(RatingPromptStandIn, IsSetAsideAndTheCountsWritten) {
+    const std::string path = home.path() + "/Library/Preferences/RatingPrompt.plist";
+    testsupport::putStandIn(path, GetParam());
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    RatingPrompt::appLaunched(true);
+    ASSERT_TRUE(Files::isRegularFile(path));
+    const auto counts = PropertyList::read(path);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ((*counts)["uses"].intValue(), 1);
+    testsupport::expectStandInAt(path + ".corrupt", GetParam(), before, path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RatingPromptStandIn,
+                         ::testing::Values(testsupport::FileStandIn::DanglingLink, testsupport::FileStandIn::LinkToAFile,
+                                           testsupport::FileStandIn::Fifo),
+                         [](const auto& info) { return std::string(testsupport::standInName(info.param)); });

@@ -37,6 +37,7 @@
 #include "sound/Phonoshot/ImageEditorView.h"
 #include "sound/Phonoshot/SocialShareView.h"
 #include "support/DataLogTestSupport.h"
+#include "support/FileFaults.h"
 #include "support/PictureFiles.h"
 #include "support/TestNames.h"
 #include "support/TestSupport.h"
@@ -818,5 +819,46 @@ TEST_P(PhonoshotLongPlace, PlaceAndTimeFitTheirBandOnScreenAndInThePhoto) {
 
 INSTANTIATE_TEST_SUITE_P(Phones, PhonoshotLongPlace, ::testing::Values(PhoneCase{"iphone"}, PhoneCase{"iphone6"}),
                          testsupport::nameFrom(&PhoneCase::device));
+
+// A link (dangling, or to a file of the user's) or a FIFO at a hand-off's name in tmp/ is set
+// aside as it is, and the photo handed on is written at the name: nothing goes through the link.
+struct HandOffCase {
+    const char* name;
+    const char* button;  // on the share sheet
+    const char* file;    // in tmp/
+};
+
+class PhonoshotHandOffStandIn : public PhonoshotScreen,
+                                public ::testing::WithParamInterface<std::tuple<HandOffCase, testsupport::FileStandIn>> {};
+
+TEST_P(PhonoshotHandOffStandIn, IsSetAsideAndThePhotoHandedOn) {
+    const auto& [handOff, standIn] = GetParam();
+    DecibelCameraView* v = takePhoto();
+    ASSERT_NE(v, nullptr);
+    const std::string path = Paths::tmp() + "/" + handOff.file;
+    testsupport::putStandIn(path, standIn);
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    run("tap-view img=phonoshot_icon_share.png");
+    wait(0.5);
+    run(std::string("tap-view img=") + handOff.button);
+    wait(1);
+    ASSERT_TRUE(Files::isRegularFile(path));
+    const ImagePtr handed = Image::fromFile(path);
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(handed->pixelWidth(), dimenInt("PHONOSHOT_IMAGE_SIZE"));
+    testsupport::expectStandInAt(path + ".corrupt", standIn, before, path);
+    for (AlertView* a : AlertView::visibleAlerts()) EXPECT_NE(a->message(), "The photo could not be saved.");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PhonoshotHandOffStandIn,
+    ::testing::Combine(::testing::Values(HandOffCase{"other_apps", "phonoshot_button_share_other_apps.png", "Phonoshot.jpg"},
+                                         HandOffCase{"instagram", "phonoshot_button_share_instagram.png", "instagram.igo"}),
+                       ::testing::Values(testsupport::FileStandIn::DanglingLink, testsupport::FileStandIn::LinkToAFile,
+                                         testsupport::FileStandIn::Fifo)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + testsupport::standInName(std::get<1>(info.param));
+    });
 
 }  // namespace

@@ -222,6 +222,7 @@ Keys (also in the simulator panel):
   F5 .. F8         device orientation 1 (portrait) .. 4 (landscape right)
   F9               go to the background; F10 come back to the foreground
   F12              show or hide the simulator panel
+  Ctrl+Q           quit, as closing the window does
 Other keys type text into the focused field.
 
 Script commands (headless; # starts a comment line):

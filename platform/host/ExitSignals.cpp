@@ -35,6 +35,17 @@ struct ExitSignals::Impl {
     int pipe[2] = {-1, -1};
     QSocketNotifier* notifier = nullptr;
     struct sigaction previous[3] {};
+
+    // The orderly exit, when a signal came: true then.
+    bool deliver() {
+        char c = 0;
+        bool any = false;
+        while (pipe[0] >= 0 && ::read(pipe[0], &c, 1) > 0) any = true;
+        if (!any) return false;
+        Log::infof("Signal %d: ending the program", static_cast<int>(c));
+        if (exit) exit();
+        return true;
+    }
 };
 
 ExitSignals::ExitSignals(std::function<void()> orderlyExit) : d(new Impl) {
@@ -43,12 +54,7 @@ ExitSignals::ExitSignals(std::function<void()> orderlyExit) : d(new Impl) {
     if (d->exit && ::pipe2(d->pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
         d->notifier = new QSocketNotifier(d->pipe[0], QSocketNotifier::Read);
         Impl* impl = d;
-        QObject::connect(d->notifier, &QSocketNotifier::activated, [impl] {
-            char c = 0;
-            while (::read(impl->pipe[0], &c, 1) > 0) {}
-            Log::infof("Signal %d: ending the program", static_cast<int>(c));
-            if (impl->exit) impl->exit();
-        });
+        QObject::connect(d->notifier, &QSocketNotifier::activated, [impl] { impl->deliver(); });
         gWakeFd = d->pipe[1];
     }
     struct sigaction sa {};
@@ -57,6 +63,8 @@ ExitSignals::ExitSignals(std::function<void()> orderlyExit) : d(new Impl) {
     sa.sa_flags = SA_RESTART;
     for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &sa, &d->previous[i]);
 }
+
+bool ExitSignals::deliverPending() { return d->deliver(); }
 
 ExitSignals::~ExitSignals() {
     for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &d->previous[i], nullptr);

@@ -10,6 +10,9 @@ public:
     // `orderlyExit` runs on the Qt main loop (empty: no orderly exit).
     explicit ExitSignals(std::function<void()> orderlyExit = {});
     ~ExitSignals();  // the previous handlers back
+    // Runs the orderly exit now when a signal came since (before the main loop runs, which
+    // would otherwise run it); true then.
+    bool deliverPending();
     ExitSignals(const ExitSignals&) = delete;
     ExitSignals& operator=(const ExitSignals&) = delete;
 

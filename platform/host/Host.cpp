@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <malloc.h>
@@ -77,6 +78,23 @@ bool gSessionActive = false;
 
 }  // namespace
 
+std::string homeWriteProblem(const std::string& home) {
+    struct stat st;
+    // A home still to be made is made by the lock, which says why when it cannot be.
+    if (home.empty() || ::stat(home.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+    // Every folder the program saves in. One of them that is a link, or missing, is set aside or
+    // made once the home is taken; a folder that is there must take files now.
+    for (const char* sub : {"", "Documents", "Library", "Library/Logs", "Library/Preferences", "tmp", "Outbox",
+                            "Pictures/Tallyrig"}) {
+        const std::string path = *sub ? Files::appendingPathComponent(home, sub) : home;
+        if (*sub && (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) continue;
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0) continue;
+        const std::string why = std::strerror(errno);
+        return *sub ? std::string("cannot write in ") + sub + ": " + why : why;
+    }
+    return "";
+}
+
 const DeviceProfile& currentDeviceProfile() { return gProfile ? *gProfile : defaultDeviceProfile(); }
 
 Window* HostSession::window() const { return ScriptDriver::window(); }
@@ -90,6 +108,8 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
     if (gSessionActive) return fail("a session is already running");
 
     std::string home = config.home.empty() ? defaultHomeDir() : config.home;
+    // A home this user may not write in would keep nothing: refused, as one that cannot be made.
+    if (const std::string why = homeWriteProblem(home); !why.empty()) return fail(HomeLock::unusableMessage(home, why));
     // The home is this program's alone before anything in it is read, swept or written.
     long holder = 0;
     std::string why;
@@ -195,7 +215,7 @@ std::string scriptProblem(const std::string& script, int* status) {
     // open that reads it.
     struct stat st;
     if (::stat(script.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
-        if (status) *status = kExitScriptFailed;
+        if (status) *status = kExitSetupFailed;
         return "the script " + Log::escaped(script) + " is not a file: give a regular file, a FIFO, or - for standard input";
     }
     if (::access(script.c_str(), R_OK) != 0) {
@@ -236,18 +256,28 @@ int runHeadless(const HostConfig& config, DelegateFactory factory, std::istream&
     return result;
 }
 
-std::string noDisplayMessage(const std::string& program) {
+std::string shellWord(const std::string& program) {
     // The name as a shell would need it typed: as it is when nothing in it is special, else quoted.
     std::string word = Log::escaped(program.empty() ? std::string("tallyrig") : program);
-    if (word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./+,:@%=-") !=
-        std::string::npos) {
-        std::string quoted = "'";
-        for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        word = quoted + "'";
-    }
+    if (word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./+,:@%=-") ==
+        std::string::npos)
+        return word;
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string noDisplayMessage(const std::string& program) {
     return "tallyrig: no display found; without one, run it headless (--headless --script FILE) or on a virtual "
            "display (xvfb-run -a " +
-           word + ")";
+           shellWord(program) + ")";
+}
+
+std::string badOptionsMessage(const std::string& program, const std::string& error) {
+    const std::string help = shellWord(program) + " --help";
+    // In quotes, as such hints are, unless the command has quotes of its own.
+    return "tallyrig: " + Log::escaped(error) + "\n" +
+           (help.find('\'') == std::string::npos ? "Try '" + help + "'." : "Try: " + help);
 }
 
 bool displayAvailable(const std::string& platform, const std::string& x11, const std::string& wayland) {
@@ -275,7 +305,7 @@ void keepSystemMessagesEnglish() { std::setlocale(LC_MESSAGES, "C"); }
 int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<ApplicationDelegate>()> makeDelegate) {
     ParsedOptions parsed = parseHostOptions(argc, argv);
     if (!parsed.ok) {
-        std::cerr << "tallyrig: " << Log::escaped(parsed.error) << "\nTry 'tallyrig --help'.\n";
+        std::cerr << badOptionsMessage(parsed.config.program, parsed.error) << "\n";
         return kExitSetupFailed;
     }
     const HostConfig& config = parsed.config;
@@ -299,8 +329,8 @@ int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<Applica
     }
     // A start that cannot go on says so in one line before it opens anything, and leaves nothing
     // on disk: a second start on a home in use (asking the running program's window to come to
-    // the front), a headless start without its script, a window without a display. Only then is
-    // the home made and locked.
+    // the front), a headless start without its script, a window without a display, a home this
+    // user may not write in. Only then is the home made and locked.
     const std::string home = config.home.empty() ? defaultHomeDir() : config.home;
     long holder = 0;
     auto inUse = [&] {
@@ -323,7 +353,12 @@ int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<Applica
         std::cerr << noDisplayMessage(config.program) << "\n";
         return kExitSetupFailed;
     }
-    std::string why;
+    // A home this user may not write in (another user's) would keep nothing the program saves.
+    std::string why = homeWriteProblem(home);
+    if (!why.empty()) {
+        std::cerr << "tallyrig: " << HomeLock::unusableMessage(home, why) << "\n";
+        return kExitSetupFailed;
+    }
     const HomeLock::Result lock = HomeLock::take(home, &holder, &why);
     if (lock == HomeLock::Result::InUse) return inUse();
     if (lock == HomeLock::Result::Unusable) {

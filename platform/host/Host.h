@@ -44,7 +44,8 @@ private:
 };
 
 // The program's exit statuses besides 0: a failed script command, a start that cannot go on
-// (bad options, no display, no home), and a home another running program holds.
+// (bad options, a script that is missing or no file, no display, no bundle, no usable home), and
+// a home another running program holds.
 inline constexpr int kExitScriptFailed = 1;
 inline constexpr int kExitSetupFailed = 2;
 inline constexpr int kExitHomeInUse = 3;
@@ -59,12 +60,14 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
                                     int* status = nullptr);
 
 // Why the script of a headless start (a file, a FIFO, or "-") cannot be run, on one line, with the
-// exit status that start ends with in *status; "" when it can. Nothing is opened.
+// exit status that start ends with in *status (kExitSetupFailed, as every refused start); "" when
+// it can. Nothing is opened.
 std::string scriptProblem(const std::string& script, int* status = nullptr);
 
 // Headless: launches, runs the script (config.script: a regular file, a FIFO, or "-" for `in`),
-// terminates. Returns the exit status (0 success, 1 a failed command or a script of another
-// kind, such as a folder or a device, 2 setup failure, 3 the home in use).
+// terminates. Returns the exit status (0 success, 1 a failed command, 2 a start refused: a
+// script missing or of another kind, such as a folder or a device, or a home that cannot be used,
+// 3 the home in use).
 int runHeadless(const HostConfig& config, DelegateFactory factory, std::istream& in, std::ostream& out,
                 std::ostream& err);
 
@@ -86,6 +89,18 @@ std::string noDisplayMessage(const std::string& program);
 // and with it the language of the system's reasons (strerror): the program's lines are English,
 // and so stay the reasons they quote, as they are before the application is made.
 void keepSystemMessagesEnglish();
+
+// Why an existing home cannot be used, on one line without its name, or "": this user may not
+// write in it or in a folder of it the program saves in (Documents, Library, Library/Logs,
+// Library/Preferences, tmp, Outbox, Pictures/Tallyrig), as another user's home. Such a start is
+// refused as a home that cannot be made is: nothing it saved would be kept. Nothing is made.
+std::string homeWriteProblem(const std::string& home);
+
+// The one-word form of `program` a shell takes (quoted when it must be), for the hints.
+std::string shellWord(const std::string& program);
+// The two lines bad options end in: the reason, and the help command named as the program was
+// started, so that it works from there.
+std::string badOptionsMessage(const std::string& program, const std::string& error);
 
 // The delegate factory of the program: the application's, once it is linked in, else the demo.
 DelegateFactory programDelegateFactory();

@@ -222,6 +222,7 @@ Keys (also in the simulator panel):
   F5 .. F8         device orientation 1 (portrait) .. 4 (landscape right)
   F9               go to the background; F10 come back to the foreground
   F12              show or hide the simulator panel
+  Ctrl+Q           quit, as closing the window does
 Other keys type text into the focused field.
 
 Script commands (headless; # starts a comment line):
@@ -275,7 +276,8 @@ An unknown or failed command stops the run with exit status 1.
 
 One program runs on a home at a time: a second start on a home in use says so and ends (its
 window, if it has one, comes to the front).
-Exit status: 0 done; 1 a script command failed; 2 bad options, no display, no bundle or no
-usable home; 3 the home is in use by another running Tallyrig.
+Exit status: 0 done; 1 a script command failed; 2 the start was refused: bad options, a
+script that is missing or no file (a folder, a device), no display, no bundle, or a home that
+cannot be made or written in; 3 the home is in use by another running Tallyrig.
 )";
 }

@@ -28,6 +28,7 @@
 #include "platform/host/ExitSignals.h"
 #include "platform/host/Host.h"
 #include "platform/host/HomeLock.h"
+#include "platform/host/QuitRequest.h"
 #include "platform/host/ScreenDensityProbe.h"
 #include "platform/host/ScreenWindow.h"
 #include "platform/host/SimulatorControls.h"
@@ -87,6 +88,11 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
     qapp.setApplicationName("tallyrig");
     qapp.setQuitOnLastWindowClosed(false);
 
+    // A signal ends the program as closing the window does: dark torch, settings saved. From
+    // the start: one that comes during the launch ends it once the launch is done.
+    QuitRequest::reset();
+    ExitSignals exitSignals([] { QuitRequest::request("a signal"); });
+
     std::string error;
     // What the first frame does not show waits until it is on screen.
     Application::shared().deferUntilFirstFrame();
@@ -96,14 +102,15 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
         std::cerr << "tallyrig: " << error << "\n";
         return status;
     }
+    // Asked to end while it launched: no window opens.
+    exitSignals.deliverPending();
+    if (QuitRequest::requested()) {
+        session.reset();
+        QuitRequest::reset();
+        return 0;
+    }
     RunLoop::main().attachToQt();
     SimulatorControls::shared().reset();
-    // A signal ends the program as closing the window does: dark torch, settings saved. From
-    // here on, so that one arriving while the window opens is handled once the loop runs.
-    ExitSignals exitSignals([] {
-        Application::shared().terminate();
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    });
 
     ScreenWindow screen(config.zoom, config.deviceProfile().screenPoints);
     // The simulator panel is made after the first frame (a window of widgets, and the first
@@ -124,12 +131,15 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
         makePanel();
         panel->setVisible(!panel->isVisible());
     };
-    screen.onFirstFrame = [&] {
-        // The audio device: sounds played before it opens wait for it.
-        Mixer::shared().start(true);
-        makePanel();
-        panel->show();
-        screen.requestActivate();
+    // Once the first frame is on screen: the audio device (sounds played before it opens wait
+    // for it), then the simulator panel, each a step of its own.
+    screen.stepsAfterFirstFrame = {
+        [] { Mixer::shared().start(true); },
+        [&] {
+            makePanel();
+            panel->show();
+            screen.requestActivate();
+        },
     };
     Application::shared().setChangeHandler([&screen](const std::string& what) {
         Services::applicationChanged(what);
@@ -167,19 +177,15 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
         });
     }
     // A window that is not shown at once (started minimised) gets them all the same.
-    QTimer::singleShot(3000, &screen, [&screen] {
-        Application::shared().firstFrameShown();
-        if (!screen.onFirstFrame) return;
-        auto fn = std::move(screen.onFirstFrame);
-        screen.onFirstFrame = nullptr;
-        fn();
-    });
+    QTimer::singleShot(3000, &screen, [&screen] { screen.startStepsAfterFirstFrame(); });
 
-    status = qapp.exec();
+    exitSignals.deliverPending();
+    status = QuitRequest::exec();
     Services::setWindowShown(false);
     RunLoop::main().detachFromQt();
     frontNotifier.reset();
     front.close();
     session.reset();
+    QuitRequest::reset();
     return status;
 }

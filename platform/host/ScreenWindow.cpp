@@ -17,6 +17,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/FramePresenter.h"
+#include "platform/host/QuitRequest.h"
 #include "platform/host/ScriptDriver.h"
 #include "platform/host/SimulatorControls.h"
 #include "platform/services/Services.h"
@@ -94,7 +95,7 @@ void ScreenWindow::hookWindow() {
 // coming faster than the display refreshes (a stopwatch's hundredths) wait for the next
 // refresh: a frame no display shows costs CPU for nothing.
 void ScreenWindow::scheduleFrame() {
-    if (mFramePending) return;
+    if (mFramePending || QuitRequest::requested()) return;
     mFramePending = true;
     QPointer<ScreenWindow> self(this);
     auto run = [self] {
@@ -117,6 +118,8 @@ double ScreenWindow::refreshInterval() const {
 
 // One frame: render, then present what changed (everything after an expose or a new window).
 void ScreenWindow::frame() {
+    // The program is ending: its loop stops after the event at hand, and shows nothing more.
+    if (QuitRequest::requested()) return;
     mLastFrameAt = RunLoop::main().now();
     // Work put off past the first frame is done before a second one shows what it prepares.
     if (mPresenter->presented() > 0 && Application::shared().hasWorkAfterFirstFrame())
@@ -132,22 +135,9 @@ void ScreenWindow::frame() {
         mExitAfterFirstFrame = false;
         std::fputs("tallyrig: first frame\n", stdout);
         std::fflush(stdout);
-        QTimer::singleShot(0, this, [] {
-            Application::shared().terminate();
-            QCoreApplication::quit();
-        });
+        QTimer::singleShot(0, this, [] { QuitRequest::request("the first frame is on screen"); });
     }
-    if (mPresenter->presented() > 0 && !mFirstFrameShown) {
-        // Posted, as the frame reaches the display first; the work it does wakes no frame
-        // before it is all done.
-        mFirstFrameShown = true;
-        QTimer::singleShot(0, this, [] { Application::shared().firstFrameShown(); });
-    }
-    if (mPresenter->presented() > 0 && onFirstFrame) {
-        // Posted: the frame reaches the display before anything more is done.
-        QTimer::singleShot(0, this, [fn = std::move(onFirstFrame)] { fn(); });
-        onFirstFrame = nullptr;
-    }
+    if (mPresenter->presented() > 0) startStepsAfterFirstFrame();
     if (mStats) {
         // The developer's frame log (TALLYRIG_FRAME_STATS): counts since the start, a line every
         // frame, so the last line holds them all whenever frames stop (scripts/measure-cpu).
@@ -155,6 +145,32 @@ void ScreenWindow::frame() {
         std::cerr << "tallyrig: frames composed " << composed << " presented " << mPresenter->presented()
                   << " pixels " << mPresenter->presentedPixels() << std::endl;
     }
+}
+
+// Posted, as the frame reaches the display first. The application's work put off until now goes
+// first, whole: it wakes no frame before it is all done. Each step after it is posted once the
+// one before has run: events that came meanwhile (a close) are taken between them.
+void ScreenWindow::startStepsAfterFirstFrame() {
+    if (mStepsStarted) return;
+    mStepsStarted = true;
+    QPointer<ScreenWindow> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || QuitRequest::requested()) return;
+        Application::shared().firstFrameShown();
+        self->runNextStep();
+    });
+}
+
+void ScreenWindow::runNextStep() {
+    if (stepsAfterFirstFrame.empty()) return;
+    QPointer<ScreenWindow> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || QuitRequest::requested() || self->stepsAfterFirstFrame.empty()) return;
+        auto step = std::move(self->stepsAfterFirstFrame.front());
+        self->stepsAfterFirstFrame.erase(self->stepsAfterFirstFrame.begin());
+        step();
+        if (self) self->runNextStep();
+    });
 }
 
 Point ScreenWindow::toPoints(QPointF pos) const {
@@ -266,6 +282,13 @@ void ScreenWindow::wheelEvent(QWheelEvent* e) {
 // ---- Keys ----
 
 void ScreenWindow::keyPressEvent(QKeyEvent* e) {
+    // Ctrl+Q ends the program as the close button does (the desktop's own quit keys too, where
+    // its theme names others).
+    const bool ctrlQ = e->key() == Qt::Key_Q && (e->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    if (ctrlQ || e->matches(QKeySequence::Quit)) {
+        QuitRequest::request("Ctrl+Q");
+        return;
+    }
     if (e->key() == Qt::Key_F12) {
         if (onTogglePanel) onTogglePanel();
         return;
@@ -301,8 +324,7 @@ void ScreenWindow::resizeEvent(QResizeEvent*) {
 
 bool ScreenWindow::event(QEvent* e) {
     if (e->type() == QEvent::Close) {
-        Application::shared().terminate();
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QuitRequest::request("the window was closed");
     } else if (e->type() == QEvent::NativeGesture) {
         // The touchpad's pinch, where the desktop delivers it: the value is the change of scale.
         auto* g = static_cast<QNativeGestureEvent*>(e);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/Responder.h"
@@ -24,9 +25,13 @@ public:
 
     // F12: the host shows or hides the simulator panel.
     std::function<void()> onTogglePanel;
-    // Runs once, after the first frame is on screen: what the start can do without (the audio
-    // device, the simulator panel) is set up then.
-    std::function<void()> onFirstFrame;
+    // What the start can do without (the audio device, the simulator panel): run once the first
+    // frame is on screen, after the application's work put off until then, one step a turn of
+    // the loop, so that a close that comes meanwhile is taken before the next step; none runs
+    // once the program is to end.
+    std::vector<std::function<void()>> stepsAfterFirstFrame;
+    // Starts those steps now when the first frame has not done so (a window not shown at once).
+    void startStepsAfterFirstFrame();
 
     // Makes sure the current key window tells us when it needs a render.
     void hookWindow();
@@ -51,6 +56,7 @@ private:
     void frame();
     void touch(TouchPhase phase, Point p, int id);
     void cancelFingers();
+    void runNextStep();
 
     double mZoom;
     Size mPoints;
@@ -61,7 +67,7 @@ private:
     double mLastFrameAt = -1e9;  // run-loop time of the last frame
     bool mStats = false;
     bool mExitAfterFirstFrame = false;
-    bool mFirstFrameShown = false;
+    bool mStepsStarted = false;
     bool mDown = false;
     int mNextTouchId = 1;  // the mouse's touch and every finger get ids of their own
     int mMouseTouchId = 0;

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 #include "platform/devices/AudioSession.h"
 #include "platform/devices/Device.h"
@@ -61,8 +63,25 @@ std::string num(double v) {
 
 bool shown(const View* v) { return v && !v->isHidden() && v->alpha() >= 0.01; }
 
-void dumpView(const View* v, int depth, std::vector<std::string>* lines) {
+// The visible views in the order `dump` lists them, with their depths: a view before its
+// subviews, subviews from the back to the front. The one walk for dump and for finding a view,
+// so "the first view that matches" is the first such line of a dump.
+void visibleViews(View* v, int depth, std::vector<std::pair<View*, int>>* out) {
     if (!shown(v)) return;
+    out->emplace_back(v, depth);
+    for (const auto& s : v->subviews()) visibleViews(s.get(), depth + 1, out);
+}
+
+std::vector<std::pair<View*, int>> visibleViews(Window* window) {
+    std::vector<std::pair<View*, int>> views;
+    if (window) {
+        window->layoutIfNeeded();
+        visibleViews(window, 0, &views);
+    }
+    return views;
+}
+
+std::string dumpLine(const View* v, int depth) {
     Rect f = v->convertRect(v->bounds(), nullptr);
     std::string line(static_cast<size_t>(depth) * 2, ' ');
     line += v->className() + " (" + num(f.x()) + ", " + num(f.y()) + ", " + num(f.width()) + ", " +
@@ -72,17 +91,12 @@ void dumpView(const View* v, int depth, std::vector<std::string>* lines) {
     if (!img.empty()) line += " img=" + img;
     std::string text = v->debugText();
     if (!text.empty()) line += " \"" + Log::escaped(text) + "\"";  // one view, one line
-    lines->push_back(line);
-    for (const auto& s : v->subviews()) dumpView(s.get(), depth + 1, lines);
+    return line;
 }
 
-// Depth first, a view before its subviews, front-most subviews first.
-View* findIn(View* v, const std::function<bool(View*)>& match) {
-    if (!shown(v)) return nullptr;
-    if (match(v)) return v;
-    const auto& subs = v->subviews();
-    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
-        if (View* found = findIn(it->get(), match)) return found;
+View* firstVisible(Window* window, const std::function<bool(View*)>& match) {
+    for (const auto& [v, depth] : visibleViews(window))
+        if (match(v)) return v;
     return nullptr;
 }
 
@@ -114,10 +128,7 @@ Window* ScriptDriver::window() {
 
 std::vector<std::string> ScriptDriver::dumpLines(Window* window) {
     std::vector<std::string> lines;
-    if (window) {
-        window->layoutIfNeeded();
-        dumpView(window, 0, &lines);
-    }
+    for (const auto& [v, depth] : visibleViews(window)) lines.push_back(dumpLine(v, depth));
     return lines;
 }
 
@@ -132,7 +143,6 @@ std::string trimmedText(const std::string& s) {
 
 View* ScriptDriver::findView(Window* window, const std::string& name) {
     if (!window || name.empty()) return nullptr;
-    window->layoutIfNeeded();
     std::function<bool(View*)> match;
     int tag = 0;
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
@@ -146,13 +156,11 @@ View* ScriptDriver::findView(Window* window, const std::string& name) {
     } else {
         match = [name](View* v) { return v->className() == name; };
     }
-    return findIn(window, match);
+    return firstVisible(window, match);
 }
 
 bool ScriptDriver::showsText(Window* window, const std::string& text) {
-    if (!window) return false;
-    window->layoutIfNeeded();
-    return findIn(window, [&](View* v) { return trimmedText(v->debugText()) == trimmedText(text); }) != nullptr;
+    return firstVisible(window, [&](View* v) { return trimmedText(v->debugText()) == trimmedText(text); }) != nullptr;
 }
 
 void ScriptDriver::touch(int phase, double x, double y) { touch(phase, x, y, mTouchId); }

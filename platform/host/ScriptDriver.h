@@ -36,8 +36,8 @@ public:
     static Window* window();
     // The `dump` lines of the window's visible views.
     static std::vector<std::string> dumpLines(Window* window);
-    // The first visible view matching NAME (class name, #tag, img=NAME or "text"),
-    // depth first and front-most first; nullptr when none.
+    // The first visible view matching NAME (class name, #tag, img=NAME or "text") in the order
+    // dumpLines lists them (a view before its subviews, subviews back to front); nullptr when none.
     static View* findView(Window* window, const std::string& name);
     // True when a visible view shows exactly `text`.
     static bool showsText(Window* window, const std::string& text);

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSlider>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "platform/devices/Device.h"
 #include "platform/devices/DeviceFeed.h"
 #include "platform/devices/Simulator.h"
+#include "platform/host/QuitRequest.h"
 #include "platform/host/ScreenDensityProbe.h"
 #include "platform/host/SimulatorControls.h"
 
@@ -97,6 +99,9 @@ enum CameraRow { kWebcam, kTestCard, kPicture, kNoCamera, kRefused };
 
 SimulatorPanel::SimulatorPanel() {
     setWindowTitle("Tallyrig simulator");
+    // Ctrl+Q here too ends the program, as in the screen's window (closing the panel only hides it).
+    QObject::connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated,
+                     [] { QuitRequest::request("Ctrl+Q"); });
     Simulator& sim = Simulator::shared();
     // The controls scroll when the screen is shorter than they are.
     auto* outer = new QVBoxLayout(this);

@@ -35,6 +35,10 @@ public:
     double heightForRowAtIndexPath(TableView&, const IndexPath&) override { return mRowHeight; }
     void didSelectRowAtIndexPath(TableView& table, const IndexPath& ip) override;
     void touchesBegan(const std::vector<Touch*>& touches, Event* event) override;
+    // The backdrop is its colour alone, as the panels' (no background picture): nothing of its
+    // own to draw.
+    void drawRect(Canvas& canvas, const Rect& rect) override {}
+    bool hasCustomDrawing() const override { return false; }
 
     SubdivisionListViewDelegate* delegate() const { return mDelegate; }
     void setDelegate(SubdivisionListViewDelegate* d) { mDelegate = d; }

@@ -209,6 +209,51 @@ TEST_F(HomeLockTest, AReadOnlyHomeIsLockedWithoutALockFile) {
     ::chmod(home.path().c_str(), 0755);
 }
 
+// A home that exists but that this user may not write in (another user's, or one of its folders
+// read-only) would keep nothing the program saves: the start is refused in one line as a home that
+// cannot be made is, with status 2, before the home is locked, and nothing in it changes.
+struct UnwritableFolder {
+    const char* name;
+    const char* folder;  // "" for the home itself
+};
+
+class UnwritableHome : public HomeLockTest, public ::testing::WithParamInterface<UnwritableFolder> {};
+
+TEST_P(UnwritableHome, IsRefusedBeforeAnythingIsSaved) {
+    const std::string unavailable = testsupport::readOnlyFolderUnavailable();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    // A home a first start made and left, every folder in it.
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(session->run("wait 1"));
+    session.reset();
+    const std::string folder = *GetParam().folder ? home.file(GetParam().folder) : home.path();
+    const std::string log = home.file("Library/Logs/tallyrig.log");
+    const std::string logBefore = testsupport::readFile(log);
+    const std::string lockBefore = testsupport::readFile(HomeLock::lockPath(home.path()));
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+
+    std::istringstream script("wait 1\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(runHeadless(config(), makeDemoDelegate, script, out, err), kExitSetupFailed);
+    const std::string where = *GetParam().folder ? std::string("cannot write in ") + GetParam().folder + ": " : "";
+    EXPECT_EQ(err.str(), "tallyrig: cannot use the home folder " + home.path() + ": " + where + "Permission denied\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(HomeLock::held());
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(testsupport::readFile(log), logBefore);
+    EXPECT_EQ(testsupport::readFile(HomeLock::lockPath(home.path())), lockBefore);
+    // Writable again, the home is used as before.
+    EXPECT_TRUE(start());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, UnwritableHome,
+                         ::testing::Values(UnwritableFolder{"home", ""}, UnwritableFolder{"documents", "Documents"},
+                                           UnwritableFolder{"library", "Library"},
+                                           UnwritableFolder{"logs", "Library/Logs"},
+                                           UnwritableFolder{"preferences", "Library/Preferences"},
+                                           UnwritableFolder{"tmp", "tmp"}, UnwritableFolder{"outbox", "Outbox"}),
+                         testsupport::nameFrom(&UnwritableFolder::name));
+
 // Whatever is done to the lock file while the home is held, the home stays held: a second start
 // is refused. Once the holder has let go, what stands in the file's place is set aside and the
 // next start holds the home with a lock file of its own.

@@ -263,4 +263,22 @@ TEST(HostDisplay, TheHintNamesTheProgramAsItWasStarted) {
     EXPECT_EQ(parseHostOptions(std::vector<std::string>{}).config.program, "tallyrig");
 }
 
+// Bad options name the help as a command that works from where the program was started.
+TEST(HostOptionsHint, BadOptionsNameTheHelpAsTheProgramWasStarted) {
+    const struct {
+        const char* program;
+        const char* hint;
+    } cases[] = {
+        {"tallyrig", "Try 'tallyrig --help'."},
+        {"build/tallyrig", "Try 'build/tallyrig --help'."},
+        {"../../repo/build/tallyrig", "Try '../../repo/build/tallyrig --help'."},
+        {"", "Try 'tallyrig --help'."},
+        {"/opt/my tools/tallyrig", "Try: '/opt/my tools/tallyrig' --help"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(badOptionsMessage(c.program, "unknown option \"--bogus\""),
+                  std::string("tallyrig: unknown option \"--bogus\"\n") + c.hint)
+            << c.program;
+}
+
 }  // namespace

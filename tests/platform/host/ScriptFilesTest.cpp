@@ -308,8 +308,9 @@ struct ScriptKindCase {
 class ScriptKind : public ::testing::TestWithParam<ScriptKindCase> {};
 
 // Only a regular file, a FIFO or standard input is a script: a folder would run nothing and
-// end well, a device would never end. Both are refused with status 1 before anything starts.
-TEST_P(ScriptKind, IsRefusedWithStatusOne) {
+// end well, a device would never end. Both are refused before anything starts, with status 2 as
+// every refused start (a missing script, a bad option).
+TEST_P(ScriptKind, IsRefusedWithStatusTwo) {
     Log::setQuiet(true);
     testsupport::TempDir dir;
     HostConfig config;
@@ -319,7 +320,7 @@ TEST_P(ScriptKind, IsRefusedWithStatusOne) {
     config.script = *GetParam().path ? std::string(GetParam().path) : dir.path();
     std::istringstream in;
     std::ostringstream o, e;
-    EXPECT_EQ(runHeadless(config, makeDemoDelegate, in, o, e), 1);
+    EXPECT_EQ(runHeadless(config, makeDemoDelegate, in, o, e), kExitSetupFailed);
     EXPECT_NE(e.str().find("the script " + config.script + " is not a file"), std::string::npos) << e.str();
     EXPECT_FALSE(Files::exists(config.home));  // nothing was started
 }

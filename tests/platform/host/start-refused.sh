@@ -1,11 +1,12 @@
 #!/bin/sh
 # A start that is refused ends in one line naming the reason of the step that failed, with status
-# 2 (1 for a script that is no file), and makes nothing on disk: no home folder, no lock file.
+# 2, and makes nothing on disk: no home folder, no lock file.
 # - a home under a read-only folder: "Permission denied"; a home where the kernel makes no
-#   folder (/sys): the reason mkdir gives there; an existing read-only home: which folder in it
-#   could not be made, and why;
-# - a window without a display, a headless start whose script is missing or is a folder: the
-#   home, given or the default one, is not made.
+#   folder (/sys): the reason mkdir gives there; an existing home this user may not write in
+#   (read-only, another user's): "Permission denied"; one where a folder the program saves in is
+#   read-only: that folder, and why;
+# - a window without a display, a headless start whose script is missing or is a folder (or a
+#   device): the home, given or the default one, is not made.
 # Permissions apply to the program as a user's program: run as root, it runs without the
 # capabilities that pass over them (tests/support/as-unprivileged.sh).
 # usage: start-refused.sh PROGRAM
@@ -83,11 +84,36 @@ fi
 
 mkdir "$user/home"
 chmod 555 "$user/home"
-start "a read-only home" 2 \
-  "tallyrig: cannot use the home folder $user/home: cannot make Library/Logs in it: Permission denied" \
+start "a read-only home" 2 "tallyrig: cannot use the home folder $user/home: Permission denied" \
   as_user "$prog" --headless --home "$user/home" --script "$tmp/wait.script"
 chmod 755 "$user/home"
 rmdir "$user/home"
+
+# A home that exists with everything in it, which this user may not write in: another user's
+# (mode 755, where this test may give it away), else the user's own made read-only. Refused as a
+# home that cannot be made is, in a window too; so is one where a folder the program saves in
+# cannot take files.
+other=$user/other
+as_self "$prog" --headless --home "$other" --script "$tmp/wait.script" >"$tmp/out" 2>"$tmp/err" ||
+  fail "a start that makes a home: status $?: $(cat "$tmp/err")"
+if [ "$(id -u)" -eq 0 ]; then
+  chown -R 65534:65534 "$other"
+else
+  chmod 555 "$other"
+fi
+start "another user's home" 2 "tallyrig: cannot use the home folder $other: Permission denied" \
+  as_user "$prog" --headless --home "$other" --script "$tmp/wait.script"
+start "another user's home, in a window" 2 "tallyrig: cannot use the home folder $other: Permission denied" \
+  as_user "$prog" --home "$other"
+if [ "$(id -u)" -eq 0 ]; then chown -R 0:0 "$other"; else chmod 755 "$other"; fi
+for folder in Documents Library/Preferences Outbox; do
+  chmod 555 "$other/$folder"
+  start "a home whose $folder is read-only" 2 \
+    "tallyrig: cannot use the home folder $other: cannot write in $folder: Permission denied" \
+    as_user "$prog" --headless --home "$other" --script "$tmp/wait.script"
+  chmod 755 "$other/$folder"
+done
+rm -rf "$other"
 
 # ---- Starts that end before they run ----
 # Without a display, a window start on a given home and on the default one.
@@ -99,9 +125,12 @@ start "a window without a display on the default home" 2 \
   as_user env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb XDG_DATA_HOME="$user/data" "$prog"
 start "a missing script" 2 "tallyrig: cannot read the script $tmp/missing.script: No such file or directory" \
   as_user "$prog" --headless --home "$user/home" --script "$tmp/missing.script"
-start "a script that is a folder" 1 \
+start "a script that is a folder" 2 \
   "tallyrig: the script $tmp is not a file: give a regular file, a FIFO, or - for standard input" \
   as_user "$prog" --headless --home "$user/home" --script "$tmp"
+start "a script that is a device" 2 \
+  "tallyrig: the script /dev/zero is not a file: give a regular file, a FIFO, or - for standard input" \
+  as_user "$prog" --headless --home "$user/home" --script /dev/zero
 
 # The same home, usable: the start goes on and makes it.
 as_user "$prog" --headless --home "$user/home" --script "$tmp/wait.script" >"$tmp/out" 2>"$tmp/err" ||

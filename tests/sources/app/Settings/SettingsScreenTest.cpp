@@ -934,7 +934,8 @@ TEST_F(SettingsScreenTest, ScriptedVisitChangesOptionsAndReturns) {
     run("wait 1");
     run("expect \"Show Tooltip\"");
     ASSERT_TRUE(gSettings[kGeneralSoundEnable].boolValue());
-    run("tap-view UICustomSwitch");
+    // The Sound FX row's switch, the page's first row (dump lists the rows' switches last first).
+    run("tap 306 106");
     run("wait 0.5");
     EXPECT_FALSE(gSettings[kGeneralSoundEnable].boolValue());
     run("screenshot " + shots + "general.png");

@@ -23,6 +23,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/host/AppDelegateHook.h"
 #include "platform/host/Host.h"
+#include "platform/host/ScriptDriver.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "support/HelpBubbleChecks.h"
@@ -129,6 +130,23 @@ TEST_F(Altimeter, MetresAndFeetWithMultiplierRingAndHand) {
     EXPECT_NEAR(v->handAngle(), 53.856, 1e-3);
     tapScreen(v);
     EXPECT_EQ(v->altitudeLabel()->text(), "456");
+}
+
+// Two LED screens of one class: tap-view taps the one dump lists first, the altitude's, and its
+// unit changes as a tap at its centre changes it.
+TEST_F(Altimeter, TapViewTapsTheScreenDumpListsFirst) {
+    AltimeterView* v = open();
+    ASSERT_NE(v, nullptr);
+    std::string dump;
+    ASSERT_TRUE(session->run("dump", &dump));
+    const size_t first = dump.find("LedScreenView");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(dump.find("LedScreenView", first + 1), std::string::npos) << "one LED screen only:\n" << dump;
+    EXPECT_EQ(ScriptDriver::findView(app()->getMainWindow(), "LedScreenView"), v->altitudeScreen());
+    EXPECT_EQ(v->unitWordLabel()->text(), "METER");
+    run("tap-view LedScreenView");
+    EXPECT_EQ(gSettings[kSettingAltimeterMeasurementSystem].intValue(), 1);
+    EXPECT_EQ(v->unitWordLabel()->text(), "FOOT");
 }
 
 TEST_F(Altimeter, BelowSeaLevelAndTheHandsDirection) {

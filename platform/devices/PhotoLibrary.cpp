@@ -62,55 +62,69 @@ std::string fileName(const std::string& prefix, double date, int n) {
     return name + ".jpg";
 }
 
-std::string writeImage(const ImagePtr& image, const std::string& prefix, double date) {
-    if (!image || gFolder.empty()) {
-        Log::printf("PhotoLibrary: nothing to save or no library folder");
-        return "";
-    }
-    if (!Files::makeDirectories(gFolder)) {
-        Log::printf("PhotoLibrary: cannot make %s", gFolder.c_str());
-        return "";
-    }
-    const std::vector<uint8_t> jpeg = image->encodeJPEG(0.8);
-    if (jpeg.empty()) {
-        Log::printf("PhotoLibrary: the image could not be encoded");
-        return "";
-    }
-    // Written whole with no name yet, then linked to the first free name: a link never replaces
-    // an existing file, so no photo is ever overwritten, and a save killed midway leaves nothing.
-    // Where the file system makes no unnamed files, a temporary stands in: new, with the
-    // umask's mode, and locked while it is written, so a program starting on another home
-    // leaves it alone when it sweeps the folder.
-    std::string tmp;
-    int fd = Files::createUnnamed(gFolder);
-    if (fd < 0) {
-        tmp = Files::appendingPathComponent(gFolder, kSavingPhoto.name());
-        fd = Files::createTemporary(tmp);
-    }
-    if (fd < 0) {
-        Log::printf("PhotoLibrary: cannot write into %s", gFolder.c_str());
-        return "";
-    }
-    const bool ok = writeAll(fd, jpeg) && ::fsync(fd) == 0;
-    std::string saved;
-    for (int n = 0; ok && n < 1000 && saved.empty(); ++n) {
-        std::string path = gFolder + "/" + fileName(prefix, date, n);
-        if (tmp.empty() ? Files::linkUnnamed(fd, path) : ::link(tmp.c_str(), path.c_str()) == 0) saved = path;
-        else if (errno != EEXIST) break;
-    }
-    if (!tmp.empty()) ::unlink(tmp.c_str());
-    ::close(fd);
-    if (saved.empty()) Log::printf("PhotoLibrary: the photo could not be saved in %s", gFolder.c_str());
+std::string writeImage(const ImagePtr& image, const std::string& prefix, double date, int* error) {
+    int failure = 0;
+    const std::string saved = [&]() -> std::string {
+        if (!image || gFolder.empty()) {
+            Log::printf("PhotoLibrary: nothing to save or no library folder");
+            failure = ENOENT;
+            return "";
+        }
+        if (!Files::makeDirectories(gFolder, &failure)) {
+            Log::printf("PhotoLibrary: cannot make %s", gFolder.c_str());
+            return "";
+        }
+        const std::vector<uint8_t> jpeg = image->encodeJPEG(0.8);
+        if (jpeg.empty()) {
+            Log::printf("PhotoLibrary: the image could not be encoded");
+            failure = EIO;
+            return "";
+        }
+        // Written whole with no name yet, then linked to the first free name: a link never replaces
+        // an existing file, so no photo is ever overwritten, and a save killed midway leaves nothing.
+        // Where the file system makes no unnamed files, a temporary stands in: new, with the
+        // umask's mode, and locked while it is written, so a program starting on another home
+        // leaves it alone when it sweeps the folder.
+        std::string tmp;
+        int fd = Files::createUnnamed(gFolder);
+        if (fd < 0) {
+            tmp = Files::appendingPathComponent(gFolder, kSavingPhoto.name());
+            fd = Files::createTemporary(tmp);
+        }
+        if (fd < 0) {
+            failure = errno;
+            Log::printf("PhotoLibrary: cannot write into %s", gFolder.c_str());
+            return "";
+        }
+        const bool ok = writeAll(fd, jpeg) && ::fsync(fd) == 0;
+        if (!ok) failure = errno;
+        std::string path;
+        for (int n = 0; ok && n < 1000 && path.empty(); ++n) {
+            std::string candidate = gFolder + "/" + fileName(prefix, date, n);
+            if (tmp.empty() ? Files::linkUnnamed(fd, candidate) : ::link(tmp.c_str(), candidate.c_str()) == 0) path = candidate;
+            else failure = errno;
+            if (path.empty() && failure != EEXIST) break;
+        }
+        if (!tmp.empty()) ::unlink(tmp.c_str());
+        ::close(fd);
+        if (path.empty()) Log::printf("PhotoLibrary: the photo could not be saved in %s", gFolder.c_str());
+        return path;
+    }();
+    if (error) *error = saved.empty() ? (failure != 0 ? failure : EIO) : 0;
     return saved;
 }
 
-void saveImage(const ImagePtr& image, const std::string& prefix, std::function<void(const std::string&)> done) {
+void saveImage(const ImagePtr& image, const std::string& prefix, std::function<void(const std::string&, int)> done) {
     const double date = RunLoop::main().now();
-    auto result = std::make_shared<std::string>();
-    BackgroundWork::run([image, prefix, date, result] { *result = writeImage(image, prefix, date); },
+    struct Result {
+        std::string path;
+        int error = 0;
+    };
+    auto result = std::make_shared<Result>();
+    BackgroundWork::run([image, prefix, date, result] { result->path = writeImage(image, prefix, date, &result->error); },
                         [done = std::move(done), result] {
-                            if (!result->empty()) EventLog::shared().record("photo saved %s", result->c_str());
-                            if (done) done(*result);
+                            if (!result->path.empty()) EventLog::shared().record("photo saved %s", result->path.c_str());
+                            if (done) done(result->path, result->error);
                         });
 }
 

@@ -16,10 +16,11 @@ void setFolder(const std::string& dir);
 std::string fileName(const std::string& prefix, double date, int n = 0);
 // Encodes the image as JPEG (quality 0.8) off the main thread and writes it into the folder
 // atomically under the first free name; `done` runs on the main loop with the path, or ""
-// (and a log line) when it could not be saved.
-void saveImage(const ImagePtr& image, const std::string& prefix, std::function<void(const std::string& path)> done);
-// The same, synchronously (the worker's body).
-std::string writeImage(const ImagePtr& image, const std::string& prefix, double date);
+// (and a log line) when it could not be saved, with the errno that tells why.
+void saveImage(const ImagePtr& image, const std::string& prefix,
+               std::function<void(const std::string& path, int error)> done);
+// The same, synchronously (the worker's body); *error gets why it failed.
+std::string writeImage(const ImagePtr& image, const std::string& prefix, double date, int* error = nullptr);
 }  // namespace PhotoLibrary
 
 class ImagePicker {

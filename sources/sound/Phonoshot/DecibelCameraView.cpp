@@ -1,6 +1,7 @@
 #include "sound/Phonoshot/DecibelCameraView.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "Common/ExtentionClasses/ImageExtensions.h"
@@ -10,6 +11,7 @@
 #include "Common/InterfaceSounds.h"
 #include "Common/SettingsKeys.h"
 #include "Common/QXMultiStateButton.h"
+#include "Common/SaveFailures.h"
 #include "Common/SendFailedAlert.h"
 #include "Common/UICustomPageControl.h"
 #include "Common/Utilities.h"
@@ -885,22 +887,29 @@ std::string DecibelCameraView::writeHandOff(const std::string& name) {
     if (!mImage) return "";
     const std::vector<uint8_t> jpeg = mImage->encodeJPEG(0.8);
     const std::string path = Files::appendingPathComponent(Paths::tmp(), name);
+    errno = 0;
     if (jpeg.empty() || Paths::tmp().empty() || !Files::writeAtomically(path, std::string(jpeg.begin(), jpeg.end()))) {
+        const int error = errno;
         TR_LOG("Phonoshot: the hand-off file %s could not be written", path.c_str());
+        showSaveFailure(error);
         return "";
     }
     return path;
 }
 
+void DecibelCameraView::showSaveFailure(int error) {
+    showFailure(SaveFailures::message(LocalizedString("The photo could not be saved."), error));
+}
+
 void DecibelCameraView::saveToPhotos() {
     showHUD();
     std::weak_ptr<View> weak = weak_from_this();
-    PhotoLibrary::saveImage(mImage, "Phonoshot", [weak](const std::string& path) {
+    PhotoLibrary::saveImage(mImage, "Phonoshot", [weak](const std::string& path, int error) {
         auto v = std::static_pointer_cast<DecibelCameraView>(weak.lock());
         if (!v) return;
         if (path.empty()) {
             v->removeHUD();
-            v->showFailure(LocalizedString("The photo could not be saved."));
+            v->showSaveFailure(error);
         } else {
             v->hideHUD();
         }
@@ -930,10 +939,7 @@ void DecibelCameraView::onShareSelection(const std::string& caption) {
         return std::string(b.begin(), b.end());
     }();
     if (starts("instagram")) {
-        if (writeHandOff(kInstagramHandOff.name()).empty()) {
-            showFailure(LocalizedString("The photo could not be saved."));
-            return;
-        }
+        if (writeHandOff(kInstagramHandOff.name()).empty()) return;
         // Nothing on this system takes the picture under that type.
         showWarning(DataLogMailer::fill(LocalizedString("You must install %@ to use this feature"), LocalizedString("Instagram")));
     } else if (starts("facebook") || starts("twitter")) {
@@ -1006,10 +1012,7 @@ void DecibelCameraView::onShareSelection(const std::string& caption) {
         saveToPhotos();
     } else if (equalsIgnoringCase(LocalizedString("Send to other apps"))) {
         const std::string path = writeHandOff(kPhotoHandOff.name());
-        if (path.empty()) {
-            showFailure(LocalizedString("The photo could not be saved."));
-            return;
-        }
+        if (path.empty()) return;
         showHUD();
         // The desktop's opener takes the file; with nothing to open it, the overlay goes.
         if (!Services::openFile(path)) removeHUD();

@@ -159,7 +159,10 @@ private:
     void showWarning(const std::string& message);
     // A share that could not be sent or posted: what, and the composer's reason.
     void showSendFailure(const std::string& what, const std::string& reason);
+    // The photo as tmp/NAME for a hand-off: its path, or "" with the alert that says why.
     std::string writeHandOff(const std::string& name);
+    // "The photo could not be saved." over the system's reason for `error`.
+    void showSaveFailure(int error);
 
     std::shared_ptr<Label> mPermissionNotificationLabel;
     ImagePtr mOriginImage;

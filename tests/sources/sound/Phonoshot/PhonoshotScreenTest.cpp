@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <string>
 
 #include "Common/Globals.h"
@@ -18,6 +20,7 @@
 #include "platform/devices/Simulator.h"
 #include "platform/foundation/BackgroundWork.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NumberFormat.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -56,12 +59,14 @@ protected:
                                "<key>kGeneralLastUsedTool</key><integer>9</integer></dict></plist>");
     }
     void TearDown() override {
+        // An alert lives until dismissed: none is left for the next test in this process.
+        for (AlertView* a : AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
         session.reset();
         Simulator::shared().reset();
         resetGlobals();
     }
     TallyrigAppDelegate* app() { return dynamic_cast<TallyrigAppDelegate*>(Application::shared().delegate().get()); }
-    void wait(double s) { run("wait " + std::to_string(s)); }
+    void wait(double s) { run("wait " + NumberFormat::shortest(s)); }
     bool run(const std::string& line) {
         std::string out;
         const bool ok = session->run(line, &out);
@@ -84,7 +89,7 @@ protected:
         Simulator::shared().camera = camera;
         wait(2);
         // The level from the start, so the average and the maximum hold it alone.
-        run("mic " + std::to_string(level));
+        run("mic " + NumberFormat::shortest(level));
         run("tap-view img=menu_ok_button.png");
         wait(4);
         meterShown = {meter()->currentLabel()->debugText(), meter()->peakLabel()->debugText(),
@@ -251,20 +256,44 @@ TEST_F(PhonoshotScreen, SaveToPhotosWritesTheStampedSquareAndNeverReplacesAPhoto
     EXPECT_EQ(v->hud(), nullptr);
 }
 
-TEST_F(PhonoshotScreen, AFailedSaveTellsTheUserInsteadOfSayingDone) {
+// A photo that cannot be written, saved or handed on, is said with the system's reason.
+struct FailedPhotoSave {
+    const char* name;
+    const char* button;
+    bool fullDisk;  // tmp/ full; else a file where the pictures folder goes
+    const char* reason;
+};
+
+class PhonoshotFailedSave : public PhonoshotScreen, public ::testing::WithParamInterface<FailedPhotoSave> {};
+
+TEST_P(PhonoshotFailedSave, TellsTheUserWhyInsteadOfSayingDone) {
+    const FailedPhotoSave& c = GetParam();
     DecibelCameraView* v = takePhoto();
     ASSERT_NE(v, nullptr);
-    Files::makeDirectories(home.path() + "/Pictures");
-    testsupport::writeFile(home.path() + "/Pictures/Tallyrig", "not a folder");
+    if (c.fullDisk) {
+        Files::simulateWriteFailure(Paths::tmp(), ENOSPC);
+    } else {
+        Files::makeDirectories(home.path() + "/Pictures");
+        testsupport::writeFile(home.path() + "/Pictures/Tallyrig", "not a folder");
+    }
     run("tap-view img=phonoshot_icon_share.png");
     wait(0.5);
-    run("tap-view img=phonoshot_button_share_save.png");
+    run(std::string("tap-view img=") + c.button);
     wait(1);
+    Files::simulateWriteFailure(Paths::tmp(), 0);
     EXPECT_EQ(v->hud(), nullptr);
-    bool told = false;
-    for (AlertView* a : AlertView::visibleAlerts()) told |= a->message() == "The photo could not be saved.";
-    EXPECT_TRUE(told);
+    std::vector<std::string> messages;
+    for (AlertView* a : AlertView::visibleAlerts()) messages.push_back(a->message());
+    const std::string told = std::string("The photo could not be saved.\n") + c.reason;
+    EXPECT_NE(std::find(messages.begin(), messages.end(), told), messages.end()) << told;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PhonoshotFailedSave,
+    ::testing::Values(FailedPhotoSave{"save_to_photos", "phonoshot_button_share_save.png", false, "Not a directory."},
+                      FailedPhotoSave{"other_apps", "phonoshot_button_share_other_apps.png", true, "No space left on device."},
+                      FailedPhotoSave{"instagram", "phonoshot_button_share_instagram.png", true, "No space left on device."}),
+    [](const ::testing::TestParamInfo<FailedPhotoSave>& info) { return std::string(info.param.name); });
 
 TEST_F(PhonoshotScreen, TheShareDispatchGoesByCaptionAndMailCarriesThePlace) {
     DecibelCameraView* v = takePhoto();
@@ -848,7 +877,7 @@ TEST_P(PhonoshotHandOffStandIn, IsSetAsideAndThePhotoHandedOn) {
     ASSERT_TRUE(handed);
     EXPECT_EQ(handed->pixelWidth(), dimenInt("PHONOSHOT_IMAGE_SIZE"));
     testsupport::expectStandInAt(path + ".corrupt", standIn, before, path);
-    for (AlertView* a : AlertView::visibleAlerts()) EXPECT_NE(a->message(), "The photo could not be saved.");
+    for (AlertView* a : AlertView::visibleAlerts()) EXPECT_EQ(a->message().rfind("The photo could not be saved.", 0), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(

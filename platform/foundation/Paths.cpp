@@ -291,14 +291,16 @@ std::optional<std::string> read(const std::string& path, size_t maxBytes, std::s
     return out;
 }
 
+// Logs a write that failed with `err` and leaves it in errno for the caller.
+static bool failedWrite(const std::string& path, int err) {
+    Log::write("Couldn't write " + path + ": " + std::strerror(err));
+    errno = err;
+    return false;
+}
+
 bool writeAtomically(const std::string& path, const std::string& bytes) {
     if (path.empty()) return false;
-    if (simulatedFailure(path)) {
-        const int err = errno;
-        Log::write("Couldn't write " + path + ": " + std::strerror(err));
-        errno = err;
-        return false;
-    }
+    if (simulatedFailure(path)) return failedWrite(path, errno);
     // A file that already holds exactly these bytes is left as it is: replacing it would only
     // cost two flushes to the disk (what is saved at every exit mostly has not changed).
     struct stat now;
@@ -307,23 +309,13 @@ bool writeAtomically(const std::string& path, const std::string& bytes) {
         if (old && *old == bytes) return true;
     }
     AtomicFile file;
-    if (!file.open(path) || !file.write(bytes) || !file.commit()) {
-        const int err = file.error();
-        Log::write("Couldn't write " + path + ": " + std::strerror(err));
-        errno = err;
-        return false;
-    }
+    if (!file.open(path) || !file.write(bytes) || !file.commit()) return failedWrite(path, file.error());
     return true;
 }
 
 bool writeNew(const std::string& path, const std::string& bytes) {
     if (path.empty()) return false;
-    if (simulatedFailure(path)) {
-        const int err = errno;
-        Log::write("Couldn't write " + path + ": " + std::strerror(err));
-        errno = err;
-        return false;
-    }
+    if (simulatedFailure(path)) return failedWrite(path, errno);
     AtomicFile file;
     if (!file.open(path) || !file.write(bytes) || !file.commitNew()) {
         const int err = file.error();

@@ -2,12 +2,23 @@
 #include "TestNames.h"
 #include <QDir>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace testsupport {
+
+void prepareTestEnvironment() {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        const std::string dir = QDir::tempPath().toStdString() + "/tallyrig-test-runtime";
+        mkdir(dir.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    }
+}
 
 TempDir::TempDir() {
     QTemporaryDir dir(QDir::tempPath() + "/tallyrig-test-XXXXXX");

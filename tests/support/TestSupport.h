@@ -22,6 +22,10 @@ std::string readFile(const std::string& path);
 bool removeTree(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 
+// What every test program sets before Qt starts (discovery runs it without the test
+// environment): the offscreen platform unless another is asked for, and a private runtime folder.
+void prepareTestEnvironment();
+
 // Folder of the built bundle and of the source tree (for fixtures).
 std::string bundleDir();
 std::string sourceDir();

@@ -6,17 +6,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QAbstractButton>
-#include <QDir>
 #include <QDoubleSpinBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
-#include <sys/stat.h>
 
+#include "support/TestSupport.h"
 #include "platform/devices/LocationSource.h"
 #include "platform/devices/Microphone.h"
 #include "platform/devices/Simulator.h"
@@ -162,12 +160,7 @@ TEST_F(Panel, AltHReachesTheMagneticHeading) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (!std::getenv("XDG_RUNTIME_DIR")) {
-        const std::string dir = QDir::tempPath().toStdString() + "/tallyrig-test-runtime";
-        mkdir(dir.c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    }
+    testsupport::prepareTestEnvironment();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTimer>
@@ -19,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -196,12 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (!std::getenv("XDG_RUNTIME_DIR")) {
-        const std::string dir = QDir::tempPath().toStdString() + "/tallyrig-test-runtime";
-        mkdir(dir.c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    }
+    testsupport::prepareTestEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

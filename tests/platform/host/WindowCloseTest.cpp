@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -114,10 +115,11 @@ public:
                 auto alert = makeWith<AlertView>(&AlertView::initWithTitle, std::string("Rate Tallyrig"),
                                                  std::string("A question at start."), std::string("No, Thanks"),
                                                  std::vector<std::string>{"Rate It Now"});
-                alert->onDidPresent = [close](AlertView*) {
+                alert->onDidPresent = [close](AlertView* shown) {
                     // Once the loop runs, with the alert on the screen.
-                    QTimer::singleShot(0, qApp, [close] {
-                        gRecord.alertWasUp = AlertView::visibleAlerts().size() == 1;
+                    QTimer::singleShot(0, qApp, [close, shown] {
+                        const std::vector<AlertView*> up = AlertView::visibleAlerts();
+                        gRecord.alertWasUp = std::find(up.begin(), up.end(), shown) != up.end();
                         close();
                     });
                 };

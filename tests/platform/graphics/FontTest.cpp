@@ -239,11 +239,14 @@ namespace {
 TEST(Font, UnknownNamesFallBackToTheSystemFontWithOneLogLine) {
     Log::setQuiet(true);
     Log::clear();
-    Font a("No Such Face-Bold", 15), b("No Such Face-Bold", 30);
-    EXPECT_EQ(a.familyName(), "No Such Face-Bold");
+    // A name of its own each run: the line is said once a process for each name.
+    static int run = 0;
+    const std::string name = "No Such Face " + std::to_string(++run) + "-Bold";
+    Font a(name, 15), b(name, 30);
+    EXPECT_EQ(a.familyName(), name);
     EXPECT_NEAR(a.advance("Hello"), Font::system(15).advance("Hello"), 0.01);
     EXPECT_EQ(Log::lines().size(), 1u);
-    EXPECT_FALSE(Font::resolvesToFace("No Such Face-Bold"));
+    EXPECT_FALSE(Font::resolvesToFace(name));
 }
 
 TEST(Font, StyleWordsOfAFamilyNameSelectTheFace) {

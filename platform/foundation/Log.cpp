@@ -68,11 +68,7 @@ void emit(const std::string& text, bool warning) {
         if (fd < 0) return;
         std::string notices;
         for (const Files::Moved& m : aside) {
-            const std::string notice =
-                m.from == file ? "The log's place held something other than a log file (a link, a FIFO, a folder); "
-                                 "it is kept as " + Log::escaped(m.to) + " and this log begins afresh"
-                               : "The log's folder " + Log::escaped(m.from) + " was not a folder of its own (a link, a "
-                                 "file); it is kept as " + Log::escaped(m.to) + " and the log goes on in a fresh folder";
+            const std::string notice = Log::escaped(Files::setAsideNotice(m, file));
             notices += stamp() + " " + notice + "\n";
             if (!quiet) {
                 const std::string said = "tallyrig: " + notice + "\n";

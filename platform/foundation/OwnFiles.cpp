@@ -4,6 +4,8 @@
 #include <cctype>
 #include <mutex>
 
+#include "platform/foundation/Paths.h"
+
 namespace OwnFiles {
 
 namespace {
@@ -50,11 +52,8 @@ bool matchesFrom(const std::string& pattern, size_t p, const std::string& name, 
 bool isLeftoverOf(const Entry& e, const std::string& name) {
     switch (e.kind) {
     case Kind::Whole: {
-        static const std::string kMark = ".tmp-";
-        if (name.size() < 1 + kMark.size() + kRandom || name[0] != '.' || !isRandomTail(name, name.size() - kRandom))
-            return false;
-        const size_t mark = name.size() - kRandom - kMark.size();
-        return name.compare(mark, kMark.size(), kMark) == 0 && matches(e.name, name.substr(1, mark - 1));
+        const std::string target = Files::atomicWriteTarget(name);
+        return !target.empty() && matches(e.name, target);
     }
     case Kind::Archive: {
         static const std::string kPart = ".part";

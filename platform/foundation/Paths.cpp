@@ -50,29 +50,6 @@ bool isWithin(const std::string& path, const std::string& root) {
            (path.size() == root.size() || path[root.size()] == '/' || root == "/");
 }
 
-// The folder `relative` below `root`, opened one step at a time, never through a link and making
-// nothing: -1 (errno) when a step is missing, or is a link or anything else but a folder.
-int openFolderWithin(const std::string& root, const std::string& relative) {
-    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    size_t from = 0;
-    while (fd >= 0 && from < relative.size()) {
-        size_t end = relative.find('/', from);
-        if (end == std::string::npos) end = relative.size();
-        const std::string step = relative.substr(from, end - from);
-        from = end + 1;
-        if (step.empty() || step == ".") continue;
-        int next = -1, err = EINVAL;
-        if (step != "..") {
-            next = ::openat(fd, step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-            err = errno;
-        }
-        ::close(fd);
-        fd = next;
-        if (fd < 0) errno = err;
-    }
-    return fd;
-}
-
 // Removes in the folder `dirFd` (shown as `shown`) what killed writes of the home's `folder`'s
 // own files left; everything by name within the folder, so nothing is reached through a link.
 int sweepLeftovers(int dirFd, const std::string& shown, const std::string& folder) {
@@ -140,14 +117,12 @@ bool setHome(const std::string& dir, const std::vector<std::string>& sharedFolde
     if (why) *why = failed;
     else if (!ok) Log::write("Couldn't create the home folders in " + home + " (" + failed + ")");
     if (!ok) return false;
-    for (const Files::Moved& m : moved)
-        Log::write("The log's folder " + m.from + " was not a folder of its own (a link, a file); it is kept as " + m.to +
-                   " and the log goes on in a fresh folder");
+    for (const Files::Moved& m : moved) Log::write(Files::setAsideNotice(m, home + "/Library/Logs/tallyrig.log"));
     // A save killed between its temporary and its name leaves the temporary behind. Only the
     // program's own files' are removed, and only in folders of the home's own: a folder that is
     // a link (tmp/ to a folder elsewhere, say) is never swept.
     auto sweep = [&](const std::string& folder, const std::string& rules) {
-        const int fd = openFolderWithin(home, folder);
+        const int fd = Files::openFolderBeneath(home, folder, nullptr, false);
         const int err = errno;
         const std::string shown = Files::appendingPathComponent(home, folder);
         if (fd < 0) {
@@ -466,7 +441,7 @@ std::string moveAsideAt(int dirFd, const std::string& name) {
     return {};
 }
 
-int openFolderBeneath(const std::string& root, const std::string& relative, std::vector<Moved>* setAsideTo) {
+int openFolderBeneath(const std::string& root, const std::string& relative, std::vector<Moved>* setAsideTo, bool mend) {
     int fd = ::open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
     std::string at = stripTrailingSlashes(root);
@@ -489,6 +464,7 @@ int openFolderBeneath(const std::string& root, const std::string& relative, std:
             next = ::openat(fd, step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
             if (next >= 0) break;
             err = errno;
+            if (!mend) break;
             if (err == ENOENT) {
                 if (::mkdirat(fd, step.c_str(), 0777) != 0 && errno != EEXIST) {
                     err = errno;
@@ -513,6 +489,14 @@ int openFolderBeneath(const std::string& root, const std::string& relative, std:
         at = appendingPathComponent(at, step);
     }
     return fd;
+}
+
+std::string setAsideNotice(const Moved& m, const std::string& path) {
+    if (m.from == path)
+        return path + " held something other than a log file of its own (a link, a FIFO, a folder); it is kept as " +
+               m.to + " and the log begins afresh";
+    return "The log's folder " + m.from + " was not a folder of its own (a link, a file); it is kept as " + m.to +
+           " and the log goes on in a fresh folder";
 }
 
 int openLog(const std::string& path, std::vector<Moved>* setAsideTo, const std::string& root) {
@@ -620,16 +604,18 @@ std::string setAside(const std::string& path) {
     return appendingPathComponent(dir, to);
 }
 
-bool isAtomicWriteTemporary(const std::string& name) {
+std::string atomicWriteTarget(const std::string& name) {
     static const std::string kMark = ".tmp-";
     constexpr size_t kRandom = 6;  // mkostemp's XXXXXX
-    if (name.size() < 1 + 1 + kMark.size() + kRandom || name[0] != '.') return false;
+    if (name.size() < 1 + 1 + kMark.size() + kRandom || name[0] != '.') return {};
     const size_t mark = name.size() - kRandom - kMark.size();
-    if (name.compare(mark, kMark.size(), kMark) != 0) return false;
+    if (name.compare(mark, kMark.size(), kMark) != 0) return {};
     for (size_t i = name.size() - kRandom; i < name.size(); ++i)
-        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-    return true;
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return {};
+    return name.substr(1, mark - 1);
 }
+
+bool isAtomicWriteTemporary(const std::string& name) { return !atomicWriteTarget(name).empty(); }
 
 int removeLeftoverTemporaries(const std::string& dir, const std::string& folder) {
     const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -86,7 +86,10 @@ struct Moved {
 // through a link: anything in a step's place that is not a folder (a link, even to a folder; a
 // file; a FIFO) is set aside and a folder made there, so what is written below stays inside
 // `root`. `root` itself is taken as named. The descriptor (read-only, close-on-exec), or -1 (errno).
-int openFolderBeneath(const std::string& root, const std::string& relative, std::vector<Moved>* setAside = nullptr);
+// With `mend` false nothing is made or set aside: a step that is missing (ENOENT) or is not a
+// folder of its own (ELOOP, ENOTDIR) fails the opening.
+int openFolderBeneath(const std::string& root, const std::string& relative, std::vector<Moved>* setAside = nullptr,
+                      bool mend = true);
 // Opens a log for appending, never following a link and never waiting: anything in the log's
 // place but a regular file of its own (a link, a FIFO, a device, a folder, a second hard link
 // to another file) is set aside and a fresh log begun. When the log lies below `root` (the
@@ -94,6 +97,8 @@ int openFolderBeneath(const std::string& root, const std::string& relative, std:
 // them (Library, Library/Logs) is set aside too. *setAside gets what went where. The
 // descriptor, or -1 (errno) when there is none.
 int openLog(const std::string& path, std::vector<Moved>* setAside, const std::string& root = "");
+// What openLog (or openFolderBeneath on the way to the log at `path`) set aside, as a log line.
+std::string setAsideNotice(const Moved& moved, const std::string& path);
 // Writes all of `bytes` to `fd`, again after an interrupted write; false on an error.
 bool writeAll(int fd, const std::string& bytes);
 // Appends all of `bytes` to `fd` (opened for appending) or nothing: a write that fails part-way
@@ -115,6 +120,8 @@ std::string setAside(const std::string& path);
 std::string moveAsideAt(int dirFd, const std::string& name);
 // The name of a temporary that writeAtomically makes for a file: ".NAME.tmp-XXXXXX".
 bool isAtomicWriteTemporary(const std::string& name);
+// The NAME such a temporary is written for, or "" when `name` is no such temporary.
+std::string atomicWriteTarget(const std::string& name);
 // Removes what killed writes of the program's own files left directly inside `dir`, a folder
 // that holds what the home's `folder` holds (OwnFiles::isLeftover): regular files only, each
 // logged, and never one that a living writer still holds (createTemporary's lock). `dir` is

@@ -120,8 +120,7 @@ void Analytics::dispatch() {
         std::vector<Files::Moved> aside;
         const bool written = Files::appendToLog(path, text, &aside, Paths::home());
         for (const Files::Moved& m : aside)
-            Log::write("Analytics: " + m.from + " was not a " + (m.from == path ? "log file" : "folder") +
-                       " of its own (a link, a FIFO, a folder); it is kept as " + m.to + " and the log begins afresh");
+            Log::write("Analytics: " + Files::setAsideNotice(m, path));
         if (!written) Log::printf("Analytics: cannot write %s", path.c_str());
     }
     mPending.clear();

@@ -62,14 +62,7 @@ bool CsvDataLog::write(const std::string& rows) const {
     std::vector<Files::Moved> aside;
     const int fd = Files::openLog(path, &aside, Paths::home());
     const int openError = errno;
-    for (const Files::Moved& m : aside) {
-        if (m.from == path)
-            TR_LOG("Data log: %s held something other than a log of its own (a link, a FIFO, a folder); it is kept as %s "
-                   "and the log begins afresh", path.c_str(), m.to.c_str());
-        else
-            TR_LOG("Data log: the folder %s was not a folder of its own (a link, a file); it is kept as %s and the log "
-                   "goes on in a fresh folder", m.from.c_str(), m.to.c_str());
-    }
+    for (const Files::Moved& m : aside) TR_LOG("Data log: %s", Files::setAsideNotice(m, path).c_str());
     if (fd < 0) {
         errno = openError;
         return false;

@@ -40,6 +40,7 @@
 #include "sound/Phonoshot/ImageEditorView.h"
 #include "sound/Phonoshot/SocialShareView.h"
 #include "support/DataLogTestSupport.h"
+#include "support/DesktopLocale.h"
 #include "support/FileFaults.h"
 #include "support/PictureFiles.h"
 #include "support/TestNames.h"
@@ -82,6 +83,7 @@ protected:
         config.bundle = testsupport::bundleDir();
         config.device = device ? std::string(device) : this->device;
         config.ads = ads;
+        if (clockStart > 0) config.clockStart = clockStart;
         std::string error;
         session = launch(config, makeTallyrigAppDelegate, &error);
         EXPECT_TRUE(session) << error;
@@ -119,6 +121,10 @@ protected:
     std::string shownLevel;  // the band's level when the photo was taken
     std::string device = "iphone6";
     bool ads = false;
+    double clockStart = 0;  // the clock's date at launch; 0 for the program's own
+    // The stamp writes its time and date as the desktop's locale does: in the C locale here,
+    // whatever locale the suite runs under, unless a test says otherwise.
+    testsupport::DesktopLocale desktopLocale{"C"};
     std::array<std::string, 3> meterShown;  // the meter's current, peak and maximum before the photo mode
     std::string meterCaption;               // and its caption
 };
@@ -847,6 +853,57 @@ TEST_P(PhonoshotLongPlace, PlaceAndTimeFitTheirBandOnScreenAndInThePhoto) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, PhonoshotLongPlace, ::testing::Values(PhoneCase{"iphone"}, PhoneCase{"iphone6"}),
+                         testsupport::nameFrom(&PhoneCase::device));
+
+// On a German desktop the band and the stamped photo give the time and the date as German writes
+// them, the longest date (a Thursday, the 30th of September) whole within the band's margins on
+// every class; the program's other texts stay English.
+class PhonoshotGermanStamp : public PhonoshotScreen, public ::testing::WithParamInterface<PhoneCase> {};
+
+TEST_P(PhonoshotGermanStamp, TheTimeAndTheLongestDateFollowTheLocaleWhole) {
+    desktopLocale.set("de_DE.UTF-8");
+    clockStart = 1822305600;  // 2027-09-30 12:00 UTC
+    DecibelCameraView* v = open("testcard", 70.5, GetParam().device);
+    ASSERT_NE(v, nullptr);
+    const std::string time = "12:00", date = "Donnerstag, 30. September 2027";
+    const double W = v->scrollView()->bounds().width();
+    const double m = dimenFloat("PHONOSHOT_INFO_VIEW_MARGIN");
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE("page " + std::to_string(p));
+        for (const Label* l : {v->timeLabel(p), v->dateLabel(p)}) {
+            EXPECT_GE(l->frame().minX(), m - 1e-6);
+            EXPECT_LE(l->frame().maxX(), W - m + 1e-6);
+            EXPECT_LE(l->font().measure(l->text()).width, l->frame().width() + 1e-6) << l->text();
+        }
+        EXPECT_EQ(v->timeLabel(p)->text(), time);
+        EXPECT_EQ(v->dateLabel(p)->text(), date);
+    }
+    EXPECT_EQ(v->valueLabel(0)->text().rfind("AVG: ", 0), 0u) << v->valueLabel(0)->text();
+
+    run("tap-view img=phonoshot_icon_camera.png");
+    wait(1);
+    EXPECT_EQ(v->snapshot().time, time);
+    EXPECT_EQ(v->snapshot().date, date);
+    const ImagePtr photo = v->previewView()->image();
+    ASSERT_TRUE(photo);
+    const double k0 = DecibelCameraView::stampScale();
+    const PhotoStamp::Fonts F = PhotoStamp::fonts(k0);
+    for (int style = 0; style < 2; ++style) {
+        SCOPED_TRACE("style " + std::to_string(style));
+        const PhotoStamp::Layout l = PhotoStamp::layout(style, photo->size(), v->snapshot(), v->locationName(), k0);
+        EXPECT_EQ(l.timeText, time);
+        EXPECT_EQ(l.dateText, date);
+        EXPECT_GE(l.date.x, F.f - 1e-6);
+        EXPECT_LE(l.date.x + F.date.measure(l.dateText).width, photo->size().width - F.f + 1e-6);
+    }
+    run("tap-view img=phonoshot_icon_share.png");
+    wait(0.5);
+    run("expect \"Save to Photos\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, PhonoshotGermanStamp,
+                         ::testing::Values(PhoneCase{"iphone"}, PhoneCase{"iphone5"}, PhoneCase{"iphone6"},
+                                           PhoneCase{"iphone6plus"}, PhoneCase{"ipad"}),
                          testsupport::nameFrom(&PhoneCase::device));
 
 // A link (dangling, or to a file of the user's) or a FIFO at a hand-off's name in tmp/ is set

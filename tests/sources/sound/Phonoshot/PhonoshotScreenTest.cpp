@@ -438,6 +438,59 @@ TEST_F(PhonoshotScreen, APickedPhotoIsCroppedToTheSquareAndCancelGivesTheLiveScr
     EXPECT_TRUE(v->galleryButton()->isHidden());
 }
 
+// A picture with a half-transparent quarter shows the same pixels in the crop editor (over its
+// black), in the share view (over the camera's picture) and in the saved photo: it is made opaque
+// once, over black, as it is read.
+TEST_F(PhonoshotScreen, AHalfTransparentPictureLooksTheSameCroppedSharedAndSaved) {
+    DecibelCameraView* v = open();
+    ASSERT_NE(v, nullptr);
+    testsupport::PngPicture png;
+    png.width = png.height = 800;
+    png.colourType = 6;
+    // The bottom left quarter green at alpha 128: clear of the band and of the signature.
+    png.quarters = {{{200, 30, 30, 255}, {240, 240, 240, 255}, {34, 139, 34, 128}, {30, 30, 200, 255}}};
+    const std::string file = home.file("half.png");
+    testsupport::writeFile(file, testsupport::png(png));
+    const Image::Pixel flat{17, 70, 17, 255};  // 34, 139, 34 at half over black
+    auto near = [](Image::Pixel a, Image::Pixel b, int within) {
+        return std::abs(a.r - b.r) <= within && std::abs(a.g - b.g) <= within && std::abs(a.b - b.b) <= within;
+    };
+    auto show = [](Image::Pixel p) {
+        return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + "," + std::to_string(p.a);
+    };
+    Window* window = app()->getMainWindow();
+    // The middle of the green quarter of `view` (showing the whole picture), as the window shows it.
+    auto onScreen = [&](View* view) {
+        const ImagePtr frame = window->render();
+        const Point at = view->convertPoint(Point(view->bounds().width() / 4, view->bounds().height() * 3 / 4), nullptr);
+        return frame->pixel(int(at.x * frame->scale()), int(at.y * frame->scale()));
+    };
+
+    run("tap-view img=phonoshot_icon_gallery.png");
+    run("pick-photo " + file);
+    auto* editor = dynamic_cast<ImageEditorView*>(v->viewWithTag(DecibelCameraView::kImageEditorTag));
+    ASSERT_NE(editor, nullptr);
+    const Image::Pixel cropping = onScreen(editor->viewForZoomingInScrollView(*editor->scrollView()));
+    EXPECT_TRUE(near(cropping, flat, 1)) << show(cropping);
+
+    run("tap-view \"Choose\"");
+    wait(1);
+    ASSERT_EQ(v->mode(), 1);
+    const Image::Pixel sharing = onScreen(v->previewView());
+    EXPECT_TRUE(near(sharing, cropping, 1)) << show(sharing) << " against " << show(cropping);
+
+    run("tap-view img=phonoshot_icon_share.png");
+    wait(0.5);
+    run("tap-view img=phonoshot_button_share_save.png");
+    wait(1);
+    const auto files = library();
+    ASSERT_EQ(files.size(), 1u);
+    const ImagePtr saved = Image::fromFile(home.path() + "/Pictures/Tallyrig/" + files[0]);
+    ASSERT_TRUE(saved);
+    const Image::Pixel kept = saved->pixel(saved->pixelWidth() / 4, saved->pixelHeight() * 3 / 4);
+    EXPECT_TRUE(near(kept, cropping, 3)) << show(kept) << " against " << show(cropping);  // JPEG's error
+}
+
 // A photo as today's phones take it (48 megapixels, the phone held upright) goes through the
 // picker, the crop editor and "Choose" to the stamped square, and the cameras show it, upright
 // and within the 16 million pixels the photo mode uses.

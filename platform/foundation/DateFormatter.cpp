@@ -1,10 +1,17 @@
 #include "platform/foundation/DateFormatter.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
+#include <QDate>
+#include <QLocale>
+#include <QTime>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 namespace {
 
@@ -93,7 +100,48 @@ std::string stylePattern(DateFormatter::Style date, DateFormatter::Style time) {
     return d + (date >= S::Long ? " 'at' " : ", ") + t;
 }
 
+// The locale the desktop gives for times and dates, as POSIX orders the variables; empty ones
+// count as unset.
+std::string desktopTimeLocale() {
+    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"})
+        if (const char* v = std::getenv(name); v && *v) return v;
+    return "C";
+}
+
+bool isCLocale(const std::string& name) {
+    return name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0 || name.rfind("C@", 0) == 0;
+}
+
 } // namespace
+
+DateFormatter::LocalTexts DateFormatter::inDesktopLocale(double secondsSince1970) {
+    const std::string name = desktopTimeLocale();
+    const QLocale locale = isCLocale(name) ? QLocale::c() : QLocale(QString::fromLatin1(name.c_str()));
+    if (locale.language() == QLocale::C) {
+        if (!isCLocale(name)) {
+            static std::mutex lock;
+            static std::string told;
+            std::lock_guard<std::mutex> hold(lock);
+            if (told != name) {
+                told = name;
+                Log::info("DateFormatter: no date names for the locale " + Log::quoted(name) +
+                          "; the photo's time and date are written as in the C locale");
+            }
+        }
+        return {format(secondsSince1970, stylePattern(Style::None, Style::Short)),
+                format(secondsSince1970, stylePattern(Style::Full, Style::None))};
+    }
+    if (!std::isfinite(secondsSince1970)) secondsSince1970 = 0;
+    // Local time as every other date has it (TZ), not Qt's own idea of the zone.
+    const time_t secs = (time_t)std::floor(secondsSince1970);
+    struct tm t {};
+    tzset();
+    if (!localtime_r(&secs, &t)) return {};
+    const QDate date(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    const QTime time(t.tm_hour, t.tm_min, std::min(t.tm_sec, 59));
+    return {locale.toString(time, QLocale::ShortFormat).toStdString(),
+            locale.toString(date, QLocale::LongFormat).toStdString()};
+}
 
 void DateFormatter::setDateStyle(Style s) {
     mDateStyle = s;

@@ -2,7 +2,8 @@
 // Dates as text, with the Unicode date patterns ("yyyy:MM:dd:HH:mm:ss.SSS", "HH:mm:ss",
 // "yyyy-MM-dd HH:mm:ss.SS") or date and time styles, in the local time zone (the TZ
 // environment) unless told to use UTC. Dates are seconds since 1970, as the Clock gives them.
-// Names of months and days and the styles are English (United States); digits are ASCII.
+// Names of months and days and the styles are English (United States); digits are ASCII
+// (the photo's stamp alone follows the desktop's locale: inDesktopLocale).
 //
 // Pattern letters: y yy yyyy, M MM MMM MMMM, d dd, D, E EEE EEEE, a, H HH, h hh, K k,
 // m mm, s ss, S... (fractions, truncated), Z (+0100), ZZZZZ (+01:00), z (the zone's short
@@ -31,6 +32,16 @@ public:
 
     // One-off formatting with a pattern.
     static std::string format(double secondsSince1970, const std::string& pattern, bool utc = false);
+
+    // The short time and the full date in local time as the desktop's locale writes them, for the
+    // photo's stamp alone: the locale is LC_ALL, else LC_TIME, else LANG (read at each call, in
+    // the order Qt reads them), with Qt's own locale data, so no system locale need be installed.
+    // The C or POSIX locale, or one Qt has no data for (logged once), gives the short time and full
+    // date styles above. Every other date keeps its fixed format.
+    struct LocalTexts {
+        std::string shortTime, fullDate;
+    };
+    static LocalTexts inDesktopLocale(double secondsSince1970);
 
 private:
     std::string mPattern;

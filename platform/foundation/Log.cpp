@@ -41,7 +41,7 @@ std::string stamp() {
     return out;
 }
 
-void emit(const std::string& text, bool warning) {
+void writeLine(const std::string& text, bool warning) {
     // One message, one line, whatever it quotes (a name from a file, text from a field).
     const std::string line = Log::escaped(text);
     LogState& s = state();
@@ -108,9 +108,9 @@ std::string format(const char* fmt, va_list ap) {
 
 namespace Log {
 
-void write(const std::string& line) { emit(line, true); }
+void write(const std::string& line) { writeLine(line, true); }
 
-void info(const std::string& line) { emit(line, false); }
+void info(const std::string& line) { writeLine(line, false); }
 
 void printf(const char* fmt, ...) {
     va_list ap;

@@ -25,7 +25,8 @@ public:
     // A picture a person chose (a photo, a picture for the cameras): decoded upright, its EXIF
     // orientation applied, at scale 1, and no larger than kMaxPictureDetailPixels (decoded
     // scaled, keeping its shape: a PNG of any colour type row by row, a JPEG by eighths; see
-    // PictureFile.cpp). A picture of more than kMaxPicturePixels is refused before decoding.
+    // PictureFile.cpp), and opaque: transparency is flattened over black, as the crop editor shows
+    // it. A picture of more than kMaxPicturePixels is refused before decoding.
     // nullptr, a log line and why in *why when it cannot be read. A JPEG whose data runs out
     // before its picture does is used with what it holds, and the log says it is incomplete.
     static ImagePtr fromPictureFile(const std::string& path, std::string* why = nullptr);

@@ -607,6 +607,19 @@ QImage readWithQt(const QByteArray& bytes, std::string* why) {
     return image;
 }
 
+// A picture with transparency made opaque, over black, where it lies: as the crop editor shows it
+// on its black, so the share view (over the camera's picture) and the saved JPEG (which has no
+// alpha) show the same pixels. Premultiplied over black keeps the colour bytes as they are.
+void flattenOverBlack(QImage& image) {
+    if (!image.hasAlphaChannel()) return;
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) row[x] |= 0xff000000u;
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+}
+
 QImage readPicture(const QByteArray& bytes, std::string* why, bool* incomplete) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     if (bytes.size() >= 8 && png_sig_cmp(p, 0, 8) == 0) return readPng(bytes, why);
@@ -629,6 +642,7 @@ ImagePtr Image::fromPictureFile(const std::string& path, std::string* why) {
         if (why) *why = reason;
         return nullptr;
     }
+    flattenOverBlack(img);
     if (incomplete)
         Log::printf("Image: the picture %s is incomplete (its JPEG data ends before the picture does); what it holds is used",
                     path.c_str());

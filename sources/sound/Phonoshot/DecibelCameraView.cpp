@@ -26,6 +26,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/OwnFiles.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PhotoEffects.h"
 #include "platform/services/ActivitySheet.h"
@@ -336,10 +337,7 @@ void DecibelCameraView::initOverlay() {
             band->addSubview(mDateLabel[p]);
         }
     }
-    DateFormatter tf, df;
-    tf.setTimeStyle(DateFormatter::Style::Short);
-    df.setDateStyle(DateFormatter::Style::Full);
-    const std::string timeText = tf.stringFromNow(), dateText = df.stringFromNow();
+    const DateFormatter::LocalTexts clock = DateFormatter::inDesktopLocale(RunLoop::main().now());
 
     // Page 0: level, unit, the three value lines, a separator, time and date.
     Label& big0 = *mBigValueLabel[0];
@@ -363,8 +361,8 @@ void DecibelCameraView::initOverlay() {
         l.setFrame(Rect(m + mUnitLabel[0]->frame().maxX(), m + i * (mSpacingI + lineH), l.bounds().width(), l.bounds().height()));
     }
     const double I = mSpacingI;
-    mLineTime = timeText;
-    mLineDate = dateText;
+    mLineTime = clock.shortTime;
+    mLineDate = clock.fullDate;
     mLinePlace.clear();
     setTimeLines();
     mTimeLabel[0]->setFrame(Rect(m, mSeparator->frame().maxY() + I, mTimeLabel[0]->bounds().width(), mTimeLabel[0]->bounds().height()));
@@ -466,11 +464,10 @@ void DecibelCameraView::decibelMeterAnalog(double level) {
 
 void DecibelCameraView::updateDateTimeLabels() {
     if (mStopUpdateDecibel || !mScrollView) return;
-    DateFormatter tf, df;
-    tf.setTimeStyle(DateFormatter::Style::Short);
-    df.setDateStyle(DateFormatter::Style::Full);
-    mLineTime = tf.stringFromNow();
-    mLineDate = df.stringFromNow();
+    // The user's own way of writing them: the photo carries these texts.
+    const DateFormatter::LocalTexts clock = DateFormatter::inDesktopLocale(RunLoop::main().now());
+    mLineTime = clock.shortTime;
+    mLineDate = clock.fullDate;
     mLinePlace = mLocationName;
     setTimeLines();
     layoutOverlayPage1();

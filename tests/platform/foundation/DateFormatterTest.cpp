@@ -1,14 +1,19 @@
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NumberFormat.h"
 #include "platform/foundation/RunLoop.h"
 
 #include "tests/support/CommaLocale.h"
+#include "tests/support/DesktopLocale.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -82,6 +87,68 @@ TEST(DateFormatter, StylesAndTheClocksDate) {
     both.setTimeStyle(DateFormatter::Style::Medium);
     EXPECT_EQ(both.stringFromDate(kNoon), "Jan 1, 2026, 12:00:00 PM");
     RunLoop::main().setClock(std::make_shared<SystemClock>());
+}
+
+// The photo's stamp writes its short time and full date as the desktop's locale does: LC_ALL over
+// LC_TIME over LANG, an empty one counting as unset, with Qt's own data (no system locale is
+// installed for these). The C and POSIX locales, and one Qt has no data for, keep the texts
+// every other date has.
+struct DesktopCase {
+    const char* name;
+    std::optional<std::string> lcAll, lcTime, lang;
+    const char* time;
+    const char* date;
+};
+
+void PrintTo(const DesktopCase& c, std::ostream* os) { *os << c.name; }
+
+class DesktopDates : public ::testing::TestWithParam<DesktopCase> {};
+
+TEST_P(DesktopDates, FollowTheLocaleTheDesktopGives) {
+    const DesktopCase& c = GetParam();
+    ZoneGuard zone("UTC0");
+    testsupport::DesktopLocale locale(c.lcAll, c.lcTime, c.lang);
+    const DateFormatter::LocalTexts texts = DateFormatter::inDesktopLocale(kNoon);
+    EXPECT_EQ(texts.shortTime, c.time);
+    EXPECT_EQ(texts.fullDate, c.date);
+}
+
+const char* const kGermanDate = "Donnerstag, 1. Januar 2026";
+const char* const kBritishDate = "Thursday, 1 January 2026";
+const char* const kEnglishDate = "Thursday, January 1, 2026";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DesktopDates,
+    ::testing::Values(DesktopCase{"german_lang", std::nullopt, std::nullopt, "de_DE.UTF-8", "12:00", kGermanDate},
+                      DesktopCase{"british_lc_time_over_german_lang", std::nullopt, "en_GB.UTF-8", "de_DE.UTF-8", "12:00",
+                                  kBritishDate},
+                      DesktopCase{"german_lc_all_over_british_lc_time", "de_DE.UTF-8", "en_GB.UTF-8", "C", "12:00", kGermanDate},
+                      DesktopCase{"empty_lc_all_counts_as_unset", "", "en_GB.UTF-8", std::nullopt, "12:00", kBritishDate},
+                      DesktopCase{"german_with_a_modifier", std::nullopt, std::nullopt, "de_DE@euro", "12:00", kGermanDate},
+                      DesktopCase{"american", std::nullopt, std::nullopt, "en_US.UTF-8", "12:00 PM", kEnglishDate},
+                      DesktopCase{"c_over_german_lang", "C", std::nullopt, "de_DE.UTF-8", "12:00 PM", kEnglishDate},
+                      DesktopCase{"c_utf8", "C.UTF-8", std::nullopt, std::nullopt, "12:00 PM", kEnglishDate},
+                      DesktopCase{"posix_lc_time", std::nullopt, "POSIX", "de_DE.UTF-8", "12:00 PM", kEnglishDate},
+                      DesktopCase{"nothing_set", std::nullopt, std::nullopt, std::nullopt, "12:00 PM", kEnglishDate},
+                      DesktopCase{"unknown_locale", std::nullopt, std::nullopt, "xx_YY.UTF-8", "12:00 PM", kEnglishDate}),
+    testsupport::nameFrom(&DesktopCase::name));
+
+// Local time, as every other date: 20:05 UTC is 21:05 in Berlin, on the clock of a German desktop
+// and of the C locale alike. A locale Qt knows nothing of is said in the log once, not each second.
+TEST(DesktopDates, AreInLocalTimeAndAnUnknownLocaleIsLoggedOnce) {
+    ZoneGuard zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    const double evening = kNoon + 8 * 3600 + 5 * 60;
+    testsupport::DesktopLocale locale("de_DE.UTF-8");
+    EXPECT_EQ(DateFormatter::inDesktopLocale(evening).shortTime, "21:05");
+    locale.set("C");
+    EXPECT_EQ(DateFormatter::inDesktopLocale(evening).shortTime, "9:05 PM");
+    Log::clear();
+    locale.set("zz_QQ.UTF-8");
+    for (int tick = 0; tick < 3; ++tick) EXPECT_EQ(DateFormatter::inDesktopLocale(evening).fullDate, kEnglishDate);
+    const auto& lines = Log::lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("zz_QQ.UTF-8") != std::string::npos; }),
+              1)
+        << (lines.empty() ? "" : lines.back());
 }
 
 TEST(NumberFormat, CLocaleWhateverTheProcessLocale) {

@@ -438,8 +438,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A chosen PNG is read within the photo mode's bound whatever its colour type, bit depth or
 // interlace, each of its rows averaged into the smaller picture as it comes: the quarters keep
-// their colours (alpha included), and where two quarters meet a pixel covering both halves
-// takes their mean.
+// their colours (made opaque over black), and where two quarters meet a pixel covering both
+// halves takes their mean.
 struct PngKindCase {
     const char* name;
     int colourType, bitDepth;
@@ -456,10 +456,10 @@ void PrintTo(const PngKindCase& c, std::ostream* os) { *os << c.name; }
 
 class PngKind : public PictureFiles, public ::testing::WithParamInterface<PngKindCase> {};
 
-// What a straight colour reads as once kept premultiplied.
+// What a straight colour reads as once flattened over black.
 Image::Pixel kept(Image::Pixel p) {
-    const QRgb q = qUnpremultiply(qPremultiply(qRgba(p.r, p.g, p.b, p.a)));
-    return p.a == 0 ? Image::Pixel{} : Image::Pixel{uint8_t(qRed(q)), uint8_t(qGreen(q)), uint8_t(qBlue(q)), uint8_t(qAlpha(q))};
+    const QRgb q = qPremultiply(qRgba(p.r, p.g, p.b, p.a));
+    return Image::Pixel{uint8_t(qRed(q)), uint8_t(qGreen(q)), uint8_t(qBlue(q)), 255};
 }
 
 TEST_P(PngKind, IsReadWithinTheBoundKeepingItsColours) {
@@ -480,6 +480,7 @@ TEST_P(PngKind, IsReadWithinTheBoundKeepingItsColours) {
     ASSERT_TRUE(img) << why;
     ASSERT_EQ(img->pixelWidth(), c.wantWidth);
     ASSERT_EQ(img->pixelHeight(), c.wantHeight);
+    EXPECT_TRUE(img->isOpaque());
     const int w = c.wantWidth, h = c.wantHeight;
     const std::pair<int, int> probes[4][3] = {{{0, 0}, {w / 4, h / 4}, {w / 2 - 2, h / 2 - 2}},
                                               {{w - 1, 0}, {3 * w / 4, h / 4}, {w / 2 + 2, h / 2 - 2}},

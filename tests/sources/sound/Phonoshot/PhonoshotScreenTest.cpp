@@ -40,6 +40,7 @@
 #include "sound/Phonoshot/ImageEditorView.h"
 #include "sound/Phonoshot/SocialShareView.h"
 #include "support/DataLogTestSupport.h"
+#include "support/DesktopLocale.h"
 #include "support/FileFaults.h"
 #include "support/PictureFiles.h"
 #include "support/TestNames.h"
@@ -82,6 +83,7 @@ protected:
         config.bundle = testsupport::bundleDir();
         config.device = device ? std::string(device) : this->device;
         config.ads = ads;
+        if (clockStart > 0) config.clockStart = clockStart;
         std::string error;
         session = launch(config, makeTallyrigAppDelegate, &error);
         EXPECT_TRUE(session) << error;
@@ -119,6 +121,10 @@ protected:
     std::string shownLevel;  // the band's level when the photo was taken
     std::string device = "iphone6";
     bool ads = false;
+    double clockStart = 0;  // the clock's date at launch; 0 for the program's own
+    // The stamp writes its time and date as the desktop's locale does: in the C locale here,
+    // whatever locale the suite runs under, unless a test says otherwise.
+    testsupport::DesktopLocale desktopLocale{"C"};
     std::array<std::string, 3> meterShown;  // the meter's current, peak and maximum before the photo mode
     std::string meterCaption;               // and its caption
 };
@@ -430,6 +436,59 @@ TEST_F(PhonoshotScreen, APickedPhotoIsCroppedToTheSquareAndCancelGivesTheLiveScr
     ASSERT_TRUE(v->originImage());
     EXPECT_EQ(v->originImage()->pixel(5, 5), (Image::Pixel{20, 160, 90, 255}));
     EXPECT_TRUE(v->galleryButton()->isHidden());
+}
+
+// A picture with a half-transparent quarter shows the same pixels in the crop editor (over its
+// black), in the share view (over the camera's picture) and in the saved photo: it is made opaque
+// once, over black, as it is read.
+TEST_F(PhonoshotScreen, AHalfTransparentPictureLooksTheSameCroppedSharedAndSaved) {
+    DecibelCameraView* v = open();
+    ASSERT_NE(v, nullptr);
+    testsupport::PngPicture png;
+    png.width = png.height = 800;
+    png.colourType = 6;
+    // The bottom left quarter green at alpha 128: clear of the band and of the signature.
+    png.quarters = {{{200, 30, 30, 255}, {240, 240, 240, 255}, {34, 139, 34, 128}, {30, 30, 200, 255}}};
+    const std::string file = home.file("half.png");
+    testsupport::writeFile(file, testsupport::png(png));
+    const Image::Pixel flat{17, 70, 17, 255};  // 34, 139, 34 at half over black
+    auto near = [](Image::Pixel a, Image::Pixel b, int within) {
+        return std::abs(a.r - b.r) <= within && std::abs(a.g - b.g) <= within && std::abs(a.b - b.b) <= within;
+    };
+    auto show = [](Image::Pixel p) {
+        return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + "," + std::to_string(p.a);
+    };
+    Window* window = app()->getMainWindow();
+    // The middle of the green quarter of `view` (showing the whole picture), as the window shows it.
+    auto onScreen = [&](View* view) {
+        const ImagePtr frame = window->render();
+        const Point at = view->convertPoint(Point(view->bounds().width() / 4, view->bounds().height() * 3 / 4), nullptr);
+        return frame->pixel(int(at.x * frame->scale()), int(at.y * frame->scale()));
+    };
+
+    run("tap-view img=phonoshot_icon_gallery.png");
+    run("pick-photo " + file);
+    auto* editor = dynamic_cast<ImageEditorView*>(v->viewWithTag(DecibelCameraView::kImageEditorTag));
+    ASSERT_NE(editor, nullptr);
+    const Image::Pixel cropping = onScreen(editor->viewForZoomingInScrollView(*editor->scrollView()));
+    EXPECT_TRUE(near(cropping, flat, 1)) << show(cropping);
+
+    run("tap-view \"Choose\"");
+    wait(1);
+    ASSERT_EQ(v->mode(), 1);
+    const Image::Pixel sharing = onScreen(v->previewView());
+    EXPECT_TRUE(near(sharing, cropping, 1)) << show(sharing) << " against " << show(cropping);
+
+    run("tap-view img=phonoshot_icon_share.png");
+    wait(0.5);
+    run("tap-view img=phonoshot_button_share_save.png");
+    wait(1);
+    const auto files = library();
+    ASSERT_EQ(files.size(), 1u);
+    const ImagePtr saved = Image::fromFile(home.path() + "/Pictures/Tallyrig/" + files[0]);
+    ASSERT_TRUE(saved);
+    const Image::Pixel kept = saved->pixel(saved->pixelWidth() / 4, saved->pixelHeight() * 3 / 4);
+    EXPECT_TRUE(near(kept, cropping, 3)) << show(kept) << " against " << show(cropping);  // JPEG's error
 }
 
 // A photo as today's phones take it (48 megapixels, the phone held upright) goes through the
@@ -847,6 +906,57 @@ TEST_P(PhonoshotLongPlace, PlaceAndTimeFitTheirBandOnScreenAndInThePhoto) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, PhonoshotLongPlace, ::testing::Values(PhoneCase{"iphone"}, PhoneCase{"iphone6"}),
+                         testsupport::nameFrom(&PhoneCase::device));
+
+// On a German desktop the band and the stamped photo give the time and the date as German writes
+// them, the longest date (a Thursday, the 30th of September) whole within the band's margins on
+// every class; the program's other texts stay English.
+class PhonoshotGermanStamp : public PhonoshotScreen, public ::testing::WithParamInterface<PhoneCase> {};
+
+TEST_P(PhonoshotGermanStamp, TheTimeAndTheLongestDateFollowTheLocaleWhole) {
+    desktopLocale.set("de_DE.UTF-8");
+    clockStart = 1822305600;  // 2027-09-30 12:00 UTC
+    DecibelCameraView* v = open("testcard", 70.5, GetParam().device);
+    ASSERT_NE(v, nullptr);
+    const std::string time = "12:00", date = "Donnerstag, 30. September 2027";
+    const double W = v->scrollView()->bounds().width();
+    const double m = dimenFloat("PHONOSHOT_INFO_VIEW_MARGIN");
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE("page " + std::to_string(p));
+        for (const Label* l : {v->timeLabel(p), v->dateLabel(p)}) {
+            EXPECT_GE(l->frame().minX(), m - 1e-6);
+            EXPECT_LE(l->frame().maxX(), W - m + 1e-6);
+            EXPECT_LE(l->font().measure(l->text()).width, l->frame().width() + 1e-6) << l->text();
+        }
+        EXPECT_EQ(v->timeLabel(p)->text(), time);
+        EXPECT_EQ(v->dateLabel(p)->text(), date);
+    }
+    EXPECT_EQ(v->valueLabel(0)->text().rfind("AVG: ", 0), 0u) << v->valueLabel(0)->text();
+
+    run("tap-view img=phonoshot_icon_camera.png");
+    wait(1);
+    EXPECT_EQ(v->snapshot().time, time);
+    EXPECT_EQ(v->snapshot().date, date);
+    const ImagePtr photo = v->previewView()->image();
+    ASSERT_TRUE(photo);
+    const double k0 = DecibelCameraView::stampScale();
+    const PhotoStamp::Fonts F = PhotoStamp::fonts(k0);
+    for (int style = 0; style < 2; ++style) {
+        SCOPED_TRACE("style " + std::to_string(style));
+        const PhotoStamp::Layout l = PhotoStamp::layout(style, photo->size(), v->snapshot(), v->locationName(), k0);
+        EXPECT_EQ(l.timeText, time);
+        EXPECT_EQ(l.dateText, date);
+        EXPECT_GE(l.date.x, F.f - 1e-6);
+        EXPECT_LE(l.date.x + F.date.measure(l.dateText).width, photo->size().width - F.f + 1e-6);
+    }
+    run("tap-view img=phonoshot_icon_share.png");
+    wait(0.5);
+    run("expect \"Save to Photos\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, PhonoshotGermanStamp,
+                         ::testing::Values(PhoneCase{"iphone"}, PhoneCase{"iphone5"}, PhoneCase{"iphone6"},
+                                           PhoneCase{"iphone6plus"}, PhoneCase{"ipad"}),
                          testsupport::nameFrom(&PhoneCase::device));
 
 // A link (dangling, or to a file of the user's) or a FIFO at a hand-off's name in tmp/ is set

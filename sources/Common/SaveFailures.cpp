@@ -11,6 +11,7 @@
 #include "Common/CustomAlertView.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 #include "platform/services/Services.h"
 
 bool SaveFailure::failed(int error) {
@@ -39,6 +40,7 @@ namespace {
 struct Cause {
     std::string title;
     SaveFailure failure;
+    std::optional<std::string> kept;  // the bytes to write again at the save points
 };
 
 // An alert made and waiting for the one on the screen to go; `cause` (when set) must still be
@@ -128,6 +130,34 @@ std::shared_ptr<CustomAlertView> report(const std::string& cause, const char* ti
     for (const auto& [other, o] : s.causes)
         if (other != cause && o.title == c.title) return nullptr;
     return present(message(LocalizedString(title), error), nullptr, cause);
+}
+
+std::shared_ptr<CustomAlertView> report(const std::string& path, const char* title, bool saved, int error,
+                                        std::string bytes) {
+    if (!saved) state().causes[path].kept = std::move(bytes);
+    return report(path, title, saved, error);
+}
+
+std::optional<std::string> kept(const std::string& path) {
+    const State& s = state();
+    const auto it = s.causes.find(path);
+    return it != s.causes.end() ? it->second.kept : std::nullopt;
+}
+
+void retry() {
+    State& s = state();
+    std::vector<std::string> paths;
+    for (const auto& [cause, c] : s.causes)
+        if (c.kept) paths.push_back(cause);
+    for (const std::string& path : paths) {
+        const auto it = s.causes.find(path);
+        if (Files::writeAtomically(path, *it->second.kept)) {
+            s.causes.erase(it);
+            Log::info("Saved " + path + " again");
+        } else {
+            it->second.failure.failed(errno);
+        }
+    }
 }
 
 bool isFailing(const std::string& cause) { return state().causes.count(cause) > 0; }

@@ -44,10 +44,11 @@ struct Cause {
 };
 
 // An alert made and waiting for the one on the screen to go; `cause` (when set) must still be
-// failing when its turn comes.
+// failing when its turn comes, and `said` is logged once it is on the screen.
 struct Waiting {
     std::shared_ptr<CustomAlertView> alert;
     std::string cause;
+    std::string said;
 };
 
 struct State {
@@ -80,13 +81,14 @@ void showNext() {
         next.alert->show();
         if (!next.alert->isShown()) continue;
         s.shown = next.alert;
+        if (!next.said.empty()) Log::info("Said on the screen: " + next.said);
         return;
     }
 }
 
 // Made now, shown now or once the alert on the screen has gone.
 std::shared_ptr<CustomAlertView> present(const std::string& text, CustomAlertViewDelegate* delegate,
-                                         const std::string& cause) {
+                                         const std::string& cause, const std::string& said = "") {
     auto alert = CustomAlertView::alertWith(text, {LocalizedString("OK")});
     if (!alert || !alert->hostView()) return nullptr;
     alert->setDelegate(delegate);
@@ -94,7 +96,7 @@ std::shared_ptr<CustomAlertView> present(const std::string& text, CustomAlertVie
         state().shown.reset();
         showNext();
     });
-    state().waiting.push_back({alert, cause});
+    state().waiting.push_back({alert, cause, said});
     showNext();
     return alert;
 }
@@ -123,13 +125,13 @@ std::shared_ptr<CustomAlertView> report(const std::string& cause, const char* ti
     c.title = title;
     if (!c.failure.failed(error)) return nullptr;
     c.failure.takeNotice();
-    Log::info("Said on the screen: " + c.title + " (" + reason(error) + "); what " + cause +
-              " holds is kept in memory and written again at the next change");
+    Log::info(cause + " could not be saved (" + reason(error) +
+              "); what it holds is kept in memory and written again at the next change or save point");
     if (s.quitting) return nullptr;
     // Another file of the same kind failing already has been said.
     for (const auto& [other, o] : s.causes)
         if (other != cause && o.title == c.title) return nullptr;
-    return present(message(LocalizedString(title), error), nullptr, cause);
+    return present(message(LocalizedString(title), error), nullptr, cause, c.title + " (" + reason(error) + ")");
 }
 
 std::shared_ptr<CustomAlertView> report(const std::string& path, const char* title, bool saved, int error,

@@ -21,6 +21,7 @@
 #include "field/Teslameter/TeslameterView.h"
 #include "platform/devices/EventLog.h"
 #include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/services/LocalNotifications.h"
@@ -429,6 +430,13 @@ INSTANTIATE_TEST_SUITE_P(Writers, FailedSaveAtSavePoint,
 class FailedSaveLater : public AtTheProgram, public ::testing::Test {
 protected:
     std::string documents(const char* name) const { return tool.home.path() + "/Documents/" + name; }
+    // The log lines holding `prefix`, from it on.
+    static std::vector<std::string> logged(const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const std::string& line : Log::lines())
+            if (line.find(prefix) != std::string::npos) out.push_back(line.substr(line.find(prefix)));
+        return out;
+    }
 };
 
 // A person calibrates on a full disk and is told; frees room, sends the program to the background
@@ -511,5 +519,41 @@ std::vector<KeptWriter> writersNamed(const std::vector<std::string>& names) {
 INSTANTIATE_TEST_SUITE_P(Writers, KeptWhileAway,
                          ::testing::ValuesIn(writersNamed({"timer_session", "stopwatch_session", "calibration"})),
                          testsupport::nameFrom(&KeptWriter::name));
+
+// "Said on the screen" is logged when the alert is on the screen: not while it waits behind
+// another, not when what it would say went in before its turn, not at quit.
+TEST_F(FailedSaveLater, SaidOnTheScreenIsLoggedOnlyWhenTheAlertIsShown) {
+    ASSERT_TRUE(tool.open(kToolStopWatch, "iphone6"));
+    std::optional<testsupport::WriteFailure> full;
+    full.emplace(tool.home.path() + "/Documents", ENOSPC);
+    Log::clear();
+    step("tap-view img=stopwatch_button_start.png");
+    tool.wait(1);
+    EXPECT_EQ(logged("Said on the screen"),
+              std::vector<std::string>{"Said on the screen: The stopwatch could not be saved. (No space left on device.)"});
+    // The settings and the timers fail behind it.
+    tool.run("background");
+    tool.run("foreground");
+    tool.wait(1);
+    EXPECT_EQ(logged("Said on the screen").size(), 1u);
+    tool.run("tap-view \"OK\"");
+    tool.wait(1);
+    EXPECT_EQ(logged("Said on the screen").back(),
+              "Said on the screen: The settings could not be saved. (No space left on device.)");
+    // With room the timers go in before their turn: never said.
+    full.reset();
+    tool.run("background");
+    tool.run("foreground");
+    tool.run("tap-view \"OK\"");
+    tool.wait(1);
+    EXPECT_TRUE(alerts().empty());
+    EXPECT_EQ(logged("Said on the screen").size(), 2u);
+    // At quit nothing is put on the screen: the settings failing anew there are not said.
+    full.emplace(tool.home.path() + "/Documents", ENOSPC);
+    Log::clear();
+    tool.run("terminate");
+    EXPECT_TRUE(logged("Said on the screen").empty());
+    EXPECT_EQ(EventLog::shared().textsWithPrefix("notify quit").size(), 1u);
+}
 
 }  // namespace

@@ -222,10 +222,11 @@ void LocalNotificationCenter::save() const {
     if (path.empty()) return;
     Value list = Value::array();
     for (auto& p : mPending) list.append(p->notification.toValue());
-    const bool saved = PropertyList::write(path, list);
+    const std::string bytes = PropertyList::toXml(list);
+    const bool saved = Files::writeAtomically(path, bytes);
     const int err = errno;
     if (!saved) Log::printf("LocalNotifications: cannot save the schedule to %s", path.c_str());
-    if (mSaveObserver) mSaveObserver(path, saved, err);
+    if (mSaveObserver) mSaveObserver(path, bytes, saved, err);
 }
 
 void LocalNotificationCenter::restoreSchedule() {

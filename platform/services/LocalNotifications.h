@@ -68,9 +68,10 @@ public:
     using DeliveryHandler = std::function<void(const LocalNotification&)>;
     void setDeliveryHandler(DeliveryHandler fn) { mHandler = std::move(fn); }
 
-    // Told after each write of the schedule: its path, whether it went in, and else the errno
-    // (the application says a failure to the user). Cleared by reset.
-    using SaveObserver = std::function<void(const std::string& path, bool saved, int error)>;
+    // Told after each write of the schedule: its path, the bytes written, whether they went in,
+    // and else the errno (the application says a failure to the user and keeps the bytes to
+    // write them later). Cleared by reset.
+    using SaveObserver = std::function<void(const std::string& path, const std::string& bytes, bool saved, int error)>;
     void setSaveObserver(SaveObserver fn) { mSaveObserver = std::move(fn); }
 
     // The application icon's badge number (kept by Application).

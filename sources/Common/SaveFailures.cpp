@@ -11,6 +11,7 @@
 #include "Common/CustomAlertView.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 #include "platform/services/Services.h"
 
 bool SaveFailure::failed(int error) {
@@ -39,13 +40,15 @@ namespace {
 struct Cause {
     std::string title;
     SaveFailure failure;
+    std::optional<std::string> kept;  // the bytes to write again at the save points
 };
 
 // An alert made and waiting for the one on the screen to go; `cause` (when set) must still be
-// failing when its turn comes.
+// failing when its turn comes, and `said` is logged once it is on the screen.
 struct Waiting {
     std::shared_ptr<CustomAlertView> alert;
     std::string cause;
+    std::string said;
 };
 
 struct State {
@@ -78,13 +81,14 @@ void showNext() {
         next.alert->show();
         if (!next.alert->isShown()) continue;
         s.shown = next.alert;
+        if (!next.said.empty()) Log::info("Said on the screen: " + next.said);
         return;
     }
 }
 
 // Made now, shown now or once the alert on the screen has gone.
 std::shared_ptr<CustomAlertView> present(const std::string& text, CustomAlertViewDelegate* delegate,
-                                         const std::string& cause) {
+                                         const std::string& cause, const std::string& said = "") {
     auto alert = CustomAlertView::alertWith(text, {LocalizedString("OK")});
     if (!alert || !alert->hostView()) return nullptr;
     alert->setDelegate(delegate);
@@ -92,7 +96,7 @@ std::shared_ptr<CustomAlertView> present(const std::string& text, CustomAlertVie
         state().shown.reset();
         showNext();
     });
-    state().waiting.push_back({alert, cause});
+    state().waiting.push_back({alert, cause, said});
     showNext();
     return alert;
 }
@@ -121,13 +125,41 @@ std::shared_ptr<CustomAlertView> report(const std::string& cause, const char* ti
     c.title = title;
     if (!c.failure.failed(error)) return nullptr;
     c.failure.takeNotice();
-    Log::info("Said on the screen: " + c.title + " (" + reason(error) + "); what " + cause +
-              " holds is kept in memory and written again at the next change");
+    Log::info(cause + " could not be saved (" + reason(error) +
+              "); what it holds is kept in memory and written again at the next change or save point");
     if (s.quitting) return nullptr;
     // Another file of the same kind failing already has been said.
     for (const auto& [other, o] : s.causes)
         if (other != cause && o.title == c.title) return nullptr;
-    return present(message(LocalizedString(title), error), nullptr, cause);
+    return present(message(LocalizedString(title), error), nullptr, cause, c.title + " (" + reason(error) + ")");
+}
+
+std::shared_ptr<CustomAlertView> report(const std::string& path, const char* title, bool saved, int error,
+                                        std::string bytes) {
+    if (!saved) state().causes[path].kept = std::move(bytes);
+    return report(path, title, saved, error);
+}
+
+std::optional<std::string> kept(const std::string& path) {
+    const State& s = state();
+    const auto it = s.causes.find(path);
+    return it != s.causes.end() ? it->second.kept : std::nullopt;
+}
+
+void retry() {
+    State& s = state();
+    std::vector<std::string> paths;
+    for (const auto& [cause, c] : s.causes)
+        if (c.kept) paths.push_back(cause);
+    for (const std::string& path : paths) {
+        const auto it = s.causes.find(path);
+        if (Files::writeAtomically(path, *it->second.kept)) {
+            s.causes.erase(it);
+            Log::info("Saved " + path + " again");
+        } else {
+            it->second.failure.failed(errno);
+        }
+    }
 }
 
 bool isFailing(const std::string& cause) { return state().causes.count(cause) > 0; }

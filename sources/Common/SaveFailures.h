@@ -2,16 +2,20 @@
 // A save that cannot be written (a full or read-only home) is said on the screen, not only in
 // the log: once for each cause, as the program's title over the system's reason ("The settings
 // could not be saved." over "No space left on device."), and not again until a save of that
-// cause has gone in. The writer keeps what it holds in memory and writes it again at its next
-// change and at the next save point (an instrument switch, the settings closing, the background,
-// quit), so nothing is lost once there is room.
+// cause has gone in. What the person did is not lost once there is room: it is written again at
+// the writer's next change and at every save point (an instrument switch, the settings closing,
+// the background, quit). The settings and the timer slots are written there from memory; every
+// other writer leaves here the bytes it tried to write, and retry writes them, even once the
+// instrument that made them has gone.
 //
-// At quit the window is going and an alert would never be seen: what still cannot be saved then
-// is said in one desktop notification instead (recorded "notify quit ..." headless).
+// At quit the window is going and an alert would never be seen: what still cannot be saved after
+// the quit's own tries is said in one desktop notification instead, each with the reason of its
+// last try (recorded "notify quit ..." headless).
 //
 // Causes sharing a title (the timers' slot files and session files) are said once between them.
 // One alert is on the screen at a time; another waits behind it. Main thread only.
 #include <memory>
+#include <optional>
 #include <string>
 
 class CustomAlertView;
@@ -57,6 +61,16 @@ std::string sentence(const std::string& why);
 // over the reason (or queues it behind the one on the screen), unless a cause of the same title
 // is failing already and was said. `title` is a key of the strings table. The alert made, if any.
 std::shared_ptr<CustomAlertView> report(const std::string& cause, const char* title, bool saved, int error);
+// The same for a writer of a whole file whose own next save may never come (the sessions, the
+// alarm schedule, the calibration): when the save of `path` did not go in, `bytes`, what it tried
+// to write, are kept and written again at every save point until a save of `path` goes in.
+std::shared_ptr<CustomAlertView> report(const std::string& path, const char* title, bool saved, int error,
+                                        std::string bytes);
+// What is kept for `path` while it cannot be written: newer than the file, so a reader takes it.
+std::optional<std::string> kept(const std::string& path);
+// A save point (saveSettingsAndTimerCells): every file kept is written again; one that still
+// fails keeps the reason of this try.
+void retry();
 // Whether `cause` is failing now (its last save did not go in).
 bool isFailing(const std::string& cause);
 

@@ -58,6 +58,8 @@ bool saveSettingsAndTimerCells() {
         }
         SaveFailures::report(path, SaveFailures::kTimersTitle, saved, err);
     }
+    // Every save point comes here: what other writers could not write goes in now too.
+    SaveFailures::retry();
     return ok;
 }
 

@@ -97,9 +97,10 @@ TallyrigAppDelegate::~TallyrigAppDelegate() {
 bool TallyrigAppDelegate::didFinishLaunching(const Value& launchOptions) {
     SaveFailures::reset();
     // The schedule holds the timers' alarms: a failure to keep it is said as theirs.
-    LocalNotificationCenter::shared().setSaveObserver([](const std::string& path, bool saved, int error) {
-        SaveFailures::report(path, SaveFailures::kTimersTitle, saved, error);
-    });
+    LocalNotificationCenter::shared().setSaveObserver(
+        [](const std::string& path, const std::string& bytes, bool saved, int error) {
+            SaveFailures::report(path, SaveFailures::kTimersTitle, saved, error, bytes);
+        });
     workAfterLaunching(launchOptions[kApplicationLaunchOptionsLocalNotificationKey]);
     AppConfiguration::configure();
     return true;

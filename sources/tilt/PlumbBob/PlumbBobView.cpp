@@ -635,13 +635,22 @@ void PlumbBobView::onCalibrate() {
 
 bool PlumbBobView::saveCalibInfo() {
     const std::string path = calibrationFilePath();
-    const bool saved = saveCalibrationFile(path, calibration());
+    const PlumbBobCalibration c = calibration();
+    const bool saved = saveCalibrationFile(path, c);
     const int err = errno;
-    if (auto alert = SaveFailures::report(path, SaveFailures::kCalibrationTitle, saved, err)) mSaveFailedAlert = alert;
+    // Kept to be written at the save points, this view gone or not.
+    if (auto alert = SaveFailures::report(path, SaveFailures::kCalibrationTitle, saved, err, encodeCalibration(c)))
+        mSaveFailedAlert = alert;
     return saved;
 }
 
-void PlumbBobView::loadCalibInfo() { applyCalibration(loadCalibrationFile(calibrationFilePath())); }
+void PlumbBobView::loadCalibInfo() {
+    const std::string path = calibrationFilePath();
+    // A calibration not written yet is newer than the file.
+    if (const auto kept = SaveFailures::kept(path))
+        if (const auto c = decodeCalibration(*kept)) return applyCalibration(*c);
+    applyCalibration(loadCalibrationFile(path));
+}
 
 void PlumbBobView::resetCalibration() {
     mCurrentQ.reset();

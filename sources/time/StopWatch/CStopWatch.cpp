@@ -318,19 +318,23 @@ void CStopWatch::registerArchiveClass() {
 bool CStopWatch::saveLastSession() {
     if (!isPaused()) mPauseTime.reset();
     const std::string path = sessionFilePath();
-    const bool saved = KeyedArchiver::archiveRootObject(*this, path);
+    const std::string bytes = KeyedArchiver::archivedData(*this);
+    const bool saved = Files::writeAtomically(path, bytes);
     const int err = errno;
     if (!saved) TR_LOG("Stopwatch: could not write the session file %s", path.c_str());
-    // The session stays in memory and goes in with the next change or save point.
-    SaveFailures::report(path, SaveFailures::kStopwatchTitle, saved, err);
+    // The session goes in with the next change or save point, this engine gone or not.
+    SaveFailures::report(path, SaveFailures::kStopwatchTitle, saved, err, bytes);
     return saved;
 }
 
 std::shared_ptr<CStopWatch> CStopWatch::loadLastSession() {
     registerArchiveClass();
     const std::string path = sessionFilePath();
-    if (!Files::exists(path)) return nullptr;
-    auto w = KeyedUnarchiver::unarchiveFile<CStopWatch>(path, kSessionFileMaxBytes);
+    // A session not written yet is newer than the file.
+    const auto kept = SaveFailures::kept(path);
+    if (!kept && !Files::exists(path)) return nullptr;
+    auto w = kept ? KeyedUnarchiver::unarchive<CStopWatch>(*kept)
+                  : KeyedUnarchiver::unarchiveFile<CStopWatch>(path, kSessionFileMaxBytes);
     if (!w) {
         TR_LOG("Stopwatch: the session file %s is unreadable; starting afresh", path.c_str());
         return nullptr;

@@ -48,10 +48,10 @@ public:
     // anything but a regular file in its place, is unreadable.
     static constexpr size_t kSessionFileMaxBytes = size_t(16) << 20;
     // Unless paused, drops the pause stamp first; then writes the session atomically. A failed
-    // write is logged and leaves the previous file as it was.
+    // write is logged, leaves the previous file as it was and is written again at the save points.
     bool saveLastSession();
-    // The saved engine (running ones poll again), or nullptr when there is no file or it is
-    // unreadable (logged, naming the file).
+    // The saved engine (running ones poll again; one not written yet comes before the file), or
+    // nullptr when there is no file or it is unreadable (logged, naming the file).
     static std::shared_ptr<CStopWatch> loadLastSession();
     // Registers the archive class (done once by loadLastSession; tests may call it).
     static void registerArchiveClass();

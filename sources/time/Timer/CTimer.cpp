@@ -239,19 +239,23 @@ void CTimer::registerArchiveClass() {
 bool CTimer::saveLastSessionWithID(int sessionID) {
     if (!isPaused()) mPauseTime.reset();
     const std::string path = sessionFilePath(sessionID);
-    const bool saved = KeyedArchiver::archiveRootObject(*this, path);
+    const std::string bytes = KeyedArchiver::archivedData(*this);
+    const bool saved = Files::writeAtomically(path, bytes);
     const int err = errno;
     if (!saved) TR_LOG("Timer: could not write the session file %s", path.c_str());
-    // The run stays in memory and goes in with the next change or save point.
-    SaveFailures::report(path, SaveFailures::kTimersTitle, saved, err);
+    // The run goes in with the next change or save point, this engine gone or not.
+    SaveFailures::report(path, SaveFailures::kTimersTitle, saved, err, bytes);
     return saved;
 }
 
 std::shared_ptr<CTimer> CTimer::loadLastSessionWithID(int sessionID) {
     registerArchiveClass();
     const std::string path = sessionFilePath(sessionID);
-    if (!Files::exists(path)) return nullptr;
-    auto t = KeyedUnarchiver::unarchiveFile<CTimer>(path, kSessionFileMaxBytes);
+    // A run not written yet is newer than the file.
+    const auto kept = SaveFailures::kept(path);
+    if (!kept && !Files::exists(path)) return nullptr;
+    auto t = kept ? KeyedUnarchiver::unarchive<CTimer>(*kept)
+                  : KeyedUnarchiver::unarchiveFile<CTimer>(path, kSessionFileMaxBytes);
     if (!t) {
         TR_LOG("Timer: the session file %s is unreadable; the timer starts afresh", path.c_str());
         return nullptr;

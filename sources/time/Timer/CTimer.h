@@ -71,10 +71,11 @@ public:
     // anything but a regular file in its place, is unreadable.
     static constexpr size_t kSessionFileMaxBytes = size_t(64) << 10;
     // Unless paused, drops the pause stamp first (in memory too); then writes the file
-    // atomically. A failed write is logged and leaves the previous file as it was.
+    // atomically. A failed write is logged, leaves the previous file as it was and is written
+    // again at the save points.
     bool saveLastSessionWithID(int sessionID);
-    // The saved engine (without delegate, so not polling), or nullptr when there is no file or
-    // it is not a sound session (logged, naming the file).
+    // The saved engine (without delegate, so not polling; one not written yet comes before the
+    // file), or nullptr when there is no file or it is not a sound session (logged, naming the file).
     static std::shared_ptr<CTimer> loadLastSessionWithID(int sessionID);
     static void registerArchiveClass();
     std::string className() const override { return kClassName; }

@@ -1,13 +1,16 @@
 // Every writer a person's action leads to, its disk full: the failure is said once on the screen,
 // with the reason, what the person did stays in memory, and once there is room the same action
-// writes it. At quit, where no alert can be seen, a desktop notification says it instead.
+// writes it, as does every save point after it. At quit, where no alert can be seen, a desktop
+// notification says what still cannot be saved.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Common/Globals.h"
@@ -17,6 +20,8 @@
 #include "app/ToolRegistry.h"
 #include "field/Teslameter/TeslameterView.h"
 #include "platform/devices/EventLog.h"
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/services/LocalNotifications.h"
@@ -53,8 +58,10 @@ struct SaveCase {
 void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr const char* kReason = "\nNo space left on device.";
-// A step the fixture does itself: the first timer row's start, pause or resume key.
+// Steps the fixture does itself: the first timer row's start, pause or resume key; the
+// instrument's menu key (dark on the plumb bob's wall).
 constexpr const char* kTapFirstTimer = "tap the first timer";
+constexpr const char* kTapMenu = "tap the menu key";
 
 std::string documents(testsupport::ToolOnDevice& t, const char* name) { return t.home.path() + "/Documents/" + name; }
 
@@ -100,9 +107,13 @@ const SaveCase kCases[] = {
      {"tap-view img=stopwatch_button_split.png", "wait 1"}, {"The stopwatch could not be saved."},
      [](testsupport::ToolOnDevice& t) {
          EXPECT_EQ(t.as<StopWatchView>()->engine()->getSplitCount(), 3u);
-         auto stored = CStopWatch::loadLastSession();  // as it was started
+         // The file as it was started; the session kept beside it as it is.
+         auto stored = KeyedUnarchiver::unarchiveFile<CStopWatch>(CStopWatch::sessionFilePath());
          ASSERT_NE(stored, nullptr);
          EXPECT_EQ(stored->getSplitCount(), 0u);
+         auto kept = CStopWatch::loadLastSession();
+         ASSERT_NE(kept, nullptr);
+         EXPECT_EQ(kept->getSplitCount(), 3u);
      },
      [](testsupport::ToolOnDevice& t) {
          auto stored = CStopWatch::loadLastSession();
@@ -114,8 +125,13 @@ const SaveCase kCases[] = {
     {"timer_run", kToolTimers, "Documents", false, {}, {kTapFirstTimer, "wait 0.5"}, {"The timers could not be saved."},
      [](testsupport::ToolOnDevice& t) {
          EXPECT_TRUE(t.as<TimerView>()->cell(0)->timer()->isRunning());
-         auto stored = CTimer::loadLastSessionWithID(4000);
+         auto stored = Files::exists(CTimer::sessionFilePath(4000))
+                           ? KeyedUnarchiver::unarchiveFile<CTimer>(CTimer::sessionFilePath(4000))
+                           : nullptr;
          EXPECT_TRUE(!stored || !stored->isRunning());
+         auto kept = CTimer::loadLastSessionWithID(4000);
+         ASSERT_NE(kept, nullptr);
+         EXPECT_TRUE(kept->isRunning());
      },
      [](testsupport::ToolOnDevice& t) {
          auto stored = CTimer::loadLastSessionWithID(4000);
@@ -186,7 +202,8 @@ void alertsIn(View* view, std::vector<std::string>& out) {
     for (const ViewPtr& sub : view->subviews()) alertsIn(sub.get(), out);
 }
 
-class FailedSave : public ::testing::TestWithParam<SaveCase> {
+// A person at the program: steps of a script, and the alerts they brought read and dismissed.
+class AtTheProgram {
 protected:
     std::vector<std::string> alerts() {
         std::vector<std::string> out;
@@ -195,6 +212,10 @@ protected:
     }
     // Does the steps, then reads and dismisses every alert they brought, one after the other.
     void step(const std::string& s) {
+        if (s == kTapMenu) {
+            tool.run(tool.as<PlumbBobView>() ? "tap-view img=button_menu_dark.png" : "tap-view img=button_menu.png");
+            return;
+        }
         if (s != kTapFirstTimer) {
             tool.run(s);
             return;
@@ -217,6 +238,8 @@ protected:
     }
     testsupport::ToolOnDevice tool;
 };
+
+class FailedSave : public AtTheProgram, public ::testing::TestWithParam<SaveCase> {};
 
 TEST_P(FailedSave, IsSaidOnceWithItsReasonKeptAndWrittenOnceThereIsRoom) {
     const SaveCase& c = GetParam();
@@ -294,6 +317,243 @@ TEST(FailedSaveAtQuit, NothingIsSaidWhenEverythingWasSaved) {
     EventLog::shared().clear();
     tool.run("terminate");
     EXPECT_TRUE(EventLog::shared().textsWithPrefix("notify quit").empty());
+}
+
+
+// ---- Save points ----
+//
+// A writer whose save failed is written again, from what it kept, at every save point: an
+// instrument switch, the settings closing, the background, quit. Only its own file fails here,
+// so nothing else is said; the file ends holding what the program held.
+
+struct KeptWriter {
+    const char* name;
+    int tool;
+    const char* file;                   // below the home; its writes fail
+    std::vector<const char*> before;    // with room, after the instrument opened
+    std::vector<const char*> fail;      // the action whose save fails
+    const char* title;                  // said once
+    std::function<std::string(testsupport::ToolOnDevice&)> held;  // what the file is to hold
+    bool heldThere = false;             // what the file is to hold as the save point leaves it
+    std::vector<const char*> back = {};  // then back to the instrument, the disk still full
+};
+
+struct SavePoint {
+    const char* name;
+    std::vector<const char*> whileFull;  // on the way, the disk still full
+    std::vector<const char*> reach;      // with room again
+};
+
+void PrintTo(const KeptWriter& w, std::ostream* os) { *os << w.name; }
+void PrintTo(const SavePoint& p, std::ostream* os) { *os << p.name; }
+
+std::string xmlOf(const Value& v) { return PropertyList::toXml(v); }
+
+std::string scheduleHeld() {
+    Value list = Value::array();
+    for (const LocalNotification& n : LocalNotificationCenter::shared().scheduledLocalNotifications()) list.append(n.toValue());
+    return xmlOf(list);
+}
+
+const KeptWriter kKeptWriters[] = {
+    {"settings", kToolTeslameter, "Documents/settings_1.3.0.dat", {"magnet 10 20 30", "wait 1"},
+     {"tap-view LedScreenView", "wait 0.5"}, "The settings could not be saved.",
+     [](testsupport::ToolOnDevice&) { return xmlOf(gSettings); }},
+    // The first slot renamed on its settings page, and the program sent to the background there.
+    {"timer_slot", kToolTimers, "Documents/timer_cell_1.dat", {},
+     {"tap-view #1357", "wait 2", "tap-view \"Timer 1\"", "wait 1", "tap-view #1111", "tap-view img=settings_button_clear.png",
+      "type Eggs", "key Return", "wait 0.5", "background", "foreground", "wait 0.5"},
+     "The timers could not be saved.", [](testsupport::ToolOnDevice&) { return xmlOf(gTimerSettings[0]); }, false,
+     {"tap-view \"Done\"", "wait 2"}},
+    // Started, and paused once the alert was read: a run that does not end while the test goes on.
+    {"timer_session", kToolTimers, "Documents/timer_4.0.1b11_4000.sav", {}, {kTapFirstTimer, "wait 0.5"},
+     "The timers could not be saved.",
+     [](testsupport::ToolOnDevice& t) { return KeyedArchiver::archivedData(*t.as<TimerView>()->cell(0)->timer()); }, false,
+     {kTapFirstTimer, "wait 0.5"}},
+    // A running timer's alarm is in the schedule while the program is in the background; back in
+    // front the schedule is empty, and the file still holds the alarm. The timers change the
+    // schedule themselves on the way to some save points: the file holds what it then holds.
+    {"alarm_schedule", kToolTimers, "Library/LocalNotifications.plist", {kTapFirstTimer, "wait 0.5", "background"},
+     {"foreground", "wait 0.5"}, "The timers could not be saved.", [](testsupport::ToolOnDevice&) { return scheduleHeld(); },
+     true},
+    {"stopwatch_session", kToolStopWatch, "Documents/stopwatch_4.0.1b11.sav", {},
+     {"tap-view img=stopwatch_button_start.png", "wait 1", "tap-view img=stopwatch_button_split.png", "wait 1"},
+     "The stopwatch could not be saved.",
+     [](testsupport::ToolOnDevice& t) { return KeyedArchiver::archivedData(*t.as<StopWatchView>()->engine()); }},
+    {"calibration", kToolPlumbBob, "Documents/calib_4.0.1b11.inf", {"accel 0.17 -0.98 0", "wait 1"},
+     {"tap-view img=button_calibration_dark.png", "wait 0.5"}, "The calibration could not be saved.",
+     [](testsupport::ToolOnDevice& t) { return encodeCalibration(t.as<PlumbBobView>()->calibration()); }},
+};
+
+const SavePoint kSavePoints[] = {
+    // The instrument is released on the way: what it kept is written without it.
+    {"instrument_switch", {kTapMenu, "wait 3"}, {"tap-view img=button_flashlight.png", "wait 2"}},
+    {"settings_closing", {"tap-view #1357", "wait 1"}, {"tap-view \"Done\"", "wait 1"}},
+    {"background", {}, {"background"}},
+    {"quit", {}, {"terminate"}},
+};
+
+using WriterAtSavePoint = std::tuple<KeptWriter, SavePoint>;
+
+class FailedSaveAtSavePoint : public AtTheProgram, public ::testing::TestWithParam<WriterAtSavePoint> {};
+
+TEST_P(FailedSaveAtSavePoint, IsWrittenThereOnceThereIsRoom) {
+    const auto& [writer, point] = GetParam();
+    const std::string file = tool.home.path() + "/" + writer.file;
+    ASSERT_TRUE(tool.open(writer.tool, "iphone6"));
+    for (const char* s : writer.before) step(s);
+    std::optional<testsupport::WriteFailure> full;
+    full.emplace(file, ENOSPC);
+    EXPECT_EQ(actAndReadAlerts(writer.fail), std::vector<std::string>{std::string(writer.title) + kReason});
+    EXPECT_TRUE(actAndReadAlerts(writer.back).empty());
+    EXPECT_NE(testsupport::readFile(file), writer.held(tool));
+    EXPECT_TRUE(actAndReadAlerts(point.whileFull).empty());
+    const std::string held = writer.held(tool);
+    ASSERT_FALSE(held.empty());
+
+    full.reset();
+    EventLog::shared().clear();
+    EXPECT_TRUE(actAndReadAlerts(point.reach).empty());
+    EXPECT_EQ(testsupport::readFile(file), writer.heldThere ? writer.held(tool) : held);
+    if (std::string(point.name) != "quit") tool.run("terminate");
+    // Everything went in: the quit has nothing to say.
+    EXPECT_TRUE(EventLog::shared().textsWithPrefix("notify quit").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, FailedSaveAtSavePoint,
+                         ::testing::Combine(::testing::ValuesIn(kKeptWriters), ::testing::ValuesIn(kSavePoints)),
+                         [](const ::testing::TestParamInfo<WriterAtSavePoint>& info) {
+                             return testsupport::testName(std::string(std::get<0>(info.param).name) + "_at_" +
+                                                          std::get<1>(info.param).name);
+                         });
+
+class FailedSaveLater : public AtTheProgram, public ::testing::Test {
+protected:
+    std::string documents(const char* name) const { return tool.home.path() + "/Documents/" + name; }
+    // The log lines holding `prefix`, from it on.
+    static std::vector<std::string> logged(const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const std::string& line : Log::lines())
+            if (line.find(prefix) != std::string::npos) out.push_back(line.substr(line.find(prefix)));
+        return out;
+    }
+};
+
+// A person calibrates on a full disk and is told; frees room, sends the program to the background
+// and quits: the calibration is in its file, and the quit has nothing to say.
+TEST_F(FailedSaveLater, CalibrationIsWrittenAtTheBackgroundOnceThereIsRoom) {
+    ASSERT_TRUE(tool.open(kToolPlumbBob, "iphone6"));
+    step("accel 0.17 -0.98 0");
+    tool.wait(1);
+    std::optional<testsupport::WriteFailure> full;
+    full.emplace(tool.home.path() + "/Documents", ENOSPC);
+    EXPECT_EQ(actAndReadAlerts({"tap-view img=button_calibration_dark.png", "wait 0.5"}),
+              std::vector<std::string>{std::string("The calibration could not be saved.") + kReason});
+    const std::string calibrated = encodeCalibration(tool.as<PlumbBobView>()->calibration());
+    full.reset();
+    EventLog::shared().clear();
+    tool.run("background");
+    EXPECT_EQ(testsupport::readFile(documents("calib_4.0.1b11.inf")), calibrated);
+    tool.run("terminate");
+    EXPECT_EQ(testsupport::readFile(documents("calib_4.0.1b11.inf")), calibrated);
+    EXPECT_TRUE(EventLog::shared().textsWithPrefix("notify quit").empty());
+}
+
+// The stopwatch's session fails, then the switch to another instrument fails the settings and the
+// timers too. At quit only the session still fails, now for another reason: the notice says that
+// alone, with the reason of the try made at the quit.
+TEST_F(FailedSaveLater, QuitSaysOnlyWhatStillFailsWithTheReasonOfItsLastTry) {
+    ASSERT_TRUE(tool.open(kToolStopWatch, "iphone6"));
+    std::optional<testsupport::WriteFailure> full;
+    full.emplace(tool.home.path() + "/Documents", ENOSPC);
+    EXPECT_EQ(actAndReadAlerts({"tap-view img=stopwatch_button_start.png", "wait 1"}),
+              std::vector<std::string>{std::string("The stopwatch could not be saved.") + kReason});
+    EXPECT_EQ(actAndReadAlerts({"tap-view img=button_menu.png", "wait 3", "tap-view img=button_flashlight.png", "wait 2"}),
+              (std::vector<std::string>{std::string("The settings could not be saved.") + kReason,
+                                        std::string("The timers could not be saved.") + kReason}));
+    full.emplace(documents("stopwatch_4.0.1b11.sav"), EROFS);
+    EventLog::shared().clear();
+    tool.run("terminate");
+    EXPECT_EQ(EventLog::shared().textsWithPrefix("notify quit"),
+              std::vector<std::string>{"notify quit \"The stopwatch could not be saved. Read-only file system.\""});
+    EXPECT_TRUE(PropertyList::read(documents("settings_1.3.0.dat")));
+    EXPECT_TRUE(PropertyList::read(documents("timer_cell_1.dat")));
+    EXPECT_FALSE(Files::exists(documents("stopwatch_4.0.1b11.sav")));
+}
+
+// What could not be written while its instrument was away (released by the switch) is what the
+// instrument comes back with, and what its file holds once there is room.
+class KeptWhileAway : public AtTheProgram, public ::testing::TestWithParam<KeptWriter> {};
+
+TEST_P(KeptWhileAway, IsWhatTheInstrumentReturnsWith) {
+    const KeptWriter& writer = GetParam();
+    const std::string file = tool.home.path() + "/" + writer.file;
+    ASSERT_TRUE(tool.open(writer.tool, "iphone6"));
+    for (const char* s : writer.before) step(s);
+    std::optional<testsupport::WriteFailure> full;
+    full.emplace(file, ENOSPC);
+    actAndReadAlerts(writer.fail);
+    actAndReadAlerts(writer.back);
+    const std::string held = writer.held(tool);
+    actAndReadAlerts({kTapMenu, "wait 3", "tap-view img=button_flashlight.png", "wait 2"});
+    ASSERT_EQ(tool.app()->toolView(writer.tool), nullptr);
+    EXPECT_NE(testsupport::readFile(file), held);
+    // Back to it from the menu, where the wheel still stands on it; the file still not written.
+    actAndReadAlerts({"tap-view img=button_menu.png", "wait 3", "tap-view img=menu_ok_button.png", "wait 3"});
+    ASSERT_NE(tool.view(), nullptr);
+    EXPECT_EQ(writer.held(tool), held);
+    full.reset();
+    tool.run("background");
+    EXPECT_EQ(testsupport::readFile(file), held);
+}
+
+std::vector<KeptWriter> writersNamed(const std::vector<std::string>& names) {
+    std::vector<KeptWriter> out;
+    for (const KeptWriter& w : kKeptWriters)
+        if (std::find(names.begin(), names.end(), w.name) != names.end()) out.push_back(w);
+    return out;
+}
+
+// The writers whose instrument holds what they write (the settings, the slots and the schedule
+// are the program's, whatever is open).
+INSTANTIATE_TEST_SUITE_P(Writers, KeptWhileAway,
+                         ::testing::ValuesIn(writersNamed({"timer_session", "stopwatch_session", "calibration"})),
+                         testsupport::nameFrom(&KeptWriter::name));
+
+// "Said on the screen" is logged when the alert is on the screen: not while it waits behind
+// another, not when what it would say went in before its turn, not at quit.
+TEST_F(FailedSaveLater, SaidOnTheScreenIsLoggedOnlyWhenTheAlertIsShown) {
+    ASSERT_TRUE(tool.open(kToolStopWatch, "iphone6"));
+    std::optional<testsupport::WriteFailure> full;
+    full.emplace(tool.home.path() + "/Documents", ENOSPC);
+    Log::clear();
+    step("tap-view img=stopwatch_button_start.png");
+    tool.wait(1);
+    EXPECT_EQ(logged("Said on the screen"),
+              std::vector<std::string>{"Said on the screen: The stopwatch could not be saved. (No space left on device.)"});
+    // The settings and the timers fail behind it.
+    tool.run("background");
+    tool.run("foreground");
+    tool.wait(1);
+    EXPECT_EQ(logged("Said on the screen").size(), 1u);
+    tool.run("tap-view \"OK\"");
+    tool.wait(1);
+    EXPECT_EQ(logged("Said on the screen").back(),
+              "Said on the screen: The settings could not be saved. (No space left on device.)");
+    // With room the timers go in before their turn: never said.
+    full.reset();
+    tool.run("background");
+    tool.run("foreground");
+    tool.run("tap-view \"OK\"");
+    tool.wait(1);
+    EXPECT_TRUE(alerts().empty());
+    EXPECT_EQ(logged("Said on the screen").size(), 2u);
+    // At quit nothing is put on the screen: the settings failing anew there are not said.
+    full.emplace(tool.home.path() + "/Documents", ENOSPC);
+    Log::clear();
+    tool.run("terminate");
+    EXPECT_TRUE(logged("Said on the screen").empty());
+    EXPECT_EQ(EventLog::shared().textsWithPrefix("notify quit").size(), 1u);
 }
 
 }  // namespace

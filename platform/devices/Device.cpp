@@ -12,11 +12,11 @@ bool startsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0
 
 const std::vector<DeviceClass>& Device::classes() {
     static const std::vector<DeviceClass> k = {
-        {"3.5", "iPhone4,1", 320, 480, 2},
-        {"4", "iPhone6,1", 320, 568, 2},
-        {"4.7", "iPhone7,2", 375, 667, 2},
-        {"5.5", "iPhone7,1", 414, 736, 3},
-        {"tablet", "iPad4,1", 768, 1024, 2},
+        {"3.5", "iPhone4,1", 320, 480, 2, 2},
+        {"4", "iPhone6,1", 320, 568, 2, 2},
+        {"4.7", "iPhone7,2", 375, 667, 2, 2},
+        {"5.5", "iPhone7,1", 414, 736, 3, 1080.0 / 414},
+        {"tablet", "iPad4,1", 768, 1024, 2, 2},
     };
     return k;
 }
@@ -51,7 +51,8 @@ void Device::configure(const std::string& key) {
     if (c.name == "tablet" && !startsWith(mPlatform, "iPad")) mModel = "iPad";
     mScreenWidth = c.width;
     mScreenHeight = c.height;
-    mScale = mNativeScale = c.scale;
+    mScale = c.scale;
+    mNativeScale = c.nativeScale;
 }
 
 std::string Device::model() const {

@@ -33,7 +33,10 @@ struct DeviceClass {
     std::string name;        // "3.5", "4", "4.7", "5.5", "tablet"
     std::string identifier;  // "iPhone4,1", ...
     double width = 0, height = 0;  // portrait screen size in points
-    double scale = 2;        // pixels per point
+    double scale = 2;        // pixels per point the pictures are drawn at
+    // The display's physical pixels per point, which the density table divides; the 5.5-inch phone
+    // draws at 3 but has 1080 pixels across its 414 points.
+    double nativeScale = 2;
 };
 
 class Device {
@@ -70,13 +73,14 @@ public:
     const std::vector<std::string>& preferredLanguages() const { return mLanguages; }  // ["en"]
     void setPreferredLanguages(std::vector<std::string> l) { mLanguages = std::move(l); }
 
-    // Main screen: size in points (portrait), scale and native scale.
+    // Main screen: size in points (portrait), scale (drawing) and native scale (the panel's
+    // pixels, DeviceClass). configure sets both from the class.
     double screenWidth() const { return mScreenWidth; }
     double screenHeight() const { return mScreenHeight; }
     void setScreenSize(double w, double h) { mScreenWidth = w; mScreenHeight = h; }
     double screenScale() const { return mScale; }
     double nativeScale() const { return mNativeScale; }
-    void setScreenScale(double s) { mScale = s; mNativeScale = s; }
+    void setScreenScale(double s) { mScale = s; }
     void setNativeScale(double s) { mNativeScale = s; }
 
     // Screen density: points of this screen per physical inch, as the person holding it

@@ -86,9 +86,71 @@ int sweepLeftovers(int dirFd, const std::string& shown, const std::string& folde
     return removed;
 }
 
+// The home's folders in the order setHome makes them. Library/Logs is opened step by step, so
+// anything but a folder of its own at Library or Logs is set aside; the others are made as
+// makeDirectories makes them, through a link to a folder.
+struct HomeFolder {
+    const char* path;
+    bool setAsideUnlessFolder;
+};
+constexpr HomeFolder kHomeFolders[] = {
+    {"Library/Logs", true}, {"Documents", false}, {"Library/Preferences", false}, {"tmp", false}, {"Outbox", false},
+};
+
 } // namespace
 
 namespace Paths {
+
+std::string homeProblem(const std::string& dir, const std::vector<std::string>& alsoMade) {
+    struct stat st;
+    const std::string home = dir.empty() ? dir : normalPath(dir);
+    if (home.empty() || ::stat(home.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+    // A folder that is there is read (swept, listed) and written in.
+    auto unusable = [](const std::string& path, const std::string& shown) -> std::string {
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+            return shown.empty() ? std::strerror(errno) : "cannot write in " + shown + ": " + std::strerror(errno);
+        if (::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)
+            return shown.empty() ? std::strerror(errno) : "cannot read " + shown + ": " + std::strerror(errno);
+        return "";
+    };
+    if (std::string why = unusable(home, ""); !why.empty()) return why;
+    std::vector<HomeFolder> folders(std::begin(kHomeFolders), std::end(kHomeFolders));
+    for (const std::string& more : alsoMade) folders.push_back({more.c_str(), false});
+    // Each step once, in order: one that will be made afresh (missing, or set aside) is a new
+    // folder in a folder this user may write in, and so is all below it.
+    std::vector<std::pair<std::string, bool>> steps;  // each step, and whether it is made afresh
+    for (const HomeFolder& folder : folders) {
+        const std::string target = folder.path;
+        bool afresh = false;
+        for (size_t end = 0; end != std::string::npos;) {
+            end = target.find('/', end + 1);
+            const std::string step = target.substr(0, end);
+            auto seen = std::find_if(steps.begin(), steps.end(), [&](const auto& s) { return s.first == step; });
+            if (seen != steps.end()) {
+                afresh = seen->second;
+                continue;
+            }
+            const std::string path = home + "/" + step;
+            if (!afresh) {
+                if (::lstat(path.c_str(), &st) != 0) {
+                    if (errno != ENOENT) return "cannot make " + target + " in it: " + std::strerror(errno);
+                    afresh = true;
+                } else if (folder.setAsideUnlessFolder) {
+                    afresh = !S_ISDIR(st.st_mode);
+                } else if (::stat(path.c_str(), &st) != 0) {
+                    // A link to nothing: makeDirectories finds the name taken.
+                    return "cannot make " + target + " in it: " + std::strerror(errno == ENOENT ? EEXIST : errno);
+                } else if (!S_ISDIR(st.st_mode)) {
+                    return "cannot make " + target + " in it: " + std::strerror(ENOTDIR);
+                }
+                if (!afresh)
+                    if (std::string why = unusable(path, step); !why.empty()) return why;
+            }
+            steps.emplace_back(step, afresh);
+        }
+    }
+    return "";
+}
 
 bool setHome(const std::string& dir, const std::vector<std::string>& sharedFolders, std::string* why) {
     if (dir.empty()) return false;
@@ -104,13 +166,16 @@ bool setHome(const std::string& dir, const std::vector<std::string>& sharedFolde
     // The logs stay in the home: a link in place of Library or Library/Logs is set aside before
     // anything is made or written below it.
     std::vector<Files::Moved> moved;
-    if (failed.empty()) {
-        const int logs = Files::openFolderBeneath(home, "Library/Logs", &moved);
-        if (logs >= 0) ::close(logs);
-        else fail("Library/Logs", errno);
+    for (const HomeFolder& folder : kHomeFolders) {
+        if (!failed.empty()) break;
+        if (folder.setAsideUnlessFolder) {
+            const int fd = Files::openFolderBeneath(home, folder.path, &moved);
+            if (fd >= 0) ::close(fd);
+            else fail(folder.path, errno);
+        } else if (!Files::makeDirectories(home + "/" + folder.path, &err)) {
+            fail(folder.path, err);
+        }
     }
-    for (const char* sub : {"Documents", "Library/Preferences", "tmp", "Outbox"})
-        if (!Files::makeDirectories(home + "/" + sub, &err)) fail(sub, err);
     const bool ok = failed.empty();
     gHome = home;
     Log::setFile(ok ? home + "/Library/Logs/tallyrig.log" : std::string(), home);

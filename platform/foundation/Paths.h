@@ -19,6 +19,15 @@ namespace Paths {
 // ("Permission denied", "cannot make Library/Logs in it: Read-only file system"); without `why`
 // that is logged.
 bool setHome(const std::string& dir, const std::vector<std::string>& sharedFolders = {}, std::string* why = nullptr);
+// Whether setHome could make and use the home's folders, and the program those in `alsoMade`
+// (folders in the home made when first needed, through links), looked at without making or
+// changing anything, so a start refused for it leaves the home as it was. "" when they would do
+// (missing: made; anything but a folder at Library or Library/Logs: set aside), else why on one
+// line: setHome's words ("cannot make Documents in it: Not a directory"), or, for a folder there
+// that takes no files or cannot be read, "cannot write in Documents: Permission denied" or
+// "cannot read Documents: ...", and the bare reason for the home itself. A home that is missing
+// or is no folder gives "" (made, or refused, by whoever makes it).
+std::string homeProblem(const std::string& dir, const std::vector<std::string>& alsoMade = {});
 const std::string& home();
 std::string documents();
 std::string library();

@@ -73,26 +73,16 @@ void prepareHeapForStart() {
 #endif
 }
 
+constexpr const char* kHeadlessPhotos = "Pictures/Tallyrig";
+
 const DeviceProfile* gProfile = nullptr;
 bool gSessionActive = false;
 
 }  // namespace
 
-std::string homeWriteProblem(const std::string& home) {
-    struct stat st;
-    // A home still to be made is made by the lock, which says why when it cannot be.
-    if (home.empty() || ::stat(home.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
-    // Every folder the program saves in. One of them that is a link, or missing, is set aside or
-    // made once the home is taken; a folder that is there must take files now.
-    for (const char* sub : {"", "Documents", "Library", "Library/Logs", "Library/Preferences", "tmp", "Outbox",
-                            "Pictures/Tallyrig"}) {
-        const std::string path = *sub ? Files::appendingPathComponent(home, sub) : home;
-        if (*sub && (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) continue;
-        if (::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0) continue;
-        const std::string why = std::strerror(errno);
-        return *sub ? std::string("cannot write in ") + sub + ": " + why : why;
-    }
-    return "";
+std::string homeProblem(const std::string& home, bool headless) {
+    // Headless the photos go into the home; the window's into the desktop's pictures folder.
+    return Paths::homeProblem(home, headless ? std::vector<std::string>{kHeadlessPhotos} : std::vector<std::string>{});
 }
 
 const DeviceProfile& currentDeviceProfile() { return gProfile ? *gProfile : defaultDeviceProfile(); }
@@ -108,8 +98,10 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
     if (gSessionActive) return fail("a session is already running");
 
     std::string home = config.home.empty() ? defaultHomeDir() : config.home;
-    // A home this user may not write in would keep nothing: refused, as one that cannot be made.
-    if (const std::string why = homeWriteProblem(home); !why.empty()) return fail(HomeLock::unusableMessage(home, why));
+    // A home whose folders cannot be made or written in would keep nothing: refused, as one that
+    // cannot be made, before anything is made.
+    if (const std::string why = homeProblem(home, config.headless); !why.empty())
+        return fail(HomeLock::unusableMessage(home, why));
     // The home is this program's alone before anything in it is read, swept or written.
     long holder = 0;
     std::string why;
@@ -119,7 +111,7 @@ std::unique_ptr<HostSession> launch(const HostConfig& config, DelegateFactory fa
     default: break;
     }
     const std::string photos =
-        config.headless ? Files::appendingPathComponent(home, "Pictures/Tallyrig") : desktopPicturesFolder();
+        config.headless ? Files::appendingPathComponent(home, kHeadlessPhotos) : desktopPicturesFolder();
     if (!Paths::setHome(home, {photos}, &why)) {
         HomeLock::release();
         return fail(HomeLock::unusableMessage(home, why));
@@ -353,8 +345,9 @@ int ApplicationMain(int argc, char** argv, std::function<std::shared_ptr<Applica
         std::cerr << noDisplayMessage(config.program) << "\n";
         return kExitSetupFailed;
     }
-    // A home this user may not write in (another user's) would keep nothing the program saves.
-    std::string why = homeWriteProblem(home);
+    // A home this user may not write in (another user's), or where a folder cannot be made,
+    // would keep nothing the program saves.
+    std::string why = homeProblem(home, config.headless);
     if (!why.empty()) {
         std::cerr << "tallyrig: " << HomeLock::unusableMessage(home, why) << "\n";
         return kExitSetupFailed;

@@ -90,11 +90,13 @@ std::string noDisplayMessage(const std::string& program);
 // and so stay the reasons they quote, as they are before the application is made.
 void keepSystemMessagesEnglish();
 
-// Why an existing home cannot be used, on one line without its name, or "": this user may not
-// write in it or in a folder of it the program saves in (Documents, Library, Library/Logs,
-// Library/Preferences, tmp, Outbox, Pictures/Tallyrig), as another user's home. Such a start is
-// refused as a home that cannot be made is: nothing it saved would be kept. Nothing is made.
-std::string homeWriteProblem(const std::string& home);
+// Why an existing home cannot be used, on one line without its name, or "" (Paths::homeProblem):
+// a folder the start makes or the program saves in (Documents, Library, Library/Logs,
+// Library/Preferences, tmp, Outbox, and headless Pictures/Tallyrig) cannot be made, as with a file
+// in its place, or this user may not read or write in it, as in another user's home. Such a start
+// is refused as a home that cannot be made is, before anything is made: nothing it saved would be
+// kept.
+std::string homeProblem(const std::string& home, bool headless);
 
 // The one-word form of `program` a shell takes (quoted when it must be), for the hints.
 std::string shellWord(const std::string& program);

@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -119,13 +118,8 @@ int runWindow(const HostConfig& config, DelegateFactory factory) {
     auto makePanel = [&panel, &screen] {
         if (panel) return;
         panel = std::make_unique<SimulatorPanel>();
-        // To the right of the screen, where there is room, and no taller than the screen.
-        if (QScreen* s = screen.screen()) panel->fitInto(s->availableGeometry());
-        else panel->adjustSize();
-        QPoint at = screen.position() + QPoint(screen.width() + 16, 0);
-        if (QScreen* s = screen.screen(); s && at.x() + panel->width() > s->availableGeometry().right())
-            at = QPoint(std::max(0, screen.x() - panel->width() - 16), screen.y());
-        panel->move(at);
+        // Beside the screen's window and all on the screen, wherever the window manager puts it.
+        panel->keepBeside(&screen);
     };
     screen.onTogglePanel = [&] {
         makePanel();

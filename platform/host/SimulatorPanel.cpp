@@ -18,10 +18,13 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSlider>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -375,6 +378,9 @@ SimulatorPanel::SimulatorPanel() {
     auto* life = new QHBoxLayout;
     auto* bg = new QPushButton("Background (F9)");
     auto* fg = new QPushButton("Foreground (F10)");
+    screen->setObjectName("screen");
+    bg->setObjectName("background");
+    fg->setObjectName("foreground");
     QObject::connect(bg, &QPushButton::clicked, this, [] { SimulatorControls::shared().perform("background"); });
     QObject::connect(fg, &QPushButton::clicked, this, [] { SimulatorControls::shared().perform("foreground"); });
     life->addWidget(bg);
@@ -410,16 +416,95 @@ bool SimulatorPanel::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void SimulatorPanel::fitInto(const QRect& available) {
-    // The layouts settle before the window is shown (settling after would change its limits
+void SimulatorPanel::fitInto(const QRect& available, const QMargins& frame) {
+    // The layouts settle before the window is first shown (settling after would change its limits
     // under the window system's feet).
-    adjustSize();
-    mContent->adjustSize();
+    if (!mSettled) {
+        adjustSize();
+        mContent->adjustSize();
+        mSettled = true;
+    }
     QSize want = mContent->sizeHint();
     want.rwidth() += mScroll->verticalScrollBar()->sizeHint().width();
-    // The window's frame takes some of the height too.
-    const int room = std::max(200, available.height() - 40);
-    resize(want.width(), std::min(want.height(), room));
+    const QSize room(std::max(1, available.width() - frame.left() - frame.right()),
+                     std::max(1, available.height() - frame.top() - frame.bottom()));
+    // Narrower than its controls only on a very small screen: then they scroll sideways too.
+    mScroll->setHorizontalScrollBarPolicy(want.width() > room.width() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const QSize size = want.boundedTo(room);
+    if (size != this->size()) resize(size);
+}
+
+QRect panelFrameBeside(const QRect& beside, const QSize& panel, const QRect& available, int gap) {
+    const int w = std::min(panel.width(), available.width());
+    const int h = std::min(panel.height(), available.height());
+    const int roomLeft = available.left(), roomRight = available.left() + available.width();
+    const int left = beside.left(), right = beside.left() + beside.width();
+    int x;
+    if (right + gap + w <= roomRight) x = right + gap;
+    else if (left - gap - w >= roomLeft) x = left - gap - w;
+    else x = roomRight - right >= left - roomLeft ? roomRight - w : roomLeft;
+    const int y = std::clamp(beside.top(), available.top(), available.top() + available.height() - h);
+    return QRect(std::clamp(x, roomLeft, roomRight - w), y, w, h);
+}
+
+void SimulatorPanel::keepBeside(QWindow* window) {
+    for (const QMetaObject::Connection& c : mBesideWatch) QObject::disconnect(c);
+    mBesideWatch.clear();
+    mBeside = window;
+    if (!window) return;
+    auto soon = [this] { placeSoon(); };
+    mBesideWatch = {
+        QObject::connect(window, &QWindow::xChanged, this, soon),
+        QObject::connect(window, &QWindow::yChanged, this, soon),
+        QObject::connect(window, &QWindow::widthChanged, this, soon),
+        QObject::connect(window, &QWindow::heightChanged, this, soon),
+        QObject::connect(window, &QWindow::screenChanged, this, [this](QScreen*) {
+            watchScreen();
+            placeSoon();
+        }),
+    };
+    watchScreen();
+    placeBeside();
+}
+
+void SimulatorPanel::watchScreen() {
+    QObject::disconnect(mScreenWatch);
+    if (QScreen* s = mBeside ? mBeside->screen() : nullptr)
+        mScreenWatch = QObject::connect(s, &QScreen::availableGeometryChanged, this, [this](const QRect&) { placeSoon(); });
+}
+
+// A drag moves the window many times an event loop turn: the panel follows once a turn.
+void SimulatorPanel::placeSoon() {
+    if (mPlacing) return;
+    mPlacing = true;
+    QTimer::singleShot(0, this, [this] { placeBeside(); });
+}
+
+void SimulatorPanel::placeBeside() {
+    mPlacing = false;
+    QScreen* screen = mBeside ? mBeside->screen() : nullptr;
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    // The window system's border: the panel's own once it has one, else (not yet shown) taken to
+    // be the window's, from the same window manager.
+    QMargins frame = mBeside->frameMargins();
+    if (QWindow* own = windowHandle(); own && isVisible()) {
+        const QMargins m = own->frameMargins();
+        frame = QMargins(std::max(frame.left(), m.left()), std::max(frame.top(), m.top()),
+                         std::max(frame.right(), m.right()), std::max(frame.bottom(), m.bottom()));
+    }
+    fitInto(available, frame);
+    const QRect beside = mBeside->frameGeometry();
+    const QSize outer = size().grownBy(frame);
+    // A window's position is its frame's.
+    const QPoint at = panelFrameBeside(beside, outer, available).topLeft();
+    if (at != pos()) move(at);
+}
+
+void SimulatorPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Shown, it has a border of its own to count.
+    if (mBeside) placeSoon();
 }
 
 void SimulatorPanel::refreshDensity() {

@@ -3,10 +3,15 @@
 // front through the user's private runtime folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <ostream>
 #include <sstream>
+#include <string>
+#include <sys/types.h>
+#include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -253,6 +258,130 @@ INSTANTIATE_TEST_SUITE_P(Folders, UnwritableHome,
                                            UnwritableFolder{"preferences", "Library/Preferences"},
                                            UnwritableFolder{"tmp", "tmp"}, UnwritableFolder{"outbox", "Outbox"}),
                          testsupport::nameFrom(&UnwritableFolder::name));
+
+// A home whose folders the start cannot make or use is refused before anything is made: no lock
+// file, no Library, Logs, Preferences, tmp or Outbox beside the one that stands in the way. The
+// listing (with modes and links) is the same after the start as before, the status 2 and the one
+// line name the folder and why.
+struct RefusedCase {
+    const char* name;
+    void (*make)(const std::string& home);  // what stands in the home
+    const char* why;
+    bool permissions = false;  // a mode says no: only where permissions apply to the tests
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+// Every name below `dir` with its type, mode, link target and size, reading folders this user may
+// not read by opening them for the look and closing them again (modes as they were).
+void listInto(const std::string& dir, const std::string& shown, std::vector<std::string>& out) {
+    struct stat st;
+    if (::lstat(dir.c_str(), &st) != 0) return;
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "%06o", unsigned(st.st_mode));
+    std::string line = shown + " " + mode;
+    if (S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t n = ::readlink(dir.c_str(), target, sizeof target);
+        line += " -> " + std::string(target, n > 0 ? size_t(n) : 0);
+    } else if (S_ISREG(st.st_mode)) {
+        line += " " + std::to_string(st.st_size) + " bytes";
+    }
+    out.push_back(line);
+    if (!S_ISDIR(st.st_mode)) return;
+    const bool closed = ::access(dir.c_str(), R_OK | X_OK) != 0;
+    if (closed) ::chmod(dir.c_str(), st.st_mode | S_IRUSR | S_IXUSR);
+    const std::vector<std::string> names = Files::list(dir);
+    if (closed) ::chmod(dir.c_str(), st.st_mode & 07777);
+    for (const std::string& name : names) listInto(dir + "/" + name, shown + "/" + name, out);
+}
+
+std::vector<std::string> listing(const std::string& dir) {
+    std::vector<std::string> out;
+    listInto(dir, ".", out);
+    return out;
+}
+
+void makeFolder(const std::string& path, mode_t mode = 0755) {
+    ASSERT_TRUE(Files::makeDirectories(path));
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+class RefusedHome : public HomeLockTest, public ::testing::WithParamInterface<RefusedCase> {
+protected:
+    void TearDown() override {
+        // Open again for the temporary folder's removal.
+        ::chmod(home.path().c_str(), 0755);
+        for (const std::string& name : Files::listRecursive(home.path())) ::chmod(home.file(name).c_str(), 0755);
+        HomeLockTest::TearDown();
+    }
+};
+
+TEST_P(RefusedHome, LeavesTheHomeAsItFoundIt) {
+    const RefusedCase& c = GetParam();
+    if (c.permissions)
+        if (const std::string why = testsupport::readOnlyFolderUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    c.make(home.path());
+    const std::vector<std::string> before = listing(home.path());
+
+    std::istringstream script("wait 1\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(runHeadless(config(), makeDemoDelegate, script, out, err), kExitSetupFailed);
+    EXPECT_EQ(err.str(), "tallyrig: cannot use the home folder " + home.path() + ": " + c.why + "\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(HomeLock::held());
+    EXPECT_EQ(listing(home.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Homes, RefusedHome,
+    ::testing::Values(
+        RefusedCase{"documents_is_a_file", [](const std::string& h) { testsupport::writeFile(h + "/Documents", "x"); },
+                    "cannot make Documents in it: Not a directory"},
+        RefusedCase{"preferences_is_a_file",
+                    [](const std::string& h) {
+                        makeFolder(h + "/Library/Logs");
+                        testsupport::writeFile(h + "/Library/Preferences", "x");
+                    },
+                    "cannot make Library/Preferences in it: Not a directory"},
+        RefusedCase{"tmp_is_a_link_to_nothing",
+                    [](const std::string& h) { ASSERT_EQ(::symlink("nowhere", (h + "/tmp").c_str()), 0); },
+                    "cannot make tmp in it: File exists"},
+        RefusedCase{"outbox_is_a_link_to_a_file",
+                    [](const std::string& h) {
+                        testsupport::writeFile(h + "/mail", "x");
+                        ASSERT_EQ(::symlink("mail", (h + "/Outbox").c_str()), 0);
+                    },
+                    "cannot make Outbox in it: Not a directory"},
+        RefusedCase{"outbox_is_a_fifo", [](const std::string& h) { ASSERT_EQ(::mkfifo((h + "/Outbox").c_str(), 0644), 0); },
+                    "cannot make Outbox in it: Not a directory"},
+        RefusedCase{"pictures_is_a_file", [](const std::string& h) { testsupport::writeFile(h + "/Pictures", "x"); },
+                    "cannot make Pictures/Tallyrig in it: Not a directory"},
+        RefusedCase{"photos_folder_is_a_file",
+                    [](const std::string& h) {
+                        makeFolder(h + "/Pictures");
+                        testsupport::writeFile(h + "/Pictures/Tallyrig", "x");
+                    },
+                    "cannot make Pictures/Tallyrig in it: Not a directory"},
+        RefusedCase{"home_unreadable", [](const std::string& h) { ASSERT_EQ(::chmod(h.c_str(), 0333), 0); },
+                    "Permission denied", true},
+        RefusedCase{"library_unreadable", [](const std::string& h) { makeFolder(h + "/Library", 0333); },
+                    "cannot read Library: Permission denied", true},
+        RefusedCase{"logs_read_only", [](const std::string& h) { makeFolder(h + "/Library/Logs", 0555); },
+                    "cannot write in Library/Logs: Permission denied", true},
+        RefusedCase{"documents_read_only", [](const std::string& h) { makeFolder(h + "/Documents", 0555); },
+                    "cannot write in Documents: Permission denied", true},
+        RefusedCase{"outbox_unreadable", [](const std::string& h) { makeFolder(h + "/Outbox", 0333); },
+                    "cannot read Outbox: Permission denied", true},
+        RefusedCase{"tmp_is_a_link_to_a_read_only_folder",
+                    [](const std::string& h) {
+                        makeFolder(h + "/shared", 0555);
+                        ASSERT_EQ(::symlink("shared", (h + "/tmp").c_str()), 0);
+                    },
+                    "cannot write in tmp: Permission denied", true},
+        RefusedCase{"pictures_read_only", [](const std::string& h) { makeFolder(h + "/Pictures", 0555); },
+                    "cannot write in Pictures: Permission denied", true}),
+    testsupport::nameFrom(&RefusedCase::name));
 
 // Whatever is done to the lock file while the home is held, the home stays held: a second start
 // is refused. Once the holder has let go, what stands in the file's place is set aside and the

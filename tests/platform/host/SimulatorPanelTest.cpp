@@ -7,13 +7,21 @@
 #include <QComboBox>
 #include <QAbstractButton>
 #include <QDoubleSpinBox>
+#include <QEventLoop>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
+#include <QWindow>
 
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
+#include "support/TestNames.h"
 #include "support/TestSupport.h"
 #include "platform/devices/LocationSource.h"
 #include "platform/devices/Microphone.h"
@@ -156,6 +164,138 @@ TEST_F(Panel, AltHReachesTheMagneticHeading) {
     heading->stepBy(-2);
     EXPECT_DOUBLE_EQ(Simulator::shared().magneticHeading, before - 5 < 0 ? 0 : before - 5);
 }
+
+// ---- Placement ----
+
+void PrintTo(const QRect& r, std::ostream* os) { *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height(); }
+
+struct Beside {
+    const char* name;
+    QRect window, available;
+    QSize panel;
+    QRect want;
+};
+
+void PrintTo(const Beside& c, std::ostream* os) { *os << c.name; }
+
+class PanelFrameBeside : public ::testing::TestWithParam<Beside> {};
+
+TEST_P(PanelFrameBeside, StaysWithinTheRoom) {
+    const Beside& c = GetParam();
+    const QRect got = panelFrameBeside(c.window, c.panel, c.available);
+    EXPECT_EQ(got, c.want);
+    EXPECT_TRUE(c.available.contains(got)) << ::testing::PrintToString(got);
+}
+
+// A 1600 x 1200 screen, a phone's window of 375 x 695 with its title bar, a panel of 540 x 1100.
+INSTANTIATE_TEST_SUITE_P(
+    Placement, PanelFrameBeside,
+    ::testing::Values(
+        // Centred by the window manager: to its right, moved up until its bottom is on the screen.
+        Beside{"centred", QRect(612, 252, 375, 695), QRect(0, 0, 1600, 1200), QSize(540, 1100), QRect(1003, 100, 540, 1100)},
+        Beside{"at_the_left", QRect(0, 0, 375, 695), QRect(0, 0, 1600, 1200), QSize(540, 1100), QRect(391, 0, 540, 1100)},
+        // No room to the right: to the left.
+        Beside{"at_the_right_edge", QRect(1225, 300, 375, 695), QRect(0, 0, 1600, 1200), QSize(540, 1100),
+               QRect(669, 100, 540, 1100)},
+        // Room on neither side: over the window at the side with more room, no taller than the screen.
+        Beside{"no_room_beside", QRect(212, 0, 375, 695), QRect(0, 0, 800, 600), QSize(540, 1100), QRect(260, 0, 540, 600)},
+        Beside{"no_room_more_at_the_left", QRect(220, 0, 375, 695), QRect(0, 0, 800, 600), QSize(540, 1100),
+               QRect(0, 0, 540, 600)},
+        // A bar along the top; a window partly above it.
+        Beside{"below_a_bar", QRect(100, -40, 375, 695), QRect(0, 30, 1600, 1170), QSize(540, 600), QRect(491, 30, 540, 600)},
+        // The second of two screens.
+        Beside{"second_screen", QRect(1700, 200, 375, 695), QRect(1600, 0, 1280, 1024), QSize(540, 1100),
+               QRect(2091, 0, 540, 1024)},
+        // A panel wider than the screen starts at its left.
+        Beside{"wider_than_the_screen", QRect(0, 0, 375, 695), QRect(0, 0, 400, 300), QSize(540, 1100), QRect(0, 0, 400, 300)}),
+    testsupport::nameFrom(&Beside::name));
+
+// The panel beside a window on the screen the tests run on (offscreen 800 x 600 or as configured,
+// or a virtual X display): where the window first lands and where the window manager then moves
+// it, the panel's frame lies within the screen's room, beside the window where there is room, and
+// its density box and two buttons can be scrolled to.
+struct Landing {
+    const char* name;
+    double first, then;  // the window's place across the room: 0 at the left, 1 at the right edge
+};
+
+void PrintTo(const Landing& c, std::ostream* os) { *os << c.name; }
+
+class PanelPlacement : public Panel, public ::testing::WithParamInterface<Landing> {
+protected:
+    // What the window system says back (an X server's answers come on its own connection).
+    static void settle(const std::function<bool()>& done) {
+        for (int round = 0; round < 200 && !done(); ++round) {
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    QPoint spot(double across) const {
+        const QRect room = window.screen()->availableGeometry();
+        const QSize outer = window.frameGeometry().size();
+        return QPoint(room.left() + int(across * (room.width() - outer.width())),
+                      room.top() + std::max(0, (room.height() - outer.height()) / 2));
+    }
+    void moveWindowTo(double across) {
+        const QPoint to = spot(across);
+        window.setFramePosition(to);
+        settle([&] { return window.framePosition() == to; });
+    }
+    void expectOnTheScreen(const char* when) {
+        SCOPED_TRACE(when);
+        const QRect room = window.screen()->availableGeometry();
+        const QRect frame = panel->frameGeometry();
+        EXPECT_TRUE(room.contains(frame)) << ::testing::PrintToString(frame) << " in " << ::testing::PrintToString(room);
+        const QRect beside = window.frameGeometry();
+        EXPECT_EQ(frame, panelFrameBeside(beside, frame.size(), room));
+        const bool roomBeside = beside.left() - room.left() >= frame.width() + 16 ||
+                                room.right() - beside.right() >= frame.width() + 16;
+        if (roomBeside) EXPECT_FALSE(frame.intersects(beside)) << ::testing::PrintToString(frame);
+        auto* scroll = panel->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        for (const char* name : {"screen", "background", "foreground"}) {
+            QWidget* w = child<QWidget>(name);
+            ASSERT_NE(w, nullptr);
+            scroll->ensureWidgetVisible(w, 0, 0);
+            QCoreApplication::processEvents();
+            const QRect shown(w->mapToGlobal(QPoint(0, 0)), w->size());
+            const QRect view(scroll->viewport()->mapToGlobal(QPoint(0, 0)), scroll->viewport()->size());
+            EXPECT_TRUE(view.contains(shown)) << name << " at " << ::testing::PrintToString(shown);
+            EXPECT_TRUE(room.contains(shown)) << name << " at " << ::testing::PrintToString(shown);
+        }
+    }
+    // Where the panel belongs now.
+    bool placed() const {
+        const QRect frame = panel->frameGeometry();
+        return frame == panelFrameBeside(window.frameGeometry(), frame.size(), window.screen()->availableGeometry());
+    }
+    QWindow window;
+};
+
+TEST_P(PanelPlacement, ItsFrameStaysOnTheScreenWhereverTheWindowGoes) {
+    ASSERT_NE(window.screen(), nullptr);
+    window.resize(375, 667);
+    window.setFramePosition(spot(GetParam().first));
+    window.show();
+    settle([&] { return window.isExposed(); });
+    panel = std::make_unique<SimulatorPanel>();
+    panel->keepBeside(&window);
+    panel->show();
+    settle([&] { return placed(); });
+    expectOnTheScreen("where the window landed");
+
+    moveWindowTo(GetParam().then);
+    settle([&] { return placed(); });
+    expectOnTheScreen("after the window manager moved the window");
+}
+
+INSTANTIATE_TEST_SUITE_P(Placement, PanelPlacement,
+                         ::testing::Values(Landing{"centre_then_left", 0.5, 0}, Landing{"left_then_right_edge", 0, 1},
+                                           Landing{"right_edge_then_centre", 1, 0.5}),
+                         testsupport::nameFrom(&Landing::name));
 
 }  // namespace
 

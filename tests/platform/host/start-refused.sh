@@ -1,10 +1,12 @@
 #!/bin/sh
 # A start that is refused ends in one line naming the reason of the step that failed, with status
-# 2, and makes nothing on disk: no home folder, no lock file.
+# 2, and makes nothing on disk: no home folder, no lock file, no folder in the home; what is there
+# keeps its mode.
 # - a home under a read-only folder: "Permission denied"; a home where the kernel makes no
 #   folder (/sys): the reason mkdir gives there; an existing home this user may not write in
 #   (read-only, another user's): "Permission denied"; one where a folder the program saves in is
-#   read-only: that folder, and why;
+#   read-only: that folder, and why; one where a folder the start makes cannot be made (a file or a
+#   link to nothing in its place): that folder, and why;
 # - a window without a display, a headless start whose script is missing or is a folder (or a
 #   device): the home, given or the default one, is not made.
 # Permissions apply to the program as a user's program: run as root, it runs without the
@@ -46,20 +48,23 @@ unset XDG_DATA_HOME
 printf 'wait 1\n' >"$tmp/wait.script"
 
 # start WHAT WANT_STATUS WANT_LINE COMMAND...: the program's one line and status, and nothing on
-# disk that was not there before (the home included). COMMAND begins with as_user or as_self.
+# disk that was not there before (the home included), every mode as it was. COMMAND begins with
+# as_user or as_self.
+listing() {
+  find "$user" -printf '%p %y %m %l\n' | LC_ALL=C sort
+}
 start() {
   what=$1
   want_status=$2
   want_line=$3
   shift 3
-  before=$(find "$user" | LC_ALL=C sort)
+  before=$(listing)
   "$@" >"$tmp/out" 2>"$tmp/err"
   status=$?
   [ "$status" -eq "$want_status" ] || fail "$what: status $status: $(cat "$tmp/err")"
   [ "$(cat "$tmp/err")" = "$want_line" ] || fail "$what: said \"$(cat "$tmp/err")\", not \"$want_line\""
   [ ! -s "$tmp/out" ] || fail "$what: printed $(cat "$tmp/out")"
-  [ "$(find "$user" | LC_ALL=C sort)" = "$before" ] ||
-    fail "$what: made $(find "$user" | LC_ALL=C sort | grep -v -x -F "$before")"
+  [ "$(listing)" = "$before" ] || fail "$what: made or changed $(listing | grep -v -x -F "$before")"
 }
 
 # ---- Homes that cannot be used ----
@@ -114,6 +119,23 @@ for folder in Documents Library/Preferences Outbox; do
   chmod 755 "$other/$folder"
 done
 rm -rf "$other"
+
+# A home where a folder the start makes cannot be made: refused before the lock file or any other
+# folder is made, headless and in a window.
+home=$user/blocked
+mkdir "$home"
+: >"$home/Documents"
+for how in headless window; do
+  if [ "$how" = headless ]; then set -- --headless --script "$tmp/wait.script"; else set --; fi
+  start "a home whose Documents is a file ($how)" 2 \
+    "tallyrig: cannot use the home folder $home: cannot make Documents in it: Not a directory" \
+    as_self "$prog" --home "$home" "$@"
+done
+rm "$home/Documents"
+ln -s nowhere "$home/tmp"
+start "a home whose tmp is a link to nothing" 2 "tallyrig: cannot use the home folder $home: cannot make tmp in it: File exists" \
+  as_self "$prog" --headless --home "$home" --script "$tmp/wait.script"
+rm -rf "$home"
 
 # ---- Starts that end before they run ----
 # Without a display, a window start on a given home and on the default one.

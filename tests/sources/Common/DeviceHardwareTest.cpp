@@ -111,10 +111,10 @@ namespace {
 TEST(UIDeviceHardware, AsksThePlatformDeviceByDefault) {
     Device::current().reset();
     Device::current().configure("iPhone7,1");
-    Device::current().setNativeScale(2.608);
     EXPECT_EQ(UIDeviceHardware::platform(), "iPhone7,1");
     EXPECT_TRUE(UIDeviceHardware::isIphone6xPlus());
-    EXPECT_FLOAT_EQ(UIDeviceHardware::getDeviceDPI(), static_cast<float>(401 / 2.608));
+    // The class's native scale: 1080 pixels across 414 points, though it draws at 3.
+    EXPECT_FLOAT_EQ(UIDeviceHardware::getDeviceDPI(), static_cast<float>(401 / (1080.0 / 414)));
     Device::current().configure("x86_64");
     EXPECT_EQ(UIDeviceHardware::platformString(), "Simulator");
     Device::current().configure("iPad6,3");

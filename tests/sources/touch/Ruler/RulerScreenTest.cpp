@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "Common/Globals.h"
 #include "Common/UIBorderView.h"
+#include "Common/UIDeviceHardware.h"
 #include "Common/SettingsKeys.h"
 #include "app/TallyrigAppDelegate.h"
 #include "app/ToolRegistry.h"
@@ -19,12 +22,15 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/Advertising.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/host/AppDelegateHook.h"
 #include "platform/host/Host.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "support/TestNames.h"
 #include "support/TestSupport.h"
 #include "tests/platform/foundation/CommaLocale.h"
+#include "touch/Ruler/RulerImageView.h"
 #include "touch/Ruler/RulerView.h"
 
 namespace {
@@ -438,5 +444,66 @@ TEST_F(Ruler, ABannerPushesTheLayoutDownAndTheStripShrinks) {
     NotificationCenter::defaultCenter().post(kDidReceiveAd);
     EXPECT_EQ(gRulerBandHeight, strip);
 }
+
+}  // namespace
+
+namespace {
+
+// With no density measured (headless, or a display that reports none) each class measures with
+// its table figure: 401 over the 5.5-inch phone's native scale (1080 pixels across 414 points),
+// not over the 3 it draws its pictures at. The ruler truncates it and draws its centimetre there.
+struct ClassDensity {
+    const char* device;
+    float dpi;       // points per inch from the device table
+    int perInch;     // the ruler's
+};
+
+void PrintTo(const ClassDensity& c, std::ostream* os) { *os << c.device; }
+
+class RulerOnEachClass : public Ruler, public ::testing::WithParamInterface<ClassDensity> {
+protected:
+    void SetUp() override {
+        device = GetParam().device;
+        Ruler::SetUp();
+    }
+    // A tick's grey in one of the columns around x at height y.
+    static bool tickNear(const ImagePtr& img, double x, int y) {
+        for (int c = static_cast<int>(x) - 1; c <= static_cast<int>(x) + 1; ++c) {
+            const Image::Pixel p = img->pixel(c, y);
+            if (std::abs(p.r - 122) <= 2 && std::abs(p.g - 122) <= 2 && std::abs(p.b - 122) <= 2) return true;
+        }
+        return false;
+    }
+};
+
+TEST_P(RulerOnEachClass, MeasuresWithTheTableFigureOfItsScreen) {
+    const ClassDensity& c = GetParam();
+    EXPECT_FALSE(UIDeviceHardware::isDeviceDPIMeasured());
+    EXPECT_FLOAT_EQ(UIDeviceHardware::getDeviceDPI(), c.dpi);
+    gSettings.set(kSettingRulerPrimaryUnit, Value(0));  // centimetres hang from the top
+    RulerView* r = open();
+    ASSERT_TRUE(r);
+    EXPECT_FLOAT_EQ(gRulerPointsPerInch, static_cast<float>(c.perInch));
+    RulerImageView* page = r->page(0);
+    ASSERT_TRUE(page);
+    ImageContext ctx(Size(page->bounds().width(), page->bounds().height()), 1);
+    page->drawRect(ctx.canvas(), page->bounds());
+    const ImagePtr img = ctx.image();
+    ASSERT_TRUE(img);
+    // Centimetre ticks reach 50 points down: at 1 and 2 cm, and nothing half a millimetre off.
+    const double cm = c.perInch / 2.54;
+    EXPECT_TRUE(tickNear(img, cm, 50)) << cm;
+    EXPECT_TRUE(tickNear(img, 2 * cm, 50)) << 2 * cm;
+    EXPECT_FALSE(tickNear(img, 1.25 * cm, 50));
+    dragHand(r, cm);
+    EXPECT_EQ(value(r, 0), "1.00");
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, RulerOnEachClass,
+                         ::testing::Values(ClassDensity{"iphone", 163, 163}, ClassDensity{"iphone5", 163, 163},
+                                           ClassDensity{"iphone6", 163, 163},
+                                           ClassDensity{"iphone6plus", static_cast<float>(401 * 414 / 1080.0), 153},
+                                           ClassDensity{"ipad", 132, 132}),
+                         testsupport::nameFrom(&ClassDensity::device));
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST(RulerUnits, TheUnitTableAndItsSteps) {
 struct DensityCase {
     const char* name;
     const char* device;
-    double nativeScale;
+    double nativeScale;  // 0: the class's own
     double displayDpi, zoom;
     float expected;
 };
@@ -104,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DensityCase{"iphone", "iPhone4,1", 0, 0, 1, 163},
                       DensityCase{"iphone5", "iPhone6,1", 0, 0, 1, 163},
                       DensityCase{"iphone6", "iPhone7,2", 0, 0, 1, 163},
-                      DensityCase{"iphone6plus", "iPhone7,1", 3, 0, 1, 133},
-                      DensityCase{"iphone6plus_native_2_608", "iPhone7,1", 2.608, 0, 1, 153},
+                      DensityCase{"iphone6plus", "iPhone7,1", 0, 0, 1, 153},
+                      DensityCase{"iphone6plus_zoomed_native_2_88", "iPhone7,1", 1080.0 / 375, 0, 1, 139},
                       DensityCase{"ipad", "iPad4,1", 0, 0, 1, 132},
                       DensityCase{"display_92_6_at_zoom_1_5", "iPhone7,2", 0, 92.6, 1.5, static_cast<float>(92.6 / 1.5)},
                       DensityCase{"display_141_7_at_zoom_1_5", "iPhone7,2", 0, 141.7, 1.5, static_cast<float>(141.7 / 1.5)},

@@ -224,8 +224,10 @@ void PrintTo(const Landing& c, std::ostream* os) { *os << c.name; }
 class PanelPlacement : public Panel, public ::testing::WithParamInterface<Landing> {
 protected:
     // What the window system says back (an X server's answers come on its own connection).
+    // Waits for the answer itself; the bound (30 s) only keeps a lost one from hanging the run,
+    // so a loaded machine never fails it.
     static void settle(const std::function<bool()>& done) {
-        for (int round = 0; round < 200 && !done(); ++round) {
+        for (int round = 0; round < 6000 && !done(); ++round) {
             QEventLoop loop;
             QTimer::singleShot(5, &loop, &QEventLoop::quit);
             loop.exec();

@@ -77,9 +77,14 @@ public:
     Responder* firstResponder() const { return mFirstResponder; }
     bool isTracking() const { return !mTouches.empty(); }
 
-    // ---- Views that stay above the others (system alerts) ----
+    // ---- The front layer: alerts ----
+    // An overlay stands in front of every other subview of the window, whatever is added,
+    // inserted or brought to the front after it (the stage's screens, presented screens, sheets),
+    // and no flip of the stage turns it. Adding it again brings it in front of the other
+    // overlays. Taking it out of the window ends it.
     void addOverlay(const ViewPtr& v);
     void removeOverlay(const View* v);
+    bool isOverlay(const View* v) const;
 
     // ---- Composition ----
     // True when the next render() would differ from the last frame.
@@ -142,6 +147,8 @@ public:
     void noteDisplayAdded();
     void responderGone(Responder* r);
     void didAddSubview(View* subview) override;
+    void didReorderSubviews() override;
+    void willRemoveSubview(View* subview) override;
     View* hitTest(Point p, const Event* event) override;
     struct Compositor;
 
@@ -156,7 +163,10 @@ private:
     Responder* mFirstResponder = nullptr;
     std::map<int, std::unique_ptr<Touch>> mTouches;
     Event mEvent;
+    // Keeps the overlays after every other subview, in their own order.
+    void keepOverlaysInFront();
     std::vector<std::weak_ptr<View>> mOverlays;
+    bool mOrderingOverlays = false;
     std::function<void()> mRenderHandler;
     bool mCompositeDue = true;
     bool mRenderNotified = false;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "platform/ui/View.h"
 
@@ -85,6 +86,15 @@ public:
     void addOverlay(const ViewPtr& v);
     void removeOverlay(const View* v);
     bool isOverlay(const View* v) const;
+
+    // ---- What a person sees (the script driver and tests) ----
+    // The frame composed now (render() runs first) and, by view, the parts of it a person sees,
+    // in window points. A view is seen where it lies on the screen inside the clips of the views
+    // it lies in, and no opaque view drawn in front of it (its own subviews aside) covers it.
+    // Left out: views hidden or fully transparent (or in such a view) and views on the hidden
+    // side of a flip. A view inside a masked view is seen where the masked view is.
+    std::unordered_map<const View*, std::vector<Rect>> seenParts();
+    bool isSeen(const View* v) { return seenParts().count(v) > 0; }
 
     // ---- Composition ----
     // True when the next render() would differ from the last frame.

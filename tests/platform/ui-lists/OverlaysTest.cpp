@@ -299,6 +299,7 @@ TEST_P(FrontLayer, AnOverlayStaysInFrontOfWhatComesLater) {
     auto later = GetParam().come(*window, *root);
     for (int step = 0; step <= 8; ++step) {
         EXPECT_EQ(window->subviews().back().get(), layer.get()) << step;
+        EXPECT_TRUE(window->isSeen(box.get())) << step;
         const ImagePtr frame = window->render();
         ASSERT_NE(frame, nullptr);
         const double s = window->scale();

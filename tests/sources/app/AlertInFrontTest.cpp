@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Classes, UnitOnAFullDisk,
                          });
 
 // A teslameter whose home is full: the unit's alert, the timers' and the log's behind it, each
-// read in turn, and the play key starts the instrument again after them.
+// read in turn; the instrument runs again after them and answers its play key.
 TEST(UnitOnAFullHome, TheTeslameterSaysEachInTurnAndPlaysAgain) {
     ToolOnDevice tool;
     ASSERT_TRUE(tool.open(kToolTeslameter, "iphone6"));
@@ -165,11 +165,15 @@ TEST(UnitOnAFullHome, TheTeslameterSaysEachInTurnAndPlaysAgain) {
     EXPECT_EQ(readAlertsInTurn(tool), (std::vector<std::string>{kSettingsNotSaved,
                                                                 "The timers could not be saved.\nNo space left on device.",
                                                                 "The data could not be written to the log.\nNo space left on device."}));
+    // Paused under the log's alert, it runs again after its OK, and its play key stops and starts it.
     auto* tesla = tool.as<TeslameterView>();
     ASSERT_NE(tesla, nullptr);
-    if (!tesla->isRunning()) tool.run("tap-view img=" + tesla->startStopButton()->debugImageName());
-    tool.wait(1);
     EXPECT_TRUE(tesla->isRunning());
+    for (bool running : {false, true}) {
+        tool.run("tap-view img=" + tesla->startStopButton()->debugImageName());
+        tool.wait(0.5);
+        EXPECT_EQ(tesla->isRunning(), running);
+    }
 }
 
 // ---- Alerts raised while something runs ----

@@ -228,8 +228,9 @@ Other keys type text into the focused field.
 Script commands (headless; # starts a comment line):
   wait S                     let S seconds pass on the clock (at most a year: 31536000)
   tap X Y                    touch down and up at window point X Y (0.05 s apart)
-  tap-view NAME              tap the centre of the first visible view whose class is NAME,
-                             whose tag is #N, whose image is img=NAME or whose text is "TEXT"
+  tap-view NAME              tap the first view seen whose class is NAME, whose tag is #N,
+                             whose image is img=NAME or whose text is "TEXT", where a person
+                             would (its centre, else a point no view in front takes)
   drag X1 Y1 X2 Y2 S         touch down, move in steps over S seconds (at most a year), lift
   pinch X Y SCALE S          two fingers 100 points apart either side of X Y move to SCALE
                              times that distance (below 1: closer) over S seconds, lift
@@ -264,8 +265,9 @@ Script commands (headless; # starts a comment line):
   interruption began|ended   the audio session is interrupted / given back
   volume V                   system output volume 0..1
   background | foreground | terminate
-  dump                       the visible views, one a line
-  expect TEXT                fail unless a visible label, button or field shows TEXT
+  dump                       the views seen (not hidden, transparent, covered, clipped away
+                             or off the screen) and those they lie in, one a line
+  expect TEXT                fail unless a label, button or field seen shows TEXT
   screenshot FILE.png        the screen at pixel size
   log                        sounds, URLs, notifications and torch changes so far, with times
   record FILE.wav | record off   the sound output from now on as 16-bit WAV, until off

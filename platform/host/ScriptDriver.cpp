@@ -11,6 +11,7 @@
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/devices/AudioSession.h"
@@ -61,23 +62,31 @@ std::string num(double v) {
     return stringWithFormat("%.1f", r);
 }
 
-bool shown(const View* v) { return v && !v->isHidden() && v->alpha() >= 0.01; }
+// The views `dump` lists, in its order, with their depths: the views a person sees and those
+// they lie in (a view before its subviews, subviews from the back to the front), and with each
+// whether it is seen itself. The one walk for dump and for finding a view, so "the first view
+// that matches" is the first such line of a dump.
+struct Listed {
+    View* view;
+    int depth;
+    bool seen;
+};
 
-// The visible views in the order `dump` lists them, with their depths: a view before its
-// subviews, subviews from the back to the front. The one walk for dump and for finding a view,
-// so "the first view that matches" is the first such line of a dump.
-void visibleViews(View* v, int depth, std::vector<std::pair<View*, int>>* out) {
-    if (!shown(v)) return;
-    out->emplace_back(v, depth);
-    for (const auto& s : v->subviews()) visibleViews(s.get(), depth + 1, out);
+bool listViews(View* v, int depth, const std::unordered_map<const View*, std::vector<Rect>>& seen,
+               std::vector<Listed>* out) {
+    if (v->isHidden()) return false;
+    const size_t at = out->size();
+    const bool itself = seen.count(v) > 0;
+    out->push_back({v, depth, itself});
+    bool any = itself;
+    for (const auto& s : v->subviews()) any = listViews(s.get(), depth + 1, seen, out) || any;
+    if (!any) out->resize(at);
+    return any;
 }
 
-std::vector<std::pair<View*, int>> visibleViews(Window* window) {
-    std::vector<std::pair<View*, int>> views;
-    if (window) {
-        window->layoutIfNeeded();
-        visibleViews(window, 0, &views);
-    }
+std::vector<Listed> listedViews(Window* window) {
+    std::vector<Listed> views;
+    if (window) listViews(window, 0, window->seenParts(), &views);
     return views;
 }
 
@@ -94,10 +103,20 @@ std::string dumpLine(const View* v, int depth) {
     return line;
 }
 
-View* firstVisible(Window* window, const std::function<bool(View*)>& match) {
-    for (const auto& [v, depth] : visibleViews(window))
-        if (match(v)) return v;
+View* firstSeen(Window* window, const std::function<bool(View*)>& match) {
+    for (const Listed& l : listedViews(window))
+        if (l.seen && match(l.view)) return l.view;
     return nullptr;
+}
+
+// Whether a view that is in the window and not hidden matches, seen or not (to tell why none
+// was found).
+bool anyInTree(View* v, const std::function<bool(View*)>& match) {
+    if (!v || v->isHidden()) return false;
+    if (match(v)) return true;
+    for (const auto& s : v->subviews())
+        if (anyInTree(s.get(), match)) return true;
+    return false;
 }
 
 bool parseInt(const std::string& s, int* out) {
@@ -128,7 +147,7 @@ Window* ScriptDriver::window() {
 
 std::vector<std::string> ScriptDriver::dumpLines(Window* window) {
     std::vector<std::string> lines;
-    for (const auto& [v, depth] : visibleViews(window)) lines.push_back(dumpLine(v, depth));
+    for (const Listed& l : listedViews(window)) lines.push_back(dumpLine(l.view, l.depth));
     return lines;
 }
 
@@ -139,28 +158,89 @@ std::string trimmedText(const std::string& s) {
     if (b == std::string::npos) return "";
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
+
+std::function<bool(View*)> textMatch(const std::string& text) {
+    return [text = trimmedText(text)](View* v) { return trimmedText(v->debugText()) == text; };
+}
+
+// What a NAME of tap-view stands for: a class name, #tag, img=IMAGE or "text".
+std::function<bool(View*)> nameMatch(const std::string& name) {
+    int tag = 0;
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') return textMatch(name.substr(1, name.size() - 2));
+    if (name[0] == '#' && parseInt(name.substr(1), &tag)) return [tag](View* v) { return v->tag() == tag; };
+    if (name.rfind("img=", 0) == 0)
+        return [img = name.substr(4)](View* v) { return v->debugImageName() == img; };
+    return [name](View* v) { return v->className() == name; };
+}
+
+constexpr const char* kNotSeen = "covered, clipped away, off the screen or transparent";
 }  // namespace
 
 View* ScriptDriver::findView(Window* window, const std::string& name) {
     if (!window || name.empty()) return nullptr;
-    std::function<bool(View*)> match;
-    int tag = 0;
-    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
-        std::string text = name.substr(1, name.size() - 2);
-        match = [text](View* v) { return trimmedText(v->debugText()) == trimmedText(text); };
-    } else if (name[0] == '#' && parseInt(name.substr(1), &tag)) {
-        match = [tag](View* v) { return v->tag() == tag; };
-    } else if (name.rfind("img=", 0) == 0) {
-        std::string img = name.substr(4);
-        match = [img](View* v) { return v->debugImageName() == img; };
-    } else {
-        match = [name](View* v) { return v->className() == name; };
-    }
-    return firstVisible(window, match);
+    return firstSeen(window, nameMatch(name));
 }
 
 bool ScriptDriver::showsText(Window* window, const std::string& text) {
-    return firstVisible(window, [&](View* v) { return trimmedText(v->debugText()) == trimmedText(text); }) != nullptr;
+    return firstSeen(window, textMatch(text)) != nullptr;
+}
+
+namespace {
+// Whether `a` is drawn after `b` and not inside it: it lies in front of `b`.
+bool inFrontOf(View* a, View* b) {
+    auto chain = [](View* v) {
+        std::vector<View*> up;
+        for (; v; v = v->superview()) up.insert(up.begin(), v);
+        return up;
+    };
+    const std::vector<View*> ca = chain(a), cb = chain(b);
+    size_t k = 0;
+    while (k < ca.size() && k < cb.size() && ca[k] == cb[k]) ++k;
+    if (k == 0 || k == ca.size() || k == cb.size()) return false;  // other windows, or one inside the other
+    View* parent = ca[k - 1];
+    return parent->indexOfSubview(ca[k]) > parent->indexOfSubview(cb[k]);
+}
+}  // namespace
+
+bool ScriptDriver::tapPoint(Window* window, View* view, Point* at, View** coveredBy) {
+    if (coveredBy) *coveredBy = nullptr;
+    if (!window || !view) return false;
+    const auto parts = window->seenParts();
+    const auto seen = parts.find(view);
+    if (seen == parts.end()) return false;
+    // A point no view in front of it takes: the tap goes to it, to a view in it, to a view it
+    // lies in, or through it (it lets touches pass) to what lies behind.
+    auto reaches = [&](Point p) {
+        bool inSight = std::any_of(seen->second.begin(), seen->second.end(), [p](const Rect& r) { return r.contains(p); });
+        if (!inSight) return false;
+        View* hit = window->hitTest(p, nullptr);
+        if (!hit || !inFrontOf(hit, view)) return true;
+        if (coveredBy && !*coveredBy) *coveredBy = hit;
+        return false;
+    };
+    std::vector<Point> tries{view->convertPoint(view->bounds().center(), nullptr)};
+    // Then over what is seen of it, the largest parts first: their middles, then a grid.
+    std::vector<Rect> pieces = seen->second;
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const Rect& a, const Rect& b) { return a.width() * a.height() > b.width() * b.height(); });
+    for (const Rect& r : pieces) tries.push_back(r.center());
+    constexpr int kGrid = 5;
+    for (const Rect& r : pieces)
+        for (int i = 0; i < kGrid; ++i)
+            for (int j = 0; j < kGrid; ++j)
+                tries.push_back(Point(r.x() + r.width() * (j + 0.5) / kGrid, r.y() + r.height() * (i + 0.5) / kGrid));
+    for (const Point& p : tries)
+        if (reaches(p)) {
+            *at = p;
+            return true;
+        }
+    return false;
+}
+
+std::string ScriptDriver::whyNotFound(Window* window, const std::string& name, bool text) {
+    const auto match = text ? textMatch(name) : nameMatch(name);
+    if (anyInTree(window, match)) return (text ? "\"" + name + "\"" : name) + " is there but not seen: " + kNotSeen;
+    return text ? "no visible view shows \"" + name + "\"" : "no visible view matches " + name;
 }
 
 void ScriptDriver::touch(int phase, double x, double y) { touch(phase, x, y, mTouchId); }
@@ -223,9 +303,12 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
     } else if (n == "tap-view") {
         if (!needWindow()) return fail("no window");
         View* view = findView(w, c.text);
-        if (!view) return fail("no visible view matches " + c.text);
-        Rect b = view->bounds();
-        Point p = view->convertPoint(b.center(), nullptr);
+        if (!view) return fail(whyNotFound(w, c.text, false));
+        Point p;
+        View* cover = nullptr;
+        if (!tapPoint(w, view, &p, &cover))
+            return fail(c.text + " is covered" + (cover ? " by " + cover->className() : std::string()) +
+                        ": every point of it seen goes to a view in front");
         touch(static_cast<int>(TouchPhase::Began), p.x, p.y);
         loop.runFor(kTapDuration);
         touch(static_cast<int>(TouchPhase::Ended), p.x, p.y);
@@ -359,7 +442,7 @@ bool ScriptDriver::execute(const ScriptCommand& c, std::string* out, std::string
         if (!needWindow()) return fail("no window");
         for (const auto& l : dumpLines(w)) *out += l + "\n";
     } else if (n == "expect") {
-        if (!showsText(w, c.text)) return fail("no visible view shows \"" + c.text + "\"");
+        if (!showsText(w, c.text)) return fail(whyNotFound(w, c.text, true));
     } else if (n == "screenshot") {
         if (!needWindow()) return fail("no window");
         const std::string why = whyNotWritable(c.text);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/Geometry.h"
+
 class View;
 class Window;
 
@@ -34,13 +36,23 @@ public:
 
     // The window the commands act on (the key window).
     static Window* window();
-    // The `dump` lines of the window's visible views.
+    // What a person sees counts, as Window::seenParts tells it: a view hidden, transparent,
+    // clipped away, off the screen or wholly under an opaque view in front of it is not seen.
+    // The `dump` lines: the views seen and the views they lie in.
     static std::vector<std::string> dumpLines(Window* window);
-    // The first visible view matching NAME (class name, #tag, img=NAME or "text") in the order
+    // The first view seen matching NAME (class name, #tag, img=NAME or "text") in the order
     // dumpLines lists them (a view before its subviews, subviews back to front); nullptr when none.
     static View* findView(Window* window, const std::string& name);
-    // True when a visible view shows exactly `text`.
+    // True when a view seen shows exactly `text`.
     static bool showsText(Window* window, const std::string& text);
+    // Where a person taps `view` (window points): a point of it seen that no view in front of it
+    // takes (the hit test gives it to the view, to a view in it, to a view it lies in, or through
+    // it to what lies behind); its centre when that is one. False when a view in front takes
+    // every such point (it is covered); *coveredBy (when given) then names the first such.
+    static bool tapPoint(Window* window, View* view, Point* at, View** coveredBy = nullptr);
+    // Why findView (or showsText, when `text`) found nothing: none matches, or one does but is
+    // not seen.
+    static std::string whyNotFound(Window* window, const std::string& name, bool text);
 
 private:
     bool execute(const struct ScriptCommand& cmd, std::string* output, std::string* error);

@@ -722,6 +722,45 @@ void findCover(View* v, const QRect& r, bool roundClip, const View*& cover) {
     for (const ViewPtr& s : v->subviews()) findCover(s.get(), r, roundClip, cover);
 }
 
+// ---------------------------------------------------------------- what a person sees
+
+// Below this alpha (its own times its superviews') a view is taken for fully transparent.
+constexpr double kSeenAlpha = 0.01;
+
+// The parts of `v` and of the views in it that a person sees in the frame just composed, by view
+// (frame pixels). `above`: what the opaque views drawn after `v`'s subtree cover; on return it
+// holds the subtree's covers too. Covers are found as findCover finds them.
+void seenWalk(View* v, const QRect& screen, bool roundClip, QRegion& above,
+              std::unordered_map<const View*, QRegion>& out) {
+    const SurveyNode& n = v->priv().node;
+    if (!n.valid || !n.shown) return;
+    const Placement& pl = n.pl;
+    const QRectF box = pl.xf.mapRect(qtbridge::toQt(pl.b));
+    QRegion seen;
+    if (pl.alpha >= kSeenAlpha && std::isfinite(box.x()) && std::isfinite(box.y()) && std::isfinite(box.width()) &&
+        std::isfinite(box.height()))
+        seen = QRegion(pixelsTouched(box).intersected(pixelsTouched(n.clip)).intersected(screen)).subtracted(above);
+    if (!seen.isEmpty()) out[v] = seen;
+    if (v->layer().maskImage()) {
+        // Drawn whole as one picture: what it holds shows where it shows.
+        if (!seen.isEmpty()) {
+            std::vector<View*> inside{v};
+            for (size_t i = 0; i < inside.size(); ++i)
+                for (const ViewPtr& s : inside[i]->subviews())
+                    if (!s->isHidden() && s->presentationAlpha() >= kSeenAlpha) {
+                        out[s.get()] = seen;
+                        inside.push_back(s.get());
+                    }
+        }
+    } else if (!pl.showOld) {
+        // A flip's old look stands for the subtree: what is in it now is not drawn.
+        const bool round = roundClip || (v->clipsToBounds() && v->layer().cornerRadius() > 0);
+        const std::vector<ViewPtr>& subs = v->subviews();
+        for (auto it = subs.rbegin(); it != subs.rend(); ++it) seenWalk(it->get(), screen, round, above, out);
+    }
+    if (!roundClip) above += opaqueCover(v, n);
+}
+
 // Qt's raster engine spreads large fills and transformed image draws over the global thread
 // pool, unless the painting thread is one of the pool's own. A frame is painted on one pool
 // thread instead: one hand-off a frame rather than several a draw, which cost more CPU than
@@ -1505,4 +1544,24 @@ ImagePtr Window::renderAfresh() {
     mLastFrame.reset();
     mCompositeDue = true;
     return render();
+}
+
+std::unordered_map<const View*, std::vector<Rect>> Window::seenParts() {
+    render();
+    std::unordered_map<const View*, std::vector<Rect>> parts;
+    const SurveyNode& root = priv().node;
+    if (!root.valid || !root.shown) return parts;
+    const double scale = this->scale();
+    const Rect b = bounds();
+    const QRect screen(0, 0, std::max(1, int(std::lround(b.width() * scale))),
+                       std::max(1, int(std::lround(b.height() * scale))));
+    std::unordered_map<const View*, QRegion> seen;
+    QRegion above;
+    seenWalk(this, screen, false, above, seen);
+    for (const auto& [v, region] : seen) {
+        std::vector<Rect>& rects = parts[v];
+        for (const QRect& r : region)
+            rects.push_back(Rect(b.x() + r.x() / scale, b.y() + r.y() / scale, r.width() / scale, r.height() / scale));
+    }
+    return parts;
 }

@@ -372,6 +372,7 @@ void View::bringSubviewToFront(const View* v) {
     mSubviews.erase(mSubviews.begin() + i);
     mSubviews.push_back(s);
     markNeedsComposite();
+    didReorderSubviews();
 }
 
 void View::sendSubviewToBack(const View* v) {
@@ -381,6 +382,7 @@ void View::sendSubviewToBack(const View* v) {
     mSubviews.erase(mSubviews.begin() + i);
     mSubviews.insert(mSubviews.begin(), s);
     markNeedsComposite();
+    didReorderSubviews();
 }
 
 void View::exchangeSubviewAtIndex(long a, long b) {
@@ -389,6 +391,7 @@ void View::exchangeSubviewAtIndex(long a, long b) {
     if (a == b) return;
     std::swap(mSubviews[a], mSubviews[b]);
     markNeedsComposite();
+    didReorderSubviews();
 }
 
 void View::removeFromSuperview() { detachFromSuperview(true); }

@@ -117,6 +117,8 @@ public:
 
     // Hooks. didAddSubview runs after every add or insert, also of a view already there.
     virtual void didAddSubview(View* subview) {}
+    // After bringSubviewToFront, sendSubviewToBack or exchangeSubviewAtIndex moved a subview.
+    virtual void didReorderSubviews() {}
     virtual void willRemoveSubview(View* subview) {}
     virtual void willMoveToSuperview(View* newSuperview) {}
     virtual void didMoveToSuperview() {}

@@ -104,8 +104,7 @@ bool Window::rotateToInterfaceOrientation(int orientation, double duration) {
 
 void Window::addOverlay(const ViewPtr& v) {
     if (!v) return;
-    removeOverlay(v.get());
-    mOverlays.push_back(v);
+    if (!isOverlay(v.get())) mOverlays.push_back(v);
     addSubview(v);
 }
 
@@ -115,12 +114,32 @@ void Window::removeOverlay(const View* v) {
                     mOverlays.end());
 }
 
-void Window::didAddSubview(View* subview) {
-    // System alerts stay above whatever the application adds.
-    for (auto& w : mOverlays) {
-        auto o = w.lock();
-        if (o && o.get() != subview && o->superview() == this) bringSubviewToFront(o.get());
+bool Window::isOverlay(const View* v) const {
+    return v && std::any_of(mOverlays.begin(), mOverlays.end(),
+                            [v](const std::weak_ptr<View>& w) { return !w.expired() && w.lock().get() == v; });
+}
+
+void Window::keepOverlaysInFront() {
+    if (mOverlays.empty() || mOrderingOverlays) return;
+    const std::vector<ViewPtr>& subs = subviews();
+    std::vector<View*> overlays;
+    bool inFront = true;
+    for (const ViewPtr& s : subs) {
+        if (isOverlay(s.get())) overlays.push_back(s.get());
+        else if (!overlays.empty()) inFront = false;  // something stands before an overlay
     }
+    if (inFront) return;
+    mOrderingOverlays = true;
+    for (View* o : overlays) bringSubviewToFront(o);
+    mOrderingOverlays = false;
+}
+
+void Window::didAddSubview(View*) { keepOverlaysInFront(); }
+
+void Window::didReorderSubviews() { keepOverlaysInFront(); }
+
+void Window::willRemoveSubview(View* subview) {
+    if (isOverlay(subview)) removeOverlay(subview);
 }
 
 View* Window::hitTest(Point p, const Event* e) { return View::hitTest(p, e); }

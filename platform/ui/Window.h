@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "platform/ui/View.h"
 
@@ -77,9 +78,23 @@ public:
     Responder* firstResponder() const { return mFirstResponder; }
     bool isTracking() const { return !mTouches.empty(); }
 
-    // ---- Views that stay above the others (system alerts) ----
+    // ---- The front layer: alerts ----
+    // An overlay stands in front of every other subview of the window, whatever is added,
+    // inserted or brought to the front after it (the stage's screens, presented screens, sheets),
+    // and no flip of the stage turns it. Adding it again brings it in front of the other
+    // overlays. Taking it out of the window ends it.
     void addOverlay(const ViewPtr& v);
     void removeOverlay(const View* v);
+    bool isOverlay(const View* v) const;
+
+    // ---- What a person sees (the script driver and tests) ----
+    // The frame composed now (render() runs first) and, by view, the parts of it a person sees,
+    // in window points. A view is seen where it lies on the screen inside the clips of the views
+    // it lies in, and no opaque view drawn in front of it (its own subviews aside) covers it.
+    // Left out: views hidden or fully transparent (or in such a view) and views on the hidden
+    // side of a flip. A view inside a masked view is seen where the masked view is.
+    std::unordered_map<const View*, std::vector<Rect>> seenParts();
+    bool isSeen(const View* v) { return seenParts().count(v) > 0; }
 
     // ---- Composition ----
     // True when the next render() would differ from the last frame.
@@ -142,6 +157,8 @@ public:
     void noteDisplayAdded();
     void responderGone(Responder* r);
     void didAddSubview(View* subview) override;
+    void didReorderSubviews() override;
+    void willRemoveSubview(View* subview) override;
     View* hitTest(Point p, const Event* event) override;
     struct Compositor;
 
@@ -156,7 +173,10 @@ private:
     Responder* mFirstResponder = nullptr;
     std::map<int, std::unique_ptr<Touch>> mTouches;
     Event mEvent;
+    // Keeps the overlays after every other subview, in their own order.
+    void keepOverlaysInFront();
     std::vector<std::weak_ptr<View>> mOverlays;
+    bool mOrderingOverlays = false;
     std::function<void()> mRenderHandler;
     bool mCompositeDue = true;
     bool mRenderNotified = false;

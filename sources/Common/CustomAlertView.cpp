@@ -11,13 +11,11 @@
 
 namespace {
 
-// The root controller's view of the main window: the whole stage.
-ViewPtr findHostView() {
+// The main window (the key window when there is none): the alert stands in its front layer,
+// before the stage and whatever comes over the stage later.
+Window* hostWindow() {
     Window* window = gAppDelegate ? gAppDelegate->getMainWindow() : nullptr;
-    if (!window) window = Window::keyWindow();
-    if (!window) return nullptr;
-    if (ViewController* root = window->rootViewController()) return root->viewPtr();
-    return window->sharedFromThis();
+    return window ? window : Window::keyWindow();
 }
 
 }  // namespace
@@ -90,10 +88,10 @@ bool CustomAlertView::initWithMessage(const std::string& message, const std::vec
 
 void CustomAlertView::initSubviews() {
     View* root = view();
-    if (ViewPtr host = findHostView()) {
-        host->addSubview(viewPtr());
-        root->setFrame(host->bounds());
-        mHost = host;
+    if (Window* window = hostWindow()) {
+        window->addOverlay(viewPtr());
+        root->setFrame(window->bounds());
+        mHost = window->sharedFromThis();
     } else {
         TR_LOG("CustomAlertView: no window to show the alert in");
     }
@@ -147,6 +145,9 @@ void CustomAlertView::show() {
         return;
     }
     mSelfHold = std::static_pointer_cast<CustomAlertView>(shared_from_this());
+    // In front of the alerts made before it, also those shown meanwhile.
+    auto* window = dynamic_cast<Window*>(mHost.lock().get());
+    if (window && view()->superview() == window) window->addOverlay(viewPtr());
     view()->setHidden(false);
     static const AnimationDelegateBlocks kPopIn{{}, [](bool) {}};
     doPopInAnimationWithDelegate(*mAlertView, &kPopIn);

@@ -1,5 +1,5 @@
 #pragma once
-// The program's modal message box: a dimmed layer over the whole stage with a bubble box
+// The program's modal message box: a dimmed layer over the whole screen with a bubble box
 // holding a centred white message and a column of buttons. It pops in; a tapped button is told
 // to its delegate at once, and again once the alert has faded out. It keeps itself alive from
 // show until it has faded out, so callers build it, show it and let go.
@@ -31,7 +31,8 @@ class CustomAlertView : public ViewController {
 public:
     static constexpr int kFirstButtonTag = 1000;
 
-    // Builds the hidden alert and attaches it to the stage. Use with makeWith or alertWith.
+    // Builds the hidden alert and attaches it to the window's front layer, where nothing that
+    // comes on the stage or the window later covers it. Use with makeWith or alertWith.
     bool initWithMessage(const std::string& message, const std::vector<std::string>& buttonTitles);
     static std::shared_ptr<CustomAlertView> alertWith(const std::string& message,
                                                       const std::vector<std::string>& buttonTitles);
@@ -74,7 +75,7 @@ public:
     int clickedIndex() const { return mClickedIndex; }
     bool isShown() const { return mSelfHold != nullptr; }
     bool isDismissing() const { return mDismissing; }
-    // The view the alert covers (null when there was none to attach to).
+    // The window the alert stands in (null when there was none to attach to).
     View* hostView() const { return mHost.lock().get(); }
 
 private:

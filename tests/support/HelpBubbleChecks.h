@@ -121,18 +121,19 @@ inline bool drawnOver(View* a, View* b) {
     return parent->indexOfSubview(ca[k]) > parent->indexOfSubview(cb[k]);
 }
 
-// The alarms, alerts, popups and keypads shown in `v`'s window (the window's views, hidden ones
-// and what they hold left out).
+// The alarms, alerts, popups and keypads a person sees in `v`'s window (hidden ones and what
+// they hold left out, and those covered).
 inline std::vector<View*> comingOverTheHelp(View* v) {
     std::vector<View*> out;
     Window* window = v->window();
     if (!window) return out;
+    const auto seen = window->seenParts();
     std::vector<View*> stack{window};
     while (!stack.empty()) {
         View* w = stack.back();
         stack.pop_back();
         if (w->isHidden() || w->alpha() <= 0) continue;
-        if (comesOverTheHelp(w)) out.push_back(w);
+        if (comesOverTheHelp(w) && seen.count(w)) out.push_back(w);
         for (const ViewPtr& s : w->subviews()) stack.push_back(s.get());
     }
     return out;

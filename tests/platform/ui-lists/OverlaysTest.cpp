@@ -1,14 +1,17 @@
+#include <functional>
 #include <string>
 #include <vector>
 #include "ListsTestSupport.h"
 #include "platform/devices/EventLog.h"
 #include "platform/foundation/Paths.h"
+#include "platform/graphics/Image.h"
 #include "platform/services/ActivitySheet.h"
 #include "platform/services/MailComposer.h"
 #include "platform/services/ProgressHUD.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/ViewController.h"
 #include "support/TestNames.h"
 #include "support/TestSupport.h"
 
@@ -211,5 +214,121 @@ TEST_P(CoveredScreen, ASwipeOnWhatCoversItNeverReachesItsRecogniser) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Covers, CoveredScreen, ::testing::ValuesIn(kCovers), testsupport::nameFrom(&CoverCase::name));
+
+// ---- The front layer ----
+
+// What may come over the screen after an alert went up: each is opaque and fills the window.
+struct LaterCase {
+    const char* name;
+    std::function<std::shared_ptr<void>(Window&, ViewController& root)> come;
+};
+void PrintTo(const LaterCase& c, std::ostream* os) { *os << c.name; }
+
+std::shared_ptr<View> opaqueScreen(const Rect& r) {
+    auto v = make<View>(r);
+    v->setBackgroundColor(Color::blue());
+    return v;
+}
+
+const LaterCase kLater[] = {
+    {"screen_added_to_the_window",
+     [](Window& w, ViewController&) -> std::shared_ptr<void> {
+         auto v = opaqueScreen(w.bounds());
+         w.addSubview(v);
+         return v;
+     }},
+    {"screen_inserted_at_the_end",
+     [](Window& w, ViewController&) -> std::shared_ptr<void> {
+         auto v = opaqueScreen(w.bounds());
+         w.insertSubview(v, 99);
+         return v;
+     }},
+    {"screen_brought_to_the_front",
+     [](Window& w, ViewController&) -> std::shared_ptr<void> {
+         auto v = opaqueScreen(w.bounds());
+         w.insertSubview(v, 0);
+         w.bringSubviewToFront(v.get());
+         return v;
+     }},
+    {"screens_exchanged",
+     [](Window& w, ViewController&) -> std::shared_ptr<void> {
+         auto v = opaqueScreen(w.bounds());
+         w.insertSubview(v, 0);
+         w.exchangeSubviewAtIndex(0, long(w.subviews().size()) - 1);
+         return v;
+     }},
+    {"screen_on_the_stage",
+     [](Window& w, ViewController& root) -> std::shared_ptr<void> {
+         auto v = opaqueScreen(w.bounds());
+         root.view()->addSubview(v);
+         return v;
+     }},
+    {"stage_flipped_to_a_screen",
+     [](Window& w, ViewController& root) -> std::shared_ptr<void> {
+         auto v = opaqueScreen(w.bounds());
+         View::beginAnimations("flip");
+         View::setAnimationDuration(0.5);
+         View::setAnimationTransition(AnimationTransition::FlipFromLeft, root.view(), true);
+         root.view()->addSubview(v);
+         View::commitAnimations();
+         return v;
+     }},
+    {"modal_screen_presented",
+     [](Window&, ViewController& root) -> std::shared_ptr<void> {
+         auto modal = std::make_shared<ViewController>();
+         modal->view()->setBackgroundColor(Color::blue());
+         root.presentModalViewController(modal, true);
+         return modal;
+     }},
+};
+
+class FrontLayer : public OverlaysTest, public ::testing::WithParamInterface<LaterCase> {};
+
+// A red box in the front layer, then something opaque comes over the screen its own way: the box
+// is seen and drawn, whole and unturned, all along and after.
+TEST_P(FrontLayer, AnOverlayStaysInFrontOfWhatComesLater) {
+    auto root = std::make_shared<ViewController>();
+    window->setRootViewController(root);
+    root->view()->setBackgroundColor(Color::green());
+    auto layer = make<View>(window->bounds());
+    auto box = make<View>(Rect(110, 200, 100, 80));
+    box->setBackgroundColor(Color::red());
+    layer->addSubview(box);
+    window->addOverlay(layer);
+
+    auto later = GetParam().come(*window, *root);
+    for (int step = 0; step <= 8; ++step) {
+        EXPECT_EQ(window->subviews().back().get(), layer.get()) << step;
+        EXPECT_TRUE(window->isSeen(box.get())) << step;
+        const ImagePtr frame = window->render();
+        ASSERT_NE(frame, nullptr);
+        const double s = window->scale();
+        for (const Point& p : {Point(112, 202), Point(160, 240), Point(208, 278)})
+            EXPECT_EQ(frame->pixel(int(p.x * s), int(p.y * s)), (Image::Pixel{255, 0, 0, 255})) << step << " " << p.x;
+        wait(0.1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Later, FrontLayer, ::testing::ValuesIn(kLater), testsupport::nameFrom(&LaterCase::name));
+
+TEST_F(OverlaysTest, TheOverlayAddedAgainComesInFrontAndOneTakenOutIsOrdinaryAgain) {
+    auto first = make<View>(Rect(0, 0, 100, 100)), second = make<View>(Rect(0, 0, 100, 100));
+    window->addOverlay(first);
+    window->addOverlay(second);
+    EXPECT_EQ(window->subviews().back(), second);
+    window->addOverlay(first);
+    EXPECT_EQ(window->subviews().back(), first);
+    window->bringSubviewToFront(second.get());
+    EXPECT_EQ(window->subviews().back(), second);
+
+    first->removeFromSuperview();
+    EXPECT_FALSE(window->isOverlay(first.get()));
+    window->addSubview(first);
+    auto screen = make<View>(Rect(0, 0, 100, 100));
+    window->addSubview(screen);
+    const auto& subs = window->subviews();
+    EXPECT_LT(window->indexOfSubview(first.get()), window->indexOfSubview(screen.get()));
+    EXPECT_EQ(subs.back(), second);
+}
 
 }  // namespace

@@ -148,8 +148,10 @@ TEST_F(PopupTest, AlertBoxHeightAndButtonPlaces) {
         EXPECT_EQ(b->frame(), Rect(10, std::trunc(M + labelBottom) + i * (B + bh), W - 20, bh));
     }
     EXPECT_TRUE(alert->view()->isHidden());
-    EXPECT_EQ(alert->view()->superview(), stageView());
-    EXPECT_EQ(alert->view()->frame(), stageView()->bounds());
+    // In the window's front layer, over the whole stage and whatever comes over it later.
+    EXPECT_EQ(alert->view()->superview(), window.get());
+    EXPECT_TRUE(window->isOverlay(alert->view()));
+    EXPECT_EQ(alert->view()->frame(), window->bounds());
 
     gIsIpad = true;
     auto tablet = CustomAlertView::alertWith("Reset the calibration?", {"OK", "Cancel"});

@@ -27,6 +27,7 @@
 #include "platform/services/LocalNotifications.h"
 #include "platform/ui/Label.h"
 #include "support/FileFaults.h"
+#include "support/OnScreen.h"
 #include "support/TestNames.h"
 #include "support/TestSupport.h"
 #include "support/ToolOnDevice.h"
@@ -193,13 +194,9 @@ const SaveCase kCases[] = {
      [](testsupport::ToolOnDevice& t) { EXPECT_GT(logRows(t, "SeismometerData.csv", kSeismoHeader), 10); }},
 };
 
-// The texts of the alerts on the screen now.
-void alertsIn(View* view, std::vector<std::string>& out) {
-    if (!view || view->isHidden() || view->alpha() <= 0) return;
-    if (auto* box = dynamic_cast<UIBorderView*>(view); box && box->viewWithTag(CustomAlertView::kFirstButtonTag))
-        for (const ViewPtr& sub : box->subviews())
-            if (auto* label = dynamic_cast<Label*>(sub.get())) out.push_back(label->text());
-    for (const ViewPtr& sub : view->subviews()) alertsIn(sub.get(), out);
+// The texts of the alerts a person reads on the screen now.
+void alertsIn(Window* window, std::vector<std::string>& out) {
+    for (std::string& text : testsupport::alertsOnScreen(window)) out.push_back(std::move(text));
 }
 
 // A person at the program: steps of a script, and the alerts they brought read and dismissed.

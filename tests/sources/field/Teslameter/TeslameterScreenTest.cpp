@@ -328,6 +328,7 @@ TEST_F(Teslameter, ClearingTheGraphLeavesTheHeaderAndAnExportRightAfterSendsOnly
     // "Close" resumes.
     tapCenter(v->graphView());
     EXPECT_FALSE(v->isRunning());
+    wait(0.5);  // the panel pops in
     run("tap-view \"Close\"");
     EXPECT_TRUE(v->isRunning());
 }

@@ -159,6 +159,7 @@ TEST_P(SetlistSaveFailure, AFailedSaveShowsAnAlertAndTheListShowsTheFile) {
         v->loadPanel()->didSelectRowAtIndexPath(*v->loadPanel()->tableView(), IndexPath(0, 0));
         v->loadPanel()->delItem();
         EXPECT_EQ(v->loadPanel()->tableView()->numberOfRowsInSection(0), 3);
+        wait(0.5);  // the alert pops in
         EXPECT_TRUE(shows("The setlist could not be saved."));
         run("tap-view \"OK\"");
         wait(0.5);

@@ -329,11 +329,13 @@ TEST_F(DecibelScreen, TheMaximumIsResetOnlyWhenConfirmed) {
     tapCenter(v->maxLabel());
     ASSERT_NE(v->clearMaxAlert(), nullptr);
     EXPECT_FALSE(running());  // paused while asking
+    wait(0.5);  // the alert pops in
     run("tap-view \"Cancel\"");
     wait(1);
     EXPECT_TRUE(running());
     EXPECT_EQ(v->maxLabel()->debugText(), "80");
     tapCenter(v->maxLabel());
+    wait(0.5);
     run("tap-view \"OK\"");
     wait(1);
     EXPECT_TRUE(running());

@@ -405,6 +405,7 @@ TEST_F(PhonoshotScreen, FacebookAndTwitterPostsLeaveMarkedMessagesAndCopyFillsTh
     EXPECT_TRUE(logged("facebook sent Outbox/"));
     // The share sheet's Copy puts the stamped photo on the pasteboard.
     v->onShareSelection("More...");
+    wait(0.5);  // the sheet slides up
     run("tap-view \"Copy\"");
     wait(1);
     ASSERT_TRUE(Pasteboard::image());

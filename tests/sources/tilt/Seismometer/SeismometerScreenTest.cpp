@@ -465,6 +465,7 @@ TEST_F(Seismometer, ALogRowThatCannotBeWrittenIsToldOnceAndLoggingCarriesOn) {
     {
         testsupport::WriteFailure full(home.path() + "/tmp", ENOSPC);
         feed(0.1, 0, -1, 1);
+        wait(0.5);  // the alert pops in
         EXPECT_NE(dump().find("could not be written to the log"), std::string::npos);
         EXPECT_FALSE(v->isAccelerometerActive());
         run("tap-view \"OK\"");

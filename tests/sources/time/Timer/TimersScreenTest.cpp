@@ -488,10 +488,12 @@ TEST_F(TimersScreen, ResetAllAsksAndOnlyOkResets) {
     setDuration(v->cell(1), 88);
     tap(v->resetButton());
     ASSERT_NE(v->resetAlert(), nullptr);
+    wait(0.5);  // the alert pops in
     run("tap-view \"Cancel\"");
     wait(1);
     EXPECT_EQ(v->cell(0)->timer()->timeInterval(), 77);
     tap(v->resetButton());
+    wait(0.5);
     run("tap-view \"OK\"");
     wait(1);
     EXPECT_EQ(v->cell(0)->timer()->timeInterval(), 5);
@@ -545,6 +547,7 @@ TEST_F(TimersScreen, AChangeAfterComingBackLeavesNoNotification) {
             c->reset();
         } else if (change == "resetAll") {
             tap(v->resetButton());
+            wait(0.5);  // the alert pops in
             run("tap-view \"OK\"");
         } else {
             if (c->timer()->isRunning()) tap(c->startStopButton());

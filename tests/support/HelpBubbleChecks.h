@@ -25,6 +25,7 @@
 #include "Common/NumpadView.h"
 #include "Common/TooltipView.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -255,7 +256,7 @@ inline std::optional<Rect> shortPlaceFor(BaseView* v, TooltipView* t, const Base
 // digits of a screen other than an LED one, or what the instrument reads out, its
 // `helpReadingRects`): only where no place leaves every reading in sight. One over a key it does
 // not point at, or drawn over an alarm, an alert, a popup or a keypad, fails always, and so
-// does one hiding the middle of a reading kept in sight (`helpKeptReadingRects`). An overlay
+// does one over any of a reading kept in sight (`helpKeptReadingRects`). An overlay
 // read now (a countdown, a timer's alarm) may hide some of the bubbles (`every` false). The
 // hints `leftOut` (their keys) find no room off what is kept in sight: exactly those show no
 // bubble.
@@ -393,8 +394,7 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
                 hidden += "\n  \"" + t->debugText() + "\" hides the middle of" + which;
             }
             for (const Rect& k : kept)
-                EXPECT_FALSE(drawn.intersects(middleOf(k)) || arrow.insetBy(0.01, 0.01).intersects(middleOf(k)))
-                    << "hides the middle of " << rectText(k) << ", kept in sight";
+                EXPECT_FALSE(drawn.intersects(k) || arrow.insetBy(0.01, 0.01).intersects(k)) << "over " << rectText(k) << ", kept in sight";
         }
         // Nothing that came over the instrument to be read or used now lies under it.
         for (View* w : over) {
@@ -481,6 +481,47 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
     }
     EXPECT_LE(hiding, hidingReadings) << "bubbles hiding what is read:" << hidden;
     return tips.size();
+}
+
+}  // namespace testsupport
+
+// ---- What stays in sight ----
+
+namespace testsupport {
+
+// Nothing of `readings` (window points) lies under a bubble, its body, arrow or shadow: the
+// window shows the same there with the bubbles and without them. Returns the bubbles shown.
+inline size_t expectDrawnAsWithoutHelp(BaseView* v, const std::vector<Rect>& readings) {
+    Window* window = v->window();
+    if (!window) {
+        ADD_FAILURE() << "not on the screen";
+        return 0;
+    }
+    std::vector<View*> bubbles;
+    for (int tag = kHelpTooltipFirstTag; tag <= kHelpTooltipLastTag; ++tag)
+        if (View* t = v->helpContainer()->viewWithTag(tag); t && !t->isHidden() && dynamic_cast<TooltipView*>(t)) bubbles.push_back(t);
+    // (Each drawn afresh: composed from their damage, the frames may differ by a rounding.)
+    const ImagePtr with = window->renderAfresh();
+    for (View* t : bubbles) t->setHidden(true);
+    const ImagePtr without = window->renderAfresh();
+    for (View* t : bubbles) t->setHidden(false);
+    const double scale = with->scale();
+    for (const Rect& r : readings) {
+        size_t differing = 0;
+        Rect where;
+        // (The pixels it covers, a rounding error in its edges left out.)
+        const int x0 = std::max(0, int(std::floor(r.minX() * scale + 1e-3))), x1 = std::min(with->pixelWidth(), int(std::ceil(r.maxX() * scale - 1e-3)));
+        const int y0 = std::max(0, int(std::floor(r.minY() * scale + 1e-3))), y1 = std::min(with->pixelHeight(), int(std::ceil(r.maxY() * scale - 1e-3)));
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (!(with->pixel(x, y) == without->pixel(x, y))) {
+                    ++differing;
+                    const Rect px(x / scale, y / scale, 1 / scale, 1 / scale);
+                    where = where.isEmpty() ? px : where.united(px);
+                }
+        EXPECT_EQ(differing, 0u) << "pixels of " << rectText(r) << " under a bubble, in " << rectText(where);
+    }
+    return bubbles.size();
 }
 
 }  // namespace testsupport

@@ -44,6 +44,11 @@
 #include "time/Timer/TimerAlertView.h"
 #include "time/Timer/TimerView.h"
 #include "touch/Protractor/ProtractorView.h"
+#include "touch/Ruler/RulerView.h"
+#include "tilt/LevelFace/LevelFaceView.h"
+#include "field/Compass/CompassView.h"
+#include "field/Altimeter/AltimeterView.h"
+#include "field/Barometer/BarometerView.h"
 #include "rhythm/Metronome/MetronomeVolumeControl.h"
 #include "platform/ui/Slider.h"
 #include "platform/foundation/LocalizedStrings.h"
@@ -204,6 +209,160 @@ std::vector<HelpCase> allInstruments() {
 INSTANTIATE_TEST_SUITE_P(Instruments, HelpScreens, ::testing::ValuesIn(allInstruments()),
                          [](const ::testing::TestParamInfo<HelpCase>& info) { return testsupport::testName(info.param.name); });
 
+// ---- Where the hints that ask for a tap point ----
+
+// What answers each hint of an instrument, by the hint's key: the views a tap on which does what
+// it says (a key, or a readout or row whose instrument reads where the touch lands), none for a
+// hint that asks for no tap.
+std::vector<testsupport::HintAnswer> hintAnswers(BaseView* v) {
+    using Views = std::vector<testsupport::Answerer>;
+    std::vector<testsupport::HintAnswer> out{{"Tap for info & settings", {v->viewWithTag(BaseView::kSettingsButtonTag)}}};
+    auto add = [&out](const char* key, Views views, bool readWhereItLands = false) { out.push_back({key, std::move(views), readWhereItLands}); };
+    if (auto* p = dynamic_cast<ProtractorView*>(v)) {
+        add("Tap to show/hide the dashed line. Drag to change the angle", {p->handView()}, true);
+        add("Tap to swap between 2 units", {p->switchButton()});
+        add("Tap to lock or unlock the tool", {p->lockButton()});
+        // A tap on either row's value opens the keypad for that row.
+        add("Tap to show keyboard for manual input", {p->valueLabel(0), p->valueLabel(1)}, true);
+    } else if (auto* r = dynamic_cast<RulerView*>(v)) {
+        add("Tap to show/hide the dashed line. Drag to change the position length", {r->handView()}, true);
+        add("Tap to lock or unlock the tool", {r->lockButton()});
+        add("Tap to show keyboard for manual input", {r->valueLabel(0), r->valueLabel(1)}, true);
+        add("Tap to swap between 2 units", {r->functionButton(0)});
+        add("Tap to rotate and change the direction", {r->functionButton(1)});
+        add("Tap to reset the ruler from start", {r->functionButton(2)});
+    } else if (auto* l = dynamic_cast<LevelFaceView*>(v)) {
+        add("Tap to lock or unlock the tool", {l->lockButton()});
+        add("Tap to calibrate", {l->calibrateButton()});
+    } else if (auto* b = dynamic_cast<PlumbBobView*>(v)) {
+        add("PlumBob_iPhone: Tap for info & settings", {b->infoButton()});
+        add("Tap to lock or unlock the tool", {b->lockButton()});
+        add("PlumBob_iPhone: Tap to lock or unlock the tool", {b->lockButton()});
+        add("Tap to calibrate", {b->calibrateButton()});
+        add("PlumBob_iPad: Tap to calibrate", {b->calibrateButton()});
+        add("Tap to change unit", {b->ledFrameView()}, true);
+        add("Tap to show/hide the secondary position indicator", {b->lampSwitch()});
+    } else if (auto* s = dynamic_cast<SeismometerView*>(v)) {
+        add("Tap to turn on/off the alarm", {s->alarmButton()});
+        add("In lock mode, drag the screen to view the history", {});
+        add("Tap to start/stop the tool", {s->startStopButton()});
+        add("Tap to turn on/off the vibration detection on the x-, y- and/or z-axis", {s->axisButton(0), s->axisButton(1), s->axisButton(2)});
+    } else if (auto* w = dynamic_cast<StopWatchView*>(v)) {
+        add("Drag to view more results", {});
+        add("Start/Pause the stopwatch", {w->startStopButton()});
+        add("Send results to your email", {w->mailButton()});
+        add("Switch between lap & split modes", {w->switchModeButton()});
+        add("Tap to report a lap or split", {w->lapSplitButton()});
+        add("Reset back to zero", {w->lapSplitButton()});
+    } else if (auto* t = dynamic_cast<TimerView*>(v)) {
+        for (const char* key : {"Tap to switch between countdown & countup", "Timers_iPhone: Tap to switch between countdown & countup"})
+            add(key, {t->modeButton()});
+        for (const char* key : {"Timers_iPad: Tap to reset all timers to default", "Timers_iPhone: Tap to reset all timers to default"})
+            add(key, {t->resetButton()});
+        for (const char* key : {"Start/Pause this timer", "Timers_iPhone: Start/Pause this timer"}) add(key, {t->cell(1)->startStopButton()});
+        add("Drag to change duration numbers", {});
+        // A tap on a row that is not on its start key.
+        add("Tap to open up the preset durations", {t->cell(2)}, true);
+    } else if (auto* m = dynamic_cast<MetronomeView*>(v)) {
+        add("Tap to open setlist", {m->loadButton()});
+        add("Tap to save setlist", {m->saveButton()});
+        add("Metronome: Tap to lock or unlock the tool", {m->lockButton()});
+        add("Tap to start/stop the tool", {m->startStopButton()});
+        add("Tap multiple times for tap tempo", {m->tapView()});
+        add("Tap to change subdivision", {m->subdivisionButton()});
+        add("Rotate to change tempo", {});
+        add("Drag to change sound volume", {});
+        add("Tap to show keyboard for manual input", {m->ledFrameView()}, true);
+        add("Metronome_iPhone: Tap to show keyboard for manual input", {m->ledFrameView()}, true);
+    } else if (auto* d = dynamic_cast<DecibelView*>(v)) {
+        add("Tap to send data via email", {d->graphView()}, true);
+        add("Tap to start/stop the tool", {d->startStopButton()});
+        // The maximum readout, its legend with its digits and what lies between them, in the
+        // screen whose touches the meter reads.
+        View* screen = d->bottomLedScreen();
+        const Rect max = screen->convertRectFrom(d->maxLabel()->bounds(), d->maxLabel())
+                             .united(screen->convertRectFrom(d->maxView()->bounds(), d->maxView()));
+        add("Tap to reset max value", {testsupport::Answerer(screen, max)}, true);
+    } else if (auto* e = dynamic_cast<TeslameterView*>(v)) {
+        add("Tap to change unit", {e->ledFrameView()}, true);
+        add("Tap to send data via email", {e->graphView()}, true);
+        add("Tap to start/stop the tool", {e->startStopButton()});
+    } else if (auto* c = dynamic_cast<CompassView*>(v)) {
+        add("Tap to view map", {c->mapButton()});
+    } else if (auto* a = dynamic_cast<AltimeterView*>(v)) {
+        add("Tap to change unit", {a->altitudeScreen()}, true);
+    } else if (auto* o = dynamic_cast<BarometerView*>(v)) {
+        add("Tap to change unit", {o->ledFrameView()}, true);
+    } else if (auto* f = dynamic_cast<FlashlightView*>(v)) {
+        add("Slide to change strobe", {});
+        add("Tap or slide to turn on/off", {f->switchButton()});
+        add("Rotate to change brightness", {});
+        add("Slide down to open Morse mode", {});
+    }
+    return out;
+}
+
+// Every hint that asks for a tap points at a place where that tap does what it says: a tap at
+// its arrow's point reaches the key, readout or row that answers it.
+TEST_P(HelpScreens, EveryTapHintPointsAtWhatAnswers) {
+    const HelpCase& c = GetParam();
+    launchOn(c.tool, c.device);
+    BaseView* v = tool(c.tool);
+    ASSERT_NE(v, nullptr);
+    EXPECT_GT(testsupport::expectTapsAnswered(v, hintAnswers(v)), 0u);
+}
+
+// Where the instrument reads where the touch lands, the hint's tap is made as a person makes it,
+// at its arrow's point, each on the program just opened: what it opens comes over the
+// instrument (the keypad, the preset list, the actions, an alert), or what it changes is kept
+// (the unit, the dashed line).
+class HelpTapsWhereTheyLand : public HelpScreens {};
+
+TEST_P(HelpTapsWhereTheyLand, ATapAtTheArrowsPointDoesWhatTheHintSays) {
+    const HelpCase& c = GetParam();
+    // The bubbles (their tags) to tap, as the program opens.
+    std::vector<int> tags;
+    {
+        testsupport::ToolOnDevice opened;
+        ASSERT_TRUE(opened.open(c.tool, c.device, "<key>kGeneralShowHelp</key><true/>"));
+        const std::vector<testsupport::HintAnswer> answers = hintAnswers(opened.view());
+        for (const auto& [t, tip] : testsupport::shownHints(opened.view()))
+            if (const testsupport::HintAnswer* a = testsupport::answerFor(answers, tip.message); a && a->readWhereItLands)
+                tags.push_back(t->tag());
+    }
+    ASSERT_FALSE(tags.empty()) << "every tap hint points at a key";
+    for (const int tag : tags) {
+        testsupport::ToolOnDevice opened;
+        ASSERT_TRUE(opened.open(c.tool, c.device, "<key>kGeneralShowHelp</key><true/>"));
+        BaseView* v = opened.view();
+        auto* t = dynamic_cast<TooltipView*>(v->helpContainer()->viewWithTag(tag));
+        ASSERT_TRUE(t && !t->isHidden()) << "bubble " << tag;
+        SCOPED_TRACE("\"" + t->debugText() + "\"");
+        const Point p = testsupport::helpTapPoint(*t);
+        const Value settings = gSettings;
+        const size_t over = testsupport::comingOverTheHelp(v).size();
+        // The script reads numbers the same in any locale, std::to_string does not.
+        char line[64];
+        std::snprintf(line, sizeof line, "tap %ld %ld", std::lround(p.x), std::lround(p.y));
+        ASSERT_TRUE(opened.run(line));
+        opened.wait(1);
+        EXPECT_TRUE(testsupport::comingOverTheHelp(v).size() > over || !(gSettings == settings))
+            << "a tap at (" << p.x << ", " << p.y << ") does nothing";
+    }
+}
+
+// The instruments with such hints: the readouts and rows tapped where the arrows point.
+std::vector<HelpCase> tappedWhereTheyLand() {
+    const int tools[] = {kToolProtractor, kToolRuler, kToolPlumbBob, kToolTimers, kToolMetronome,
+                         kToolDecibel, kToolTeslameter, kToolAltimeter, kToolBarometer};
+    std::vector<HelpCase> out;
+    for (const HelpCase& c : allInstruments())
+        if (std::find(std::begin(tools), std::end(tools), c.tool) != std::end(tools)) out.push_back(c);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Instruments, HelpTapsWhereTheyLand, ::testing::ValuesIn(tappedWhereTheyLand()), caseName);
+
 // ---- The states in which bubbles show ----
 
 // An instrument brought into a state by a person's steps: every bubble shown there is read whole
@@ -271,6 +430,8 @@ TEST_P(HelpStates, EveryBubbleReadOnlyHintsThatApply) {
         EXPECT_FALSE(testsupport::comingOverTheHelp(v).empty()) << "nothing came over the instrument";
     else
         EXPECT_GT(shown, 0u);
+    // Each hint that asks for a tap points where that tap works there too.
+    if (!c.overlay) testsupport::expectTapsAnswered(v, hintAnswers(v));
     // Placed again while it shows (a relayout), the help still lies under what came over it.
     v->showHelp();
     testsupport::expectReadableHelp(v, screen, nullptr, hiding, !c.overlay, leftOut);
@@ -304,6 +465,14 @@ void stopwatchPausedAfterLaps(HelpStates& t, BaseView* v) {
 void flashlightMorseOpen(HelpStates& t, BaseView* v) {
     t.drag(Point(30, 300), Point(30, 440));
     ASSERT_TRUE(static_cast<FlashlightView*>(v)->isMorseDrawerOpen());
+}
+// The light turned off by its switch (it comes on with the flashlight): the knob stands at the
+// slot's foot.
+void flashlightSwitched(HelpStates& t, BaseView* v) {
+    auto* f = static_cast<FlashlightView*>(v);
+    const bool on = f->torchOn();
+    t.tapOn(f->switchButton());
+    ASSERT_NE(f->torchOn(), on);
 }
 void seismometerArming(HelpStates& t, BaseView* v) {
     t.tapOn(static_cast<SeismometerView*>(v)->alarmButton());
@@ -390,6 +559,7 @@ std::vector<StateCase> helpStates() {
         {"stopwatch_paused_after_laps", kToolStopWatch, stopwatchPausedAfterLaps, {"Tap to report a lap or split"}, false, 0, false,
          leftOutAfterSplits},
         {"flashlight_morse_open", kToolFlashlight, flashlightMorseOpen, {"Slide down to open Morse mode"}, false},
+        {"flashlight_switched", kToolFlashlight, flashlightSwitched, {}, false},
         {"seismometer_arming", kToolSeismometer, seismometerArming, {}, true},
         {"seismometer_stopped", kToolSeismometer, seismometerStopped, {}, false},
         {"timers_running", kToolTimers, timerRunning, {}, false},

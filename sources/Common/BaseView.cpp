@@ -179,6 +179,8 @@ void BaseView::showHelp() {
     mHelpShownFor = tips;
     const std::vector<Rect> readings = helpReadingRects();
     mHelpReadingsShownFor = readings;
+    const std::vector<Rect> kept = helpKeptReadingRects();
+    mHelpKeptShownFor = kept;
     View* container = helpContainer();
     const size_t count = std::min<size_t>(tips.size(), kHelpTooltipLastTag - kHelpTooltipFirstTag + 1);
     // The hints that apply now (a control carried off the screen has none), each keeping the tag
@@ -226,7 +228,6 @@ void BaseView::showHelp() {
     // control before it covers one.
     // The instrument's view covers the screen (turned with it when it turns).
     const std::vector<Rect> readouts = helpReadoutRects(), screens = helpScreenRects(), controls = helpControlRects();
-    const std::vector<Rect> kept = helpKeptReadingRects();
     std::vector<helplayout::Place> places = helplayout::place(bubbles, screen, readouts, screens, readings, controls, true, kept);
     // A bubble turned still standing in the end of another control would hide a part of a key:
     // then none turns into one, a bubble finding no other side keeping its own.
@@ -249,7 +250,8 @@ void BaseView::showHelp() {
 }
 
 void BaseView::refreshHelp() {
-    if (gSettings[kGeneralShowHelp].boolValue() && (helpTips() != mHelpShownFor || helpReadingRects() != mHelpReadingsShownFor))
+    if (gSettings[kGeneralShowHelp].boolValue() && (helpTips() != mHelpShownFor || helpReadingRects() != mHelpReadingsShownFor ||
+                                                     helpKeptReadingRects() != mHelpKeptShownFor))
         showHelp();
 }
 
@@ -476,6 +478,7 @@ void BaseView::willMoveToSuperview(View* newSuperview) {
 void BaseView::hideHelp() {
     mHelpShownFor.clear();
     mHelpReadingsShownFor.clear();
+    mHelpKeptShownFor.clear();
     // Every tooltip in the tag range, wherever it sits in the tree (some instruments put them
     // on the view, most on the layout view).
     std::vector<View*> found;

@@ -119,8 +119,8 @@ public:
     virtual std::vector<HelpTip> helpTips() { return {}; }
     virtual void showHelp();
     virtual void hideHelp();
-    // What the hints say or which of them apply, or what the readings take up, may have changed:
-    // when help is on and they have, it is placed again.
+    // What the hints say or which of them apply, or what the readings (those kept in sight too)
+    // take up, may have changed: when help is on and they have, it is placed again.
     void refreshHelp();
     // The view that holds the tooltips: the layout view, else the view itself.
     View* helpContainer();
@@ -130,8 +130,11 @@ public:
     // readout screens whole (HoleScreenView and its kin).
     virtual std::vector<Rect> helpReadoutRects();
     virtual std::vector<Rect> helpReadingRects();
-    // Of the readings, those read at a glance while the instrument runs (the metronome's
-    // lights): no bubble ever hides their middle; one that finds no place off them is left out.
+    // What the instrument measured or is set to, kept in sight whatever the help (the
+    // metronome's lights by their middles and its time signature, the stopwatch's recorded rows,
+    // the timers' digits, the sound meter's scale): no bubble's body or arrow lies over any of
+    // it; one that finds no place off it is left out. The help is placed again when it changes
+    // (refreshHelp).
     virtual std::vector<Rect> helpKeptReadingRects() { return {}; }
     // Where a view's text is drawn (a label's, its alignment kept), else its whole bounds, in the
     // help container's coordinates: a reading.
@@ -197,4 +200,5 @@ private:
     ObserverBag mObservers;
     std::vector<HelpTip> mHelpShownFor;      // the hints the bubbles shown were placed for
     std::vector<Rect> mHelpReadingsShownFor;  // and what the readings took up then
+    std::vector<Rect> mHelpKeptShownFor;      // and those kept in sight
 };

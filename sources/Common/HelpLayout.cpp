@@ -535,8 +535,8 @@ struct Scene {
     // Each bubble of a crowd tries its narrowest wording first: they then leave room to each
     // other.
     bool compact = false;
-    // The middles of the readings no bubble ever hides: a bubble keeps off them like the
-    // readouts, or is left out.
+    // The readings no bubble ever hides, whole: a bubble keeps off them like the readouts, or is
+    // left out.
     std::vector<Rect> kept = {};
 };
 
@@ -671,6 +671,13 @@ private:
                 keepOff.push_back({m, Keep::Reading});
                 stemOff.push_back(keepOff.back());
             }
+            // Nor over another key, nor its arrow across one (kept readings can leave it no place
+            // but over one).
+            for (const Rect& c : mScene.controls)
+                if (!ownControl(b, c)) {
+                    keepOff.push_back({c, Keep::Body});
+                    stemOff.push_back(keepOff.back());
+                }
             for (const Obstacle& o : level.bodies) {
                 keepOff.push_back(o);
                 stemOff.push_back(o);
@@ -945,16 +952,16 @@ std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen,
         return std::make_tuple(o.uncleared, o.covering + o.overControls, o.longArrows, std::round(o.spikes));
     };
     auto solve = [&](const std::vector<bool>& keepOffControls, bool bandForScreens) {
-        std::vector<Rect> middles;
-        for (const Rect& r : kept) middles.push_back(middleOf(r));
-        Scene scene{screen, readouts, screens, readings, controls, false, keepOffControls, reachIntoControls, false, false, middles};
+        Scene scene{screen, readouts, screens, readings, controls, false, keepOffControls, reachIntoControls, false, false, kept};
         Outcome best = search(bubbles, scene);
         if (best.uncleared > 0 || best.longArrows > 0 || (bandForScreens && best.overScreens > 0)) {
             scene.bandOff = true;
             Outcome banded = search(bubbles, scene);
-            if (std::make_tuple(banded.uncleared, banded.longArrows) < std::make_tuple(best.uncleared, best.longArrows) ||
-                (bandForScreens && std::make_tuple(banded.uncleared, banded.overReadings, banded.overControls, banded.overScreens) <
-                                       std::make_tuple(best.uncleared, best.overReadings, best.overControls, best.overScreens)))
+            // (Never covering more keys.)
+            const int bandedKeys = banded.covering + banded.overControls, bestKeys = best.covering + best.overControls;
+            if (std::make_tuple(banded.uncleared, bandedKeys, banded.longArrows) < std::make_tuple(best.uncleared, bestKeys, best.longArrows) ||
+                (bandForScreens && std::make_tuple(banded.uncleared, bandedKeys, banded.overReadings, banded.overControls, banded.overScreens) <
+                                       std::make_tuple(best.uncleared, bestKeys, best.overReadings, best.overControls, best.overScreens)))
                 best = std::move(banded);
         }
         // A crowd left without room: each bubble over what the screens show stands as near as it
@@ -974,8 +981,8 @@ std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen,
     Outcome best = solve(std::vector<bool>(bubbles.size(), false), false);
     // A bubble left on its own side over another control hides a key. Those bubbles then keep
     // off the other controls on their own side too (turning where they may and that is what frees
-    // them, else in another wording or further along), and that layout is kept when it leaves
-    // nothing worse covered.
+    // them, else in another wording or further along), and that layout is kept when it covers
+    // fewer keys, even leaving such a bubble out, else leaves nothing worse covered.
     std::vector<bool> offControls(bubbles.size(), false);
     bool any = false;
     for (size_t i = 0; i < bubbles.size(); ++i)
@@ -983,7 +990,7 @@ std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen,
     if (any) {
         Outcome off = solve(offControls, true);
         auto worst = [](const Outcome& o) {
-            return std::make_tuple(o.uncleared, o.overControls + o.covering, o.unread, o.longArrows, o.overReadings, o.overScreens);
+            return std::make_tuple(o.overControls + o.covering, o.uncleared, o.unread, o.longArrows, o.overReadings, o.overScreens);
         };
         if (worst(off) < worst(best)) best = std::move(off);
     }

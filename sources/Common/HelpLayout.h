@@ -97,9 +97,10 @@ Point tipOnSide(const Rect& target, int anchorType);
 // that leaves more readings readable wins over one with shorter arrows.
 // Without `reachIntoControls` a turned bubble never reaches into the end of another control:
 // where nothing else is found, it keeps its own side.
-// Of the readings, the `kept` ones (read at a glance, such as a lit light) never have their
-// middle hidden: a bubble keeps off it as off a readout, and one finding no such place is left
-// out (`fits` false).
+// The `kept` rects (what must stay in sight while the instrument is used: the middle of a
+// light, a recorded time, a scale's number) are never hidden, not even in part: a bubble keeps
+// off them as off a readout, its arrow too, and one finding no such place is left out (`fits`
+// false).
 std::vector<Place> place(const std::vector<Bubble>& bubbles, const Rect& screen, const std::vector<Rect>& readouts,
                          const std::vector<Rect>& screens = {}, const std::vector<Rect>& readings = {},
                          const std::vector<Rect>& controls = {}, bool reachIntoControls = true,

@@ -25,6 +25,7 @@
 #include "Common/NumpadView.h"
 #include "Common/TooltipView.h"
 #include "platform/foundation/LocalizedStrings.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -256,7 +257,7 @@ inline std::optional<Rect> shortPlaceFor(BaseView* v, TooltipView* t, const Base
 // digits of a screen other than an LED one, or what the instrument reads out, its
 // `helpReadingRects`): only where no place leaves every reading in sight. One over a key it does
 // not point at, or drawn over an alarm, an alert, a popup or a keypad, fails always, and so
-// does one hiding the middle of a reading kept in sight (`helpKeptReadingRects`). An overlay
+// does one over any of a reading kept in sight (`helpKeptReadingRects`). An overlay
 // read now (a countdown, a timer's alarm) may hide some of the bubbles (`every` false). The
 // hints `leftOut` (their keys) find no room off what is kept in sight: exactly those show no
 // bubble.
@@ -358,15 +359,18 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
         // control, and every readout counts whole.
         const int side = t->getAnchorType();
         const bool turned = side != tip.anchorType;
-        auto fromTip = [&](Rect r) {
-            if (turned) return r;
-            const Point q = t->superview()->convertPoint(t->getAnchorPosition(), nullptr);
-            if (!(q.x > r.minX() && q.x < r.maxX() && q.y > r.minY() && q.y < r.maxY())) return r;
-            if (side == 2) return Rect(r.x(), r.y(), r.width(), q.y - r.y());
-            if (side == 4) return Rect(r.x(), q.y, r.width(), r.maxY() - q.y);
-            if (side == 1) return Rect(r.x(), r.y(), q.x - r.x(), r.height());
-            if (side == 3) return Rect(q.x, r.y(), r.maxX() - q.x, r.height());
-            return r;
+        // (Cut where the bubble stands, its sides those of a face turned with the device.)
+        auto fromTip = [&](const Rect& whole) {
+            if (turned) return whole;
+            View* up = t->superview();
+            const Rect r = up->convertRectFrom(whole, nullptr);
+            const Point q = t->getAnchorPosition();
+            if (!(q.x > r.minX() && q.x < r.maxX() && q.y > r.minY() && q.y < r.maxY())) return whole;
+            if (side == 2) return up->convertRect(Rect(r.x(), r.y(), r.width(), q.y - r.y()), nullptr);
+            if (side == 4) return up->convertRect(Rect(r.x(), q.y, r.width(), r.maxY() - q.y), nullptr);
+            if (side == 1) return up->convertRect(Rect(r.x(), r.y(), q.x - r.x(), r.height()), nullptr);
+            if (side == 3) return up->convertRect(Rect(q.x, r.y(), r.maxX() - q.x, r.height()), nullptr);
+            return whole;
         };
         for (const Rect& whole : readouts) {
             // A box may meet the readout its arrow points at, edge to edge.
@@ -394,8 +398,7 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
                 hidden += "\n  \"" + t->debugText() + "\" hides the middle of" + which;
             }
             for (const Rect& k : kept)
-                EXPECT_FALSE(drawn.intersects(middleOf(k)) || arrow.insetBy(0.01, 0.01).intersects(middleOf(k)))
-                    << "hides the middle of " << rectText(k) << ", kept in sight";
+                EXPECT_FALSE(drawn.intersects(k) || arrow.insetBy(0.01, 0.01).intersects(k)) << "over " << rectText(k) << ", kept in sight";
         }
         // Nothing that came over the instrument to be read or used now lies under it.
         for (View* w : over) {
@@ -435,9 +438,13 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
                     << rectText(drawn) << " over the key " << rectText(control);
             }
         }
+        // (An arrow reaches into the screen it points into; an LED screen counts from the tip on,
+        // as above.)
         bool over = false;
-        for (const Rect& r : screens)
-            over = over || box.insetBy(0.01, 0.01).intersects(r) || arrow.insetBy(0.01, 0.01).intersects(r);
+        for (const Rect& r : screens) {
+            const bool led = std::find(readouts.begin(), readouts.end(), r) != readouts.end();
+            over = over || box.insetBy(0.01, 0.01).intersects(led ? fromTip(r) : r) || arrow.insetBy(0.01, 0.01).intersects(fromTip(r));
+        }
         if (over && overScreens) ++*overScreens;
         // Off the other bubbles: the bodies a gap apart (their borders never touch), the arrow a
         // narrower one off their bodies.
@@ -482,6 +489,154 @@ inline size_t expectReadableHelp(BaseView* v, const Rect& screen, size_t* overSc
     }
     EXPECT_LE(hiding, hidingReadings) << "bubbles hiding what is read:" << hidden;
     return tips.size();
+}
+
+}  // namespace testsupport
+
+// ---- What stays in sight ----
+
+namespace testsupport {
+
+// Nothing of `readings` (window points) lies under a bubble, its body, arrow or shadow: the
+// window shows the same there with the bubbles and without them. Returns the bubbles shown.
+inline size_t expectDrawnAsWithoutHelp(BaseView* v, const std::vector<Rect>& readings) {
+    Window* window = v->window();
+    if (!window) {
+        ADD_FAILURE() << "not on the screen";
+        return 0;
+    }
+    std::vector<View*> bubbles;
+    for (int tag = kHelpTooltipFirstTag; tag <= kHelpTooltipLastTag; ++tag)
+        if (View* t = v->helpContainer()->viewWithTag(tag); t && !t->isHidden() && dynamic_cast<TooltipView*>(t)) bubbles.push_back(t);
+    // (Each drawn afresh: composed from their damage, the frames may differ by a rounding.)
+    const ImagePtr with = window->renderAfresh();
+    for (View* t : bubbles) t->setHidden(true);
+    const ImagePtr without = window->renderAfresh();
+    for (View* t : bubbles) t->setHidden(false);
+    const double scale = with->scale();
+    for (const Rect& r : readings) {
+        size_t differing = 0;
+        Rect where;
+        // (The pixels it covers, a rounding error in its edges left out.)
+        const int x0 = std::max(0, int(std::floor(r.minX() * scale + 1e-3))), x1 = std::min(with->pixelWidth(), int(std::ceil(r.maxX() * scale - 1e-3)));
+        const int y0 = std::max(0, int(std::floor(r.minY() * scale + 1e-3))), y1 = std::min(with->pixelHeight(), int(std::ceil(r.maxY() * scale - 1e-3)));
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (!(with->pixel(x, y) == without->pixel(x, y))) {
+                    ++differing;
+                    const Rect px(x / scale, y / scale, 1 / scale, 1 / scale);
+                    where = where.isEmpty() ? px : where.united(px);
+                }
+        EXPECT_EQ(differing, 0u) << "pixels of " << rectText(r) << " under a bubble, in " << rectText(where);
+    }
+    return bubbles.size();
+}
+
+// ---- Where a hint asks for a tap ----
+
+// A view that answers a tap, on all of it or on a part (the part the instrument reads).
+struct Answerer {
+    Answerer(View* view, Rect area = {}) : view(view), area(area) {}
+    View* view;
+    Rect area;  // in the view's coordinates; empty: its bounds
+    bool holds(Point p) const { return view && (area.isEmpty() ? view->bounds() : area).contains(view->convertPointFrom(p, nullptr)); }
+};
+
+// What answers a hint's tap: the views a tap on which does what the hint says (any one of them);
+// none for a hint that asks for no tap (a drag, a turn, a slide).
+struct HintAnswer {
+    std::string key;  // the hint's key in the strings table
+    std::vector<Answerer> answering;
+    // What answers is no key: the instrument reads where the touch lands (and what it does shows
+    // as something coming over it, or a setting changed).
+    bool readWhereItLands = false;
+};
+
+// Where a person taps to do what a bubble says: the point of its arrow, a point on toward what it
+// points at (the tip lies on that one's edge); window points.
+inline Point helpTapPoint(const TooltipView& t) {
+    Point p = t.getAnchorPosition();
+    switch (t.getAnchorType()) {
+    case 1: p.x -= 1; break;
+    case 2: p.y -= 1; break;
+    case 3: p.x += 1; break;
+    case 4: p.y += 1; break;
+    default: break;
+    }
+    return t.superview()->convertPoint(p, nullptr);
+}
+
+// Which of `answering` a tap at `p` (window points) on `v` reaches, null when none: one `p` lies
+// in, which takes the tap. A control takes it itself: the view the window hit-tests there is the
+// control or in it. A view whose instrument reads where the touch lands (a readout, a row) takes
+// it when the view hit is that view, in it or one it lies in, and no control; where the
+// instrument reads the touches of one view (its touch target), the view hit is that one. `why`
+// says what the tap reaches instead.
+inline View* answeringAt(BaseView* v, Point p, const std::vector<Answerer>& answering, std::string* why) {
+    Window* window = v->window();
+    View* hit = window ? window->hitTest(p, nullptr) : nullptr;
+    const std::string hitName = hit ? std::string(hit->className()) + " " + rectText(hit->convertRect(hit->bounds(), nullptr)) : "nothing";
+    *why = "a tap there reaches " + hitName;
+    for (const Answerer& answerer : answering) {
+        View* a = answerer.view;
+        if (!answerer.holds(p)) continue;
+        if (!hit) return nullptr;
+        if (dynamic_cast<Control*>(a)) {
+            if (hit->isDescendantOfView(a) && usableNow(a)) return a;
+            continue;
+        }
+        View* control = nullptr;
+        for (View* up = hit; up && !control; up = up->superview())
+            if (dynamic_cast<Control*>(up) && !a->isDescendantOfView(up)) control = up;
+        View* target = v->touchTarget();
+        if (target && a->isDescendantOfView(target) && hit != target) continue;
+        if (!control && (hit->isDescendantOfView(a) || a->isDescendantOfView(hit))) return a;
+    }
+    if (std::none_of(answering.begin(), answering.end(), [&](const Answerer& a) { return a.holds(p); }))
+        *why = "it lies on none of what answers";
+    return nullptr;
+}
+
+// The bubble shown for each hint of `v` that applies, by tag.
+inline std::vector<std::pair<TooltipView*, BaseView::HelpTip>> shownHints(BaseView* v) {
+    std::vector<std::pair<TooltipView*, BaseView::HelpTip>> out;
+    const std::vector<BaseView::HelpTip> asked = v->helpTips();
+    for (int tag = kHelpTooltipFirstTag; tag <= kHelpTooltipLastTag; ++tag) {
+        auto* t = dynamic_cast<TooltipView*>(v->helpContainer()->viewWithTag(tag));
+        const size_t index = static_cast<size_t>(tag - kHelpTooltipFirstTag);
+        if (t && !t->isHidden() && index < asked.size()) out.push_back({t, asked[index]});
+    }
+    return out;
+}
+
+// The answer `answers` gives for a hint's text, null when it names none.
+inline const HintAnswer* answerFor(const std::vector<HintAnswer>& answers, const std::string& message) {
+    for (const HintAnswer& a : answers)
+        if (LocalizedString(a.key) == message) return &a;
+    return nullptr;
+}
+
+// Every bubble whose hint asks for a tap points at a place where that tap does what it says:
+// a tap at its arrow's point reaches a view `answers` names for its hint. A bubble whose hint
+// `answers` does not name fails: the table says of each hint whether it asks for a tap.
+// Returns how many bubbles ask for a tap.
+inline size_t expectTapsAnswered(BaseView* v, const std::vector<HintAnswer>& answers) {
+    size_t taps = 0;
+    for (const auto& [t, tip] : shownHints(v)) {
+        SCOPED_TRACE("tooltip " + std::to_string(t->tag()) + " \"" + t->debugText() + "\"");
+        const HintAnswer* answer = answerFor(answers, tip.message);
+        if (!answer) {
+            ADD_FAILURE() << "a hint whose answer the table does not name";
+            continue;
+        }
+        if (answer->answering.empty()) continue;
+        ++taps;
+        const Point p = helpTapPoint(*t);
+        std::string why;
+        EXPECT_NE(answeringAt(v, p, answer->answering, &why), nullptr)
+            << "points at (" << p.x << ", " << p.y << "), where a tap does not do what it says: " << why;
+    }
+    return taps;
 }
 
 }  // namespace testsupport

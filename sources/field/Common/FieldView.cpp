@@ -19,6 +19,16 @@
 
 namespace {
 double dialScale() { return UIDeviceHardware::isSmallScreen() ? 0.9 : 1.0; }
+
+// The dial's square takes no touch of its own, only what it holds does (the compass's map key):
+// on the tablet its top reaches over the screens above it, whose taps it would swallow.
+class DialContainerView : public View {
+public:
+    View* hitTest(Point p, const Event* event) override {
+        View* hit = View::hitTest(p, event);
+        return hit == this ? nullptr : hit;
+    }
+};
 }  // namespace
 
 Color FieldView::readoutBlue() { return Color::rgb255(109, 160, 226); }
@@ -153,7 +163,7 @@ void FieldView::placeDial(View* topScreen) {
     if (!mFrameView) return;
     mDialTopScreen = topScreen;
     const double W = mFrameView->bounds().width();
-    mDialContainer = make<View>(Rect(0, 0, W, W));
+    mDialContainer = make<DialContainerView>(Rect(0, 0, W, W));
     mDialContainer->setBackgroundColor(Color::clear());
     mDialContainer->setOpaque(false);
     mFrameView->addSubview(mDialContainer);

@@ -433,12 +433,14 @@ void FlashlightView::moveSwitchButton(bool on, double duration) {
     const double y = on ? switchOnY() : switchOffY();
     if (duration <= 0 || !window()) {
         setY(*mSwitchButton, y);
-        return;
+    } else {
+        std::weak_ptr<View> button = mSwitchButton;
+        View::animate(duration, [button, y] {
+            if (auto b = button.lock()) setY(*b, y);
+        });
     }
-    std::weak_ptr<View> button = mSwitchButton;
-    View::animate(duration, [button, y] {
-        if (auto b = button.lock()) setY(*b, y);
-    });
+    // The knob's bubble follows it (once shown: the first relayout shows the help).
+    if (window()) refreshHelp();
 }
 
 void FlashlightView::updateSwitchButtonState() {
@@ -683,7 +685,10 @@ std::vector<BaseView::HelpTip> FlashlightView::helpTips() {
     const Rect knob = mWheelBkgrView->convertRect(mWheelBkgrView->bounds(), layout);
     tips.push_back({LocalizedString("Slide to change strobe"), 4, 0.5f, Point(W / 2, head.midY())});
     tips.push_back({LocalizedString("Tap for info & settings"), 4, 0.45f, Point(info.midX(), info.minY())});
-    tips.push_back({LocalizedString("Tap or slide to turn on/off"), 1, 0.5f, Point(slot.maxX(), slot.midY())});
+    // The switch's knob is what a tap turns the light on or off with (the slot beside it takes no
+    // tap): it stands at the slot's top while the light is on, at its bottom while off.
+    const Rect key = mSwitchButton ? mSwitchButton->convertRect(mSwitchButton->bounds(), layout) : slot;
+    tips.push_back({LocalizedString("Tap or slide to turn on/off"), 1, 0.5f, Point(key.maxX(), key.midY()), true, key});
     // Pointing onto the knob's rim; with no room below, the bubble turns to another side of it.
     tips.push_back({LocalizedString("Rotate to change brightness"), 2, 0.5f, Point(knob.midX(), knob.maxY() - 0.2 * knob.height()),
                     true, knob});

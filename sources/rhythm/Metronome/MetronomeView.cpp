@@ -495,7 +495,7 @@ void MetronomeView::updateScreen() {
     updateSubdivisionButtonLabel();
     updateMeterLabel();
     changeNode();
-    // The lights came or went: the bubbles are placed again off them.
+    // The lights or the time signature changed: the bubbles are placed again off them.
     refreshHelp();
 }
 
@@ -963,15 +963,12 @@ std::vector<Rect> MetronomeView::helpReadingRects() {
     // The tempo numbers round the dial are read to set a tempo.
     if (mWheelView && !mWheelView->isHidden())
         for (const Rect& r : mWheelView->numeralFrames()) out.push_back(helpContainer()->convertRectFrom(r, mWheelView.get()));
-    // So are the lights, kept in sight whatever the bubbles.
-    const std::vector<Rect> lights = helpKeptReadingRects();
-    out.insert(out.end(), lights.begin(), lights.end());
+    // So are the lights.
+    for (const Rect& light : beatLightRects()) out.push_back(light);
     return out;
 }
 
-std::vector<Rect> MetronomeView::helpKeptReadingRects() {
-    // The lights of the beats and of their subdivisions, each of them: the one lit tells where in
-    // the bar the beat is.
+std::vector<Rect> MetronomeView::beatLightRects() {
     std::vector<Rect> out;
     auto lights = [&](const auto& nodes) {
         for (const auto& node : nodes)
@@ -979,6 +976,16 @@ std::vector<Rect> MetronomeView::helpKeptReadingRects() {
     };
     lights(mNodeBlue);
     lights(mNodeOrange);
+    return out;
+}
+
+std::vector<Rect> MetronomeView::helpKeptReadingRects() {
+    // The lights of the beats and of their subdivisions, each of them by its middle (the one lit
+    // tells where in the bar the beat is), and the time signature.
+    std::vector<Rect> out;
+    for (const Rect& light : beatLightRects()) out.push_back(light.insetBy(light.width() / 4, light.height() / 4));
+    for (const auto& label : mMeterLabel)
+        if (label && !label->isHidden() && !label->text().empty()) out.push_back(helpTextRect(label.get()));
     return out;
 }
 

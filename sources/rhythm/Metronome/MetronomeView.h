@@ -158,6 +158,8 @@ public:
     View* frameView() const;
 
 private:
+    // The beat and subdivision lights shown, in the help container's coordinates.
+    std::vector<Rect> beatLightRects();
     std::shared_ptr<Button> twoStateButton(const char* image);
     std::shared_ptr<UILabel_VerticalAlignmentSupported> tempoLabel(const Font& font);
     void setStartStopPicture(bool playing);

@@ -676,10 +676,18 @@ std::vector<Rect> DecibelView::helpReadingRects() {
     View* container = helpContainer();
     for (const ImageView* legend : {mPeakView.get(), mMaxView.get()})
         if (legend && !legend->isHidden()) out.push_back(container->convertRectFrom(legend->bounds(), legend));
-    // So are the graph's scale numbers, drawn on its grid (the graph's size, laid out or not yet).
+    // So are the graph's scale numbers.
+    for (const Rect& r : helpKeptReadingRects()) out.push_back(r);
+    return out;
+}
+
+std::vector<Rect> DecibelView::helpKeptReadingRects() {
+    // The graph's scale numbers, drawn on its grid (the graph's size, laid out or not yet): the
+    // level's history is read against them.
+    std::vector<Rect> out;
     if (mGraphView && !mGraphView->isHidden())
         for (const auto& label : DecibelGridView::scaleLabels(mGraphView->bounds().size))
-            out.push_back(container->convertRectFrom(label.second, mGraphView.get()));
+            out.push_back(helpContainer()->convertRectFrom(label.second, mGraphView.get()));
     return out;
 }
 

@@ -95,6 +95,7 @@ public:
     void layoutControls() override;
     std::vector<HelpTip> helpTips() override;
     std::vector<Rect> helpReadingRects() override;
+    std::vector<Rect> helpKeptReadingRects() override;
     View* touchTarget() const override { return mBottomLedScreen.get(); }
     void onTouchUp(Point location) override;
 

@@ -387,6 +387,8 @@ void StopWatchView::onSwitchMode() {
             mSmallLEDView->turnOn();
     }
     reloadTable();
+    // The other list's rows.
+    refreshHelp();
 }
 
 void StopWatchView::modeLabelClicked() {
@@ -580,6 +582,36 @@ std::vector<BaseView::HelpTip> StopWatchView::helpTips() {
                     Point(lap.midX(), lap.minY()), mLapSplitButton->isEnabled()});
     return tips;
 }
+
+std::vector<Rect> StopWatchView::helpKeptReadingRects() {
+    // The laps or splits recorded, every row the table shows (as much of it as it shows, a point
+    // at least).
+    std::vector<Rect> out;
+    if (!mLapSplitTable || !mHoleView || mLapSplitTable->isHidden()) return out;
+    View* container = helpContainer();
+    const Rect shown = container->convertRectFrom(mLapSplitTable->bounds(), mLapSplitTable.get())
+                           .intersection(container->convertRectFrom(mHoleView->bounds(), mHoleView.get()));
+    for (TableViewCell* cell : mLapSplitTable->visibleCells()) {
+        auto* label = cell ? dynamic_cast<Label*>(cell->contentView()->viewWithTag(kRowLabelTag)) : nullptr;
+        if (!label || label->isHidden() || label->text().empty()) continue;
+        const Rect r = helpTextRect(label).intersection(shown);
+        if (r.height() >= 1) out.push_back(r);
+    }
+    return out;
+}
+
+void StopWatchView::scrollViewDidScroll(ScrollView& scrollView) {
+    // A wheel's notch (a finger's drag and what it flings are placed for where they come to rest).
+    if (!scrollView.isTracking() && !scrollView.isDecelerating() && !scrollView.isAnimatingScroll()) refreshHelp();
+}
+
+void StopWatchView::scrollViewDidEndDragging(ScrollView&, bool decelerate) {
+    if (!decelerate) refreshHelp();
+}
+
+void StopWatchView::scrollViewDidEndDecelerating(ScrollView&) { refreshHelp(); }
+
+void StopWatchView::scrollViewDidEndScrollingAnimation(ScrollView&) { refreshHelp(); }
 
 void StopWatchView::onOrientationChanged(const Notification&) {
     const int o = Device::current().orientation();

@@ -77,6 +77,12 @@ public:
 
     // ---- Help, orientation, banner, shell ----
     std::vector<HelpTip> helpTips() override;
+    std::vector<Rect> helpKeptReadingRects() override;
+    // The table come to rest: the help is placed again off the rows it shows now.
+    void scrollViewDidScroll(ScrollView& scrollView) override;
+    void scrollViewDidEndDragging(ScrollView& scrollView, bool decelerate) override;
+    void scrollViewDidEndDecelerating(ScrollView& scrollView) override;
+    void scrollViewDidEndScrollingAnimation(ScrollView& scrollView) override;
     void rotateViewToOrientation(int orientation, bool animated) override;
     void onOrientationChanged(const Notification& notification) override;
     void layoutControls() override;

@@ -239,6 +239,16 @@ void TimerView::willEnterForeground() {
 
 // ---- Help, orientation ----
 
+Point TimerView::digitsTipOf(TimerCell& row) {
+    // Under the row's digits, beside its start key: the digits are kept in sight, the arrow stops
+    // at their foot.
+    View* layout = mLayoutView.get();
+    const Rect cf = row.convertRect(row.bounds(), layout);
+    const double x = cf.midX() - row.startStopButton()->frame().width() / 2;
+    TimerLEDView* led = row.led();
+    return Point(x, led ? led->convertRect(led->bounds(), layout).maxY() : cf.midY());
+}
+
 std::vector<BaseView::HelpTip> TimerView::helpTips() {
     std::vector<HelpTip> tips;
     if (!mLayoutView || !mInfoButton || !mSwitchModeTitleButton || !mResetButton) return tips;
@@ -258,19 +268,14 @@ std::vector<BaseView::HelpTip> TimerView::helpTips() {
         const Rect bf = second->convertRect(second->startStopButton()->frame(), layout);
         tips.push_back({LocalizedString(pad ? "Start/Pause this timer" : "Timers_iPhone: Start/Pause this timer"), 2, pad ? 0.6f : 0.5f,
                         Point(bf.midX(), bf.midY())});
-        const Rect cf = second->convertRect(second->bounds(), layout);
         // A running row's digits take neither drags nor taps.
-        tips.push_back({LocalizedString("Drag to change duration numbers"), 2, 0.5f,
-                        Point(cf.midX() - second->startStopButton()->frame().width() / 2, cf.midY()),
+        tips.push_back({LocalizedString("Drag to change duration numbers"), 2, 0.5f, digitsTipOf(*second),
                         !(second->timer() && second->timer()->isRunning())});
     }
     TimerCell* third = cell(2);
-    if (third && third->startStopButton()) {
-        const Rect cf = third->convertRect(third->bounds(), layout);
-        tips.push_back({LocalizedString("Tap to open up the preset durations"), 2, 0.5f,
-                        Point(cf.midX() - third->startStopButton()->frame().width() / 2, cf.midY()),
+    if (third && third->startStopButton())
+        tips.push_back({LocalizedString("Tap to open up the preset durations"), 2, 0.5f, digitsTipOf(*third),
                         !(third->timer() && third->timer()->isRunning())});
-    }
     return tips;
 }
 
@@ -288,6 +293,15 @@ std::vector<Rect> TimerView::helpReadingRects() {
         const double w = std::min(band.width(), c->nameFont().measure(name).width);
         out.push_back(container->convertRectFrom(Rect(band.x() + (band.width() - w) / 2, band.y(), w, band.height()), c.get()));
     }
+    return out;
+}
+
+std::vector<Rect> TimerView::helpKeptReadingRects() {
+    // Each row's time, set or running.
+    std::vector<Rect> out;
+    for (const auto& c : mTimerCell)
+        if (TimerLEDView* led = c && !c->isHidden() ? c->led() : nullptr; led && !led->isHidden())
+            out.push_back(helpContainer()->convertRectFrom(led->bounds(), led));
     return out;
 }
 

@@ -39,6 +39,9 @@ public:
     std::vector<HelpTip> helpTips() override;
     // What the rows show: the digits with their set arrows and the slots' names.
     std::vector<Rect> helpReadingRects() override;
+    std::vector<Rect> helpKeptReadingRects() override;
+    // Where the hints about a row's digits point.
+    Point digitsTipOf(TimerCell& row);
     void showHelp() override;
     void onOrientationChanged(const Notification& notification) override;
     void rotateViewToOrientation(int orientation, bool animated) override;

@@ -84,6 +84,8 @@ void ProtractorView::endEditing() {
         if (Label* value = mLabelArray[r][1].get()) highlightLabel(*value, false);
     endEditingAngle();
     if (gSettings[kGeneralShowHelp].boolValue()) relayoutHelp();
+    // The digits the keypad bubble points at changed too.
+    refreshHelp();
 }
 
 void ProtractorView::endEditingAngle() {

@@ -257,6 +257,8 @@ void ProtractorView::updateSettingsChanged() {
     mLastAngle = mCurrentAngle = mShownAngle;
     updateFontSize();
     updateToLabelsRad(mShownAngle);
+    // The digits the keypad bubble points at moved.
+    refreshHelp();
 }
 
 void ProtractorView::rotateViewToOrientation(int orientation, bool animated) {
@@ -366,14 +368,17 @@ BaseView::HelpTip ProtractorView::swapTip(bool left) const {
 
 std::vector<BaseView::HelpTip> ProtractorView::helpTips() {
     std::vector<HelpTip> tips;
-    if (!mLayoutView || !mHandView || !mLockButton || !mInfoButton || !mLedFrameView) return tips;
+    if (!mLayoutView || !mHandView || !mLockButton || !mInfoButton || !mLedFrameView || !mLabelArray[1][1]) return tips;
     mSwapTipLeft = mShownAngle <= static_cast<float>(kHalfPi);
     tips.push_back(armTip(mShownAngle));
     tips.push_back(swapTip(mSwapTipLeft));
-    const Rect lock = mLockButton->frame(), info = mInfoButton->frame(), led = mLedFrameView->frame();
+    const Rect lock = mLockButton->frame(), info = mInfoButton->frame();
     tips.push_back({LocalizedString("Tap to lock or unlock the tool"), 3, 0.5f, Point(lock.minX(), lock.midY())});
     tips.push_back({LocalizedString("Tap for info & settings"), 2, 0.5f, Point(info.midX(), info.maxY())});
-    tips.push_back({LocalizedString("Tap to show keyboard for manual input"), 2, 0.5f, Point(led.midX(), led.maxY())});
+    // A tap on a row's digits opens the keypad, not one beside them: the arrow points at the lower
+    // row's from the screen's edge.
+    const Rect digits = mLabelArray[1][1]->superview()->convertRect(mLabelArray[1][1]->frame(), mLayoutView.get());
+    tips.push_back({LocalizedString("Tap to show keyboard for manual input"), 2, 0.5f, Point(digits.midX(), digits.maxY()), true, digits});
     return tips;
 }
 

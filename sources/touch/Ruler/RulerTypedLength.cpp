@@ -126,6 +126,8 @@ void RulerView::endEditing() {
         if (Label* value = mLabelArray[k][0].get()) highlightLabel(*value, false);
     endEditingLength();
     if (gSettings[kGeneralShowHelp].boolValue()) relayoutHelp();
+    // The digits the keypad bubbles point at changed too.
+    refreshHelp();
 }
 
 void RulerView::endEditingLength() {

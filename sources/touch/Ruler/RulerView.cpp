@@ -314,6 +314,7 @@ void RulerView::updateSettingsChanged() {
     for (int p = mCurrentPage - 1; p <= mCurrentPage + 1; ++p)
         if (RulerImageView* v = page(p)) v->setNeedsDisplay();
     setTextLabels();
+    refreshHelp();
 }
 
 void RulerView::densityChanged() {
@@ -376,6 +377,8 @@ void RulerView::onVSwitch() {
     }
     layoutLabels();
     NotificationCenter::defaultCenter().post(kNotifyRefreshRuler);
+    // The digits the keypad bubbles point at moved.
+    refreshHelp();
 }
 
 void RulerView::onHSwitch() {
@@ -404,6 +407,7 @@ void RulerView::onReset() {
     mScrollView->setContentOffset(Point(0, 0));
     gSettings.set(kRulerCurrentPage, Value(0));
     setTextLabels();
+    refreshHelp();
 }
 
 // ---- Help ----
@@ -419,9 +423,11 @@ std::vector<BaseView::HelpTip> RulerView::helpTips() {
     const Rect lock = mLockButton->frame(), info = mInfoButton->frame();
     tips.push_back({LocalizedString("Tap to lock or unlock the tool"), 3, 0.5f, Point(lock.minX(), lock.midY())});
     tips.push_back({LocalizedString("Tap for info & settings"), 2, 0.5f, Point(info.midX(), info.maxY())});
-    const Rect r0 = frameIn(mLedFrameView[0].get()), r1 = frameIn(mLedFrameView[1].get());
-    tips.push_back({LocalizedString("Tap to show keyboard for manual input"), 2, 0.5f, Point(r0.midX(), r0.maxY())});
-    tips.push_back({LocalizedString("Tap to show keyboard for manual input"), 4, 0.5f, Point(r1.midX(), r1.minY())});
+    // A tap on a readout's digits opens the keypad, not one beside them: the arrows point at them
+    // from the screen's edge.
+    const Rect v0 = frameIn(mLabelArray[0][0].get()), v1 = frameIn(mLabelArray[1][0].get());
+    tips.push_back({LocalizedString("Tap to show keyboard for manual input"), 2, 0.5f, Point(v0.midX(), v0.maxY()), true, v0});
+    tips.push_back({LocalizedString("Tap to show keyboard for manual input"), 4, 0.5f, Point(v1.midX(), v1.minY()), true, v1});
     const Rect swap = mFunctionButton[0]->frame(), flip = mFunctionButton[1]->frame(), reset = mFunctionButton[2]->frame();
     tips.push_back({LocalizedString("Tap to swap between 2 units"), 3, 0.5f, Point(swap.minX(), swap.midY())});
     tips.push_back({LocalizedString("Tap to rotate and change the direction"), 4, 1.0f, Point(flip.midX(), flip.minY())});
@@ -500,6 +506,7 @@ void RulerView::scrollViewDidScroll(ScrollView& scrollView) {
                 gSettings.set(kRulerCurrentPage, Value(p));
                 preparePagesWithIndex(p);
                 setTextLabels();
+                refreshHelp();
             }
         }
     }

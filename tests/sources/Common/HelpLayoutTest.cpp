@@ -411,7 +411,8 @@ TEST(HelpLayout, AReadingStaysReadableBeforeTheArrowsStayShort) {
 namespace {
 
 // A row of small lights under a row of keys, a long caption over them: the bubbles hanging from
-// the keys never hide a light kept in sight, standing past them where they must, or left out.
+// the keys never hide any of a light kept in sight, not even its edge, standing past them where
+// they must, or left out.
 TEST(HelpLayout, AKeptReadingIsNeverHidden) {
     std::vector<Rect> lights;
     for (double x = 20; x < 360; x += 60) lights.push_back(Rect(x, 100, 16, 16));
@@ -429,7 +430,7 @@ TEST(HelpLayout, AKeptReadingIsNeverHidden) {
         for (const Rect& l : lights)
             anyOverALight = anyOverALight || bodyAt(placed(bs[i], soft[i]), soft[i]).intersects(l.insetBy(4, 4));
     ASSERT_TRUE(anyOverALight);
-    // Kept, no light's middle lies under a bubble's body or arrow.
+    // Kept, no light lies under a bubble's body or arrow, not even in part.
     const std::vector<Place> kept = place(bs, kPhone, {}, {}, readings, {}, true, lights);
     expectApart(bs, kept, kPhone);
     int shown = 0;
@@ -439,8 +440,8 @@ TEST(HelpLayout, AKeptReadingIsNeverHidden) {
         SCOPED_TRACE("bubble " + std::to_string(i));
         const Bubble b = placed(bs[i], kept[i]);
         for (const Rect& l : lights) {
-            EXPECT_FALSE(bodyAt(b, kept[i]).intersects(l.insetBy(4, 4))) << text(bodyAt(b, kept[i])) << " over " << text(l);
-            EXPECT_FALSE(stemAt(b, kept[i]).intersects(l.insetBy(4, 4))) << "arrow over " << text(l);
+            EXPECT_FALSE(bodyAt(b, kept[i]).intersects(l)) << text(bodyAt(b, kept[i])) << " over " << text(l);
+            EXPECT_FALSE(stemAt(b, kept[i]).intersects(l)) << "arrow over " << text(l);
         }
         expectTipKept(b, kept[i]);
     }

@@ -25,6 +25,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "support/HelpBubbleChecks.h"
+#include "support/ToolOnDevice.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "support/TestNames.h"
 #include "support/TestSupport.h"
 #include "field/Common/FieldView.h"
@@ -41,6 +44,11 @@
 #include "time/Timer/TimerAlertView.h"
 #include "time/Timer/TimerView.h"
 #include "touch/Protractor/ProtractorView.h"
+#include "touch/Ruler/RulerView.h"
+#include "tilt/LevelFace/LevelFaceView.h"
+#include "field/Compass/CompassView.h"
+#include "field/Altimeter/AltimeterView.h"
+#include "field/Barometer/BarometerView.h"
 #include "rhythm/Metronome/MetronomeVolumeControl.h"
 #include "platform/ui/Slider.h"
 #include "platform/foundation/LocalizedStrings.h"
@@ -124,7 +132,7 @@ const char* const kDevices[] = {"iphone", "iphone5", "iphone6", "iphone6plus", "
 size_t hidingAllowed(int tool, const std::string& device) {
     const size_t at = static_cast<size_t>(std::find(std::begin(kDevices), std::end(kDevices), device) - std::begin(kDevices));
     if (at >= std::size(kDevices)) return 0;
-    const size_t metronome[] = {5, 2, 2, 2, 2}, timers[] = {1, 0, 1, 1, 0};
+    const size_t metronome[] = {5, 2, 2, 2, 2}, timers[] = {0, 1, 0, 2, 0};
     return tool == kToolMetronome ? metronome[at] : tool == kToolTimers ? timers[at] : 0;
 }
 
@@ -132,6 +140,7 @@ size_t hidingAllowed(int tool, const std::string& device) {
 // metronome's top row of keys hangs its bubbles over its screen, whose lights stay in sight; on
 // the phones the four keys' bubbles leave no room to one of them, on the 5.5-inch phone to two.
 std::vector<std::string> leftOutAt(int tool, const std::string& device) {
+    if (tool == kToolTimers) return device == "iphone5" ? std::vector<std::string>{"Tap for info & settings"} : std::vector<std::string>{};
     if (tool != kToolMetronome) return {};
     if (device == "iphone6plus") return {"Metronome: Tap to lock or unlock the tool", "Tap to save setlist"};
     if (device == "ipad") return {};
@@ -200,6 +209,160 @@ std::vector<HelpCase> allInstruments() {
 INSTANTIATE_TEST_SUITE_P(Instruments, HelpScreens, ::testing::ValuesIn(allInstruments()),
                          [](const ::testing::TestParamInfo<HelpCase>& info) { return testsupport::testName(info.param.name); });
 
+// ---- Where the hints that ask for a tap point ----
+
+// What answers each hint of an instrument, by the hint's key: the views a tap on which does what
+// it says (a key, or a readout or row whose instrument reads where the touch lands), none for a
+// hint that asks for no tap.
+std::vector<testsupport::HintAnswer> hintAnswers(BaseView* v) {
+    using Views = std::vector<testsupport::Answerer>;
+    std::vector<testsupport::HintAnswer> out{{"Tap for info & settings", {v->viewWithTag(BaseView::kSettingsButtonTag)}}};
+    auto add = [&out](const char* key, Views views, bool readWhereItLands = false) { out.push_back({key, std::move(views), readWhereItLands}); };
+    if (auto* p = dynamic_cast<ProtractorView*>(v)) {
+        add("Tap to show/hide the dashed line. Drag to change the angle", {p->handView()}, true);
+        add("Tap to swap between 2 units", {p->switchButton()});
+        add("Tap to lock or unlock the tool", {p->lockButton()});
+        // A tap on either row's value opens the keypad for that row.
+        add("Tap to show keyboard for manual input", {p->valueLabel(0), p->valueLabel(1)}, true);
+    } else if (auto* r = dynamic_cast<RulerView*>(v)) {
+        add("Tap to show/hide the dashed line. Drag to change the position length", {r->handView()}, true);
+        add("Tap to lock or unlock the tool", {r->lockButton()});
+        add("Tap to show keyboard for manual input", {r->valueLabel(0), r->valueLabel(1)}, true);
+        add("Tap to swap between 2 units", {r->functionButton(0)});
+        add("Tap to rotate and change the direction", {r->functionButton(1)});
+        add("Tap to reset the ruler from start", {r->functionButton(2)});
+    } else if (auto* l = dynamic_cast<LevelFaceView*>(v)) {
+        add("Tap to lock or unlock the tool", {l->lockButton()});
+        add("Tap to calibrate", {l->calibrateButton()});
+    } else if (auto* b = dynamic_cast<PlumbBobView*>(v)) {
+        add("PlumBob_iPhone: Tap for info & settings", {b->infoButton()});
+        add("Tap to lock or unlock the tool", {b->lockButton()});
+        add("PlumBob_iPhone: Tap to lock or unlock the tool", {b->lockButton()});
+        add("Tap to calibrate", {b->calibrateButton()});
+        add("PlumBob_iPad: Tap to calibrate", {b->calibrateButton()});
+        add("Tap to change unit", {b->ledFrameView()}, true);
+        add("Tap to show/hide the secondary position indicator", {b->lampSwitch()});
+    } else if (auto* s = dynamic_cast<SeismometerView*>(v)) {
+        add("Tap to turn on/off the alarm", {s->alarmButton()});
+        add("In lock mode, drag the screen to view the history", {});
+        add("Tap to start/stop the tool", {s->startStopButton()});
+        add("Tap to turn on/off the vibration detection on the x-, y- and/or z-axis", {s->axisButton(0), s->axisButton(1), s->axisButton(2)});
+    } else if (auto* w = dynamic_cast<StopWatchView*>(v)) {
+        add("Drag to view more results", {});
+        add("Start/Pause the stopwatch", {w->startStopButton()});
+        add("Send results to your email", {w->mailButton()});
+        add("Switch between lap & split modes", {w->switchModeButton()});
+        add("Tap to report a lap or split", {w->lapSplitButton()});
+        add("Reset back to zero", {w->lapSplitButton()});
+    } else if (auto* t = dynamic_cast<TimerView*>(v)) {
+        for (const char* key : {"Tap to switch between countdown & countup", "Timers_iPhone: Tap to switch between countdown & countup"})
+            add(key, {t->modeButton()});
+        for (const char* key : {"Timers_iPad: Tap to reset all timers to default", "Timers_iPhone: Tap to reset all timers to default"})
+            add(key, {t->resetButton()});
+        for (const char* key : {"Start/Pause this timer", "Timers_iPhone: Start/Pause this timer"}) add(key, {t->cell(1)->startStopButton()});
+        add("Drag to change duration numbers", {});
+        // A tap on a row that is not on its start key.
+        add("Tap to open up the preset durations", {t->cell(2)}, true);
+    } else if (auto* m = dynamic_cast<MetronomeView*>(v)) {
+        add("Tap to open setlist", {m->loadButton()});
+        add("Tap to save setlist", {m->saveButton()});
+        add("Metronome: Tap to lock or unlock the tool", {m->lockButton()});
+        add("Tap to start/stop the tool", {m->startStopButton()});
+        add("Tap multiple times for tap tempo", {m->tapView()});
+        add("Tap to change subdivision", {m->subdivisionButton()});
+        add("Rotate to change tempo", {});
+        add("Drag to change sound volume", {});
+        add("Tap to show keyboard for manual input", {m->ledFrameView()}, true);
+        add("Metronome_iPhone: Tap to show keyboard for manual input", {m->ledFrameView()}, true);
+    } else if (auto* d = dynamic_cast<DecibelView*>(v)) {
+        add("Tap to send data via email", {d->graphView()}, true);
+        add("Tap to start/stop the tool", {d->startStopButton()});
+        // The maximum readout, its legend with its digits and what lies between them, in the
+        // screen whose touches the meter reads.
+        View* screen = d->bottomLedScreen();
+        const Rect max = screen->convertRectFrom(d->maxLabel()->bounds(), d->maxLabel())
+                             .united(screen->convertRectFrom(d->maxView()->bounds(), d->maxView()));
+        add("Tap to reset max value", {testsupport::Answerer(screen, max)}, true);
+    } else if (auto* e = dynamic_cast<TeslameterView*>(v)) {
+        add("Tap to change unit", {e->ledFrameView()}, true);
+        add("Tap to send data via email", {e->graphView()}, true);
+        add("Tap to start/stop the tool", {e->startStopButton()});
+    } else if (auto* c = dynamic_cast<CompassView*>(v)) {
+        add("Tap to view map", {c->mapButton()});
+    } else if (auto* a = dynamic_cast<AltimeterView*>(v)) {
+        add("Tap to change unit", {a->altitudeScreen()}, true);
+    } else if (auto* o = dynamic_cast<BarometerView*>(v)) {
+        add("Tap to change unit", {o->ledFrameView()}, true);
+    } else if (auto* f = dynamic_cast<FlashlightView*>(v)) {
+        add("Slide to change strobe", {});
+        add("Tap or slide to turn on/off", {f->switchButton()});
+        add("Rotate to change brightness", {});
+        add("Slide down to open Morse mode", {});
+    }
+    return out;
+}
+
+// Every hint that asks for a tap points at a place where that tap does what it says: a tap at
+// its arrow's point reaches the key, readout or row that answers it.
+TEST_P(HelpScreens, EveryTapHintPointsAtWhatAnswers) {
+    const HelpCase& c = GetParam();
+    launchOn(c.tool, c.device);
+    BaseView* v = tool(c.tool);
+    ASSERT_NE(v, nullptr);
+    EXPECT_GT(testsupport::expectTapsAnswered(v, hintAnswers(v)), 0u);
+}
+
+// Where the instrument reads where the touch lands, the hint's tap is made as a person makes it,
+// at its arrow's point, each on the program just opened: what it opens comes over the
+// instrument (the keypad, the preset list, the actions, an alert), or what it changes is kept
+// (the unit, the dashed line).
+class HelpTapsWhereTheyLand : public HelpScreens {};
+
+TEST_P(HelpTapsWhereTheyLand, ATapAtTheArrowsPointDoesWhatTheHintSays) {
+    const HelpCase& c = GetParam();
+    // The bubbles (their tags) to tap, as the program opens.
+    std::vector<int> tags;
+    {
+        testsupport::ToolOnDevice opened;
+        ASSERT_TRUE(opened.open(c.tool, c.device, "<key>kGeneralShowHelp</key><true/>"));
+        const std::vector<testsupport::HintAnswer> answers = hintAnswers(opened.view());
+        for (const auto& [t, tip] : testsupport::shownHints(opened.view()))
+            if (const testsupport::HintAnswer* a = testsupport::answerFor(answers, tip.message); a && a->readWhereItLands)
+                tags.push_back(t->tag());
+    }
+    ASSERT_FALSE(tags.empty()) << "every tap hint points at a key";
+    for (const int tag : tags) {
+        testsupport::ToolOnDevice opened;
+        ASSERT_TRUE(opened.open(c.tool, c.device, "<key>kGeneralShowHelp</key><true/>"));
+        BaseView* v = opened.view();
+        auto* t = dynamic_cast<TooltipView*>(v->helpContainer()->viewWithTag(tag));
+        ASSERT_TRUE(t && !t->isHidden()) << "bubble " << tag;
+        SCOPED_TRACE("\"" + t->debugText() + "\"");
+        const Point p = testsupport::helpTapPoint(*t);
+        const Value settings = gSettings;
+        const size_t over = testsupport::comingOverTheHelp(v).size();
+        // The script reads numbers the same in any locale, std::to_string does not.
+        char line[64];
+        std::snprintf(line, sizeof line, "tap %ld %ld", std::lround(p.x), std::lround(p.y));
+        ASSERT_TRUE(opened.run(line));
+        opened.wait(1);
+        EXPECT_TRUE(testsupport::comingOverTheHelp(v).size() > over || !(gSettings == settings))
+            << "a tap at (" << p.x << ", " << p.y << ") does nothing";
+    }
+}
+
+// The instruments with such hints: the readouts and rows tapped where the arrows point.
+std::vector<HelpCase> tappedWhereTheyLand() {
+    const int tools[] = {kToolProtractor, kToolRuler, kToolPlumbBob, kToolTimers, kToolMetronome,
+                         kToolDecibel, kToolTeslameter, kToolAltimeter, kToolBarometer};
+    std::vector<HelpCase> out;
+    for (const HelpCase& c : allInstruments())
+        if (std::find(std::begin(tools), std::end(tools), c.tool) != std::end(tools)) out.push_back(c);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Instruments, HelpTapsWhereTheyLand, ::testing::ValuesIn(tappedWhereTheyLand()), caseName);
+
 // ---- The states in which bubbles show ----
 
 // An instrument brought into a state by a person's steps: every bubble shown there is read whole
@@ -218,6 +381,8 @@ struct StateCase {
                                     // popup): the bubbles it lies over hide or lie under it
     size_t moreHiding = 0;          // bubbles hiding a reading there besides those of the face at rest
     bool roomy = false;             // fewer bubbles: every one finds room
+    // The hints that find no room there off what is kept in sight, if not those of the face at rest.
+    std::vector<std::string> (*leftOut)(const std::string& device) = nullptr;
 };
 
 void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
@@ -259,12 +424,14 @@ TEST_P(HelpStates, EveryBubbleReadOnlyHintsThatApply) {
     if (HasFatalFailure()) return;
     const Rect screen = app()->getMainWindow()->bounds();
     const size_t hiding = hidingAllowed(c.tool, c.device) + c.moreHiding;
-    const std::vector<std::string> leftOut = c.roomy ? std::vector<std::string>{} : leftOutAt(c.tool, c.device);
+    const std::vector<std::string> leftOut = c.leftOut ? c.leftOut(c.device) : c.roomy ? std::vector<std::string>{} : leftOutAt(c.tool, c.device);
     const size_t shown = testsupport::expectReadableHelp(v, screen, nullptr, hiding, !c.overlay, leftOut);
     if (c.overlay)
         EXPECT_FALSE(testsupport::comingOverTheHelp(v).empty()) << "nothing came over the instrument";
     else
         EXPECT_GT(shown, 0u);
+    // Each hint that asks for a tap points where that tap works there too.
+    if (!c.overlay) testsupport::expectTapsAnswered(v, hintAnswers(v));
     // Placed again while it shows (a relayout), the help still lies under what came over it.
     v->showHelp();
     testsupport::expectReadableHelp(v, screen, nullptr, hiding, !c.overlay, leftOut);
@@ -298,6 +465,14 @@ void stopwatchPausedAfterLaps(HelpStates& t, BaseView* v) {
 void flashlightMorseOpen(HelpStates& t, BaseView* v) {
     t.drag(Point(30, 300), Point(30, 440));
     ASSERT_TRUE(static_cast<FlashlightView*>(v)->isMorseDrawerOpen());
+}
+// The light turned off by its switch (it comes on with the flashlight): the knob stands at the
+// slot's foot.
+void flashlightSwitched(HelpStates& t, BaseView* v) {
+    auto* f = static_cast<FlashlightView*>(v);
+    const bool on = f->torchOn();
+    t.tapOn(f->switchButton());
+    ASSERT_NE(f->torchOn(), on);
 }
 void seismometerArming(HelpStates& t, BaseView* v) {
     t.tapOn(static_cast<SeismometerView*>(v)->alarmButton());
@@ -351,6 +526,14 @@ void protractorArmTurned(HelpStates& t, BaseView* v) {
     t.drag(from, Point(from.x - 40, from.y - 120));
 }
 
+// Paused after four splits, the rows recorded leave no room to the hint to drag them but on the
+// 4.7-inch phone, nor on the 3.5-inch one to the mode key's beside them.
+std::vector<std::string> leftOutAfterSplits(const std::string& device) {
+    if (device == "iphone6") return {};
+    if (device == "iphone") return {"Drag to view more results", "Switch between lap & split modes"};
+    return {"Drag to view more results"};
+}
+
 std::vector<StateCase> helpStates() {
     const struct {
         const char* name;
@@ -360,6 +543,7 @@ std::vector<StateCase> helpStates() {
         bool overlay;
         size_t moreHiding = 0;
         bool roomy = false;
+        std::vector<std::string> (*leftOut)(const std::string& device) = nullptr;
     } states[] = {
         // Locked, the lock's bubble alone hangs from the top row: it finds room on every class.
         {"metronome_locked", kToolMetronome, metronomeLocked,
@@ -372,8 +556,10 @@ std::vector<StateCase> helpStates() {
         {"stopwatch_at_zero", kToolStopWatch, stopwatchAtZero, {"Reset back to zero"}, false},
         {"stopwatch_running", kToolStopWatch, stopwatchRunning,
          {"Send results to your email", "Switch between lap & split modes", "Reset back to zero"}, false},
-        {"stopwatch_paused_after_laps", kToolStopWatch, stopwatchPausedAfterLaps, {"Tap to report a lap or split"}, false},
+        {"stopwatch_paused_after_laps", kToolStopWatch, stopwatchPausedAfterLaps, {"Tap to report a lap or split"}, false, 0, false,
+         leftOutAfterSplits},
         {"flashlight_morse_open", kToolFlashlight, flashlightMorseOpen, {"Slide down to open Morse mode"}, false},
+        {"flashlight_switched", kToolFlashlight, flashlightSwitched, {}, false},
         {"seismometer_arming", kToolSeismometer, seismometerArming, {}, true},
         {"seismometer_stopped", kToolSeismometer, seismometerStopped, {}, false},
         {"timers_running", kToolTimers, timerRunning, {}, false},
@@ -392,7 +578,7 @@ std::vector<StateCase> helpStates() {
     std::vector<StateCase> out;
     for (const auto& s : states)
         for (const char* device : kDevices)
-            out.push_back({std::string(s.name) + "_" + device, s.tool, device, s.enter, s.gone, s.overlay, s.moreHiding, s.roomy});
+            out.push_back({std::string(s.name) + "_" + device, s.tool, device, s.enter, s.gone, s.overlay, s.moreHiding, s.roomy, s.leftOut});
     return out;
 }
 
@@ -713,24 +899,26 @@ TEST_P(PlumbBobHelp, TheStringShowsNeitherOverTheButtonsNorThroughTheBubbles) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, PlumbBobHelp, ::testing::ValuesIn(everyDevice(kToolPlumbBob)), caseName);
 
-// The timers: on every class the bubbles keep off the rows' digits, names and start keys (an
-// arrow reaches only into what it points at), and they hide while the preset list is open, as
-// over the keypad, and come back when it closes. The first row's end lies under the header's
-// keys, nearer than any bubble's depth: there the info bubble, which says it as on every other
-// instrument, finds room only over that end, its name or the last of its digits, never over its
-// start key (on the 4-inch phone the reset bubble also hides a corner of the name).
+// The timers: on every class the bubbles keep off the rows' digits and start keys (the arrows
+// of the hints about a row's digits stop at their foot), and they hide while the preset list is
+// open, as over the keypad, and come back when it closes. The first row's end lies under the
+// header's keys, nearer than any bubble's depth: the info bubble, which says it as on every other
+// instrument, finds room only past the row's digits, on the 4-inch phone none. The names are
+// read too, but give way where the digits leave no room: under the second and third rows' digits
+// the bubbles lie over the next rows' names on the 4- and 5.5-inch phones, and the info bubble
+// over the end of the first's on the 4.7- and 5.5-inch ones (a corner of it on the 3.5-inch).
 class TimersHelp : public HelpScreens {};
 
 TEST_P(TimersHelp, BubblesKeepOffTheRowsAndHideUnderThePresetList) {
     launchOn(kToolTimers, GetParam().device);
     auto* v = dynamic_cast<TimerView*>(tool(kToolTimers));
     ASSERT_NE(v, nullptr);
-    const size_t asked = v->helpTips().size();
+    const std::string device = GetParam().device;
+    const size_t asked = v->helpTips().size() - leftOutAt(kToolTimers, device).size();
     const std::vector<Shown> bubbles = shownBubbles(v);
     ASSERT_EQ(bubbles.size(), asked);
     // Square points of the names hidden.
-    const std::string device = GetParam().device;
-    const double nameAllowance = device == "iphone5" ? 40 : device == "iphone6plus" ? 100 : device == "iphone" ? 2 : 0;
+    const double nameAllowance = device == "iphone5" ? 150 : device == "iphone6plus" ? 530 : device == "iphone6" ? 35 : device == "iphone" ? 4 : 0;
     double namesHidden = 0;
     for (int slot = 0; slot < v->cellCount(); ++slot) {
         TimerCell* row = v->cell(slot);
@@ -741,7 +929,6 @@ TEST_P(TimersHelp, BubblesKeepOffTheRowsAndHideUnderThePresetList) {
         const double w = std::min(band.width(), row->nameFont().measure(row->drawnName()).width);
         const Rect name = row->convertRect(Rect(band.x() + (band.width() - w) / 2, band.y(), w, band.height()), nullptr);
         for (const Shown& s : bubbles) {
-            if (slot == 0 && s.tip->tag() == kHelpTooltipFirstTag) continue;
             SCOPED_TRACE("\"" + s.tip->debugText() + "\" and row " + std::to_string(slot + 1));
             const Point tip = s.tip->superview()->convertPoint(s.tip->getAnchorPosition(), nullptr);
             EXPECT_FALSE(s.body.intersects(digits)) << testsupport::rectText(s.body) << " over the digits " << testsupport::rectText(digits);
@@ -815,5 +1002,153 @@ std::vector<HelpCase> placeNameCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, PlaceNameHelp, ::testing::ValuesIn(placeNameCases()), caseName);
+
+// ---- What an instrument measured stays in sight ----
+
+// The readings a person reads off a face with help on (window points): the stopwatch's recorded
+// rows (as much of each as its table shows), the metronome's time signature and the middles of
+// its lights, each timer's digits, the sound meter's scale.
+std::vector<Rect> measuredShown(BaseView* v) {
+    std::vector<Rect> out;
+    auto shown = [&out](View* w) {
+        if (w && !w->isHidden()) out.push_back(testsupport::shownRectOf(w));
+    };
+    if (auto* s = dynamic_cast<StopWatchView*>(v)) {
+        TableView* table = s->table();
+        const Rect window = table->convertRect(table->bounds(), nullptr);
+        for (TableViewCell* cell : table->visibleCells())
+            if (auto* row = dynamic_cast<Label*>(cell->contentView()->viewWithTag(StopWatchView::kRowLabelTag)); row && !row->text().empty())
+                if (const Rect r = testsupport::shownRectOf(row).intersection(window); r.height() >= 1) out.push_back(r);
+    } else if (auto* m = dynamic_cast<MetronomeView*>(v)) {
+        shown(m->meterNumeratorLabel());
+        shown(m->meterDenominatorLabel());
+        for (int i = 0; i < MetronomeView::kBeatNodes; ++i)
+            if (ImageView* light = m->beatNode(i); light && !light->isHidden())
+                out.push_back(testsupport::middleOf(light->convertRect(light->bounds(), nullptr)));
+    } else if (auto* t = dynamic_cast<TimerView*>(v)) {
+        for (int slot = 0; slot < t->cellCount(); ++slot)
+            if (TimerLEDView* led = t->cell(slot)->led()) out.push_back(led->convertRect(led->bounds(), nullptr));
+    } else if (auto* d = dynamic_cast<DecibelView*>(v)) {
+        DecibelGraphView* graph = d->graphView();
+        for (const auto& label : DecibelGridView::scaleLabels(graph->bounds().size)) out.push_back(graph->convertRect(label.second, nullptr));
+    }
+    return out;
+}
+
+using Enter = void (*)(testsupport::ToolOnDevice&);
+
+struct KeptCase {
+    std::string name;
+    int tool;
+    const char* device;
+    int orientation;
+    std::string settings;  // keys of the settings file
+    Enter enter;
+    size_t readings;       // at least this many in sight
+};
+
+void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
+
+class HelpKeepsReadings : public ::testing::TestWithParam<KeptCase> {};
+
+// Drawn with the bubbles and without them, the window shows the same over every reading, and the
+// help knows each as one it keeps in sight (placing its bubbles again when they change: a row
+// recorded, the table scrolled, a time signature chosen, a timer run).
+TEST_P(HelpKeepsReadings, WhatWasMeasuredShowsThroughTheHelp) {
+    const KeptCase& c = GetParam();
+    testsupport::ToolOnDevice tool;
+    ASSERT_TRUE(tool.open(c.tool, c.device, "<key>kGeneralShowHelp</key><true/>" + c.settings));
+    if (c.orientation != 1) ASSERT_TRUE(tool.turn(c.orientation));
+    c.enter(tool);
+    if (HasFatalFailure()) return;
+    BaseView* v = tool.view();
+    const std::vector<Rect> readings = measuredShown(v);
+    ASSERT_GE(readings.size(), c.readings);
+    std::vector<Rect> kept;
+    for (const Rect& r : v->helpKeptReadingRects()) kept.push_back(v->helpContainer()->convertRect(r, nullptr));
+    for (const Rect& r : readings)
+        EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const Rect& k) { return k.insetBy(-0.5, -0.5).contains(r); }))
+            << testsupport::rectText(r) << " is not kept in sight";
+    EXPECT_GT(testsupport::expectDrawnAsWithoutHelp(v, readings), 0u);
+}
+
+// The stopwatch running, its splits recorded a while apart.
+void splits(testsupport::ToolOnDevice& t, int n) {
+    ASSERT_TRUE(t.run("tap-view img=stopwatch_button_start.png"));
+    for (int i = 0; i < n; ++i) {
+        t.wait(0.4);
+        ASSERT_TRUE(t.run("tap-view img=stopwatch_button_split.png"));
+    }
+    t.wait(0.5);
+}
+void threeSplits(testsupport::ToolOnDevice& t) { splits(t, 3); }
+void elevenSplits(testsupport::ToolOnDevice& t) { splits(t, 11); }
+// Fifteen splits, paused, the table dragged up and let come to rest.
+void scrolledSplits(testsupport::ToolOnDevice& t) {
+    splits(t, 15);
+    ASSERT_TRUE(t.run("tap-view img=stopwatch_button_pause.png"));
+    TableView* table = t.as<StopWatchView>()->table();
+    const Rect r = table->convertRect(table->bounds(), nullptr);
+    // Up the table as it is seen: turned, up is down on the window.
+    const double dy = t.view()->orientation() == 2 ? 50 : -50;
+    char line[96];
+    std::snprintf(line, sizeof line, "drag %ld %ld %ld %ld 0.5", std::lround(r.midX()), std::lround(r.midY()), std::lround(r.midX()),
+                  std::lround(r.midY() + dy));
+    ASSERT_TRUE(t.run(line));
+    t.wait(3);
+    ASSERT_GT(table->contentOffset().y, 0) << "the table did not scroll";
+}
+// Fifteen splits, the table turned on two notches of the mouse wheel.
+void wheeledSplits(testsupport::ToolOnDevice& t) {
+    splits(t, 15);
+    TableView* table = t.as<StopWatchView>()->table();
+    const Rect r = table->convertRect(table->bounds(), nullptr);
+    // Down the table as it is seen.
+    const char* notches = t.view()->orientation() == 2 ? " -2" : " 2";
+    ASSERT_TRUE(t.run("wheel " + std::to_string(std::lround(r.midX())) + " " + std::to_string(std::lround(r.midY())) + notches));
+    t.wait(0.5);
+    ASSERT_GT(table->contentOffset().y, 0) << "the table did not scroll";
+}
+void asOpened(testsupport::ToolOnDevice& t) { t.wait(0.5); }
+void beating(testsupport::ToolOnDevice& t) {
+    ASSERT_TRUE(t.run("tap-view img=metronome_button_start.png"));
+    t.wait(1.1);
+}
+void timerRunning(testsupport::ToolOnDevice& t) {
+    TimerCell* row = t.as<TimerView>()->cell(1);
+    const Point p = row->startStopButton()->convertPoint(row->startStopButton()->bounds().center(), nullptr);
+    ASSERT_TRUE(t.run("tap " + std::to_string(std::lround(p.x)) + " " + std::to_string(std::lround(p.y))));
+    t.wait(2.5);
+}
+
+std::vector<KeptCase> keptCases() {
+    const struct {
+        const char* name;
+        int tool;
+        const char* settings;
+        Enter enter;
+        size_t readings;
+    } states[] = {
+        {"stopwatch_three_splits", kToolStopWatch, "", threeSplits, 3},
+        {"stopwatch_eleven_splits", kToolStopWatch, "", elevenSplits, 6},
+        {"stopwatch_scrolled", kToolStopWatch, "", scrolledSplits, 6},
+        {"stopwatch_wheeled", kToolStopWatch, "", wheeledSplits, 6},
+        {"metronome", kToolMetronome, "", asOpened, 2 + 3},
+        {"metronome_twelve_beating", kToolMetronome, "<key>kSettingMetronomeMeter</key><string>12</string>", beating, 2 + 12},
+        {"timers", kToolTimers, "", asOpened, 5},
+        {"timers_running", kToolTimers, "", timerRunning, 5},
+        {"sound_meter", kToolDecibel, "", asOpened, 5},
+    };
+    std::vector<KeptCase> out;
+    for (const auto& s : states)
+        for (const char* device : kDevices)
+            for (const int orientation : testsupport::orientationsOf(s.tool))
+                out.push_back({std::string(s.name) + "_" + device + "_" + testsupport::orientationName(orientation), s.tool, device, orientation,
+                               s.settings, s.enter, s.readings});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, HelpKeepsReadings, ::testing::ValuesIn(keptCases()),
+                         [](const ::testing::TestParamInfo<KeptCase>& info) { return testsupport::testName(info.param.name); });
 
 }  // namespace

@@ -190,14 +190,17 @@ TEST_P(MetronomeRunningHelp, TheBeatLightsStayInSight) {
     EXPECT_EQ(testsupport::differenceFromAfresh(*w, std::string(TALLYRIG_BINARY_DIR) + "/metronome-running-help-" + c.device), "");
 }
 
-// The top row's bubbles that find no room off the lights: one or two on the phones with three
-// lights; with twelve across the screen the rest stand on one line above them, and on the
-// phones the info bubble too finds no room, on the 3.5-, 4- and 5.5-inch ones the lock's too.
+// The top row's bubbles that find no room off the lights and the time signature: one or two on
+// the phones with three lights; with twelve across the screen the rest stand on one line above
+// them, and on the phones the info bubble too finds no room, on the 5.5-inch one the lock's too,
+// on the 3.5- and 4-inch ones and the tablet the tempo screen's (beside the "12").
 std::vector<std::string> leftOutBeating(const std::string& device, const std::string& meter) {
     const char *lock = "Metronome: Tap to lock or unlock the tool", *save = "Tap to save setlist", *info = "Tap for info & settings";
-    if (device == "ipad") return meter == "3" ? std::vector<std::string>{} : std::vector<std::string>{save};
+    const char *keypad = "Tap to show keyboard for manual input", *phoneKeypad = "Metronome_iPhone: Tap to show keyboard for manual input";
+    if (device == "ipad") return meter == "3" ? std::vector<std::string>{} : std::vector<std::string>{save, keypad};
     if (meter == "3") return device == "iphone6plus" ? std::vector<std::string>{lock, save} : std::vector<std::string>{save};
-    return device == "iphone6" ? std::vector<std::string>{save, info} : std::vector<std::string>{lock, save, info};
+    if (device == "iphone6") return {save, info};
+    return device == "iphone6plus" ? std::vector<std::string>{lock, save, info} : std::vector<std::string>{save, info, phoneKeypad};
 }
 
 // A time signature of more beats chosen from its list: the bubbles are placed again off the

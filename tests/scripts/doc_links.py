@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The documents' links hold: every relative link names a file or folder of the tree, every
 #anchor a heading of the document it points into (as GitHub makes them), and every path of the
-tree a document names in backticks (`sources/app/ToolRegistry.h`) is there.
+tree a document names in backticks (`sources/app/ToolRegistry.h`) is there. No line of a document
+is longer than 600 characters (a table row too: one that long cannot be read in a diff or an
+editor).
 
 usage: doc_links.py SOURCE_DIR [FILE.md ...]   (default: README.md, resources/README.md, docs/*.md)
        doc_links.py --self-test
@@ -19,6 +21,7 @@ TREE_ROOTS = ('sources/', 'platform/', 'tests/', 'cmake/', 'tools/', 'resources/
               'scripts/', 'docs/', '.ci/')
 LINK = re.compile(r'!?\[(?:[^\[\]]|\[[^\]]*\])*\]\(([^()\s]+)(?:\s+"[^"]*")?\)')
 CODE_SPAN = re.compile(r'(`+)(.+?)\1')
+MAX_LINE = 600
 
 
 def slug(heading):
@@ -84,6 +87,9 @@ def check(root, files):
         here = os.path.dirname(path)
         with open(path, encoding='utf-8') as f:
             text = f.read()
+        for number, line in enumerate(text.split('\n'), 1):
+            if len(line) > MAX_LINE:
+                problems.append('%s:%d: a line of %d characters, more than %d' % (doc, number, len(line), MAX_LINE))
         for number, line in prose_lines(text):
             where = '%s:%d' % (doc, number)
             spans = [m.group(2).strip() for m in CODE_SPAN.finditer(line)]
@@ -132,17 +138,19 @@ def self_test():
                     '[m](#map-1), [o](guide.md#guide), `sources/app/ToolRegistry`, `sources/*/ToolRegistry.h`.\n'
                     '`[n](#nowhere)` in code is no link, nor\n\n```\n[x](../gone.h) `sources/gone.h`\n```\n\n'
                     'Bad: [a](../sources/app/Gone.h), [b](#nowhere), [c](../sources/app/ToolRegistry.h#x),\n'
-                    '`sources/app/Gone.h`, [d](../../outside.md).\n')
+                    '`sources/app/Gone.h`, [d](../../outside.md).\n' +
+                    '| a row of 600 | ' + 'x' * 581 + ' |\n' + '| a row of 601 | ' + 'é' * 582 + ' |\n')
         got = check(root, ['docs/guide.md'])
         want = ['docs/guide.md:17: ../sources/app/Gone.h: no such file or folder',
                 'docs/guide.md:17: #nowhere: no heading "#nowhere" in docs/guide.md',
                 'docs/guide.md:17: ../sources/app/ToolRegistry.h#x: an anchor into a file that is no document',
                 'docs/guide.md:18: ../../outside.md: no such file or folder',
-                'docs/guide.md:18: `sources/app/Gone.h`: no such path in the tree']
+                'docs/guide.md:18: `sources/app/Gone.h`: no such path in the tree',
+                'docs/guide.md:20: a line of 601 characters, more than 600']
         if sorted(got) != sorted(want):
             print('self-test: found\n  ' + '\n  '.join(got) + '\nwanted\n  ' + '\n  '.join(want))
             return 1
-    print('self-test: the checker finds every broken link of the made-up document')
+    print('self-test: the checker finds every broken link and the long line of the made-up document')
     return 0
 
 
@@ -158,9 +166,9 @@ def main(argv):
     for p in problems:
         print(p)
     if problems:
-        print('%d broken link(s) in %s' % (len(problems), ', '.join(files)))
+        print('%d problem(s) in %s' % (len(problems), ', '.join(files)))
         return 1
-    print('every link of %s holds' % ', '.join(files))
+    print('every link and line of %s holds' % ', '.join(files))
     return 0
 
 

@@ -62,8 +62,11 @@ export BUILD_DIR
 run=$(realpath --relative-to="$tmp/elsewhere" "$src/scripts/run")
 
 # ---- The first start: its build's lines are kept ----
-(cd "$tmp/elsewhere" && "$run" --help) >"$tmp/out" 2>"$tmp/err" || fail "the first start: status $?: $(cat "$tmp/err")"
-grep -q "^Usage: tallyrig" "$tmp/out" || fail "the first start did not start the program: $(cat "$tmp/out" "$tmp/err")"
+# (--help would build nothing: a device the program refuses shows that it was built and started.)
+(cd "$tmp/elsewhere" && "$run" --device nowhere) >"$tmp/out" 2>"$tmp/err"
+status=$?
+[ "$status" -eq 2 ] && grep -q 'unknown device "nowhere"' "$tmp/err" ||
+  fail "the first start did not start the program: status $status: $(cat "$tmp/out" "$tmp/err")"
 log=$tmp/build/build.log
 [ -f "$log" ] || fail "the first start kept no build.log"
 grep -q "Build files have been written" "$log" && grep -q "Linking CXX executable tallyrig" "$log" ||

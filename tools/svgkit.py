@@ -333,6 +333,16 @@ class Ctx:
     def glow(self, blur=3.0, opacity=0.8):
         return self.layer(blur=blur, opacity=opacity)
 
+    def square_cells(self, columns, rows):
+        """The cell size of a strip of square icons drawn from a list of `columns`: the build
+        stops when the manifest line says another count or leaves the cells out of square (a
+        list grown without its line)."""
+        cells = getattr(self, 'opts', {}).get('cells')
+        if cells != '%dx%d' % (columns, rows) or abs(self.w / columns - self.h / rows) > 1e-6:
+            raise SystemExit('%s: the drawing has %d x %d square cells; its manifest line gives %g x %g points, '
+                             'cells=%s' % (self.name, columns, rows, self.w, self.h, cells))
+        return self.w / columns, self.h / rows
+
 
 REGISTRY = {}
 

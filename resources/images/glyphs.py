@@ -204,7 +204,8 @@ def about(s, cx, cy, k, col):
     s.rect(cx - k * 0.05, cy - r * 0.22, k * 0.1, r * 0.9, r=k * 0.02, fill=col)
 
 
-# Instrument index 0..14 of the menu; settings columns are 0 general, 1..15 instruments, 16 about.
+# By instrument index, the cells of the menu wheel's strip; the settings columns are general, the
+# instruments, about. Each image's manifest line gives it one cell for each.
 INSTRUMENTS = [protractor, ruler, spirit_level, surface_level, plumb_bob, seismometer, stopwatch, timers,
                metronome, decibel, teslameter, compass, altimeter, barometer, flashlight]
 SETTINGS_COLUMNS = [gear] + INSTRUMENTS + [about]

@@ -189,9 +189,10 @@ def menu_ok_button(c):
 
 @image('menu_items.png')
 def menu_items(c):
-    """Fourteen icons, normal row over highlighted row, each a round inlay that fits a wheel socket."""
-    n = 14
-    cw, ch = c.w / n, c.h / 2
+    """One icon for each instrument in index order, normal row over highlighted row, each a round
+    inlay that fits a wheel socket (the wheel shows those of its items; the flashlight's is unused)."""
+    n = len(glyphs.INSTRUMENTS)
+    cw, ch = c.square_cells(n, 2)
     sh = c.shadow(blur=1.2, opacity=0.6)
     s = c.layer()
     gl = c.glow(blur=2.6, opacity=0.95)

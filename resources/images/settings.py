@@ -79,8 +79,8 @@ def settings_check_mark(c):
 
 @image('settings_icon_tools.png')
 def settings_icon_tools(c):
-    n = 17
-    cw = c.w / n
+    n = len(glyphs.SETTINGS_COLUMNS)
+    cw, _ = c.square_cells(n, 1)
     sh = c.shadow(blur=0.8, opacity=0.6)
     s = c.layer()
     for i in range(n):

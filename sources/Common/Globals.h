@@ -49,7 +49,7 @@ public:
 };
 
 extern std::shared_ptr<AppDelegateInterface> gAppDelegate;  // nil until launch
-extern int32_t gCurrentTool;               // instrument index 0..14, 15 on the settings screen
+extern int32_t gCurrentTool;               // instrument index, kToolSettingsShown on the settings screen
 extern Value gSettings;                    // settings store (a dictionary), null until loaded
 extern int32_t gTimerCount;                // timer slots in use, 0..kMaxTimerSlots
 extern std::array<Value, kMaxTimerSlots> gTimerSettings;  // one dictionary per slot, null when unused

@@ -29,7 +29,7 @@ public:
     virtual ~MenuWheelOwner() = default;
     // The wheel's current item changed (a number, or null which changes nothing).
     virtual void updateLabelsWithObject(const Value& item) = 0;
-    // A choice was confirmed: an instrument index 0 to 14.
+    // A choice was confirmed: an instrument index (an item's instrument, or the flashlight).
     virtual void onOK(const Value& item) = 0;
 };
 

@@ -1,7 +1,6 @@
 #include "MenuView/MenuView.h"
 
 #include <cmath>
-#include <iterator>
 
 #include "Common/ExtentionClasses/ImageExtensions.h"
 #include "Common/Globals.h"
@@ -20,11 +19,6 @@
 #include "platform/ui/Window.h"
 
 namespace {
-
-const char* const kToolNameKeys[] = {"Protractor", "Ruler",     "Spirit Level", "Surface Level", "Plumb Bob",
-                                     "Seismometer", "Stopwatch", "Timers",       "Metronome",     "Decibel",
-                                     "Teslameter",  "Compass",   "Altimeter",    "Barometer"};
-static_assert(std::size(kToolNameKeys) == MenuWheel::kItemCount, "a name for every item of the wheel");
 
 const Color kLedBlue = Color::rgb255(109, 160, 226);
 // The native ad's content is this tall on every device.
@@ -58,7 +52,10 @@ double screenTopMargin() {
 
 }  // namespace
 
-std::string MenuView::toolNameKey(int item) { return (item >= 0 && item < MenuWheel::kItemCount) ? kToolNameKeys[item] : ""; }
+std::string MenuView::toolNameKey(int item) {
+    const ToolInfo* info = toolInfo(toolOfWheelItem(item));
+    return info ? info->titleKey : "";
+}
 
 bool MenuView::initWithFrame(const Rect& frame, const Rect&) {
     if (!BaseView::initWithFrame(frame)) return false;
@@ -188,7 +185,7 @@ void MenuView::fitLabel(Label& label, const Rect& rect, double size) {
 void MenuView::updateLabels(int item) {
     if (item < 0 || item >= MenuWheel::kItemCount) return;
     if (mCodeLabel) mCodeLabel->setText(stringWithFormat("%.2d", item + 1));
-    if (mNameLabel) mNameLabel->setText(LocalizedString(kToolNameKeys[item]));
+    if (mNameLabel) mNameLabel->setText(LocalizedString(toolNameKey(item)));
     // A font shrunk for a long name grows back for a short one.
     if (mCodeLabel) fitLabel(*mCodeLabel, mCodeRect, mCodeFontSize);
     if (mNameLabel) fitLabel(*mNameLabel, mNameRect, mNameFontSize);

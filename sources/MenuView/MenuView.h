@@ -37,7 +37,7 @@ public:
     void onOK(const Value& item) override;
     void updateLabelsWithObject(const Value& item) override;
     void updateLabels(int item);
-    // The flashlight button: the wheel confirms 14 unless it is busy.
+    // The flashlight button: the wheel confirms the flashlight unless it is busy.
     void onFlashlight();
 
     // The two steps of the chains.
@@ -49,7 +49,8 @@ public:
     void updateSettingsChanged() override {}
     void animationStopped(const std::string& animationId, bool finished, void* context) override;
 
-    // The instrument name on the plate for a wheel item ("" outside 0 to 13).
+    // The name's localisation key on the plate for a wheel item: its instrument's ("" outside
+    // the items).
     static std::string toolNameKey(int item);
 
     // For the shell's script and tests.

@@ -17,7 +17,7 @@
 namespace {
 constexpr double kPi = M_PI;
 constexpr double kSlice = M_PI / 3;             // one item, 60 degrees
-constexpr double kRing = MenuWheel::kItemCount * M_PI / 3;  // fourteen items, 840 degrees
+constexpr double kRing = MenuWheel::kItemCount * M_PI / 3;  // every item, 60 degrees each
 static_assert(WheelView::kItemCount == MenuWheel::kItemCount, "the face shows the wheel's items");
 constexpr float kSnapSlice = static_cast<float>(-M_PI / 3);
 
@@ -73,8 +73,9 @@ void MenuWheel::initSubviews() {
     mWheel->setCenter(o);
     addSubview(mWheel);
 
-    int start = gSettings[kGeneralLastUsedTool].intValue();
-    if (start < 0 || start >= kItemCount) start = 0;
+    // The remembered instrument is an index: its item, or the first for one on no item.
+    int start = wheelItemOfTool(gSettings[kGeneralLastUsedTool].intValue());
+    if (start < 0) start = 0;
     rotateMenuToItem(start, false);
 
     mWheelView = imageViewNamed("menu_wheel_gear.png");
@@ -141,10 +142,10 @@ void MenuWheel::onOK() {
     if (mAnimating) return;
     mAnimating = 1;
     if (menuSoundEnabled()) playOkButtonSound(0.5f);
-    const int item = mCurrentItem;
+    const int tool = toolOfWheelItem(mCurrentItem);
     std::weak_ptr<View> weak = superview() ? superview()->weak_from_this() : std::weak_ptr<View>();
-    RunLoop::main().performLater([weak, item] {
-        if (auto* o = dynamic_cast<MenuWheelOwner*>(weak.lock().get())) o->onOK(Value(item));
+    RunLoop::main().performLater([weak, tool] {
+        if (auto* o = dynamic_cast<MenuWheelOwner*>(weak.lock().get())) o->onOK(Value(tool));
     });
 }
 
@@ -316,6 +317,8 @@ void MenuWheel::finishTouch(const std::vector<Touch*>& touches, bool cancelled) 
         applyRotation();
         View::commitAnimations();
         mCurrentItem = getItemIndexFromAngle(mAllAngle);
+        // A drag that turned back before the next item left the bottom slot refilled for it.
+        if (mWheel) mWheel->setSelectionWithItem(mCurrentItem, getPieceIndexFromAngle(mAllAngle));
         return;
     }
     if (cancelled) return;

@@ -1,9 +1,10 @@
 #pragma once
-// The rotary selector of the menu. Fourteen instruments sit on a ring of 14 x 60 = 840
-// degrees; the face shows six slots 60 degrees apart and is refilled as it turns. The item in
-// the top slot is the current one. Dragging turns the wheel with the finger and snaps on
-// release; tapping a visible slot turns it there in timed phases; OK confirms. The mouse wheel
-// turns it a slot a notch in the same phases, toward the user to the next item.
+// The rotary selector of the menu. Its items (kWheelTools, app/ToolRegistry.h) sit on a ring of
+// kItemCount x 60 degrees; the face shows six slots 60 degrees apart and is refilled as it
+// turns. The item in the top slot is the current one; OK opens its instrument. Dragging turns
+// the wheel with the finger and snaps on release; tapping a visible slot turns it there in
+// timed phases; OK confirms. The mouse wheel turns it a slot a notch in the same phases, toward
+// the user to the next item.
 //
 // Angles are radians in single precision, positive clockwise on screen; a point's angle is
 // measured at the wheel's centre clockwise from straight up, in [0, 2 pi).
@@ -21,10 +22,9 @@ class WheelView;
 
 class MenuWheel : public BaseView, public AnimationStopDelegate {
 public:
-    // Every instrument but the last, the flashlight, which the menu's own button chooses. Fixed
-    // by the ring's geometry and the icon strip "menu_items.png" (14 cells a row).
-    static constexpr int kItemCount = 14;
-    static_assert(kItemCount == kToolCount - 1, "the wheel holds every instrument but the flashlight");
+    // One item for each entry of kWheelTools: every instrument but the flashlight, which the
+    // menu's own button chooses.
+    static constexpr int kItemCount = kWheelItemCount;
     static constexpr int kPieceCount = 6;
 
     // `frame` in the menu; `wheelRect` the wheel's rectangle in its own coordinates.
@@ -39,7 +39,7 @@ public:
 
     // Half the difference between the wheel's width and its rim's, in the wheel's own points.
     float rimOffset() const;
-    // Turns the wheel at once to an item 0 to 13 (others change nothing); never animated.
+    // Turns the wheel at once to an item 0 to kItemCount - 1 (others change nothing); never animated.
     void rotateMenuToItem(int item, bool animated);
     // The OK button and the menu's flashlight button.
     void onOK();

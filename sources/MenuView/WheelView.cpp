@@ -4,6 +4,7 @@
 
 #include "Common/ExtentionClasses/ImageExtensions.h"
 #include "MenuView/MenuSupport.h"
+#include "MenuView/MenuWheel.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/ui/ImageView.h"
@@ -15,6 +16,10 @@ constexpr char kFaceImage[] = "menu_wheel_background.png";
 constexpr double kFallbackIconSize = 56;
 
 int wrap(int value, int period) { return ((value % period) + period) % period; }
+
+// The visible list's entries stand in the slots these many pieces counter-clockwise from the
+// current one: two on, one on, the current, one back, two back, and the bottom slot.
+constexpr int kPieceOfEntry[WheelView::kSlotCount] = {2, 1, 0, 5, 4, 3};
 }  // namespace
 
 bool WheelView::initWithFrame(const Rect&) {
@@ -43,18 +48,19 @@ void WheelView::initImages() {
         TR_LOG("WheelView: the slots stay empty");
         return;
     }
-    mIconSize = Size(s.width / kItemCount, s.height / 2);
+    mIconSize = Size(s.width / kStripCells, s.height / 2);
     withMenuPicture(kStripImage, sharedFromThis(), [this](const ImagePtr& strip) { cutIcons(strip); });
 }
 
 void WheelView::cutIcons(const ImagePtr& strip) {
     const Size s = strip->size();
-    const double w = s.width / kItemCount, h = s.height / 2;
+    const double w = s.width / kStripCells, h = s.height / 2;
     for (int row = 0; row < 2; ++row)
         for (int item = 0; item < kItemCount; ++item) {
-            ImagePtr icon = imageInRect(strip, Rect(w * item, h * row, w, h));
-            // Named after the strip and the item, so a script can find the slot showing it.
-            if (icon) icon->setName(stringWithFormat("%s:%d%s", kStripImage, item, row ? ":lit" : ""));
+            const int cell = kWheelTools[item];
+            ImagePtr icon = imageInRect(strip, Rect(w * cell, h * row, w, h));
+            // Named after the strip and the cell, so a script can find the slot showing it.
+            if (icon) icon->setName(stringWithFormat("%s:%d%s", kStripImage, cell, row ? ":lit" : ""));
             mMenuItemImages[row][item] = icon;
         }
     // The slots filled meanwhile show their icons now.
@@ -89,9 +95,11 @@ void WheelView::initSubviews() {
 }
 
 void WheelView::updateVisibleItems() {
-    const int j = mCurrentItem;
-    mVisibleItems = {wrap(j + 2, kItemCount), wrap(j + 1, kItemCount), wrap(j, kItemCount),
-                     wrap(j - 1, kItemCount), wrap(j - 2, kItemCount), -1};
+    // The items a tap on each piece would turn to, so the bottom slot shows what a tap there
+    // would count: the item three on.
+    const int j = wrap(mCurrentItem, kItemCount);
+    for (int n = 0; n < kSlotCount; ++n)
+        mVisibleItems[n] = MenuWheel::updateMenuItemIndexWithPieceIndex(kPieceOfEntry[n], j);
 }
 
 void WheelView::putItemInSlot(int item, int slot, bool highlighted) {
@@ -101,25 +109,16 @@ void WheelView::putItemInSlot(int item, int slot, bool highlighted) {
 }
 
 void WheelView::updateImagesToItems() {
-    static constexpr int kSlotOfEntry[kSlotCount] = {2, 1, 0, 5, 4, 3};
-    for (int n = 0; n < kSlotCount; ++n) {
-        const int e = mVisibleItems[n];
-        if (e == -1) continue;  // the bottom slot keeps its icon
-        putItemInSlot(e, kSlotOfEntry[n], e == mCurrentItem);
-    }
+    for (int n = 0; n < kSlotCount; ++n)
+        putItemInSlot(mVisibleItems[n], wrap(mCurrentPiece + kPieceOfEntry[n], kSlotCount),
+                      mVisibleItems[n] == mCurrentItem);
 }
 
 void WheelView::setSelectionWithItem(int item, int piece) {
     mCurrentItem = item;
     mCurrentPiece = piece;
     updateVisibleItems();
-    const int a = piece;
-    const int slots[kSlotCount - 1] = {a + 2, a + 1, a, a + 5, a + 4};
-    for (int n = 0; n < kSlotCount - 1; ++n) {
-        const int e = mVisibleItems[n];
-        if (e == -1) continue;
-        putItemInSlot(e, wrap(slots[n], kSlotCount), e == mCurrentItem);
-    }
+    updateImagesToItems();
 }
 
 void WheelView::changeHighlightIconWithCurrentItem(int item, int piece, int) {
@@ -128,6 +127,9 @@ void WheelView::changeHighlightIconWithCurrentItem(int item, int piece, int) {
     mCurrentItem = item;
     mCurrentPiece = piece;
     putItemInSlot(item, wrap(piece, kSlotCount), true);
+    // Turning forwards, the slot coming to the bottom still shows the item two back: it stops
+    // there showing the item three on, as the bottom slot always does at rest.
+    putItemInSlot(MenuWheel::updateMenuItemIndexWithPieceIndex(3, item), wrap(piece + 3, kSlotCount), false);
 }
 
 void WheelView::preloadIconWithCurrentItem(int item, int piece, int direction) {

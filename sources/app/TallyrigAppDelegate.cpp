@@ -44,6 +44,13 @@ constexpr bool eachInstrumentReleasedOnce() {
 }
 static_assert(eachInstrumentReleasedOnce(), "every instrument has one place in the release order");
 
+// Made under the menu, these wait paused until it has closed: their sensors start at resume.
+constexpr int kPausedUnderTheMenu[] = {kToolSpiritLevel, kToolSurfaceLevel, kToolPlumbBob, kToolSeismometer};
+bool pausedUnderTheMenu(int index) {
+    return std::find(std::begin(kPausedUnderTheMenu), std::end(kPausedUnderTheMenu), index) !=
+           std::end(kPausedUnderTheMenu);
+}
+
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // The platform's "excluded from backup" mark: an extended attribute where the file system
@@ -329,7 +336,7 @@ void TallyrigAppDelegate::precreateTool(const Value& value) {
                 appear(mTools[index].get());
             }
         }
-        if (index >= kToolSpiritLevel && index <= kToolSeismometer)
+        if (pausedUnderTheMenu(index))
             if (auto* b = toolBaseView(index)) b->pause();
         if (View* v = toolView(index)) v->setHidden(false);
     }

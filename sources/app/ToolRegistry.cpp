@@ -8,32 +8,6 @@
 
 namespace {
 
-constexpr std::array<ToolInfo, kToolCount> kTools = {{
-    {0, "Protractor", "ProtractorViewController", "ProtractorView", "ProtractorSettingsView"},
-    {1, "Ruler", "RulerViewController", "RulerView", "RulerSettingsView"},
-    {2, "Spirit Level", "SpiritLevelViewController", "SpiritLevelView", "SpiritLevelSettingsView"},
-    {3, "Surface Level", "SurfaceLevelViewController", "SurfaceLevelView", "SurfaceLevelSettingsView"},
-    {4, "Plumb Bob", "PlumbBobViewController", "PlumbBobView", "PlumbBobSettingsView"},
-    {5, "Seismometer", "SeismometerViewController", "SeismometerView", "SeismometerSettingsView"},
-    {6, "Stopwatch", "StopWatchViewController", "StopWatchView", "StopWatchSettingsView"},
-    {7, "Timers", "TimerViewController", "TimerView", "TimerSettingsView"},
-    {8, "Metronome", "MetronomeViewController", "MetronomeView", "MetronomeSettingsView"},
-    {9, "Sound Level Meter", "DecibelViewController", "DecibelView", "DecibelSettingsView"},
-    {10, "Teslameter", "TeslameterViewController", "TeslameterView", "TeslameterSettingsView"},
-    {11, "Compass", "CompassViewController", "CompassView", "CompassSettingsView"},
-    {12, "Altimeter", "AltimeterViewController", "AltimeterView", "AltimeterSettingsView"},
-    {13, "Barometer", "BarometerViewController", "BarometerView", "BarometerSettingsView"},
-    {14, "Flashlight", "FlashlightViewController", "FlashlightView", "FlashlightSettingsView"},
-}};
-
-// A row left out would leave an index without a name and classes.
-constexpr bool rowsInIndexOrder() {
-    for (int i = 0; i < kToolCount; ++i)
-        if (kTools[i].index != i || !kTools[i].name) return false;
-    return true;
-}
-static_assert(rowsInIndexOrder(), "kTools holds one row for each instrument index, in index order");
-
 // Function-local so registrars in other files may run before this file's statics.
 struct Registry {
     std::array<ToolRegistration, kToolCount> tools;

@@ -35,23 +35,87 @@ enum ToolIndex : int {
     kToolAltimeter = 12,
     kToolBarometer = 13,
     kToolFlashlight = 14,
-    kToolSettingsShown = 15,  // gCurrentTool while the settings screen is shown
+    // gCurrentTool while the settings screen is shown: the index after the last instrument, so
+    // a new instrument takes this place and the marker moves on.
+    kToolSettingsShown,
 };
-inline constexpr int kToolCount = 15;
+inline constexpr int kToolCount = kToolSettingsShown;
 
 inline bool isToolIndex(int index) { return index >= 0 && index < kToolCount; }
 
 struct ToolInfo {
     int index;
     const char* name;               // shown by the stand-in screen
+    const char* titleKey;           // its name's localisation key: the menu's plate, its settings page's title
     const char* controllerClass;
     const char* viewClass;
     const char* settingsViewClass;  // the settings page, opened by class name
 };
-// The fifteen instruments in index order.
+// One row an instrument, in index order (checked). The settings pages' classes and titles are
+// taken from here (app/Settings/SettingsPages.h).
+inline constexpr std::array<ToolInfo, kToolCount> kTools = {{
+    {0, "Protractor", "Protractor", "ProtractorViewController", "ProtractorView", "ProtractorSettingsView"},
+    {1, "Ruler", "Ruler", "RulerViewController", "RulerView", "RulerSettingsView"},
+    {2, "Spirit Level", "Spirit Level", "SpiritLevelViewController", "SpiritLevelView", "SpiritLevelSettingsView"},
+    {3, "Surface Level", "Surface Level", "SurfaceLevelViewController", "SurfaceLevelView", "SurfaceLevelSettingsView"},
+    {4, "Plumb Bob", "Plumb Bob", "PlumbBobViewController", "PlumbBobView", "PlumbBobSettingsView"},
+    {5, "Seismometer", "Seismometer", "SeismometerViewController", "SeismometerView", "SeismometerSettingsView"},
+    {6, "Stopwatch", "Stopwatch", "StopWatchViewController", "StopWatchView", "StopWatchSettingsView"},
+    {7, "Timers", "Timers", "TimerViewController", "TimerView", "TimerSettingsView"},
+    {8, "Metronome", "Metronome", "MetronomeViewController", "MetronomeView", "MetronomeSettingsView"},
+    {9, "Sound Level Meter", "Decibel", "DecibelViewController", "DecibelView", "DecibelSettingsView"},
+    {10, "Teslameter", "Teslameter", "TeslameterViewController", "TeslameterView", "TeslameterSettingsView"},
+    {11, "Compass", "Compass", "CompassViewController", "CompassView", "CompassSettingsView"},
+    {12, "Altimeter", "Altimeter", "AltimeterViewController", "AltimeterView", "AltimeterSettingsView"},
+    {13, "Barometer", "Barometer", "BarometerViewController", "BarometerView", "BarometerSettingsView"},
+    {14, "Flashlight", "Flashlight", "FlashlightViewController", "FlashlightView", "FlashlightSettingsView"},
+}};
+// A row left out would leave an index without its names and classes.
+constexpr bool toolRowsInIndexOrder() {
+    for (int i = 0; i < kToolCount; ++i) {
+        const ToolInfo& t = kTools[i];
+        if (t.index != i || !t.name || !t.titleKey || !t.controllerClass || !t.viewClass || !t.settingsViewClass)
+            return false;
+    }
+    return true;
+}
+static_assert(toolRowsInIndexOrder(), "kTools holds one whole row for each instrument index, in index order");
+// The instruments in index order.
 const std::array<ToolInfo, kToolCount>& toolTable();
-// nullptr outside 0..14.
+// nullptr outside 0..kToolCount - 1.
 const ToolInfo* toolInfo(int index);
+
+// ---- The menu wheel ----
+// The wheel's items in turning order, each an instrument index: item i shows the icon and name
+// of instrument kWheelTools[i] and opens it. The flashlight is on no item: the menu's own
+// button chooses it. Stored indices are instrument indices, never items.
+inline constexpr auto kWheelTools = std::to_array<int>({
+    kToolProtractor, kToolRuler, kToolSpiritLevel, kToolSurfaceLevel, kToolPlumbBob, kToolSeismometer,
+    kToolStopWatch, kToolTimers, kToolMetronome, kToolDecibel, kToolTeslameter, kToolCompass, kToolAltimeter,
+    kToolBarometer,
+});
+inline constexpr int kWheelItemCount = static_cast<int>(kWheelTools.size());
+// Every instrument is on one item, but the flashlight, which is on none.
+constexpr bool eachInstrumentOnTheWheelOnce() {
+    for (int tool : kWheelTools)
+        if (tool < 0 || tool >= kToolCount) return false;
+    for (int tool = 0; tool < kToolCount; ++tool) {
+        int items = 0;
+        for (int t : kWheelTools) items += t == tool ? 1 : 0;
+        if (items != (tool == kToolFlashlight ? 0 : 1)) return false;
+    }
+    return true;
+}
+static_assert(eachInstrumentOnTheWheelOnce(),
+              "kWheelTools: every instrument but the flashlight on one wheel item (a new one needs its item)");
+// The item that shows an instrument; -1 for one on no item (the flashlight) or no instrument.
+constexpr int wheelItemOfTool(int tool) {
+    for (int item = 0; item < kWheelItemCount; ++item)
+        if (kWheelTools[item] == tool) return item;
+    return -1;
+}
+// The instrument an item opens; -1 outside 0..kWheelItemCount - 1.
+constexpr int toolOfWheelItem(int item) { return item >= 0 && item < kWheelItemCount ? kWheelTools[item] : -1; }
 
 // ---- Messages the shell sends to instrument views beyond pause and resume ----
 // An instrument view implements the ones its index receives.
@@ -85,7 +149,7 @@ struct ToolRegistration {
 void registerTool(int index, ToolRegistration registration);
 void unregisterTool(int index);  // tests
 bool hasRegisteredTool(int index);
-// The registered controller, else the stand-in for the index; nullptr outside 0..14.
+// The registered controller, else the stand-in for the index; nullptr outside the indices.
 std::shared_ptr<ViewController> makeToolController(int index);
 // True when `view` is the instrument's view (or the stand-in's for the index).
 bool isToolView(int index, View* view);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "Common/CustomAlertView.h"
 #include "Common/ExtentionClasses/StringExtensions.h"
@@ -36,17 +37,63 @@ std::vector<std::string> standardTimerDurationTitles() {
     return titles;
 }
 
-const char* const kKeys[kPickerTypeCount] = {
-    kSettingProtractorPrimaryUnit, kSettingProtractorSecondaryUnit, kSettingProtractorUnitToSnap,
-    kSettingProtractorDegreeSnap, kSettingProtractorGradianSnap, kSettingProtractorRadianSnap,
-    kSettingProtractorRevolutionSnap, kSettingRulerPrimaryUnit, kSettingRulerSecondaryUnit,
-    kSettingRulerUnitToSnap, kSettingRulerCentimeterSnap, kSettingRulerInchSnap, kSettingRulerPixelSnap,
-    kSettingRulerPicaSnap, kSettingSurfaceLevelUnit, kSettingSurfaceLevelSkin, kSettingSpiritLevelUnit,
-    kSettingSpiritLevelSkin, kSettingPlumbBobUnit, kSettingSeismometerScaleType, kSettingSeismometerAlarmLevel,
-    kSettingSeismometerAlarmSound, kSettingTimerAlarmSound, kSettingTimerDefaultDuration,
-    kSettingMetronomeFlashType, kSettingMetronomeSoundFirstBeat, kSettingMetronomeSoundMainBeat,
-    kSettingMetronomeSoundSubBeat, kSettingTeslameterUnit, kSettingTeslameterAlertSound,
-    kSettingCompassHeadingType, kSettingAltimeterMeasurementSystem, kSettingBarometerUnit};
+// The option lists the types show.
+enum class Options {
+    AngleUnits, WholeSnaps, RadianSnaps, RevolutionSnaps, RulerUnits, CentimeterSnaps, InchSnaps, PixelSnaps,
+    PicaSnaps, LevelUnits, Skins, ScaleTypes, AlarmLevels, Sounds, TimerDurations, FlashTypes, TeslameterUnits,
+    HeadingTypes, MeasurementSystems, PressureUnits,
+};
+
+struct PickerTypeRow {
+    PickerType type;
+    const char* key;  // what a choice is stored under
+    Options options;
+};
+
+// One row a type, in type order (checked below).
+constexpr PickerTypeRow kPickerTypes[] = {
+    {PickerTypeProtractorPrimaryUnit, kSettingProtractorPrimaryUnit, Options::AngleUnits},
+    {PickerTypeProtractorSecondaryUnit, kSettingProtractorSecondaryUnit, Options::AngleUnits},
+    {PickerTypeProtractorUnitToSnap, kSettingProtractorUnitToSnap, Options::AngleUnits},
+    {PickerTypeProtractorDegreeSnap, kSettingProtractorDegreeSnap, Options::WholeSnaps},
+    {PickerTypeProtractorGradianSnap, kSettingProtractorGradianSnap, Options::WholeSnaps},
+    {PickerTypeProtractorRadianSnap, kSettingProtractorRadianSnap, Options::RadianSnaps},
+    {PickerTypeProtractorRevolutionSnap, kSettingProtractorRevolutionSnap, Options::RevolutionSnaps},
+    {PickerTypeRulerPrimaryUnit, kSettingRulerPrimaryUnit, Options::RulerUnits},
+    {PickerTypeRulerSecondaryUnit, kSettingRulerSecondaryUnit, Options::RulerUnits},
+    {PickerTypeRulerUnitToSnap, kSettingRulerUnitToSnap, Options::RulerUnits},
+    {PickerTypeRulerCentimeterSnap, kSettingRulerCentimeterSnap, Options::CentimeterSnaps},
+    {PickerTypeRulerInchSnap, kSettingRulerInchSnap, Options::InchSnaps},
+    {PickerTypeRulerPixelSnap, kSettingRulerPixelSnap, Options::PixelSnaps},
+    {PickerTypeRulerPicaSnap, kSettingRulerPicaSnap, Options::PicaSnaps},
+    {PickerTypeSurfaceLevelUnit, kSettingSurfaceLevelUnit, Options::LevelUnits},
+    {PickerTypeSurfaceLevelSkin, kSettingSurfaceLevelSkin, Options::Skins},
+    {PickerTypeSpiritLevelUnit, kSettingSpiritLevelUnit, Options::LevelUnits},
+    {PickerTypeSpiritLevelSkin, kSettingSpiritLevelSkin, Options::Skins},
+    {PickerTypePlumbBobUnit, kSettingPlumbBobUnit, Options::LevelUnits},
+    {PickerTypeSeismometerScaleType, kSettingSeismometerScaleType, Options::ScaleTypes},
+    {PickerTypeSeismometerAlarmLevel, kSettingSeismometerAlarmLevel, Options::AlarmLevels},
+    {PickerTypeSeismometerAlarmSound, kSettingSeismometerAlarmSound, Options::Sounds},
+    {PickerTypeTimerAlarmSound, kSettingTimerAlarmSound, Options::Sounds},
+    {PickerTypeTimerDefaultDuration, kSettingTimerDefaultDuration, Options::TimerDurations},
+    {PickerTypeMetronomeFlashType, kSettingMetronomeFlashType, Options::FlashTypes},
+    {PickerTypeMetronomeSoundFirstBeat, kSettingMetronomeSoundFirstBeat, Options::Sounds},
+    {PickerTypeMetronomeSoundMainBeat, kSettingMetronomeSoundMainBeat, Options::Sounds},
+    {PickerTypeMetronomeSoundSubBeat, kSettingMetronomeSoundSubBeat, Options::Sounds},
+    {PickerTypeTeslameterUnit, kSettingTeslameterUnit, Options::TeslameterUnits},
+    {PickerTypeTeslameterAlertSound, kSettingTeslameterAlertSound, Options::Sounds},
+    {PickerTypeCompassHeadingType, kSettingCompassHeadingType, Options::HeadingTypes},
+    {PickerTypeAltimeterMeasurementSystem, kSettingAltimeterMeasurementSystem, Options::MeasurementSystems},
+    {PickerTypeBarometerUnit, kSettingBarometerUnit, Options::PressureUnits},
+};
+// A type left out, or rows out of order, would give a picker another type's key and list.
+constexpr bool pickerRowsInTypeOrder() {
+    if (std::size(kPickerTypes) != kPickerTypeCount) return false;
+    for (int type = 0; type < kPickerTypeCount; ++type)
+        if (kPickerTypes[type].type != type || !kPickerTypes[type].key) return false;
+    return true;
+}
+static_assert(pickerRowsInTypeOrder(), "kPickerTypes holds one row for each picker type, in type order");
 
 std::vector<std::string> localised(std::initializer_list<const char*> keys) {
     std::vector<std::string> out;
@@ -92,7 +139,7 @@ std::vector<std::string> timerDurationTitles() {
 }
 
 bool PickerView::isSoundType(int type) {
-    return type == 21 || type == 22 || type == 25 || type == 26 || type == 27 || type == 29;
+    return type >= 0 && type < kPickerTypeCount && kPickerTypes[type].options == Options::Sounds;
 }
 
 bool PickerView::isLoopingPreviewType(int type) { return type == 21 || type == 22 || type == 29; }
@@ -149,15 +196,12 @@ void PickerView::initFileData() {
     arrFile = std::move(files);
 }
 
-void PickerView::initSettingKeyArray() { mSettingKeyArray.assign(std::begin(kKeys), std::end(kKeys)); }
+void PickerView::initSettingKeyArray() {
+    mSettingKeyArray.clear();
+    for (const PickerTypeRow& row : kPickerTypes) mSettingKeyArray.push_back(row.key);
+}
 
 void PickerView::initOptionArray() {
-    const auto angleUnits = localised({"Degree", "Radian", "Gradian", "Revolution"});
-    const auto rulerUnits = std::vector<std::string>{"Centimeter", "Inch", "Pixel", "Pica (PostScript)"};
-    const auto levelUnits = localised({"Degree", "Radian", "Gradian", "Slope"});
-    const auto skins = localised({"Bubble", "Galaxy"});
-    const std::vector<std::string> snap = {"1", "5", "10"};
-
     std::vector<std::string> soundTitles;
     for (const std::string& f : arrFile) {
         if (f == kNoSound) {
@@ -167,27 +211,35 @@ void PickerView::initOptionArray() {
         const std::string stem = withoutExtension(f);
         soundTitles.push_back((mPickerType == 21 || mPickerType == 22) ? capitalised(stem) : stem);
     }
-    auto forType = [&](int t) -> std::vector<std::string> { return t == mPickerType ? soundTitles : std::vector<std::string>{}; };
-
-    mOptionArray = {
-        angleUnits, angleUnits, angleUnits,
-        snap, snap, {"0.01", "0.05", "0.1"}, {"1/36", "1/18", "1/12"},
-        rulerUnits, rulerUnits, rulerUnits,
-        {"0.1 cm", "0.5 cm", "1 cm"}, {"1/16 inch", "1/4 inch", "1/2 inch"},
-        {"10 pixels", "20 pixels", "50 pixels"}, {"1 picas", "5 picas", "10 picas"},
-        levelUnits, skins, levelUnits, skins, levelUnits,
-        localised({"Linear", "Logarithmic"}),
-        localised({"High", "Medium", "Low"}),
-        forType(21), forType(22),
-        mPickerType == 23 ? timerDurationTitles() : std::vector<std::string>{},
-        localised({"Every Beat", "First Beat"}),
-        forType(25), forType(26), forType(27),
-        {"Micro Tesla (\xC2\xB5T)", "Mili Gauss (mG)"},
-        forType(29),
-        localised({"True north", "Magnetic north"}),
-        localised({"Meter", "Foot"}),
-        localised({"hPa", "mbar", "mmHg", "Torr", "psi", "atm", "inHg"}),
+    // The sounds and the timers' durations are read for the picker's own type only.
+    auto titles = [&](const PickerTypeRow& row) -> std::vector<std::string> {
+        const bool own = row.type == mPickerType;
+        switch (row.options) {
+        case Options::AngleUnits: return localised({"Degree", "Radian", "Gradian", "Revolution"});
+        case Options::WholeSnaps: return {"1", "5", "10"};
+        case Options::RadianSnaps: return {"0.01", "0.05", "0.1"};
+        case Options::RevolutionSnaps: return {"1/36", "1/18", "1/12"};
+        case Options::RulerUnits: return {"Centimeter", "Inch", "Pixel", "Pica (PostScript)"};
+        case Options::CentimeterSnaps: return {"0.1 cm", "0.5 cm", "1 cm"};
+        case Options::InchSnaps: return {"1/16 inch", "1/4 inch", "1/2 inch"};
+        case Options::PixelSnaps: return {"10 pixels", "20 pixels", "50 pixels"};
+        case Options::PicaSnaps: return {"1 picas", "5 picas", "10 picas"};
+        case Options::LevelUnits: return localised({"Degree", "Radian", "Gradian", "Slope"});
+        case Options::Skins: return localised({"Bubble", "Galaxy"});
+        case Options::ScaleTypes: return localised({"Linear", "Logarithmic"});
+        case Options::AlarmLevels: return localised({"High", "Medium", "Low"});
+        case Options::Sounds: return own ? soundTitles : std::vector<std::string>{};
+        case Options::TimerDurations: return own ? timerDurationTitles() : std::vector<std::string>{};
+        case Options::FlashTypes: return localised({"Every Beat", "First Beat"});
+        case Options::TeslameterUnits: return {"Micro Tesla (\xC2\xB5T)", "Mili Gauss (mG)"};
+        case Options::HeadingTypes: return localised({"True north", "Magnetic north"});
+        case Options::MeasurementSystems: return localised({"Meter", "Foot"});
+        case Options::PressureUnits: return localised({"hPa", "mbar", "mmHg", "Torr", "psi", "atm", "inHg"});
+        }
+        return {};
     };
+    mOptionArray.clear();
+    for (const PickerTypeRow& row : kPickerTypes) mOptionArray.push_back(titles(row));
 }
 
 void PickerView::initSubviews() {

@@ -1,7 +1,7 @@
 #pragma once
-// The option picker: every list choice of every settings page. The picker type (0..32) fixes
-// the settings key, the option titles, how the current option is found, what a choice stores
-// and what is posted after it. Most types close the picker after a choice
+// The option picker: every list choice of every settings page. The picker type fixes the
+// settings key, the option titles, how the current option is found, what a choice stores and
+// what is posted after it. Most types close the picker after a choice
 // (kNotifyCloseUnitPicker); the sound lists stay open and play the chosen sound as a preview.
 #include <functional>
 #include <memory>
@@ -49,8 +49,10 @@ enum PickerType : int {
     PickerTypeCompassHeadingType = 30,
     PickerTypeAltimeterMeasurementSystem = 31,
     PickerTypeBarometerUnit = 32,
+    // The count: a new type takes this place, with its row in PickerView.cpp's kPickerTypes.
+    PickerTypeEnd,
 };
-inline constexpr int kPickerTypeCount = 33;
+inline constexpr int kPickerTypeCount = PickerTypeEnd;
 inline constexpr const char* kNoSound = "No sound";
 
 // The timers' duration presets as option titles. The timers install theirs; until then the
@@ -64,7 +66,7 @@ public:
     // Seconds between the choice of a sound row and its handling (the highlight shows first).
     static constexpr double kSoundChoiceDelay = 0.1;
 
-    // make<PickerView>(frame, type). A type outside 0..32 gives an empty list.
+    // make<PickerView>(frame, type). A type outside 0..kPickerTypeCount - 1 gives an empty list.
     virtual bool initWithFrame(const Rect& frame, int type);
     bool initWithFrame(const Rect& frame) override { return initWithFrame(frame, 0); }
 

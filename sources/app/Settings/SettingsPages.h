@@ -16,23 +16,28 @@
 
 class View;
 
-inline constexpr int kSettingsPageCount = 17;
-static_assert(kSettingsPageCount == kToolCount + 2, "the pages are general, one for each instrument and about");
-// By page index: 0 general, instrument index + 1, kSettingsPageCount - 1 (16) about.
-inline constexpr std::array<const char*, kSettingsPageCount> kSettingsPageClasses = {
-    "GeneralSettingsView",   "ProtractorSettingsView",   "RulerSettingsView",      "SpiritLevelSettingsView",
-    "SurfaceLevelSettingsView", "PlumbBobSettingsView",  "SeismometerSettingsView", "StopWatchSettingsView",
-    "TimerSettingsView",     "MetronomeSettingsView",    "DecibelSettingsView",    "TeslameterSettingsView",
-    "CompassSettingsView",   "AltimeterSettingsView",    "BarometerSettingsView",  "FlashlightSettingsView",
-    "AboutView"};
-// Localisation keys of the pages' titles, by page index.
-inline constexpr std::array<const char*, kSettingsPageCount> kSettingsPageTitles = {
-    "General", "Protractor", "Ruler", "Spirit Level", "Surface Level", "Plumb Bob", "Seismometer", "Stopwatch",
-    "Timers", "Metronome", "Decibel", "Teslameter", "Compass", "Altimeter", "Barometer", "Flashlight", "About"};
+// Page 0 is General, instrument index + 1 the instrument's, the last About.
+inline constexpr int kSettingsPageCount = kToolCount + 2;
+inline constexpr int kSettingsPageAbout = kSettingsPageCount - 1;
+
+// By page index: General's, then one field of each instrument's row of kTools, then About's.
+constexpr std::array<const char*, kSettingsPageCount> settingsPagesTable(const char* general,
+                                                                          const char* ToolInfo::*field,
+                                                                          const char* about) {
+    std::array<const char*, kSettingsPageCount> pages{};
+    pages[0] = general;
+    for (int i = 0; i < kToolCount; ++i) pages[i + 1] = kTools[i].*field;
+    pages[kSettingsPageAbout] = about;
+    return pages;
+}
+inline constexpr auto kSettingsPageClasses =
+    settingsPagesTable("GeneralSettingsView", &ToolInfo::settingsViewClass, "AboutView");
+// Localisation keys of the pages' titles.
+inline constexpr auto kSettingsPageTitles = settingsPagesTable("General", &ToolInfo::titleKey, "About");
 // The page of one countdown-timer slot, opened from the timers' page.
 inline constexpr const char* kTimerCellSettingsClass = "TimerCellSettingsView";
 
-// One of the seventeen page classes or the timer slot's page.
+// One of the page classes above or the timer slot's page.
 bool isKnownSettingsPageClass(const std::string& className);
 // The page of a known class made with `frame`: the registered one, else an empty page.
 // nullptr (with a log line) for any other name.

@@ -36,7 +36,7 @@ void SettingsView::refreshData() {
 }
 
 int SettingsView::pageIndex(const IndexPath& ip) {
-    static constexpr int kFirst[3] = {0, 1, kSettingsPageCount - 1};
+    static constexpr int kFirst[3] = {0, 1, kSettingsPageAbout};
     static constexpr int kRows[3] = {1, kToolCount, 1};
     if (ip.section < 0 || ip.section > 2 || ip.row < 0 || ip.row >= kRows[ip.section]) return -1;
     return kFirst[ip.section] + ip.row;

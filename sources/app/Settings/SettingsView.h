@@ -1,5 +1,5 @@
 #pragma once
-// The root settings list: "General", the fifteen instruments in index order and "About", each
+// The root settings list: "General", the instruments in index order and "About", each
 // row with its icon and an arrow. Choosing a row posts kNotifyOpenSettings with the row's page
 // class, title and index path ({"section", "row"}); the settings screen opens the page.
 #include <string>
@@ -15,7 +15,7 @@ public:
     void initSubviews() override;
     void refreshData();
 
-    // Page index of a row: {0, 1, 16 (about)}[section] + row; -1 outside the list.
+    // Page index of a row: {0, 1, kSettingsPageAbout}[section] + row; -1 outside the list.
     static int pageIndex(const IndexPath& indexPath);
     // "" outside the list.
     static std::string classFromIndex(const IndexPath& indexPath);

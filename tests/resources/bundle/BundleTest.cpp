@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "support/TestSupport.h"
+#include "app/Settings/SettingsPages.h"
+#include "app/ToolRegistry.h"
 #include "platform/foundation/LocalizedStrings.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
@@ -38,6 +40,7 @@ struct ImageCase {
     const char* name;
     Kind kind;
     int cols = 1, rows = 1;   // strips and multi-state bands
+    bool squareCells = false;  // icons: a stale count leaves them out of square
 };
 
 std::string base(const std::string& name) { return name.substr(0, name.rfind('.')); }
@@ -61,12 +64,12 @@ const std::vector<ImageCase>& imageCases() {
         {"menu_tile_background.png", Kind::Plain}, {"menu_background.png", Kind::Plain}, {"menu_fake_rim.png", Kind::Plain},
         {"menu_shutter_iris.png", Kind::Plain}, {"menu_wheel_rim.png", Kind::Plain}, {"menu_wheel_background.png", Kind::Plain},
         {"menu_wheel_gear.png", Kind::Plain}, {"menu_wheel_pivot.png", Kind::Plain}, {"menu_ok_button.png", Kind::TwoState},
-        {"menu_items.png", Kind::Strip, 14, 2}, {"button_flashlight.png", Kind::TwoState},
+        {"menu_items.png", Kind::Strip, kToolCount, 2, true}, {"button_flashlight.png", Kind::TwoState},
         // settings
         {"settings_background.png", Kind::Plain}, {"settings_list_item.png", Kind::Strip, 1, 2},
         {"settings_list_item_separator.png", Kind::Plain}, {"settings_list_item_arrow.png", Kind::Plain},
         {"settings_check_mark.png", Kind::Plain}, {"settings_editbox.png", Kind::Plain},
-        {"settings_icon_tools.png", Kind::Strip, 17, 1}, {"settings_switch.png", Kind::Plain},
+        {"settings_icon_tools.png", Kind::Strip, kSettingsPageCount, 1, true}, {"settings_switch.png", Kind::Plain},
         {"settings_switch_mask.png", Kind::Plain}, {"settings_slider.png", Kind::Strip, 9, 1},
         {"settings_slider_min_sensitivity.png", Kind::Plain}, {"settings_slider_max_sensitivity.png", Kind::Plain},
         {"settings_button_back.png", Kind::Plain}, {"settings_button_done.png", Kind::Plain},
@@ -132,6 +135,9 @@ TEST_P(BundleImage, CellsAndStatesDivideEvenly) {
             // Whole points per cell, so the loader's point crops land on cell edges.
             EXPECT_EQ(img->pixelWidth() % (c.cols * k), 0) << c.name << " at " << k;
             EXPECT_EQ(img->pixelHeight() % (c.rows * k), 0) << c.name << " at " << k;
+            if (c.squareCells)
+                EXPECT_EQ(img->pixelWidth() / c.cols, img->pixelHeight() / c.rows)
+                    << c.name << " at " << k << ": one square cell for each of " << c.cols;
         }
     }
 }
@@ -664,7 +670,9 @@ std::map<std::string, std::string> localizedKeysInSources() {
 TEST(BundleFromSources, EveryTextTheCodeAsksForIsInTheStringTable) {
     auto parsed = LocalizedStrings::parse(testsupport::readFile(bundlePath("en.lproj/Localizable.strings")));
     ASSERT_TRUE(parsed);
-    const auto keys = localizedKeysInSources();
+    auto keys = localizedKeysInSources();
+    // The instruments' names on the menu and the settings pages' titles, from their tables.
+    for (const char* title : kSettingsPageTitles) keys.emplace(title, "app/ToolRegistry.h (kTools) and app/Settings/SettingsPages.h");
     // The scan sees direct keys, tables and range-for walks.
     for (const char* seen : {"OK", "Timers", "Sound FX", "High", "seconds", "Unit Display", "Bubble"})
         EXPECT_TRUE(keys.count(seen)) << "the scan misses " << seen;

@@ -2,6 +2,11 @@
 // choosing every instrument by taps from a script, the plate, the layout and the sounds.
 #include "MenuTestSupport.h"
 
+#include <array>
+#include <cstring>
+
+#include "Common/ExtentionClasses/ImageExtensions.h"
+#include "support/ToolOnDevice.h"
 #include "Common/HoleScreenView.h"
 #include "Common/SettingsKeys.h"
 #include "app/ToolRegistry.h"
@@ -52,18 +57,19 @@ protected:
     }
     // The taps that turn the wheel from its item to `target`, two items at a time.
     std::vector<std::string> tapsTo(int target) {
+        const int n = MenuWheel::kItemCount;
         std::vector<std::string> lines;
         int j = wheel()->getCurrentItem();
-        int forward = ((target - j) % 14 + 14) % 14;
+        int forward = ((target - j) % n + n) % n;
         while (forward != 0) {
-            int step = forward <= 7 ? std::min(forward, 2) : -std::min(14 - forward, 2);
-            j = ((j + step) % 14 + 14) % 14;
+            int step = forward <= n / 2 ? std::min(forward, 2) : -std::min(n - forward, 2);
+            j = ((j + step) % n + n) % n;
             // The slot of the item: +1 upper left, +2 lower left, -2 lower right, -1 upper right.
             const double slotAngle = step == 1 ? 300 : step == 2 ? 240 : step == -2 ? 120 : 60;
             const Point p = onWheel(slotAngle);
             lines.push_back(stringWithFormat("tap %.1f %.1f", p.x, p.y));
             lines.push_back("wait 0.4");
-            forward = ((target - j) % 14 + 14) % 14;
+            forward = ((target - j) % n + n) % n;
         }
         return lines;
     }
@@ -231,16 +237,22 @@ TEST_F(MenuScreenTest, WithAWindowThePicturesComeAfterTheFirstFrameOrWhenThePart
 
 TEST_F(MenuScreenTest, EveryInstrumentIsChosenByTapsFromAScript) {
     startOpen();
-    for (int target : {11, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 14}) {
+    // Every wheel item, beginning two back from the barometer, then the flashlight's button.
+    std::vector<int> items = {11};
+    for (int item = 0; item < MenuWheel::kItemCount; ++item)
+        if (item != 11) items.push_back(item);
+    items.push_back(-1);
+    for (int item : items) {
+        const int target = item < 0 ? int(kToolFlashlight) : kWheelTools[item];
         SCOPED_TRACE(target);
         ASSERT_TRUE(menuOnStage());
         std::vector<std::string> lines;
         if (target == kToolFlashlight) {
             lines.push_back("tap-view img=button_flashlight.png");
         } else {
-            lines = tapsTo(target);
-            lines.push_back(stringWithFormat("expect \"%.2d\"", target + 1));
-            lines.push_back("expect \"" + LocalizedString(MenuView::toolNameKey(target)) + "\"");
+            lines = tapsTo(item);
+            lines.push_back(stringWithFormat("expect \"%.2d\"", item + 1));
+            lines.push_back("expect \"" + LocalizedString(MenuView::toolNameKey(item)) + "\"");
             lines.push_back("tap-view img=menu_ok_button.png");
         }
         lines.push_back("wait 2");
@@ -259,9 +271,9 @@ TEST_F(MenuScreenTest, EveryInstrumentIsChosenByTapsFromAScript) {
         EXPECT_TRUE(tool->isHidden());
         EXPECT_FALSE(wheel()->isAnimating());
         // The wheel still stands on the last wheel instrument.
-        EXPECT_EQ(wheel()->getCurrentItem(), target == kToolFlashlight ? 13 : target);
+        EXPECT_EQ(wheel()->getCurrentItem(), item < 0 ? MenuWheel::kItemCount - 1 : item);
     }
-    EXPECT_EQ(gSettings[kGeneralLastUsedTool].intValue(), 13);
+    EXPECT_EQ(gSettings[kGeneralLastUsedTool].intValue(), kWheelTools.back());
 }
 
 TEST_F(MenuScreenTest, SwitchCountAndTheInterstitialGate) {
@@ -293,7 +305,7 @@ TEST_F(MenuScreenTest, OkAndTheFlashlightDoNothingWhileTheMenuOpensOrCloses) {
     menu()->onFlashlight();
     wheel()->onOK();
     RunLoop::main().runFor(2);
-    EXPECT_EQ(gCurrentTool, 13);
+    EXPECT_EQ(gCurrentTool, kToolBarometer);
     EXPECT_EQ(gToolSwitchCount, 0);
     EXPECT_FALSE(menuOnStage());
 }
@@ -419,14 +431,15 @@ TEST_F(MenuScreenTest, UpsideDownAndOtherOrientations) {
 TEST_F(MenuScreenTest, PlateLabelsCodesNamesAndFitting) {
     startOpen();
     MenuView* m = menu();
-    const char* names[14] = {"Protractor", "Ruler", "Spirit Level", "Surface Level", "Plumb Bob", "Seismometer", "Stopwatch",
-                             "Timers", "Metronome", "Decibel", "Teslameter", "Compass", "Altimeter", "Barometer"};
-    for (int i = 0; i < 14; ++i) {
+    const char* names[] = {"Protractor", "Ruler", "Spirit Level", "Surface Level", "Plumb Bob", "Seismometer", "Stopwatch",
+                           "Timers", "Metronome", "Decibel", "Teslameter", "Compass", "Altimeter", "Barometer"};
+    for (int i = 0; i < int(std::size(names)); ++i) {
         m->updateLabels(i);
         EXPECT_EQ(m->codeLabel()->text(), stringWithFormat("%02d", i + 1));
         EXPECT_EQ(m->nameLabel()->text(), LocalizedString(names[i]));
     }
-    m->updateLabels(14);
+    m->updateLabels(13);
+    m->updateLabels(MenuWheel::kItemCount);
     m->updateLabels(-1);
     m->updateLabelsWithObject(Value());
     EXPECT_EQ(m->codeLabel()->text(), "14");
@@ -519,7 +532,7 @@ TEST_P(MenuOnEveryClass, TheWheelsPlateLiesWithinTheScreen) {
     const Point upperLeft = wheel()->convertPoint(Point(o.x - r * std::sin(deg(60)), o.y - r * std::cos(deg(60))), nullptr);
     ASSERT_TRUE(run(stringWithFormat("tap %.1f %.1f", upperLeft.x, upperLeft.y)));
     RunLoop::main().runFor(0.5);
-    EXPECT_EQ(wheel()->getCurrentItem(), (item + 1) % 14);
+    EXPECT_EQ(wheel()->getCurrentItem(), (item + 1) % MenuWheel::kItemCount);
     ASSERT_TRUE(run("tap-view img=menu_ok_button.png"));
     RunLoop::main().runFor(2);
     EXPECT_FALSE(menuOnStage());
@@ -527,5 +540,100 @@ TEST_P(MenuOnEveryClass, TheWheelsPlateLiesWithinTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Classes, MenuOnEveryClass, ::testing::Values("iphone", "iphone5", "iphone6", "iphone6plus", "ipad"),
                          [](const auto& info) { return testsupport::testName(info.param); });
+
+// Every wheel item as a person meets it: the menu started on the instrument it shows (the
+// device classes taken in turn), turned one slot on and back by taps, and dragged back and
+// forth. Each time at rest every slot shows the icon of the item a tap there counts, the
+// bottom slot the item three on, and the top one alone is lit; OK opens the instrument whose
+// name and icon the item shows, never the flashlight.
+class WheelItem : public MenuSession, public ::testing::WithParamInterface<int> {
+protected:
+    // The six slots as drawn, against the same frame with every slot given afresh its icon cut
+    // from the strip by its instrument's cell. "" when they match, else the slots that differ.
+    std::string slotsAgainstTheirItems() {
+        const int j = wheel()->getCurrentItem();
+        const int top = wheel()->getPieceIndexFromAngle(wheel()->allAngle());
+        const ImagePtr strip = loadImageWithName("menu_items.png");
+        if (!strip) return "no strip";
+        const double w = strip->size().width / kToolCount, h = strip->size().height / 2;
+        ImagePtr frame = window()->renderAfresh();
+        const std::vector<uint8_t> drawn = frame->rgba();
+        const int width = frame->pixelWidth();
+        const double scale = width / window()->bounds().width();
+        std::array<ImagePtr, WheelView::kSlotCount> kept;
+        for (int r = 0; r < WheelView::kSlotCount; ++r) {
+            const int slot = (top + r) % WheelView::kSlotCount;
+            kept[slot] = face()->slotView(slot)->image();
+            const int cell = kWheelTools[MenuWheel::updateMenuItemIndexWithPieceIndex(r, j)];
+            face()->slotView(slot)->setImage(imageInRect(strip, Rect(w * cell, r == 0 ? h : 0, w, h)));
+        }
+        const std::vector<uint8_t> expected = window()->renderAfresh()->rgba();
+        std::string differ;
+        for (int r = 0; r < WheelView::kSlotCount; ++r) {
+            const int slot = (top + r) % WheelView::kSlotCount;
+            ImageView* v = face()->slotView(slot);
+            v->setImage(kept[slot]);
+            const Rect area = v->convertRect(v->bounds(), nullptr);
+            long count = 0;
+            for (int y = int(area.minY() * scale); y < int(area.maxY() * scale); ++y)
+                for (int x = int(area.minX() * scale); x < int(area.maxX() * scale); ++x) {
+                    const size_t at = (size_t(y) * width + x) * 4;
+                    if (y >= 0 && x >= 0 && x < width && at + 3 < drawn.size() &&
+                        std::memcmp(&drawn[at], &expected[at], 4) != 0)
+                        ++count;
+                }
+            if (count > 0) differ += stringWithFormat(" %d pieces on: %ld pixels;", r, count);
+        }
+        return differ;
+    }
+    void tapPiece(int piece) {
+        tapAt(onWheel(std::fmod(360 - 60 * piece, 360)));
+        RunLoop::main().runFor(0.5);
+    }
+};
+
+TEST_P(WheelItem, ShowsItsNeighboursAtRestAndOpensItsOwnInstrument) {
+    const int item = GetParam();
+    Files::makeDirectories(home.path() + "/Documents");
+    testsupport::writeFile(home.path() + "/Documents/settings_1.3.0.dat",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                           "<key>kGeneralLastUsedTool</key><integer>" + std::to_string(kWheelTools[item]) +
+                               "</integer></dict></plist>");
+    startOpen(testsupport::kDeviceClasses[item % std::size(testsupport::kDeviceClasses)]);
+    ASSERT_EQ(wheel()->getCurrentItem(), item);
+    EXPECT_EQ(slotsAgainstTheirItems(), "") << "started on it";
+    tapPiece(1);
+    EXPECT_EQ(slotsAgainstTheirItems(), "") << "a slot on";
+    tapPiece(5);
+    ASSERT_EQ(wheel()->getCurrentItem(), item);
+    EXPECT_EQ(slotsAgainstTheirItems(), "") << "a slot on and back";
+    // Dragged back past the point where the bottom slot is refilled, then forth to the item.
+    touch(TouchPhase::Began, onWheel(0));
+    for (double a : {350.0, 340.0, 350.0, 359.0, 1.0}) touch(TouchPhase::Moved, onWheel(a));
+    touch(TouchPhase::Ended, onWheel(1));
+    RunLoop::main().runFor(0.5);
+    ASSERT_EQ(wheel()->getCurrentItem(), item);
+    EXPECT_EQ(slotsAgainstTheirItems(), "") << "dragged back and forth";
+
+    // The instrument is the one the plate names, and its icon is the lit one.
+    const ToolInfo* shown = nullptr;
+    for (const ToolInfo& t : toolTable())
+        if (LocalizedString(t.titleKey) == menu()->nameLabel()->text()) shown = &t;
+    ASSERT_NE(shown, nullptr) << menu()->nameLabel()->text();
+    EXPECT_NE(shown->index, kToolFlashlight);
+    EXPECT_EQ(menu()->codeLabel()->text(), stringWithFormat("%.2d", item + 1));
+    const int top = wheel()->getPieceIndexFromAngle(wheel()->allAngle());
+    EXPECT_EQ(face()->slotView(top)->debugImageName(), stringWithFormat("menu_items.png:%d:lit", shown->index));
+    ASSERT_TRUE(run("tap-view img=menu_ok_button.png"));
+    RunLoop::main().runFor(2);
+    EXPECT_EQ(gCurrentTool, shown->index);
+    EXPECT_TRUE(session->driver().showsText(window(), shown->name));
+    EXPECT_TRUE(EventLog::shared().textsWithPrefix("torch on").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, WheelItem, ::testing::Range(0, MenuWheel::kItemCount),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return testsupport::testName(std::string(kTools[kWheelTools[info.param]].name));
+                         });
 
 }  // namespace

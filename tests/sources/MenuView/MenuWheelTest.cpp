@@ -6,6 +6,13 @@
 
 namespace {
 
+// The wheel's items and the degrees of its ring: every count below is taken from them.
+constexpr int n = MenuWheel::kItemCount;
+constexpr double ring = 60.0 * n;
+
+// The piece an angle stands on: its nearest multiple of 60 degrees, on a circle of six.
+int pieceAt(double degrees) { return static_cast<int>(((std::lround(degrees / 60) % 6) + 6) % 6); }
+
 class MenuWheelTest : public MenuSession {
 protected:
     // A wheel of its own (not on screen) for the pure arithmetic.
@@ -50,11 +57,14 @@ TEST_F(MenuWheelTest, PiecesUnderPointsCountCounterClockwiseFromTheTop) {
 TEST_F(MenuWheelTest, ItemsAndPiecesOfAnglesOnTheLongRing) {
     start();
     auto w = standalone();
+    // Pieces repeat every 360 degrees, items every ring.
     struct Row { double degrees; int item, piece; } rows[] = {
         {0, 0, 0}, {29.9, 0, 0}, {30, 1, 1}, {60, 1, 1}, {89.9, 1, 1}, {90.1, 2, 2}, {300, 5, 5},
-        {360, 6, 0}, {420, 7, 1}, {780, 13, 1}, {809.9, 13, 1}, {840, 0, 2}, {900, 1, 3},
-        {1680 + 120, 2, 0}, {-30, 13, 5}, {-29.9, 0, 0}, {-60, 13, 5}, {-120, 12, 4}, {-780, 1, 5},
-        {-840, 0, 4}, {-900, 13, 3}, {8400 + 60, 1, 3},
+        {360, 6, 0}, {420, 7, 1}, {ring - 60, n - 1, pieceAt(ring - 60)}, {ring - 30.1, n - 1, pieceAt(ring - 60)},
+        {ring, 0, pieceAt(ring)}, {ring + 60, 1, pieceAt(ring + 60)}, {2 * ring + 120, 2, pieceAt(2 * ring + 120)},
+        {-30, n - 1, 5}, {-29.9, 0, 0}, {-60, n - 1, 5}, {-120, n - 2, 4}, {-(ring - 60), 1, pieceAt(-(ring - 60))},
+        {-ring, 0, pieceAt(-ring)}, {-(ring + 60), n - 1, pieceAt(-(ring + 60))},
+        {10 * ring + 60, 1, pieceAt(10 * ring + 60)},
     };
     for (const Row& r : rows) {
         const float a = static_cast<float>(deg(r.degrees));
@@ -91,15 +101,15 @@ TEST_F(MenuWheelTest, PreloadSectorsAreThirtyDegreesCentredOnTheItems) {
 TEST_F(MenuWheelTest, TappedPiecesNameTheirItemsAndTheTurnToThem) {
     struct Row { int piece, item, target, offset; } rows[] = {
         {0, 5, 5, 0}, {1, 5, 6, 1}, {2, 5, 7, 2}, {3, 5, 8, 3}, {4, 5, 3, -2}, {5, 5, 4, -1},
-        {1, 13, 0, 1}, {2, 13, 1, 2}, {2, 12, 0, 2}, {4, 0, 12, -2}, {5, 0, 13, -1}, {4, 1, 13, -2},
-        {0, 0, 0, 0}, {0, 13, 13, 0}, {3, 12, 1, 3},
+        {1, n - 1, 0, 1}, {2, n - 1, 1, 2}, {2, n - 2, 0, 2}, {4, 0, n - 2, -2}, {5, 0, n - 1, -1}, {4, 1, n - 1, -2},
+        {0, 0, 0, 0}, {0, n - 1, n - 1, 0}, {3, n - 2, 1, 3},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(MenuWheel::updateMenuItemIndexWithPieceIndex(r.piece, r.item), r.target) << r.piece << " " << r.item;
         EXPECT_EQ(MenuWheel::tapOffset(r.piece, r.item), r.offset) << r.piece << " " << r.item;
     }
     // Every item: pieces 1, 2, 4, 5 turn by +1, +2, -2, -1.
-    for (int j = 0; j < 14; ++j) {
+    for (int j = 0; j < n; ++j) {
         EXPECT_EQ(MenuWheel::tapOffset(1, j), 1);
         EXPECT_EQ(MenuWheel::tapOffset(2, j), 2);
         EXPECT_EQ(MenuWheel::tapOffset(4, j), -2);
@@ -132,7 +142,7 @@ TEST_F(MenuWheelTest, TapRotationPhasesRunAtFourHundredDegreesASecond) {
     EXPECT_NEAR(toDeg(back->phases()[0].angle), -15, 1e-3);
     EXPECT_EQ(back->phases()[0].item, 0);
     EXPECT_NEAR(toDeg(back->phases()[1].angle), -30, 1e-3);
-    EXPECT_EQ(back->phases()[1].item, 13);  // taken 45 degrees past the start
+    EXPECT_EQ(back->phases()[1].item, n - 1);  // taken 45 degrees past the start
     EXPECT_EQ(back->phases()[1].piece, 5);
     EXPECT_NEAR(toDeg(back->phases()[2].angle), -60, 1e-3);
     EXPECT_EQ(back->phases()[2].direction, -1);
@@ -168,7 +178,7 @@ TEST_F(MenuWheelTest, DragsAcrossTwelveOClockTurnWithoutAJump) {
         EXPECT_NEAR(toDeg(wheel()->allAngle() - start), r.turned, 0.05) << r.name;
         touch(TouchPhase::Ended, onWheel(r.path.back()));
         EXPECT_NEAR(toDeg(wheel()->allAngle() - start), r.snapped, 0.05) << r.name;
-        const int expected = (((wheel()->getItemIndexFromAngle(wheel()->allAngle())) % 14) + 14) % 14;
+        const int expected = (((wheel()->getItemIndexFromAngle(wheel()->allAngle())) % n) + n) % n;
         EXPECT_EQ(wheel()->getCurrentItem(), expected) << r.name;
         RunLoop::main().runFor(0.2);
     }
@@ -233,12 +243,12 @@ TEST_F(MenuWheelTest, ACancelledDragSnapsLikeAReleasedOne) {
     const int item = wheel()->getCurrentItem();
     dragThrough(0, {20, 40});
     EXPECT_NEAR(toDeg(wheel()->allAngle() - start), 40, 0.05);
-    EXPECT_EQ(wheel()->getCurrentItem(), (item + 1) % 14);
+    EXPECT_EQ(wheel()->getCurrentItem(), (item + 1) % n);
     touch(TouchPhase::Cancelled, onWheel(40));
     EXPECT_NEAR(toDeg(wheel()->allAngle() - start), 60, 0.05);
     RunLoop::main().runFor(0.2);
     EXPECT_NEAR(toDeg(face()->presentationTransform().rotationZ() - Transform3D::rotation(start + deg(60), 0, 0, 1).rotationZ()), 0, 0.05);
-    EXPECT_EQ(wheel()->getCurrentItem(), (item + 1) % 14);
+    EXPECT_EQ(wheel()->getCurrentItem(), (item + 1) % n);
 
     // A cancelled tap turns nothing.
     const float now = wheel()->allAngle();
@@ -254,15 +264,15 @@ TEST_F(MenuWheelTest, ACancelledDragSnapsLikeAReleasedOne) {
 
 TEST_F(MenuWheelTest, TapsTurnByOneOrTwoItemsClickingAtEachHalfWayPoint) {
     startOpen();
-    wheel()->rotateMenuToItem(12, false);
-    menu()->updateLabels(12);
+    wheel()->rotateMenuToItem(n - 2, false);
+    menu()->updateLabels(n - 2);
     struct Row { double at; int offset; } rows[] = {{300, 1}, {240, 2}, {120, -2}, {60, -1}, {0, 0}};
-    int item = 12;
+    int item = n - 2;
     for (const Row& r : rows) {
         EventLog::shared().clear();
         const float start = wheel()->allAngle();
         tapAt(onWheel(r.at));
-        const int target = ((item + r.offset) % 14 + 14) % 14;
+        const int target = ((item + r.offset) % n + n) % n;
         if (r.offset == 0) {
             EXPECT_FALSE(wheel()->isAnimating());
         } else {
@@ -271,7 +281,7 @@ TEST_F(MenuWheelTest, TapsTurnByOneOrTwoItemsClickingAtEachHalfWayPoint) {
             RunLoop::main().runFor(0.07);
             EXPECT_EQ(wheel()->getCurrentItem(), item) << r.at;
             RunLoop::main().runFor(0.01);
-            EXPECT_EQ(wheel()->getCurrentItem(), (item + (r.offset > 0 ? 1 : 13)) % 14) << r.at;
+            EXPECT_EQ(wheel()->getCurrentItem(), (item + (r.offset > 0 ? 1 : n - 1)) % n) << r.at;
             EXPECT_EQ(menu()->codeLabel()->text(), stringWithFormat("%.2d", wheel()->getCurrentItem() + 1));
         }
         RunLoop::main().runFor(0.15 * std::abs(r.offset));
@@ -311,9 +321,9 @@ TEST_F(MenuWheelTest, TouchesOkAndTheFlashlightAreIgnoredWhileTurning) {
     wheel()->onOK();
     menu()->onFlashlight();
     RunLoop::main().runFor(0.5);
-    EXPECT_EQ(wheel()->getCurrentItem(), (item + 2) % 14);
+    EXPECT_EQ(wheel()->getCurrentItem(), (item + 2) % n);
     EXPECT_TRUE(menuOnStage());
-    EXPECT_EQ(gCurrentTool, 13);
+    EXPECT_EQ(gCurrentTool, kToolBarometer);
 }
 
 TEST_F(MenuWheelTest, ADragBegunWhileTurningGoesOnWithoutAJumpOnceTheWheelIsFree) {
@@ -365,8 +375,8 @@ TEST_F(MenuWheelTest, TheMouseWheelTurnsASlotANotchAndKeepsNotchesThatComeWhileT
     EXPECT_EQ(wheel()->getCurrentItem(), 3);
     EXPECT_NEAR(toDeg(wheel()->allAngle() - start), -120, 1e-3);
     EXPECT_EQ(face()->currentItem(), 3);
-    // Two notches at once past item 13 go on with 0.
-    wheel()->rotateMenuToItem(13, false);
+    // Two notches at once past the last item go on with 0.
+    wheel()->rotateMenuToItem(n - 1, false);
     wheelAt(onWheel(300), 2);
     RunLoop::main().runFor(1);
     EXPECT_EQ(wheel()->getCurrentItem(), 1);
@@ -391,24 +401,29 @@ TEST_F(MenuWheelTest, TheMouseWheelWaitsForAFingerOnTheWheelAndForTheMenu) {
 
 // ---- The face ----
 
-TEST_F(MenuWheelTest, TheFaceShowsTheItemWithItsNeighboursAndKeepsTheBottomSlot) {
+TEST_F(MenuWheelTest, TheFaceShowsTheItemWithItsNeighboursAndTheItemThreeOnAtTheBottom) {
     startOpen();
     WheelView* f = face();
-    f->setSelectionWithItem(12, 0);
-    struct Row { int slot, item; bool lit; } rows[] = {{0, 12, true}, {1, 13, false}, {2, 0, false}, {4, 10, false}, {5, 11, false}};
-    for (const Row& r : rows) {
-        EXPECT_EQ(f->slotContent(r.slot).item, r.item) << r.slot;
-        EXPECT_EQ(f->slotContent(r.slot).highlighted, r.lit) << r.slot;
-        EXPECT_EQ(f->slotView(r.slot)->debugImageName(),
-                  stringWithFormat("menu_items.png:%d%s", r.item, r.lit ? ":lit" : ""));
+    // Each slot shows the item a tap on it counts, the bottom one too; only the top one is lit.
+    for (int piece : {0, 2}) {
+        f->setSelectionWithItem(n - 2, piece);
+        struct Row { int slot, item; bool lit; } rows[] = {
+            {0, n - 2, true}, {1, n - 1, false}, {2, 0, false}, {3, 1, false}, {4, n - 4, false}, {5, n - 3, false}};
+        for (const Row& r : rows) {
+            const int slot = (r.slot + piece) % 6;
+            EXPECT_EQ(f->slotContent(slot).item, r.item) << piece << " " << r.slot;
+            EXPECT_EQ(f->slotContent(slot).highlighted, r.lit) << piece << " " << r.slot;
+            // The icon is its instrument's cell of the strip.
+            EXPECT_EQ(f->slotView(slot)->debugImageName(),
+                      stringWithFormat("menu_items.png:%d%s", kWheelTools[r.item], r.lit ? ":lit" : ""));
+        }
     }
-    const int bottom = f->slotContent(3).item;
     f->setSelectionWithItem(3, 0);
-    EXPECT_EQ(f->slotContent(3).item, bottom);
-    f->preloadIconWithCurrentItem(12, 0, 1);
+    EXPECT_EQ(f->slotContent(3).item, 6);
+    f->preloadIconWithCurrentItem(n - 2, 0, 1);
     EXPECT_EQ(f->slotContent(3).item, 1);
     f->preloadIconWithCurrentItem(1, 0, -1);
-    EXPECT_EQ(f->slotContent(3).item, 12);
+    EXPECT_EQ(f->slotContent(3).item, n - 2);
     f->preloadIconWithCurrentItem(5, 2, 1);
     EXPECT_EQ(f->slotContent(5).item, 8);
     EXPECT_FALSE(f->slotContent(5).highlighted);
@@ -419,6 +434,9 @@ TEST_F(MenuWheelTest, TheFaceShowsTheItemWithItsNeighboursAndKeepsTheBottomSlot)
     EXPECT_EQ(f->slotContent(0).item, 3);
     EXPECT_TRUE(f->slotContent(1).highlighted);
     EXPECT_EQ(f->slotContent(1).item, 4);
+    // The slot that came to the bottom shows the item three on.
+    EXPECT_EQ(f->slotContent(4).item, 7);
+    EXPECT_FALSE(f->slotContent(4).highlighted);
     f->changeHighlightIconWithCurrentItem(4, 2, 1);  // the same item: nothing
     EXPECT_TRUE(f->slotContent(1).highlighted);
 }
@@ -426,10 +444,11 @@ TEST_F(MenuWheelTest, TheFaceShowsTheItemWithItsNeighboursAndKeepsTheBottomSlot)
 TEST_F(MenuWheelTest, DraggingRefillsTheSlotOppositeTheTopOncePerItem) {
     startOpen();
     wheel()->rotateMenuToItem(0, false);
-    // Forwards: entering sector 1, 3, 5 ... refills the slot opposite the current piece with
-    // the item three ahead.
+    // Forwards: the bottom slot already shows the item three ahead; the one coming to the
+    // bottom is refilled with the item three ahead of the new current one as the item changes,
+    // at 30, 90, 150 ... degrees.
     struct Row { double degrees; int slot, item; } forward[] = {
-        {16, 3, 3}, {76, 4, 4}, {136, 5, 5}, {196, 0, 6}, {256, 1, 7}, {316, 2, 8}, {376, 3, 9},
+        {31, 4, 4}, {91, 5, 5}, {151, 0, 6}, {211, 1, 7}, {271, 2, 8}, {331, 3, 9}, {391, 4, 10},
     };
     touch(TouchPhase::Began, onWheel(0));
     double at = 0;
@@ -445,13 +464,15 @@ TEST_F(MenuWheelTest, DraggingRefillsTheSlotOppositeTheTopOncePerItem) {
     touch(TouchPhase::Ended, onWheel(at - 4));
     RunLoop::main().runFor(0.2);
 
-    // Backwards from item 1: the slot opposite gets the item three behind.
+    // Backwards from item 1: entering sector 11, 9, 7 ... refills the slot opposite the
+    // current piece with the item three behind.
     wheel()->rotateMenuToItem(1, false);
-    struct Row back[] = {{-16, 4, 12}, {-76, 3, 11}, {-136, 2, 10}};
+    struct Row back[] = {{-16, 4, n - 2}, {-76, 3, n - 3}, {-136, 2, n - 4}};
     touch(TouchPhase::Began, onWheel(0));
     at = 0;
     for (const Row& r : back) {
         for (; at > r.degrees + 2; at -= 4) touch(TouchPhase::Moved, onWheel(at));
+        EXPECT_NE(face()->slotContent(r.slot).item, r.item) << r.degrees;
         at = r.degrees;
         touch(TouchPhase::Moved, onWheel(at));
         EXPECT_EQ(face()->slotContent(r.slot).item, r.item) << r.degrees;
@@ -460,31 +481,36 @@ TEST_F(MenuWheelTest, DraggingRefillsTheSlotOppositeTheTopOncePerItem) {
     touch(TouchPhase::Ended, onWheel(at + 4));
 }
 
-TEST_F(MenuWheelTest, TapTurnsRefillFromTwelveToOneAndBack) {
+TEST_F(MenuWheelTest, TapTurnsRefillFromTheLastButOneToOneAndBack) {
     startOpen();
-    wheel()->rotateMenuToItem(12, false);
+    wheel()->rotateMenuToItem(n - 2, false);
     tapAt(onWheel(300));
     RunLoop::main().runFor(0.04);  // past the preload phase
-    EXPECT_EQ(face()->slotContent(3).item, 1);
+    const int piece = (n - 2) % 6;
+    EXPECT_EQ(face()->slotContent((piece + 3) % 6).item, 1);
     RunLoop::main().runFor(0.2);
     wheel()->rotateMenuToItem(1, false);
     tapAt(onWheel(60));
     RunLoop::main().runFor(0.04);
-    EXPECT_EQ(face()->slotContent(4).item, 12);  // opposite piece 1
+    EXPECT_EQ(face()->slotContent(4).item, n - 2);  // opposite piece 1
     RunLoop::main().runFor(0.2);
     EXPECT_EQ(wheel()->getCurrentItem(), 0);
 }
 
 TEST_F(MenuWheelTest, StartsOnTheRememberedInstrumentOrTheFirst) {
     startOpen();
-    EXPECT_EQ(wheel()->getCurrentItem(), 13);  // the default
+    EXPECT_EQ(wheel()->getCurrentItem(), 13);  // the default, the barometer
     EXPECT_EQ(menu()->codeLabel()->text(), "14");
     EXPECT_EQ(menu()->nameLabel()->text(), "Barometer");
-    for (int remembered : {7, 14, -3, 99}) {
-        gSettings.set(kGeneralLastUsedTool, remembered);
+    // The remembered index is an instrument's: the flashlight and the settings' marker are on
+    // no item, and start the wheel on the first.
+    struct Row { int remembered, item; } rows[] = {
+        {kToolTimers, 7}, {kToolBarometer, 13}, {kToolFlashlight, 0}, {kToolSettingsShown, 0}, {-3, 0}, {99, 0}};
+    for (const Row& r : rows) {
+        gSettings.set(kGeneralLastUsedTool, r.remembered);
         auto w = std::make_shared<MenuWheel>();
         ASSERT_TRUE(w->initWithFrame(Rect(0, 0, 320, 320), Rect(0, 0, 320, 320)));
-        const int expected = remembered >= 0 && remembered <= 13 ? remembered : 0;
+        const int expected = r.item;
         EXPECT_EQ(w->getCurrentItem(), expected);
         EXPECT_NEAR(toDeg(w->allAngle()), 60 * expected, 1e-3);
         EXPECT_EQ(w->wheelView()->slotContent(expected % 6).item, expected);

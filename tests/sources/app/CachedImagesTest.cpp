@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Common/ExtentionClasses/ImageExtensions.h"
 #include "Common/Globals.h"
@@ -83,9 +84,14 @@ TEST_F(CachedImages, VisitingEveryInstrumentKeepsTheCachesBounded) {
     EXPECT_GT(menu.bundle, 0u);
     size_t liveViews = 0;
     CachedImageBytes after;
+    // Every wheel item in turn from the one after the barometer's, where the wheel starts, then
+    // the flashlight.
+    std::vector<int> tools;
+    for (int k = 1; k <= kWheelItemCount; ++k)
+        tools.push_back(kWheelTools[(wheelItemOfTool(kToolBarometer) + k) % kWheelItemCount]);
+    tools.push_back(kToolFlashlight);
     for (int round = 0; round < 2; ++round) {
-        // The wheel starts on the barometer: one slot on is the protractor.
-        for (int tool = 0; tool < kToolCount; ++tool) {
+        for (int tool : tools) {
             visit(tool);
             const CachedImageBytes now = cachedImageBytes();
             EXPECT_LE(now.bundle, kBundleImageCacheBudget) << tool;

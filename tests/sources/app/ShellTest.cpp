@@ -128,8 +128,8 @@ TEST_F(Shell, FirstLaunchWritesNothingUntilASwitchThenEveryDefault) {
     start();
     EXPECT_FALSE(Files::exists(docs("settings_1.3.0.dat")));
     EXPECT_FALSE(Files::exists(docs("timer_cell_1.dat")));
-    EXPECT_EQ(gSettings.count(), 99u);
-    EXPECT_EQ(gCurrentTool, 13);
+    EXPECT_EQ(gSettings.count(), settingsDefaults().size());
+    EXPECT_EQ(gCurrentTool, kToolBarometer);
     EXPECT_TRUE(onStage(app()->menuView().get()));
     EXPECT_EQ(gAppDelegate.get(), static_cast<AppDelegateInterface*>(app()));
     EXPECT_GE(gTimerCount, 1);
@@ -200,12 +200,12 @@ TEST_F(Shell, OlderFileMigratesRepairsAndKeepsTheUsersValues) {
 }
 
 TEST_F(Shell, RememberedFlashlightOrDamageFallsBackToTheDefaultInstrument) {
-    for (int stored : {14, 15, -3, 99}) {
+    for (int stored : {int(kToolFlashlight), int(kToolSettingsShown), -3, 99}) {
         Value s = makeDefaultSettings();
         s.set(kGeneralLastUsedTool, stored);
         writeSettings(s);
         start();
-        EXPECT_EQ(gCurrentTool, 13) << stored;
+        EXPECT_EQ(gCurrentTool, kToolBarometer) << stored;
         session.reset();
     }
 }
@@ -326,8 +326,13 @@ TEST_F(Shell, ReleaseRunsInItsOwnOrderAndSparesTheKeptInstrument) {
         registerTool(i, r);
     }
     app()->releaseAllToolsExcept(kToolTeslameter);
+    // The surface level before the spirit level, the teslameter before the sound-level meter;
+    // instruments added later go last.
+    std::vector<int> order = {0, 1, 3, 2, 4, 5, 6, 7, 8, 10, 9, 11, 12, 13, 14};
+    for (int i = int(order.size()); i < kToolCount; ++i) order.push_back(i);
     std::vector<std::string> expected;
-    for (int i : {0, 1, 3, 2, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14}) expected.push_back("before " + std::to_string(i));
+    for (int i : order)
+        if (i != kToolTeslameter) expected.push_back("before " + std::to_string(i));
     EXPECT_EQ(gEvents, expected);
 }
 
@@ -412,7 +417,7 @@ TEST_P(SettingsFlip, FlipsOnTheClockAndResumesTheInstrument) {
     gEvents.clear();
 
     app()->switchToSettingsFromTool(controller.get());
-    EXPECT_EQ(gCurrentTool, 15);
+    EXPECT_EQ(gCurrentTool, kToolSettingsShown);
     EXPECT_EQ(app()->currentTool(), tool);
     EXPECT_EQ(app()->currentToolOrientation(), 0);
     auto settings = app()->settingsViewController();

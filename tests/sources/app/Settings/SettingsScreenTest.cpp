@@ -235,11 +235,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsScreenTest, RootListRowsNameTheirPagesAndPositions) {
     struct Case { IndexPath ip; const char* cls; const char* title; int position; };
+    // The instruments' group: top, middle rows, bottom.
+    auto inGroup = [](int row) { return row == 0 ? 0 : row == kToolCount - 1 ? 2 : 1; };
     const Case cases[] = {
         {{0, 0}, "GeneralSettingsView", "General", 3},   {{1, 0}, "ProtractorSettingsView", "Protractor", 0},
-        {{1, 11}, "CompassSettingsView", "Compass", 1},   {{1, 14}, "FlashlightSettingsView", "Flashlight", 2},
+        {{1, 11}, "CompassSettingsView", "Compass", 1},
+        {{1, kToolFlashlight}, "FlashlightSettingsView", "Flashlight", inGroup(kToolFlashlight)},
         {{2, 0}, "AboutView", "About", 3},                {{3, 0}, "", "", -1},
-        {{1, 15}, "", "", -1},
+        {{1, kToolCount}, "", "", -1},
     };
     start();
     openSettingsFrom(kToolBarometer);
@@ -256,8 +259,9 @@ TEST_F(SettingsScreenTest, RootListRowsNameTheirPagesAndPositions) {
                                          : nullptr,
                   gSettingsCellImages[UITableViewCellCustom::backgroundSlot(c.position)]);
     }
-    // The icon strip has seventeen columns.
-    EXPECT_EQ(SettingsView::iconRect(16, Size(493, 29)), Rect(464, 0, 29, 29));
+    // The icon strip has a square column for each page, About's the last.
+    EXPECT_EQ(SettingsView::iconRect(kSettingsPageAbout, Size(29.0 * kSettingsPageCount, 29)),
+              Rect(29.0 * kSettingsPageAbout, 0, 29, 29));
 }
 
 TEST_F(SettingsScreenTest, RowsOpenTheirPagesFromTheRightAndOnlyKnownClassesAreMade) {
@@ -377,7 +381,7 @@ TEST_F(SettingsScreenTest, EveryPickerTypeStoresItsValueAndPostsInOrder) {
         {31, 1, 1, close},
         {32, 6, 6, close},
     };
-    ASSERT_EQ(std::size(cases), size_t(kPickerTypeCount));
+    ASSERT_EQ(std::size(cases), size_t(kPickerTypeCount)) << "a row above for each picker type";
     start();
     openSettingsFrom(kToolTimers);
     gCurrentTimerIndex = 2;

@@ -15,6 +15,7 @@
 
 #include "MenuView/MenuView.h"
 #include "MenuView/MenuWheel.h"
+#include "platform/devices/EventLog.h"
 #include "platform/foundation/NumberFormat.h"
 #include "platform/host/ScriptDriver.h"
 #include "support/AfreshFrame.h"
@@ -251,6 +252,61 @@ std::vector<QuickCase> everyCase() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, QuickTaps, ::testing::ValuesIn(everyCase()), caseName);
+
+// A playing metronome under the menu keeps still until the menu has closed, whatever ended
+// meanwhile: the flip back from its settings, or a close turned round by its menu key.
+struct HeldCase {
+    const char* name;
+    std::vector<std::pair<Key, double>> steps;  // a key, then the time until the next
+};
+
+const HeldCase kHeldCases[] = {
+    {"menu key as the flip back turns", {{Key::Settings, 0.6}, {Key::Done, 0.2}, {Key::Menu, 3}}},
+    {"menu key as the menu fades out", {{Key::Menu, 2.5}, {Key::Ok, 1.0}, {Key::Menu, 3}}},
+    {"settings key as the menu fades out then the menu key as the flip back turns",
+     {{Key::Menu, 2.5}, {Key::Ok, 1.0}, {Key::Settings, 0.6}, {Key::Done, 0.2}, {Key::Menu, 3}}},
+};
+
+class MetronomeUnderTheMenu : public QuickTapsBase, public ::testing::WithParamInterface<HeldCase> {
+protected:
+    size_t beatsWithin(double seconds) {
+        EventLog::shared().clear();
+        tool->wait(seconds);
+        return EventLog::shared().textsWithPrefix("sound play metronome_beat/").size();
+    }
+};
+
+TEST_P(MetronomeUnderTheMenu, PlaysAgainOnlyOnceTheMenuHasClosed) {
+    ASSERT_TRUE(tool->open(kToolMetronome, "iphone6"));
+    ASSERT_TRUE(place("img=button_menu.png", menuKey));
+    ASSERT_TRUE(place("img=button_info.png", settingsKey));
+    ASSERT_TRUE(run("tap-view img=metronome_button_start.png"));
+    ASSERT_GT(beatsWithin(2), 0u);
+    tapAt(settingsKey);
+    tool->wait(kSettle);
+    ASSERT_TRUE(place("\"Done\"", done));
+    tapAt(done);
+    tool->wait(kSettle);
+    tapAt(menuKey);
+    tool->wait(kSettle);
+    ASSERT_TRUE(place("img=menu_ok_button.png", ok));
+    tapAt(ok);
+    tool->wait(kSettle);
+    ASSERT_GT(beatsWithin(2), 0u);
+
+    for (const auto& [key, wait] : GetParam().steps) {
+        tapKey(key);
+        tool->wait(wait);
+    }
+    ASSERT_EQ(settledScreen(), kMenuScreen) << shown();
+    EXPECT_EQ(beatsWithin(2), 0u);
+    ASSERT_TRUE(run("tap-view img=menu_ok_button.png"));
+    tool->wait(kSettle);
+    ASSERT_EQ(settledScreen(), kToolMetronome) << shown();
+    EXPECT_GT(beatsWithin(2), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MetronomeUnderTheMenu, ::testing::ValuesIn(kHeldCases), testsupport::nameFrom(&HeldCase::name));
 
 // The menu key and OK in turn every 0.25 s from the barometer, a frame every 0.1 s as a
 // display would take them, on every device class: the last frame, composed from the damage of

@@ -17,6 +17,7 @@
 #include "MenuView/MenuWheel.h"
 #include "platform/devices/EventLog.h"
 #include "platform/foundation/NumberFormat.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/host/ScriptDriver.h"
 #include "support/AfreshFrame.h"
 #include "support/TestNames.h"
@@ -318,22 +319,23 @@ TEST_F(QuickTapsOnEveryClass, FramesAlongTheTapsEndAsTheScreenDrawnAfresh) {
         SCOPED_TRACE(device);
         tool = std::make_unique<testsupport::ToolOnDevice>();  // a fresh home
         ASSERT_TRUE(tool->open(kToolBarometer, device));
-        const auto waitShooting = [&](double seconds) {
-            for (double left = seconds; left > 1e-9; left -= 0.1) {
-                tool->wait(std::min(0.1, left));
-                window()->render();
-            }
-        };
+        // A frame every 0.1 s, taken without stopping the clock between the taps (the session's
+        // end takes the timer off the run loop).
+        std::weak_ptr<View> screen = window()->weak_from_this();
+        auto shooter = Timer::scheduled(0.1, true, [screen](Timer&) {
+            if (auto w = std::dynamic_pointer_cast<Window>(screen.lock())) w->render();
+        }, RunLoopMode::Common);
         ASSERT_TRUE(place("img=button_menu.png", menuKey));
         // The wheel's centre at rest, where OK stands once the menu is open.
         ok = menu()->convertPoint(menu()->menuWheel()->center(), nullptr);
         for (int i = 0; i < 5; ++i) {
             tapAt(menuKey);
-            waitShooting(0.25);
+            tool->wait(0.25);
             tapAt(ok);
-            waitShooting(0.25);
+            tool->wait(0.25);
         }
-        waitShooting(5);
+        tool->wait(5);
+        shooter->invalidate();
         const int settled = settledScreen();
         EXPECT_TRUE(settled == kMenuScreen || settled == kToolBarometer) << shown();
         testsupport::TempDir shots;

@@ -41,9 +41,9 @@ public:
     // MenuScreen: starts the opening chain; while closing, turns the close round; while
     // opening or open, does nothing.
     void show() override;
-    // From `show` until the close has ended: the menu resumes the instrument itself then.
-    bool isShown() const override { return mPhase != Phase::Closed; }
-    Phase phase() const { return mPhase; }
+    // On the stage from `show` until its close has ended: the menu resumes the instrument
+    // itself then.
+    bool isShown() const override { return mPhase != Phase::Closed && superview(); }
     // MenuWheelOwner: a confirmed choice (0 to 14) starts the closing chain.
     void onOK(const Value& item) override;
     void updateLabelsWithObject(const Value& item) override;

@@ -1,8 +1,8 @@
 // Taps faster than the menu's chains and the settings flips, as a person makes them: the menu key
-// and OK in turn, with the settings key, the menu's flashlight button and a drag on the wheel
-// among them, from several instruments, every 0.05 to 0.5 s. Whatever the order and the pace, the
-// screen settles on the menu, an instrument or the settings screen, drawn whole; the next taps
-// answer, and the screen comes back as it was when reached again slowly.
+// and OK in turn, with the settings key, the menu's flashlight button, a drag on the wheel and a
+// turn of the mouse wheel among them, from several instruments, every 0.05 to 0.5 s. Whatever the
+// order and the pace, the screen settles on the menu, an instrument or the settings screen, drawn
+// whole; the next taps answer, and the screen comes back as it was when reached again slowly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,7 +25,7 @@
 
 namespace {
 
-enum class Key { Menu, Ok, Settings, Done, Flashlight, Drag };
+enum class Key { Menu, Ok, Settings, Done, Flashlight, Drag, Turn };
 
 struct Sequence {
     const char* name;
@@ -45,6 +45,8 @@ const Sequence kSequences[] = {
     {"surface level menu flashlight", kToolSurfaceLevel, {Key::Menu, Key::Flashlight}},
     {"flashlight menu flashlight ok", kToolFlashlight, {Key::Menu, Key::Flashlight, Key::Ok}},
     {"protractor menu drag ok", kToolProtractor, {Key::Menu, Key::Drag, Key::Ok}},
+    // The mouse wheel turns the menu's wheel a slot: each OK opens another instrument.
+    {"stopwatch menu turn ok", kToolStopWatch, {Key::Menu, Key::Turn, Key::Ok}},
 };
 
 const double kGaps[] = {0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.4, 0.5};
@@ -167,6 +169,7 @@ protected:
             // Less than half a slot: the wheel snaps back to its item.
             run("drag " + num(dragFrom.x) + " " + num(dragFrom.y) + " " + num(dragTo.x) + " " + num(dragTo.y) + " 0.1");
             break;
+        case Key::Turn: run("wheel " + num(ok.x) + " " + num(ok.y) + " 1"); break;
         }
     }
 

@@ -214,7 +214,8 @@ void MenuView::setPositionSubviews(bool closed, bool animated) {
     const double H = gScreenHeight, W = gScreenWidth;
     if (animated) {
         if (menuSoundEnabled()) playMenuSlidedSound();
-        beginMenuAnimation(closed ? "menuDidTransitionClose" : "menuDidTransitionOpen", kSlideDuration);
+        mRunningStep = closed ? "menuDidTransitionClose" : "menuDidTransitionOpen";
+        beginMenuAnimation(mRunningStep, kSlideDuration);
     }
     const Transform3D up = closed ? Transform3D::translation(0, -H) : Transform3D();
     const Transform3D down = closed ? Transform3D::translation(0, H) : Transform3D();
@@ -229,14 +230,32 @@ void MenuView::setPositionSubviews(bool closed, bool animated) {
 }
 
 void MenuView::setAlphaBackground(bool transparent, bool animated) {
-    if (animated) beginMenuAnimation(transparent ? "menuDidTransparent" : "menuDidOpaque", kFadeDuration);
+    if (animated) {
+        mRunningStep = transparent ? "menuDidTransparent" : "menuDidOpaque";
+        beginMenuAnimation(mRunningStep, kFadeDuration);
+    }
     setAlpha(transparent ? 0 : 1);
     if (animated) View::commitAnimations();
 }
 
+void MenuView::moveShutter(bool open) {
+    mRunningStep = open ? "shutterDidOpen" : "shutterDidClose";
+    // Without its shutter the chain goes straight on.
+    if (!mShutterView) animationStopped(mRunningStep, true, nullptr);
+    else if (open) mShutterView->openShutter();
+    else mShutterView->closeShutter();
+}
+
 void MenuView::show() {
+    if (mPhase == Phase::Opening || mPhase == Phase::Open) return;
+    const bool closing = mPhase == Phase::Closing;
+    mPhase = Phase::Opening;
     if (mMenuWheel) mMenuWheel->setAnimating(true);
-    setAlphaBackground(false, true);
+    // A close under way turns round at its step, from where its parts show now: the blades
+    // open again, or the parts slide back in, or the menu fades back in.
+    if (closing && mRunningStep == "shutterDidClose") moveShutter(true);
+    else if (closing && mRunningStep == "menuDidTransitionClose") setPositionSubviews(false, true);
+    else setAlphaBackground(false, true);
 }
 
 void MenuView::onFlashlight() {
@@ -244,24 +263,30 @@ void MenuView::onFlashlight() {
 }
 
 void MenuView::onOK(const Value& item) {
+    // The wheel is busy until the menu is open, so only a stray call comes earlier.
+    if (mPhase != Phase::Open) return;
+    mPhase = Phase::Closing;
     if (item.intValue() != kToolFlashlight) ++gToolSwitchCount;
     performOnShell([item](AppDelegateInterface& shell) { shell.precreateTool(item); });
     if (mShutterView) {
         mShutterView->showIrises();
         mShutterView->hideFakeRim();
-        mShutterView->closeShutter();
     }
+    moveShutter(false);
 }
 
 void MenuView::animationStopped(const std::string& animationId, bool, void*) {
+    if (animationId.empty() || animationId != mRunningStep) return;
+    mRunningStep.clear();
     if (animationId == "menuDidOpaque") {
         // The parts come on screen now: their pictures are there before the first frame shows them.
         loadMenuPictures();
         setPositionSubviews(false, true);
     } else if (animationId == "menuDidTransitionOpen") {
         blockMainThread(kPauseBeforeOpening);
-        if (mShutterView) mShutterView->openShutter();
+        moveShutter(true);
     } else if (animationId == "shutterDidOpen") {
+        mPhase = Phase::Open;
         if (mShutterView) {
             mShutterView->hideIrises();
             mShutterView->showFakeRim();
@@ -274,6 +299,7 @@ void MenuView::animationStopped(const std::string& animationId, bool, void*) {
     } else if (animationId == "menuDidTransitionClose") {
         setAlphaBackground(true, true);
     } else if (animationId == "menuDidTransparent") {
+        mPhase = Phase::Closed;
         performOnShell([](AppDelegateInterface& shell) { shell.resume(); });
         if (mMenuWheel) mMenuWheel->setAnimating(false);
         removeFromSuperview();

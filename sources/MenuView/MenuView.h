@@ -7,7 +7,12 @@
 // slide in, a 0.2 s pause, iris open); confirming a choice asks the shell to create the
 // instrument below the menu and closes with the reverse chain (iris closed, a 0.05 s pause,
 // slide out, fade out), then asks the shell to resume the instrument.
+//
+// One chain runs at a time. While the menu fades out, taps reach the instrument below: its
+// menu key then turns the close round, from where the parts show, into the opening chain.
+// OK and the flashlight button count only once the menu is open.
 #include <memory>
+#include <string>
 
 #include "Common/BaseView.h"
 #include "MenuView/MenuSupport.h"
@@ -21,6 +26,8 @@ class ShutterView;
 
 class MenuView : public BaseView, public MenuScreen, public MenuWheelOwner, public AnimationStopDelegate {
 public:
+    enum class Phase { Closed, Opening, Open, Closing };
+
     static constexpr double kFadeDuration = 0.3;
     static constexpr double kSlideDuration = 0.3;
     static constexpr double kPauseBeforeOpening = 0.2;
@@ -31,8 +38,12 @@ public:
     using BaseView::initWithFrame;
     void initSubviews() override;
 
-    // MenuScreen: starts the opening chain.
+    // MenuScreen: starts the opening chain; while closing, turns the close round; while
+    // opening or open, does nothing.
     void show() override;
+    // On the stage from `show` until its close has ended: the menu resumes the instrument
+    // itself then.
+    bool isShown() const override { return mPhase != Phase::Closed && superview(); }
     // MenuWheelOwner: a confirmed choice (0 to 14) starts the closing chain.
     void onOK(const Value& item) override;
     void updateLabelsWithObject(const Value& item) override;
@@ -67,6 +78,7 @@ public:
 
 private:
     void beginMenuAnimation(const std::string& animationId, double duration);
+    void moveShutter(bool open);
     // The label's font back at its size from the layout constants, then fitted when the
     // labels use the system font.
     void fitLabel(Label& label, const Rect& rect, double size);
@@ -84,4 +96,8 @@ private:
     // The wheel and the shutter shrunk whole to the screen's width where their plate is wider
     // (the 5.5-inch phone shows the pictures 4/3 as large on a screen only 1.29 times as wide).
     double mWheelScale = 1;
+    Phase mPhase = Phase::Closed;
+    // The chain's step under way, by its animation's name: only its end moves the chain on.
+    // A step taken over when the chain turns round ends too, unfinished, and is let go.
+    std::string mRunningStep;
 };

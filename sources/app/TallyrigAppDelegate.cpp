@@ -398,6 +398,9 @@ void TallyrigAppDelegate::pause() {
 void TallyrigAppDelegate::resume() {
     int tool = gCurrentTool;
     if (!isToolIndex(tool) || !mTools[tool]) return;
+    // What still covers the instrument resumes it as it goes: the menu once its close has
+    // ended, the flip back from the settings screen at its end.
+    if (mSettingsViewController || menuIsShown()) return;
     switch (tool) {
     case kToolProtractor:
     case kToolRuler:
@@ -410,6 +413,11 @@ void TallyrigAppDelegate::resume() {
     default:
         if (auto* b = toolBaseView(tool)) b->resume();
     }
+}
+
+bool TallyrigAppDelegate::menuIsShown() const {
+    auto* menu = dynamic_cast<const MenuScreen*>(mMenuView.get());
+    return menu && menu->isShown();
 }
 
 void TallyrigAppDelegate::hideCurrentTool() {

@@ -105,6 +105,8 @@ public:
 
 private:
     BaseView* toolBaseView(int index) const;
+    // The menu is on its way in, open, or on its way out.
+    bool menuIsShown() const;
     // The saves of entering the background and of termination.
     void saveForBackground();
     void resetAudioSessionForPlayback();

@@ -167,6 +167,9 @@ public:
     virtual ~MenuScreen() = default;
     // Runs the opening animation; when the shutter has opened, the menu sends hideCurrentTool.
     virtual void show() = 0;
+    // True while the menu covers the instrument and will resume it itself when its close has
+    // ended; a menu without chains (the stand-in) never holds the instrument back.
+    virtual bool isShown() const { return false; }
 };
 // Makes the menu view (a MenuScreen) with its frame and second rectangle.
 using MenuViewFactory = std::function<std::shared_ptr<View>(const Rect& frame, const Rect& bounds)>;

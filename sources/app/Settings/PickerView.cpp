@@ -142,14 +142,19 @@ bool PickerView::isSoundType(int type) {
     return type >= 0 && type < kPickerTypeCount && kPickerTypes[type].options == Options::Sounds;
 }
 
-bool PickerView::isLoopingPreviewType(int type) { return type == 21 || type == 22 || type == 29; }
+bool PickerView::isLoopingPreviewType(int type) {
+    return type == PickerTypeSeismometerAlarmSound || type == PickerTypeTimerAlarmSound ||
+           type == PickerTypeTeslameterAlertSound;
+}
 
 std::string PickerView::soundFolder(int type) {
     switch (type) {
-    case 21: return "seismometer/seismometer_alarm";
-    case 22: return "timer_alarm";
-    case 25: case 26: case 27: return "metronome_beat";
-    case 29: return "teslameter_alarm";
+    case PickerTypeSeismometerAlarmSound: return "seismometer/seismometer_alarm";
+    case PickerTypeTimerAlarmSound: return "timer_alarm";
+    case PickerTypeMetronomeSoundFirstBeat:
+    case PickerTypeMetronomeSoundMainBeat:
+    case PickerTypeMetronomeSoundSubBeat: return "metronome_beat";
+    case PickerTypeTeslameterAlertSound: return "teslameter_alarm";
     default: return "";
     }
 }
@@ -209,7 +214,8 @@ void PickerView::initOptionArray() {
             continue;
         }
         const std::string stem = withoutExtension(f);
-        soundTitles.push_back((mPickerType == 21 || mPickerType == 22) ? capitalised(stem) : stem);
+        const bool alarm = mPickerType == PickerTypeSeismometerAlarmSound || mPickerType == PickerTypeTimerAlarmSound;
+        soundTitles.push_back(alarm ? capitalised(stem) : stem);
     }
     // The sounds and the timers' durations are read for the picker's own type only.
     auto titles = [&](const PickerTypeRow& row) -> std::vector<std::string> {
@@ -356,27 +362,32 @@ void PickerView::performWhenSelectUnit(const IndexPath& ip) {
         if (!mLeaving) playAlarmPreviewSound(arrFile[r], folder, loop);
     };
     switch (mPickerType) {
-    case 0: case 1: case 2:
+    case PickerTypeProtractorPrimaryUnit:
+    case PickerTypeProtractorSecondaryUnit:
+    case PickerTypeProtractorUnitToSnap:
         store(r == 3 ? 4 : r);
         post(kNotifyCloseUnitPicker);
         break;
-    case 20:
+    case PickerTypeSeismometerAlarmLevel:
         store(r);
         post(kNotifyUpdateSettingsChanged);
         post(kNotifyCloseUnitPicker);
         break;
-    case 21: case 22:
+    case PickerTypeSeismometerAlarmSound:
+    case PickerTypeTimerAlarmSound:
         store(arrFile[r]);
         reloadData();
         preview(true);
         post(kUpdateAxisSetting);
         break;
-    case 23:
+    case PickerTypeTimerDefaultDuration:
         store(r);
         post(kUpdateAxisSetting);
         post(kNotifyCloseUnitPicker);
         break;
-    case 25: case 26: case 27:
+    case PickerTypeMetronomeSoundFirstBeat:
+    case PickerTypeMetronomeSoundMainBeat:
+    case PickerTypeMetronomeSoundSubBeat:
         store(arrFile[r]);
         reloadData();
         if (r > 0)
@@ -385,12 +396,12 @@ void PickerView::performWhenSelectUnit(const IndexPath& ip) {
             stopAlarmPreviewSound();
         post(kUpdateAxisSetting);
         break;
-    case 28:
+    case PickerTypeTeslameterUnit:
         store(r);
         post(kNotifyCloseUnitPicker);
         post(kNotifyUpdateSettingsChanged);
         break;
-    case 29:
+    case PickerTypeTeslameterAlertSound:
         store(arrFile[r]);
         reloadData();
         if (r > 0)
@@ -399,7 +410,7 @@ void PickerView::performWhenSelectUnit(const IndexPath& ip) {
             stopAlarmPreviewSound();
         post(kUpdateAxisSetting);
         break;
-    case 30:
+    case PickerTypeCompassHeadingType:
         if (trueNorthRefused(r)) {
             if (auto alert = CustomAlertView::alertWith(
                     LocalizedString("Your device currently does not support this mode. Enable location services and "
